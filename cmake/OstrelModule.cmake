@@ -1,0 +1,44 @@
+# ostrel_module(<target> <dir> [PUBLIC_DEPS ...] [PRIVATE_DEPS ...])
+#
+# One library per module: public headers in <dir>/include/<target>/, sources in
+# <dir>/src/. Sources are globbed so adding a component needs no edit here.
+
+function(ostrel_warnings target)
+  target_compile_options(${target} PRIVATE -Wall -Wextra $<$<BOOL:${OSTREL_WERROR}>:-Werror>)
+endfunction()
+
+function(ostrel_module target dir)
+  cmake_parse_arguments(ARG "" "" "PUBLIC_DEPS;PRIVATE_DEPS" ${ARGN})
+  file(GLOB_RECURSE sources CONFIGURE_DEPENDS
+    ${CMAKE_CURRENT_SOURCE_DIR}/${dir}/src/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/${dir}/src/*.c)
+  if(sources)
+    add_library(${target} STATIC ${sources})
+    target_include_directories(${target}
+      PUBLIC ${CMAKE_CURRENT_SOURCE_DIR}/${dir}/include
+      PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/${dir}/src)
+    target_link_libraries(${target} PUBLIC ${ARG_PUBLIC_DEPS} PRIVATE ${ARG_PRIVATE_DEPS})
+    ostrel_warnings(${target})
+  else()
+    add_library(${target} INTERFACE)
+    target_include_directories(${target} INTERFACE ${CMAKE_CURRENT_SOURCE_DIR}/${dir}/include)
+    target_link_libraries(${target} INTERFACE ${ARG_PUBLIC_DEPS})
+  endif()
+endfunction()
+
+# ostrel_test_suite(<name> <dir> <libs...>): one GoogleTest program per module.
+function(ostrel_test_suite name dir)
+  file(GLOB_RECURSE sources CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/${dir}/*_test.cpp)
+  if(NOT sources)
+    return()
+  endif()
+  add_executable(${name} ${sources})
+  target_link_libraries(${name} PRIVATE ${ARGN} GTest::gtest GTest::gtest_main)
+  target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR})
+  target_compile_definitions(${name} PRIVATE
+    OSTREL_SOURCE_DIR="${PROJECT_SOURCE_DIR}"
+    OSTREL_SAMPLES_DIR="${PROJECT_SOURCE_DIR}/../shared/samples"
+    OSTREL_BINARY_DIR="${PROJECT_BINARY_DIR}")
+  ostrel_warnings(${name})
+  gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST
+    PROPERTIES LABELS "${dir}" ENVIRONMENT "OSTREL_TEST_TMP=${PROJECT_BINARY_DIR}/test-tmp")
+endfunction()

@@ -1,0 +1,89 @@
+// The file system seam: a FileManager interface with a default instance over
+// POSIX, which tests replace to inject failures. Every write is atomic.
+#pragma once
+
+#include <memory>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "OstrelPlatform/Time.h"
+
+namespace ostrel::platform {
+
+class FileError : public std::runtime_error {
+public:
+    FileError(std::string path, int code, const std::string& message)
+        : std::runtime_error(message), path(std::move(path)), code(code) {}
+    std::string path;
+    int code;   // errno value, 0 when none applies
+};
+
+// The outcome of reading a whole file. `missing` is only "no such file";
+// every other failure (permission, I/O, a folder) is `unreadable`.
+struct FileRead {
+    enum class Status { ok, missing, unreadable, invalidUTF8 };
+    Status status = Status::missing;
+    std::string contents;
+    bool ok() const { return status == Status::ok; }
+};
+
+struct WalkEntry {
+    std::string path;       // root joined with the relative path
+    bool isDirectory = false;
+    bool isSymlink = false;
+    bool operator==(const WalkEntry&) const = default;
+};
+
+class FileManager {
+public:
+    virtual ~FileManager() = default;
+
+    // The process-wide instance over the real file system.
+    static FileManager& defaultManager();
+
+    // Both follow symbolic links.
+    virtual bool exists(const std::string& path) const;
+    virtual bool isDirectory(const std::string& path) const;
+    virtual bool isRegularFile(const std::string& path) const;
+    virtual bool isSymlink(const std::string& path) const;
+    virtual std::optional<Instant> modificationDate(const std::string& path) const;
+
+    // Creates the folder and missing parents; an existing folder is fine.
+    // Throws FileError.
+    virtual void createDirectories(const std::string& path) const;
+
+    // Every entry below `root`, depth first, in no promised order. Names that
+    // begin with "." are skipped with everything below them; links to folders
+    // are listed but not followed; unreadable folders are passed over; an
+    // unreadable or missing root gives nothing.
+    virtual std::vector<WalkEntry> walk(const std::string& root) const;
+    // The entries directly inside a folder (hidden ones included), names only.
+    virtual std::vector<std::string> contentsOfDirectory(const std::string& path) const;
+
+    // Whole-file reads.
+    virtual FileRead readBytes(const std::string& path) const;
+    // Strict UTF-8: invalid bytes give Status::invalidUTF8 and no contents.
+    virtual FileRead readUTF8(const std::string& path) const;
+
+    // Writes a temporary file (mkstemp) in the destination's folder, fsyncs
+    // and renames it over the destination. A destination that is a symbolic
+    // link is replaced by the file, never written through. Throws FileError;
+    // on failure the destination is untouched and no temporary is left.
+    virtual void writeAtomically(const std::string& path, std::string_view data) const;
+    // Same, but never replaces an item that exists (or appeared meanwhile):
+    // returns false then and writes nothing. Throws FileError on other failures.
+    virtual bool writeAtomicallyNoReplace(const std::string& path, std::string_view data) const;
+
+    // Removes a file or an empty folder. Throws FileError.
+    virtual void remove(const std::string& path) const;
+    // Renames within one file system. Throws FileError.
+    virtual void move(const std::string& from, const std::string& to) const;
+};
+
+// Convenience over the default manager.
+inline FileManager& files() { return FileManager::defaultManager(); }
+
+} // namespace ostrel::platform

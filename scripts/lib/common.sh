@@ -1,0 +1,42 @@
+# Shared by the scripts: the Debian packages the build needs and the build steps.
+# Sourced, not run.
+
+OSTREL_ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)"
+
+OSTREL_PACKAGES=(
+  build-essential cmake ninja-build pkg-config
+  libsqlite3-dev sqlite3 libicu-dev nlohmann-json3-dev libssl-dev zlib1g-dev
+  libgtest-dev libgmock-dev libglib2.0-dev libplist-dev
+  clang-14 libclang-rt-14-dev
+)
+
+ostrel_run_privileged() {
+  if [ "$(id -u)" = 0 ]; then "$@"; elif command -v sudo >/dev/null; then sudo "$@"; else "$@"; fi
+}
+
+# Installs whatever is missing: one apt-get update, then one apt-get install.
+ostrel_ensure_packages() {
+  local missing=()
+  local pkg
+  for pkg in "${OSTREL_PACKAGES[@]}" "$@"; do
+    if ! dpkg-query -W -f='${Status}' "$pkg" 2>/dev/null | grep -q "install ok installed"; then
+      missing+=("$pkg")
+    fi
+  done
+  if [ "${#missing[@]}" -gt 0 ]; then
+    echo "Installing: ${missing[*]}"
+    ostrel_run_privileged apt-get update
+    ostrel_run_privileged env DEBIAN_FRONTEND=noninteractive apt-get install -y "${missing[@]}"
+  fi
+}
+
+ostrel_jobs() {
+  nproc 2>/dev/null || echo 2
+}
+
+# ostrel_build <build-dir> [cmake options...]
+ostrel_build() {
+  local dir="$1"; shift
+  cmake -S "$OSTREL_ROOT" -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo "$@"
+  cmake --build "$dir" -j "$(ostrel_jobs)"
+}

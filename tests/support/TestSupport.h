@@ -1,0 +1,71 @@
+// Helpers shared by the test programs: private temporary folders and the
+// locations of fixtures and of the shared sample files.
+#pragma once
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <system_error>
+
+namespace ostrel::testing {
+
+// A fresh folder below the system's temporary folder, removed with its
+// contents when the value goes away.
+class TempDir {
+public:
+    TempDir() {
+        std::string tmpl = (std::filesystem::temp_directory_path() / "ostrel-test-XXXXXX").string();
+        char* made = ::mkdtemp(tmpl.data());
+        if (made == nullptr) throw std::runtime_error("mkdtemp failed");
+        path_ = made;
+    }
+    ~TempDir() {
+        std::error_code ec;
+        std::filesystem::permissions(path_, std::filesystem::perms::owner_all,
+                                     std::filesystem::perm_options::add, ec);
+        std::filesystem::remove_all(path_, ec);
+    }
+    TempDir(const TempDir&) = delete;
+    TempDir& operator=(const TempDir&) = delete;
+
+    const std::string& path() const { return path_; }
+    std::string operator/(const std::string& child) const { return path_ + "/" + child; }
+
+private:
+    std::string path_;
+};
+
+inline void writeFile(const std::string& path, const std::string& contents) {
+    std::filesystem::create_directories(std::filesystem::path(path).parent_path());
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out << contents;
+}
+
+inline std::string readFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream buffer;
+    buffer << in.rdbuf();
+    return buffer.str();
+}
+
+// The shared real-world sample files; tests that need them skip when absent.
+inline std::string samplesDir() {
+    if (const char* env = std::getenv("OSTREL_SAMPLES_DIR"); env != nullptr && *env != '\0') return env;
+#ifdef OSTREL_SAMPLES_DIR
+    return OSTREL_SAMPLES_DIR;
+#else
+    return "";
+#endif
+}
+
+inline std::string sourceDir() {
+#ifdef OSTREL_SOURCE_DIR
+    return OSTREL_SOURCE_DIR;
+#else
+    return ".";
+#endif
+}
+
+} // namespace ostrel::testing
