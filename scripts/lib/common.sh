@@ -6,7 +6,7 @@ OSTREL_ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)"
 OSTREL_PACKAGES=(
   build-essential cmake ninja-build pkg-config
   libsqlite3-dev sqlite3 libicu-dev nlohmann-json3-dev libssl-dev zlib1g-dev
-  libgtest-dev libgmock-dev libglib2.0-dev libplist-dev
+  libgtest-dev libgmock-dev libglib2.0-dev libplist-dev dbus
   clang-14 libclang-rt-14-dev
 )
 

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "OstrelPlatform/Time.h"
+#include "OstrelPlatform/Trash.h"
 
 namespace ostrel::platform {
 
@@ -67,6 +68,9 @@ public:
     virtual FileRead readBytes(const std::string& path) const;
     // Strict UTF-8: invalid bytes give Status::invalidUTF8 and no contents.
     virtual FileRead readUTF8(const std::string& path) const;
+    // readUTF8 that refuses a symbolic link as the last component
+    // (unreadable), for paths already resolved and checked by the caller.
+    virtual FileRead readUTF8NoFollow(const std::string& path) const;
 
     // Writes a temporary file (mkstemp) in the destination's folder, fsyncs
     // and renames it over the destination. A destination that is a symbolic
@@ -76,11 +80,18 @@ public:
     // Same, but never replaces an item that exists (or appeared meanwhile):
     // returns false then and writes nothing. Throws FileError on other failures.
     virtual bool writeAtomicallyNoReplace(const std::string& path, std::string_view data) const;
+    // Same as writeAtomically, but the file gets exactly `permissions` (such
+    // as 0600 for a file only its owner may read), whatever the umask, and
+    // is never readable by others while it is written.
+    void writeAtomicallyWithPermissions(const std::string& path, std::string_view data, unsigned permissions) const;
 
     // Removes a file or an empty folder. Throws FileError.
     virtual void remove(const std::string& path) const;
     // Renames within one file system. Throws FileError.
     virtual void move(const std::string& from, const std::string& to) const;
+    // Moves a file or folder to the user's Trash (see Trash.h); never deletes.
+    // Throws FileError. Tests override it to observe or refuse moves.
+    virtual void trashItem(const std::string& path) const { moveToTrash(path); }
 };
 
 // Convenience over the default manager.

@@ -66,6 +66,8 @@ bool isAlphanumeric(char32_t c);  // L*, M*, N*
 bool isPunctuation(char32_t c);   // P*
 bool isSymbol(char32_t c);        // S*
 bool isUppercase(char32_t c);     // Lu or Uppercase property
+bool isAlphabetic(char32_t c);    // the Alphabetic property
+bool hasNumericValue(char32_t c); // any Numeric_Type but None (digits, "½", "Ⅻ", "五")
 
 // ---- Trimming ---------------------------------------------------------------
 
@@ -81,9 +83,11 @@ std::string_view trimIf(std::string_view s, bool (*pred)(char32_t));
 // context ("İ" -> "i̇", a final sigma stays "σ").
 std::string lowercased(std::string_view s);
 std::string uppercased(std::string_view s);
-// Simple default case folding (locale-independent).
+// Full default case folding (locale-independent): "ß" -> "ss"; accents stay.
 std::string caseFolded(std::string_view s);
-// Folding of case and diacritics: NFD, drop nonspacing marks, case fold, NFC.
+// Folding of case and diacritics: NFD, drop nonspacing marks, case fold, NFC,
+// one grapheme cluster at a time. Variation selectors are kept (they are not
+// diacritics; dropping them would alter emoji).
 std::string folded(std::string_view s);
 
 // A folded text with a map from each folded byte offset back to the byte range

@@ -1,0 +1,361 @@
+// The default FileManager over POSIX: stat-based queries, a walk over open
+// folder descriptors (so a folder swapped for a link mid-walk is not
+// followed), whole-file reads, and writes through a temporary and a rename.
+#include "OstrelPlatform/FileSystem.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <system_error>
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/types.h>
+#include <unistd.h>
+
+#include "OstrelPlatform/Paths.h"
+#include "OstrelPlatform/Text.h"
+
+namespace ostrel::platform {
+
+namespace {
+
+constexpr size_t kMaxNameBytes = 255;
+constexpr const char* kTemporarySuffix = ".XXXXXX";
+
+std::string describe(int code) { return std::error_code(code, std::generic_category()).message(); }
+
+[[noreturn]] void fail(const std::string& verb, const std::string& path, int code) {
+    throw FileError(path, code, "Could not " + verb + " '" + path + "': " + describe(code));
+}
+
+// The process umask without changing it, which umask(2) alone cannot do
+// safely while other threads may create files.
+mode_t currentUmask() {
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line)) {
+        if (line.rfind("Umask:", 0) == 0) {
+            char* end = nullptr;
+            unsigned long value = std::strtoul(line.c_str() + 6, &end, 8);
+            if (end != line.c_str() + 6) return static_cast<mode_t>(value & 0777);
+        }
+    }
+    mode_t mask = ::umask(022);
+    ::umask(mask);
+    return mask;
+}
+
+// A temporary file beside the destination that is unlinked on every path
+// out unless it was published.
+class Temporary {
+public:
+    Temporary(const std::string& destination, std::string_view data, mode_t mode) {
+        std::string name = path::lastComponent(destination);
+        if (destination.empty() || name == "/" || name == "." || name == "..") {
+            fail("write", destination, destination.empty() ? ENOENT : EISDIR);
+        }
+        folder_ = path::deletingLastComponent(destination);
+        if (folder_.empty()) folder_ = ".";
+        // Keep the temporary's name within the file system's limit even when
+        // the destination's name is near it.
+        size_t room = kMaxNameBytes - 1 - std::char_traits<char>::length(kTemporarySuffix);
+        if (name.size() > room) name.resize(room);
+        path_ = path::join(folder_, "." + name + kTemporarySuffix);
+
+        int fd = ::mkostemp(path_.data(), O_CLOEXEC);
+        if (fd < 0) {
+            path_.clear();
+            fail("write", destination, errno);
+        }
+        int error = writeAll(fd, data);
+        if (error == 0 && ::fchmod(fd, mode) != 0) error = errno;
+        if (error == 0 && ::fsync(fd) != 0) error = errno;
+        if (::close(fd) != 0 && error == 0) error = errno;
+        if (error != 0) {
+            discard();
+            fail("write", destination, error);
+        }
+    }
+    ~Temporary() { discard(); }
+    Temporary(const Temporary&) = delete;
+    Temporary& operator=(const Temporary&) = delete;
+
+    const std::string& path() const { return path_; }
+    const std::string& folder() const { return folder_; }
+    // The temporary now lives on under the destination's name.
+    void published() { path_.clear(); }
+    void discard() {
+        if (!path_.empty()) ::unlink(path_.c_str());
+        path_.clear();
+    }
+
+private:
+    static int writeAll(int fd, std::string_view data) {
+        while (!data.empty()) {
+            ssize_t written = ::write(fd, data.data(), data.size());
+            if (written < 0) {
+                if (errno == EINTR) continue;
+                return errno;
+            }
+            data.remove_prefix(static_cast<size_t>(written));
+        }
+        return 0;
+    }
+
+    std::string path_;
+    std::string folder_;
+};
+
+// Makes the rename itself durable. The new contents are already in place
+// when this runs, so a failure here is no reason to report the write as failed.
+void syncFolder(const std::string& folder) {
+    int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return;
+    ::fsync(fd);
+    ::close(fd);
+}
+
+mode_t newFileMode() { return 0644 & ~currentUmask(); }
+
+void walkFolder(int fd, const std::string& prefix, std::vector<WalkEntry>& out) {
+    DIR* dir = ::fdopendir(fd);
+    if (dir == nullptr) {
+        ::close(fd);
+        return;
+    }
+    struct Item {
+        std::string name;
+        unsigned char type;
+    };
+    std::vector<Item> items;
+    while (const dirent* entry = ::readdir(dir)) {
+        // Also drops "." and "..".
+        if (entry->d_name[0] == '.') continue;
+        items.push_back({entry->d_name, entry->d_type});
+    }
+    std::sort(items.begin(), items.end(), [](const Item& a, const Item& b) { return a.name < b.name; });
+
+    int folderFd = ::dirfd(dir);
+    for (const auto& item : items) {
+        unsigned char type = item.type;
+        if (type == DT_UNKNOWN) {
+            struct stat st {};
+            if (::fstatat(folderFd, item.name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) continue;
+            type = S_ISLNK(st.st_mode) ? DT_LNK : S_ISDIR(st.st_mode) ? DT_DIR : DT_REG;
+        }
+        std::string entryPath = path::join(prefix, item.name);
+        if (type == DT_LNK) {
+            struct stat target {};
+            bool toFolder = ::fstatat(folderFd, item.name.c_str(), &target, 0) == 0 && S_ISDIR(target.st_mode);
+            out.push_back({entryPath, toFolder, true});
+        } else if (type == DT_DIR) {
+            out.push_back({entryPath, true, false});
+            int child = ::openat(folderFd, item.name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+            if (child >= 0) walkFolder(child, entryPath, out);
+        } else {
+            out.push_back({entryPath, false, false});
+        }
+    }
+    ::closedir(dir);
+}
+
+} // namespace
+
+FileManager& FileManager::defaultManager() {
+    static FileManager instance;
+    return instance;
+}
+
+bool FileManager::exists(const std::string& path) const {
+    struct stat st {};
+    return ::stat(path.c_str(), &st) == 0;
+}
+
+bool FileManager::isDirectory(const std::string& path) const {
+    struct stat st {};
+    return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+bool FileManager::isRegularFile(const std::string& path) const {
+    struct stat st {};
+    return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+bool FileManager::isSymlink(const std::string& path) const {
+    struct stat st {};
+    return ::lstat(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode);
+}
+
+std::optional<Instant> FileManager::modificationDate(const std::string& path) const {
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0) return std::nullopt;
+    return Instant{static_cast<double>(st.st_mtim.tv_sec) + static_cast<double>(st.st_mtim.tv_nsec) / 1e9};
+}
+
+void FileManager::createDirectories(const std::string& path) const {
+    if (path.empty()) fail("create the folder", path, ENOENT);
+    if (isDirectory(path)) return;
+    std::string prefix = path::isAbsolute(path) ? "/" : "";
+    for (const auto& piece : path::components(path)) {
+        prefix = path::join(prefix, piece);
+        if (::mkdir(prefix.c_str(), 0777) == 0) continue;
+        int error = errno;
+        // An existing item is fine only when it is (or leads to) a folder; a
+        // racing creator may have made it meanwhile.
+        if (error == EEXIST) {
+            if (isDirectory(prefix)) continue;
+            fail("create the folder", path, ENOTDIR);
+        }
+        fail("create the folder", path, error);
+    }
+}
+
+std::vector<WalkEntry> FileManager::walk(const std::string& root) const {
+    std::vector<WalkEntry> entries;
+    int fd = ::open(root.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return entries;
+    walkFolder(fd, root, entries);
+    return entries;
+}
+
+std::vector<std::string> FileManager::contentsOfDirectory(const std::string& path) const {
+    std::vector<std::string> names;
+    DIR* dir = ::opendir(path.c_str());
+    if (dir == nullptr) return names;
+    while (const dirent* entry = ::readdir(dir)) {
+        std::string_view name = entry->d_name;
+        if (name == "." || name == "..") continue;
+        names.emplace_back(name);
+    }
+    ::closedir(dir);
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+namespace {
+
+FileRead readWholeFile(const std::string& path, int extraFlags) {
+    FileRead result;
+    // O_NONBLOCK: opening a FIFO must not wait for a writer; it is refused below.
+    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY | extraFlags);
+    if (fd < 0) {
+        result.status = (errno == ENOENT || errno == ENOTDIR) ? FileRead::Status::missing
+                                                              : FileRead::Status::unreadable;
+        return result;
+    }
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        result.status = FileRead::Status::unreadable;
+        return result;
+    }
+    std::string contents;
+    if (st.st_size > 0) contents.reserve(static_cast<size_t>(st.st_size));
+    // Read to the end rather than trusting st_size: the file may grow, and
+    // some files report no size at all.
+    char buffer[65536];
+    for (;;) {
+        ssize_t got = ::read(fd, buffer, sizeof buffer);
+        if (got < 0) {
+            if (errno == EINTR) continue;
+            ::close(fd);
+            result.status = FileRead::Status::unreadable;
+            return result;
+        }
+        if (got == 0) break;
+        contents.append(buffer, static_cast<size_t>(got));
+    }
+    ::close(fd);
+    result.status = FileRead::Status::ok;
+    result.contents = std::move(contents);
+    return result;
+}
+
+} // namespace
+
+FileRead FileManager::readBytes(const std::string& path) const { return readWholeFile(path, 0); }
+
+FileRead FileManager::readUTF8(const std::string& path) const {
+    FileRead result = readBytes(path);
+    if (result.ok() && !text::isValidUTF8(result.contents)) {
+        result.status = FileRead::Status::invalidUTF8;
+        result.contents.clear();
+    }
+    return result;
+}
+
+FileRead FileManager::readUTF8NoFollow(const std::string& path) const {
+    FileRead result = readWholeFile(path, O_NOFOLLOW);
+    if (result.ok() && !text::isValidUTF8(result.contents)) {
+        result.status = FileRead::Status::invalidUTF8;
+        result.contents.clear();
+    }
+    return result;
+}
+
+void FileManager::writeAtomically(const std::string& path, std::string_view data) const {
+    // An existing file keeps its permissions; a link is replaced, so its
+    // target's mode does not matter.
+    struct stat st {};
+    mode_t mode = (::lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode)) ? (st.st_mode & 07777) : newFileMode();
+    Temporary temporary(path, data, mode);
+    if (::rename(temporary.path().c_str(), path.c_str()) != 0) fail("write", path, errno);
+    temporary.published();
+    syncFolder(temporary.folder());
+}
+
+void FileManager::writeAtomicallyWithPermissions(const std::string& path, std::string_view data,
+                                                 unsigned permissions) const {
+    Temporary temporary(path, data, static_cast<mode_t>(permissions & 07777));
+    if (::rename(temporary.path().c_str(), path.c_str()) != 0) fail("write", path, errno);
+    temporary.published();
+    syncFolder(temporary.folder());
+}
+
+bool FileManager::writeAtomicallyNoReplace(const std::string& path, std::string_view data) const {
+    Temporary temporary(path, data, newFileMode());
+    if (::renameat2(AT_FDCWD, temporary.path().c_str(), AT_FDCWD, path.c_str(), RENAME_NOREPLACE) == 0) {
+        temporary.published();
+        syncFolder(temporary.folder());
+        return true;
+    }
+    int error = errno;
+    if (error == EEXIST) return false;
+    if (error != EINVAL && error != ENOSYS && error != EOPNOTSUPP) fail("write", path, error);
+    // The file system has no atomic no-replace rename: a hard link gives the
+    // same guarantee, and the temporary's own name is dropped afterwards.
+    if (::link(temporary.path().c_str(), path.c_str()) != 0) {
+        error = errno;
+        if (error == EEXIST) return false;
+        fail("write", path, error);
+    }
+    syncFolder(temporary.folder());
+    return true;
+}
+
+void FileManager::remove(const std::string& path) const {
+    if (::unlink(path.c_str()) == 0) return;
+    int error = errno;
+    if (error == EISDIR || error == EPERM) {
+        // Linux answers EISDIR for a folder, POSIX allows EPERM.
+        struct stat st {};
+        if (::lstat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) {
+            if (::rmdir(path.c_str()) == 0) return;
+            error = errno;
+        }
+    }
+    fail("remove", path, error);
+}
+
+void FileManager::move(const std::string& from, const std::string& to) const {
+    if (::rename(from.c_str(), to.c_str()) != 0) {
+        int error = errno;
+        throw FileError(from, error, "Could not move '" + from + "' to '" + to + "': " + describe(error));
+    }
+}
+
+} // namespace ostrel::platform

@@ -1,0 +1,204 @@
+// Tests of the notification center: the real signal on a private session bus
+// (skipped when dbus-daemon is not installed), silence without a bus, and the
+// replaceable default center.
+#include "OstrelPlatform/NotificationCenter.h"
+
+#include <chrono>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <optional>
+#include <string>
+#include <thread>
+#include <utility>
+#include <vector>
+
+#include <gio/gio.h>
+#include <sys/types.h>
+
+#include <gtest/gtest.h>
+
+#include "TestSupport.h"
+
+namespace {
+
+using ostrel::platform::NotificationCenter;
+using ostrel::platform::RecordingNotificationCenter;
+using ostrel::platform::SessionBusNotificationCenter;
+
+// Sets an environment variable for one scope and restores it afterwards.
+class ScopedEnv {
+public:
+    ScopedEnv(const char* name, std::optional<std::string> value) : name_(name) {
+        if (const char* old = std::getenv(name)) old_ = old;
+        if (value) {
+            ::setenv(name, value->c_str(), 1);
+        } else {
+            ::unsetenv(name);
+        }
+    }
+    ~ScopedEnv() {
+        if (old_) {
+            ::setenv(name_, old_->c_str(), 1);
+        } else {
+            ::unsetenv(name_);
+        }
+    }
+    ScopedEnv(const ScopedEnv&) = delete;
+    ScopedEnv& operator=(const ScopedEnv&) = delete;
+
+private:
+    const char* name_;
+    std::optional<std::string> old_;
+};
+
+std::string trimmedLine(FILE* stream) {
+    char buffer[1024];
+    if (std::fgets(buffer, sizeof buffer, stream) == nullptr) return "";
+    std::string line(buffer);
+    while (!line.empty() && (line.back() == '\n' || line.back() == '\r')) line.pop_back();
+    return line;
+}
+
+// A dbus-daemon of our own, stopped (by its process id) when the value goes away.
+class PrivateSessionBus {
+public:
+    PrivateSessionBus() {
+        if (std::system("command -v dbus-daemon >/dev/null 2>&1") != 0) return;
+        FILE* out = ::popen("dbus-daemon --session --fork --print-address=1 --print-pid=1", "r");
+        if (out == nullptr) return;
+        address_ = trimmedLine(out);
+        std::string pidLine = trimmedLine(out);
+        ::pclose(out);
+        pid_ = static_cast<pid_t>(std::atol(pidLine.c_str()));
+        if (pid_ <= 0) address_.clear();
+    }
+    ~PrivateSessionBus() {
+        if (pid_ > 0) ::kill(pid_, SIGTERM);
+    }
+    PrivateSessionBus(const PrivateSessionBus&) = delete;
+    PrivateSessionBus& operator=(const PrivateSessionBus&) = delete;
+
+    bool running() const { return !address_.empty(); }
+    const std::string& address() const { return address_; }
+
+private:
+    std::string address_;
+    pid_t pid_ = 0;
+};
+
+struct Received {
+    std::string signature;
+    std::string name;
+    std::vector<std::string> objects;
+};
+
+void onPosted(GDBusConnection*, const gchar*, const gchar*, const gchar*, const gchar*, GVariant* parameters,
+              gpointer userData) {
+    auto* received = static_cast<std::vector<Received>*>(userData);
+    Received entry;
+    entry.signature = g_variant_get_type_string(parameters);
+    if (g_variant_is_of_type(parameters, G_VARIANT_TYPE("(sas)"))) {
+        const gchar* name = nullptr;
+        GVariantIter* objects = nullptr;
+        g_variant_get(parameters, "(&sas)", &name, &objects);
+        entry.name = name;
+        const gchar* object = nullptr;
+        while (g_variant_iter_next(objects, "&s", &object)) entry.objects.emplace_back(object);
+        g_variant_iter_free(objects);
+    }
+    received->push_back(std::move(entry));
+}
+
+TEST(NotificationCenterTest, SessionBusListenerReceivesPostedSignals) {
+    PrivateSessionBus bus;
+    if (!bus.running()) GTEST_SKIP() << "dbus-daemon is not available";
+
+    GMainContext* context = g_main_context_new();
+    g_main_context_push_thread_default(context);
+    GError* error = nullptr;
+    GDBusConnection* listener = g_dbus_connection_new_for_address_sync(
+        bus.address().c_str(),
+        static_cast<GDBusConnectionFlags>(G_DBUS_CONNECTION_FLAGS_AUTHENTICATION_CLIENT |
+                                          G_DBUS_CONNECTION_FLAGS_MESSAGE_BUS_CONNECTION),
+        nullptr, nullptr, &error);
+    ASSERT_NE(listener, nullptr) << (error ? error->message : "");
+
+    std::vector<Received> received;
+    guint subscription = g_dbus_connection_signal_subscribe(
+        listener, nullptr, "com.ostrel.DistributedNotifications", "Posted", "/com/ostrel/Notifications", nullptr,
+        G_DBUS_SIGNAL_FLAGS_NONE, onPosted, &received, nullptr);
+    // A round trip after subscribing: the bus has then seen our match rule.
+    GVariant* reply = g_dbus_connection_call_sync(listener, "org.freedesktop.DBus", "/org/freedesktop/DBus",
+                                                  "org.freedesktop.DBus", "GetId", nullptr, G_VARIANT_TYPE("(s)"),
+                                                  G_DBUS_CALL_FLAGS_NONE, -1, nullptr, &error);
+    ASSERT_NE(reply, nullptr) << (error ? error->message : "");
+    g_variant_unref(reply);
+
+    {
+        ScopedEnv address("DBUS_SESSION_BUS_ADDRESS", bus.address());
+        SessionBusNotificationCenter center;
+        center.post("com.ostrel.dataChanged", std::nullopt);
+        center.post("com.ostrel.app.state-request", std::string("req-1"));
+    }
+
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (received.size() < 2 && std::chrono::steady_clock::now() < deadline) {
+        if (!g_main_context_iteration(context, FALSE)) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+
+    g_dbus_connection_signal_unsubscribe(listener, subscription);
+    g_dbus_connection_close_sync(listener, nullptr, nullptr);
+    g_object_unref(listener);
+    while (g_main_context_iteration(context, FALSE)) {
+    }
+    g_main_context_pop_thread_default(context);
+    g_main_context_unref(context);
+
+    ASSERT_EQ(received.size(), 2u);
+    EXPECT_EQ(received[0].signature, "(sas)");
+    EXPECT_EQ(received[0].name, "com.ostrel.dataChanged");
+    EXPECT_TRUE(received[0].objects.empty());
+    EXPECT_EQ(received[1].name, "com.ostrel.app.state-request");
+    EXPECT_EQ(received[1].objects, std::vector<std::string>{"req-1"});
+}
+
+TEST(NotificationCenterTest, PostingWithoutABusReturnsSilently) {
+    ostrel::testing::TempDir runtime;
+    {
+        // Nothing configured at all: no address, and no bus socket in the runtime folder.
+        ScopedEnv address("DBUS_SESSION_BUS_ADDRESS", std::nullopt);
+        ScopedEnv runtimeDir("XDG_RUNTIME_DIR", runtime.path());
+        EXPECT_EQ(SessionBusNotificationCenter::sessionBusAddress(), std::nullopt);
+        SessionBusNotificationCenter().post("com.ostrel.dataChanged", std::nullopt);
+    }
+    {
+        // An address nobody listens on.
+        ScopedEnv address("DBUS_SESSION_BUS_ADDRESS", "unix:path=" + (runtime / "no-bus"));
+        SessionBusNotificationCenter().post("com.ostrel.dataChanged", std::string("x"));
+    }
+}
+
+TEST(NotificationCenterTest, EmptyAddressFallsBackToRuntimeFolder) {
+    ostrel::testing::TempDir runtime;
+    ScopedEnv address("DBUS_SESSION_BUS_ADDRESS", "");
+    ScopedEnv runtimeDir("XDG_RUNTIME_DIR", runtime.path());
+    // A plain file named "bus" is not a socket.
+    ostrel::testing::writeFile(runtime / "bus", "");
+    EXPECT_EQ(SessionBusNotificationCenter::sessionBusAddress(), std::nullopt);
+}
+
+TEST(NotificationCenterTest, DefaultCenterCanBeReplacedAndRestored) {
+    NotificationCenter& original = NotificationCenter::defaultCenter();
+    RecordingNotificationCenter recorder;
+    EXPECT_EQ(NotificationCenter::replaceDefaultCenter(&recorder), nullptr);
+    NotificationCenter::defaultCenter().post("a", std::nullopt);
+    NotificationCenter::defaultCenter().post("b", std::string("x"));
+    EXPECT_EQ(NotificationCenter::replaceDefaultCenter(nullptr), &recorder);
+    EXPECT_EQ(&NotificationCenter::defaultCenter(), &original);
+
+    using Posted = RecordingNotificationCenter::Posted;
+    EXPECT_EQ(recorder.posted(), (std::vector<Posted>{{"a", std::nullopt}, {"b", "x"}}));
+}
+
+} // namespace
