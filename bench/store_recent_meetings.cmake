@@ -1,0 +1,3 @@
+add_executable(store_recent_meetings ${CMAKE_CURRENT_SOURCE_DIR}/store_recent_meetings.cpp)
+target_link_libraries(store_recent_meetings PRIVATE OstrelCore SQLite::SQLite3)
+ostrel_warnings(store_recent_meetings)

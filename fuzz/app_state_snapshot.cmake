@@ -1,0 +1,1 @@
+ostrel_fuzz_target(app_state_snapshot ${CMAKE_CURRENT_SOURCE_DIR}/app_state_snapshot.cpp OstrelCore)
