@@ -21,7 +21,10 @@ Connection::Connection(const std::string& path) {
     std::string folder = platform::path::deletingLastComponent(path);
     if (!folder.empty()) platform::files().createDirectories(folder);
 
-    int rc = sqlite3_open_v2(path.c_str(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
+    // This SQLite reads a name beginning "file:" as a URI (options such as
+    // "mode=memory" included); "./" keeps it the relative path it names here.
+    const std::string openPath = path.rfind("file:", 0) == 0 ? "./" + path : path;
+    int rc = sqlite3_open_v2(openPath.c_str(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
     if (rc != SQLITE_OK) {
         StoreError error = errorFrom(db_, rc);
         sqlite3_close_v2(db_);

@@ -407,6 +407,18 @@ TEST(DictationStoreOpenTest, OpenFailuresSurfaceAsTheirOwnErrors) {
     }
 }
 
+TEST(DictationStoreOpenTest, ANameBeginningWithFileIsARelativePathNotAUri) {
+    TempDir dir;
+    ostrel::testing::ScopedWorkingDirectory cwd(dir.path());
+    // Read as a URI this would be a private in-memory database per connection.
+    DictationStore store("file:notes.db?mode=memory");
+    store.migrateIfNeeded();
+    store.insertDictation("kept", 1, "", at("2026-01-01T10:00:00Z"), at("2026-01-01T10:00:01Z"));
+    EXPECT_TRUE(store.databaseExists());
+    EXPECT_TRUE(ostrel::platform::files().exists(dir / "file:notes.db?mode=memory"));
+    EXPECT_EQ(ids(store.recentDictations(10, 0)), (std::vector<int64_t>{1}));
+}
+
 // ---- Writes --------------------------------------------------------------------
 
 TEST_F(StoreTest, InsertsWriteTheirColumns) {

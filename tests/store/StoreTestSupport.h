@@ -1,7 +1,8 @@
-// Helpers for the store's tests: a scoped environment variable and a raw
-// SQLite connection for looking behind the store's back.
+// Helpers for the store's tests: a scoped environment variable and working
+// folder, and a raw SQLite connection for looking behind the store's back.
 #pragma once
 
+#include <cstdio>
 #include <cstdlib>
 #include <optional>
 #include <stdexcept>
@@ -9,6 +10,7 @@
 #include <vector>
 
 #include <sqlite3.h>
+#include <unistd.h>
 
 namespace ostrel::testing {
 
@@ -36,6 +38,26 @@ public:
 private:
     const char* name_;
     std::optional<std::string> old_;
+};
+
+// Makes `path` the working folder for one scope.
+class ScopedWorkingDirectory {
+public:
+    explicit ScopedWorkingDirectory(const std::string& path) {
+        char* old = ::getcwd(nullptr, 0);
+        if (old == nullptr) throw std::runtime_error("getcwd failed");
+        old_ = old;
+        std::free(old);
+        if (::chdir(path.c_str()) != 0) throw std::runtime_error("cannot enter " + path);
+    }
+    ~ScopedWorkingDirectory() {
+        if (::chdir(old_.c_str()) != 0) std::perror("chdir");
+    }
+    ScopedWorkingDirectory(const ScopedWorkingDirectory&) = delete;
+    ScopedWorkingDirectory& operator=(const ScopedWorkingDirectory&) = delete;
+
+private:
+    std::string old_;
 };
 
 // A direct connection to a database file, for arranging what the store's own

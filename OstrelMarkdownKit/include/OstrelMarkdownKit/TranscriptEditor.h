@@ -1,0 +1,58 @@
+// In-place edits of a transcript file's text: speakers, title, notes, one
+// machine-written section or the whole machine-written block, and readers of
+// that block and its provenance comment. Text outside the edited span comes
+// back byte for byte, so the user's own edits elsewhere survive.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace ostrel {
+
+// Every operation takes the whole text of one transcript file and returns the
+// whole new text (or the value read); none touches a file and none fails.
+// When the anchor an edit needs is missing, the text comes back unchanged;
+// callers that need to know whether anything changed compare the texts.
+namespace TranscriptEditor {
+
+// The line that closes the machine-written block.
+inline constexpr std::string_view enhancedBlockEndMarker = "<!-- /ostrel:ai -->";
+
+// Renames a speaker in turn labels ("**old:**" at a line start) and in the
+// front matter's participant items ("  - old"). Exact, case-sensitive names;
+// an empty or unchanged name changes nothing.
+std::string renameSpeaker(std::string_view text, std::string_view from, std::string_view to);
+
+// Rewrites the first "title:" line. A title holding a colon, "#", "'" or a
+// double quote is written in double quotes with its double quotes escaped.
+// Line breaks in the title become single spaces so that the value stays on
+// its line. A text without a "title:" line comes back unchanged.
+std::string setTitle(std::string_view text, std::string_view title);
+
+// Replaces what stands between "## Notes" and the "## Transcript" heading
+// after it with the trimmed notes.
+std::string setNotes(std::string_view text, std::string_view notes);
+
+// Sets one of "## Summary", "## Meeting Notes", "## Action Items" and
+// "## Key Moments" to the trimmed body. An empty body removes the section
+// with its heading when the heading lies inside the machine-written block,
+// and otherwise leaves the heading with an empty body. A section missing from
+// the text is never added; any other header changes nothing.
+std::string setAISection(std::string_view text, std::string_view header, std::string_view body);
+
+// Replaces the machine-written block with `sections` (headings, bodies and
+// provenance comment, without the end marker), removes it when the trimmed
+// sections are empty, or appends a new block at the end of the text when the
+// text has none.
+std::string setEnhancedSections(std::string_view text, std::string_view sections);
+
+// The block's content up to the end marker, trimmed; absent without a block.
+std::optional<std::string> enhancedSections(std::string_view text);
+
+// The provenance comment line of the block nearest the end marker, trimmed of
+// blanks; absent without a block or without such a line.
+std::optional<std::string> machineProvenance(std::string_view text);
+
+} // namespace TranscriptEditor
+} // namespace ostrel

@@ -1,0 +1,330 @@
+// The transcript Markdown reader. Scans parse thousands of files per question,
+// so every search here is linear over string views of the one (line-end
+// normalised) text, and a file is copied only into the fields it fills.
+#include "OstrelMarkdownKit/MarkdownTranscriptParser.h"
+
+#include <algorithm>
+#include <array>
+#include <cstddef>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "OstrelPlatform/Numbers.h"
+#include "OstrelPlatform/Text.h"
+
+namespace ostrel {
+
+namespace {
+
+namespace text = platform::text;
+using Turn = TranscriptDocument::Turn;
+
+constexpr size_t npos = std::string_view::npos;
+
+// The six headings in their fixed order, with and without the line feed that
+// opens a section.
+constexpr size_t sectionCount = 6;
+constexpr std::array<std::string_view, sectionCount> headings = {
+    "## Notes", "## Transcript", "## Summary", "## Meeting Notes", "## Action Items", "## Key Moments",
+};
+constexpr std::array<std::string_view, sectionCount> headingLines = {
+    "## Notes\n", "## Transcript\n", "## Summary\n", "## Meeting Notes\n", "## Action Items\n", "## Key Moments\n",
+};
+constexpr std::string_view endMarker = "<!-- /ostrel:ai -->";
+constexpr size_t endMarkerKind = sectionCount;
+
+// Plain keys in the order a line is tested against them.
+enum class Key {
+    title,
+    startedAt,
+    date,
+    durationMin,
+    sourceApp,
+    source,
+    asrSummary,
+    asr,
+    status,
+    isPrivate,
+    calendarEventID,
+    spendID,
+    pendingOffset,
+    pendingReason,
+    topicHint,
+};
+struct KeySpelling {
+    std::string_view prefix;   // the key and its colon
+    Key key;
+};
+constexpr std::array<KeySpelling, 15> plainKeys = {{
+    {"title:", Key::title},
+    {"started_at:", Key::startedAt},
+    {"date:", Key::date},
+    {"duration_min:", Key::durationMin},
+    {"source_app:", Key::sourceApp},
+    {"source:", Key::source},
+    {"asr_summary:", Key::asrSummary},
+    {"asr:", Key::asr},
+    {"status:", Key::status},
+    {"private:", Key::isPrivate},
+    {"calendar_event_id:", Key::calendarEventID},
+    {"spend_id:", Key::spendID},
+    {"pending_offset:", Key::pendingOffset},
+    {"pending_reason:", Key::pendingReason},
+    {"topic_hint:", Key::topicHint},
+}};
+
+constexpr std::string_view listItemPrefix = "  - ";
+
+enum class OpenList { none, participants, pendingAudio, tags };
+
+// The line's value trimmed of blanks when the line begins with the key and its
+// colon, else nothing.
+std::optional<std::string_view> frontmatterValue(std::string_view keyAndColon, std::string_view line) {
+    if (!line.starts_with(keyAndColon)) return std::nullopt;
+    return text::trimBlanks(line.substr(keyAndColon.size()));
+}
+
+// Outer double quotes removed and \" read as ", for values of at least two
+// characters in double quotes; nothing else is unescaped.
+std::string unquoted(std::string_view value) {
+    if (value.size() < 2 || value.front() != '"' || value.back() != '"') return std::string(value);
+    const std::string_view inner = value.substr(1, value.size() - 2);
+    if (inner.find("\\\"") == npos) return std::string(inner);
+    return text::replaceAll(inner, "\\\"", "\"");
+}
+
+// The tags of a non-empty "tags:" value: a bracketed list split at every comma
+// (quotes do not protect one), or else the whole value as one tag.
+std::vector<std::string> parseInlineTags(std::string_view value) {
+    std::vector<std::string> tags;
+    if (value.size() >= 2 && value.front() == '[' && value.back() == ']') {
+        const std::string_view inner = value.substr(1, value.size() - 2);
+        size_t start = 0;
+        while (start <= inner.size()) {
+            size_t comma = inner.find(',', start);
+            if (comma == npos) comma = inner.size();
+            std::string tag = unquoted(text::trimBlanks(inner.substr(start, comma - start)));
+            if (!tag.empty()) tags.push_back(std::move(tag));
+            start = comma + 1;
+        }
+        return tags;
+    }
+    std::string tag = unquoted(value);
+    if (!tag.empty()) tags.push_back(std::move(tag));
+    return tags;
+}
+
+void setField(TranscriptDocument& document, Key key, std::string_view value) {
+    switch (key) {
+    case Key::title: document.title = unquoted(value); break;
+    case Key::startedAt: document.startedAt = std::string(value); break;
+    case Key::date: document.date = std::string(value); break;
+    case Key::durationMin: document.durationMin = platform::parseInt64(value).value_or(0); break;
+    case Key::sourceApp: document.sourceApp = unquoted(value); break;
+    case Key::source: document.source = std::string(value); break;
+    case Key::asrSummary: document.asrSummary = unquoted(value); break;
+    case Key::asr: document.asr = std::string(value); break;
+    case Key::status: document.status = std::string(value); break;
+    case Key::isPrivate: {
+        const std::string lowered = text::lowercased(unquoted(value));
+        document.isPrivate = lowered == "true" || lowered == "yes" || lowered == "1";
+        break;
+    }
+    case Key::calendarEventID: document.calendarEventID = unquoted(value); break;
+    case Key::spendID: document.spendID = unquoted(value); break;
+    case Key::pendingOffset:
+        // Decimal notation, and also what the platform's reader takes beyond
+        // it ("inf", "infinity", "nan" in any case); hexadecimal is refused.
+        document.pendingOffsetSeconds = platform::parseDouble(value).value_or(0.0);
+        document.hasPendingOffset = true;
+        break;
+    case Key::pendingReason: document.pendingReason = unquoted(value); break;
+    case Key::topicHint: document.topicHint = unquoted(value); break;
+    }
+}
+
+void addListItem(TranscriptDocument& document, OpenList list, std::string_view item) {
+    switch (list) {
+    case OpenList::none: break;
+    case OpenList::participants: document.participants.emplace_back(item); break;
+    case OpenList::pendingAudio: document.pendingAudioPaths.push_back(unquoted(item)); break;
+    case OpenList::tags: {
+        std::string tag = unquoted(item);
+        if (!tag.empty()) document.tags.push_back(std::move(tag));
+        break;
+    }
+    }
+}
+
+void readFrontMatter(std::string_view frontMatter, TranscriptDocument& document) {
+    OpenList open = OpenList::none;
+    size_t start = 0;
+    while (start <= frontMatter.size()) {
+        size_t lineFeed = frontMatter.find('\n', start);
+        if (lineFeed == npos) lineFeed = frontMatter.size();
+        const std::string_view line = frontMatter.substr(start, lineFeed - start);
+        start = lineFeed + 1;
+
+        if (open != OpenList::none && line.starts_with(listItemPrefix)) {
+            addListItem(document, open, text::trimBlanks(line.substr(listItemPrefix.size())));
+            continue;
+        }
+        bool matchedKey = false;
+        for (const KeySpelling& spelling : plainKeys) {
+            if (std::optional<std::string_view> value = frontmatterValue(spelling.prefix, line)) {
+                setField(document, spelling.key, *value);
+                matchedKey = true;
+                break;
+            }
+        }
+        if (matchedKey) {
+            open = OpenList::none;
+        } else if (line.starts_with("participants:")) {
+            open = OpenList::participants;
+        } else if (line.starts_with("pending_audio:")) {
+            open = OpenList::pendingAudio;
+        } else if (std::optional<std::string_view> tags = frontmatterValue("tags:", line)) {
+            if (tags->empty()) {
+                open = OpenList::tags;
+            } else {
+                for (std::string& tag : parseInlineTags(*tags)) document.tags.push_back(std::move(tag));
+                open = OpenList::none;
+            }
+        } else {
+            open = OpenList::none;
+        }
+    }
+}
+
+// Where each section's text begins and ends in the body. One pass over the
+// line starts finds every line feed that is followed by a heading or the end
+// marker; a section ends at the first of those, at or after its start, that is
+// not its own heading.
+std::array<std::string_view, sectionCount> findSections(std::string_view body) {
+    struct Boundary {
+        size_t lineFeed;
+        size_t kind;   // a heading's index, or endMarkerKind
+    };
+    std::vector<Boundary> boundaries;
+    for (size_t lineFeed = body.find('\n'); lineFeed != npos; lineFeed = body.find('\n', lineFeed + 1)) {
+        const std::string_view next = body.substr(lineFeed + 1);
+        if (next.starts_with("## ")) {
+            // No heading's name is a prefix of another's, so at most one fits.
+            for (size_t h = 0; h < sectionCount; ++h) {
+                if (next.starts_with(headings[h])) {
+                    boundaries.push_back({lineFeed, h});
+                    break;
+                }
+            }
+        } else if (next.starts_with(endMarker)) {
+            boundaries.push_back({lineFeed, endMarkerKind});
+        }
+    }
+
+    std::array<std::string_view, sectionCount> sections{};
+    for (size_t h = 0; h < sectionCount; ++h) {
+        const size_t found = body.find(headingLines[h]);
+        if (found == npos) continue;
+        const size_t start = found + headingLines[h].size();
+        auto it = std::lower_bound(boundaries.begin(), boundaries.end(), start,
+                                   [](const Boundary& b, size_t at) { return b.lineFeed < at; });
+        while (it != boundaries.end() && it->kind == h) ++it;
+        const size_t end = it == boundaries.end() ? body.size() : it->lineFeed;
+        sections[h] = body.substr(start, end - start);
+    }
+    return sections;
+}
+
+std::string machineSection(std::string_view section) {
+    if (section.find("<!--") == npos) return std::string(text::trimWhitespaceAndNewlines(section));
+    return std::string(text::trimWhitespaceAndNewlines(MarkdownTranscriptParser::stripCommentLines(section)));
+}
+
+} // namespace
+
+std::optional<TranscriptDocument> MarkdownTranscriptParser::parse(std::string_view input) {
+    input = text::dropByteOrderMark(input);
+    std::string normalized;
+    std::string_view source = input;
+    if (input.find("\r\n") != npos) {
+        normalized = text::normalizeCRLF(input);
+        source = normalized;
+    }
+
+    constexpr std::string_view opening = "---\n";
+    if (!source.starts_with(opening)) return std::nullopt;
+    const size_t afterOpening = opening.size();
+    size_t closing = source.find("\n---\n", afterOpening);
+    size_t bodyStart = 0;
+    if (closing != npos) {
+        bodyStart = closing + 5;
+    } else {
+        closing = source.find("\n---", afterOpening);
+        if (closing == npos) return std::nullopt;
+        bodyStart = closing + 4;
+    }
+    const std::string_view frontMatter = source.substr(afterOpening, closing - afterOpening);
+    const std::string_view body = source.substr(bodyStart);
+
+    TranscriptDocument document;
+    document.source = "Ostrel";
+    readFrontMatter(frontMatter, document);
+
+    const std::array<std::string_view, sectionCount> sections = findSections(body);
+    document.notes = std::string(text::trimWhitespaceAndNewlines(sections[0]));
+    document.turns = parseTurns(sections[1]);
+    document.summary = machineSection(sections[2]);
+    document.meetingNotes = machineSection(sections[3]);
+    document.actionItems = machineSection(sections[4]);
+    document.keyMoments = machineSection(sections[5]);
+    return document;
+}
+
+std::string MarkdownTranscriptParser::stripCommentLines(std::string_view input) {
+    if (input.find("<!--") == npos) return std::string(input);
+    std::string out;
+    out.reserve(input.size());
+    bool first = true;
+    size_t start = 0;
+    while (start <= input.size()) {
+        size_t lineFeed = input.find('\n', start);
+        if (lineFeed == npos) lineFeed = input.size();
+        const std::string_view line = input.substr(start, lineFeed - start);
+        start = lineFeed + 1;
+        const std::string_view trimmed = text::trimBlanks(line);
+        if (trimmed.starts_with("<!--") && trimmed.ends_with("-->")) continue;
+        if (!first) out.push_back('\n');
+        out.append(line);
+        first = false;
+    }
+    return out;
+}
+
+std::vector<Turn> MarkdownTranscriptParser::parseTurns(std::string_view transcript) {
+    std::vector<Turn> turns;
+    size_t start = 0;
+    while (start <= transcript.size()) {
+        size_t gap = transcript.find("\n\n", start);
+        if (gap == npos) gap = transcript.size();
+        const std::string_view paragraph = text::trimWhitespaceAndNewlines(transcript.substr(start, gap - start));
+        start = gap + 2;
+        if (paragraph.empty()) continue;
+
+        const size_t labelEnd = paragraph.starts_with("**") ? paragraph.find(":**", 2) : npos;
+        if (labelEnd != npos) {
+            const std::string_view speaker = paragraph.substr(2, labelEnd - 2);
+            if (speaker.empty()) continue;
+            std::string_view said = paragraph.substr(labelEnd + 3);
+            if (said.starts_with(' ')) said.remove_prefix(1);
+            turns.push_back(Turn{std::string(speaker), std::string(said)});
+        } else if (!turns.empty()) {
+            std::string& text = turns.back().text;
+            text.append("\n\n");
+            text.append(paragraph);
+        }
+    }
+    return turns;
+}
+
+} // namespace ostrel

@@ -1,0 +1,114 @@
+// Turn identifiers and the word normalisation their hashes rest on. Hashes
+// are recomputed from the turns given on every call; nothing is cached.
+#include "OstrelMarkdownKit/TurnIdentity.h"
+
+#include <limits>
+
+#include "OstrelPlatform/Hash.h"
+#include "OstrelPlatform/Text.h"
+
+namespace ostrel {
+
+namespace text = platform::text;
+
+std::string TextNormalize::words(std::string_view input) {
+    std::string out;
+    out.reserve(input.size());
+    bool pendingBlank = false;
+    for (char32_t c : text::codePoints(text::lowercased(input))) {
+        if (c == U' ' || !text::isAlphanumeric(c)) {
+            pendingBlank = true;
+            continue;
+        }
+        if (pendingBlank && !out.empty()) out.push_back(' ');
+        pendingBlank = false;
+        out += text::fromCodePoint(c);
+    }
+    return out;
+}
+
+std::string TranscriptTurnID::hash(std::string_view turnText) {
+    std::array<uint8_t, 32> digest = platform::sha256(TextNormalize::words(turnText));
+    return platform::hexLower(digest.data(), 3);
+}
+
+std::string TranscriptTurnID::make(size_t index, std::string_view turnText) {
+    std::string position = std::to_string(index + 1);
+    if (position.size() < 3) position.insert(0, 3 - position.size(), '0');
+    return "t" + position + "-" + hash(turnText);
+}
+
+std::vector<std::string> TranscriptTurnID::ids(const std::vector<TranscriptDocument::Turn>& turns) {
+    std::vector<std::string> out;
+    out.reserve(turns.size());
+    for (size_t i = 0; i < turns.size(); ++i) out.push_back(make(i, turns[i].text));
+    return out;
+}
+
+namespace {
+
+// Decimal integer with an optional sign and ASCII digits only; absent on
+// anything else or on overflow.
+std::optional<int64_t> readInteger(std::string_view s) {
+    bool negative = false;
+    if (!s.empty() && (s[0] == '+' || s[0] == '-')) {
+        negative = s[0] == '-';
+        s.remove_prefix(1);
+    }
+    if (s.empty()) return std::nullopt;
+    int64_t value = 0;
+    for (char c : s) {
+        if (c < '0' || c > '9') return std::nullopt;
+        int digit = c - '0';
+        if (value > (std::numeric_limits<int64_t>::max() - digit) / 10) return std::nullopt;
+        value = value * 10 + digit;
+    }
+    return negative ? -value : value;
+}
+
+bool isLowerHexDigit(char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'); }
+
+} // namespace
+
+std::optional<TranscriptTurnID::Parsed> TranscriptTurnID::parse(std::string_view id) {
+    if (id.empty() || id[0] != 't') return std::nullopt;
+    size_t hyphen = id.find('-');
+    if (hyphen == std::string_view::npos) return std::nullopt;
+    std::string_view digits = id.substr(1, hyphen - 1);
+    std::string_view hashPart = id.substr(hyphen + 1);
+    // Any digits part that reads as a number is ASCII, so bytes count characters.
+    if (digits.size() < 3) return std::nullopt;
+    std::optional<int64_t> position = readInteger(digits);
+    if (!position || *position < 1) return std::nullopt;
+    if (hashPart.size() != 6) return std::nullopt;
+    for (char c : hashPart) {
+        if (!isLowerHexDigit(c)) return std::nullopt;
+    }
+    return Parsed{*position, std::string(hashPart)};
+}
+
+TranscriptTurnID::Match TranscriptTurnID::locate(std::string_view id,
+                                                 const std::vector<TranscriptDocument::Turn>& turns) {
+    std::optional<Parsed> parsed = parse(id);
+    if (!parsed) return Match::missing();
+    uint64_t p = static_cast<uint64_t>(parsed->position - 1);
+    bool positionExists = p < turns.size();
+    if (positionExists && hash(turns[p].text) == parsed->hash) return Match::exact(p);
+
+    std::optional<size_t> best;
+    uint64_t bestDistance = 0;
+    for (size_t i = 0; i < turns.size(); ++i) {
+        if (i == p || hash(turns[i].text) != parsed->hash) continue;
+        uint64_t distance = i > p ? i - p : p - i;
+        // Strictly nearer only, so the earlier index keeps a tie.
+        if (!best || distance < bestDistance) {
+            best = i;
+            bestDistance = distance;
+        }
+    }
+    if (best) return Match::moved(*best);
+    if (positionExists) return Match::stale(p);
+    return Match::missing();
+}
+
+} // namespace ostrel

@@ -1,0 +1,1 @@
+ostrel_fuzz_target(activity_feed_line ${CMAKE_CURRENT_SOURCE_DIR}/activity_feed_line.cpp OstrelMarkdownKit)

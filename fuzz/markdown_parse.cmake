@@ -1,0 +1,1 @@
+ostrel_fuzz_target(markdown_parse ${CMAKE_CURRENT_SOURCE_DIR}/markdown_parse.cpp OstrelMarkdownKit)

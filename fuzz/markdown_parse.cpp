@@ -1,0 +1,45 @@
+// Fuzzes the transcript Markdown reader: any bytes must parse or give nothing
+// without crashing, and the properties the scans rely on must hold: CR LF line
+// ends and a byte-order mark change nothing, no turn has an empty speaker, and
+// stripping comment lines twice strips nothing more.
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "OstrelMarkdownKit/MarkdownTranscriptParser.h"
+#include "OstrelPlatform/Text.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    using ostrel::MarkdownTranscriptParser;
+    using ostrel::TranscriptDocument;
+    namespace text = ostrel::platform::text;
+    const std::string_view bytes(reinterpret_cast<const char*>(data), size);
+
+    const std::optional<TranscriptDocument> document = MarkdownTranscriptParser::parse(bytes);
+    if (document) {
+        for (const TranscriptDocument::Turn& turn : document->turns) {
+            if (turn.speaker.empty()) std::abort();
+        }
+    }
+
+    const auto same = [&](const std::optional<TranscriptDocument>& other) {
+        return document.has_value() == other.has_value() && (!document || *document == *other);
+    };
+    // Line ends are replaced once: "\r\r\n" becomes "\r\n", which a second pass would change again.
+    if (bytes.find("\r\r\n") == std::string_view::npos &&
+        !same(MarkdownTranscriptParser::parse(text::normalizeCRLF(bytes))))
+        std::abort();
+    constexpr std::string_view byteOrderMark = "\xEF\xBB\xBF";
+    if (!bytes.starts_with(byteOrderMark)) {
+        if (!same(MarkdownTranscriptParser::parse(std::string(byteOrderMark) + std::string(bytes)))) std::abort();
+    }
+
+    const std::string stripped = MarkdownTranscriptParser::stripCommentLines(bytes);
+    if (MarkdownTranscriptParser::stripCommentLines(stripped) != stripped) std::abort();
+
+    MarkdownTranscriptParser::parseTurns(bytes);
+    return 0;
+}

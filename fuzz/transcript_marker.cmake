@@ -1,0 +1,1 @@
+ostrel_fuzz_target(transcript_marker ${CMAKE_CURRENT_SOURCE_DIR}/transcript_marker.cpp OstrelMarkdownKit)

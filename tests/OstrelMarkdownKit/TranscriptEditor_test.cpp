@@ -1,0 +1,230 @@
+// Golden before/after pairs for the transcript editor's span edits, and its
+// readers of the machine-written block and provenance comment.
+#include "OstrelMarkdownKit/TranscriptEditor.h"
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "OstrelMarkdownKit/MarkdownTranscriptParser.h"
+
+namespace {
+
+namespace editor = ostrel::TranscriptEditor;
+
+const std::string head = "---\n"
+                         "title: Weekly sync\n"
+                         "participants:\n"
+                         "  - Ana\n"
+                         "  - Ben\n"
+                         "source: Ostrel\n"
+                         "---\n"
+                         "\n"
+                         "## Notes\n"
+                         "\n"
+                         "my notes\n"
+                         "\n";
+const std::string turns = "## Transcript\n"
+                          "\n"
+                          "**Ana:** Hello.\n"
+                          "\n"
+                          "**Ben:** Hi Ana.\n";
+const std::string block = "\n"
+                          "## Summary\n"
+                          "\n"
+                          "Short.\n"
+                          "\n"
+                          "## Action Items\n"
+                          "\n"
+                          "- Ana sends the deck.\n"
+                          "\n"
+                          "<!-- ostrel:written-by route=local at=2026-03-05 -->\n"
+                          "\n"
+                          "<!-- /ostrel:ai -->\n";
+
+struct EditCase {
+    const char* name;
+    std::string before;
+    std::function<std::string(const std::string&)> edit;
+    std::string after;
+};
+
+void runCases(const std::vector<EditCase>& cases) {
+    for (const EditCase& c : cases) {
+        EXPECT_EQ(c.edit(c.before), c.after) << c.name;
+    }
+}
+
+TEST(TranscriptEditor, SetEnhancedSectionsGoldens) {
+    auto set = [](std::string sections) {
+        return [sections](const std::string& text) { return editor::setEnhancedSections(text, sections); };
+    };
+    runCases({
+        {"replaces an existing block, keeps what follows the marker", head + turns + block + "tail\n",
+         set("  ## Key Moments\n\n- 00:10 start\n\n"),
+         head + turns + "\n## Key Moments\n\n- 00:10 start\n\n<!-- /ostrel:ai -->\ntail\n"},
+        {"empty sections remove the block", head + turns + block, set(" \n "), head + turns + "\n"},
+        {"empty sections without a block change nothing", head + turns, set(""), head + turns},
+        {"no transcript heading: a block is appended", head, set("## Summary\n\nS"),
+         head.substr(0, head.size() - 2) + "\n\n## Summary\n\nS\n\n<!-- /ostrel:ai -->\n"},
+        {"appending strips trailing line feeds and spaces", head + turns + "\n \n\n", set("## Summary\n\nS"),
+         head + turns.substr(0, turns.size() - 1) + "\n\n## Summary\n\nS\n\n<!-- /ostrel:ai -->\n"},
+        {"a final CR LF stops the strip", head + turns + "\r\n", set("## Summary\n\nS"),
+         head + turns + "\r\n\n\n## Summary\n\nS\n\n<!-- /ostrel:ai -->\n"},
+        {"blanks after a CR LF go, the CR LF stays", "x\r\n \n", set("## Summary\n\nS"),
+         "x\r\n\n\n## Summary\n\nS\n\n<!-- /ostrel:ai -->\n"},
+        {"a tab is not stripped", "x\t\n", set("## Summary\n\nS"),
+         "x\t\n\n## Summary\n\nS\n\n<!-- /ostrel:ai -->\n"},
+        {"a block heading typed in the notes does not start a block",
+         head.substr(0, head.size() - 1) + "## Summary\ntyped\n\n" + turns + block, set("## Summary\n\nNew"),
+         head.substr(0, head.size() - 1) + "## Summary\ntyped\n\n" + turns +
+             "\n## Summary\n\nNew\n\n<!-- /ostrel:ai -->\n"},
+    });
+}
+
+TEST(TranscriptEditor, BlockOfOnlyMeetingNotesIsNotFoundAndAppendsAgain) {
+    std::string text = head + turns + "\n## Meeting Notes\n\nm\n\n<!-- /ostrel:ai -->\n";
+    EXPECT_EQ(editor::enhancedSections(text), std::nullopt);
+    std::string once = editor::setEnhancedSections(text, "## Meeting Notes\n\nn");
+    EXPECT_EQ(once, text + "\n## Meeting Notes\n\nn\n\n<!-- /ostrel:ai -->\n");
+    EXPECT_EQ(editor::enhancedSections(once), std::nullopt);
+    std::string twice = editor::setEnhancedSections(once, "## Meeting Notes\n\nn");
+    EXPECT_EQ(twice, once + "\n## Meeting Notes\n\nn\n\n<!-- /ostrel:ai -->\n");
+}
+
+TEST(TranscriptEditor, SetAISectionGoldens) {
+    auto set = [](std::string header, std::string body) {
+        return [header, body](const std::string& text) { return editor::setAISection(text, header, body); };
+    };
+    const std::string typedAbove = head.substr(0, head.size() - 1) + "## Action Items\nmine\n\n" + turns;
+    runCases({
+        {"a body replaces the section", head + turns + block, set("## Summary", "\n Longer summary. \n"),
+         head + turns +
+             "\n## Summary\n\nLonger summary.\n\n## Action Items\n\n- Ana sends the deck.\n\n"
+             "<!-- ostrel:written-by route=local at=2026-03-05 -->\n\n<!-- /ostrel:ai -->\n"},
+        {"the last section takes the provenance comment with it", head + turns + block,
+         set("## Action Items", "- Ben books a room."),
+         head + turns + "\n## Summary\n\nShort.\n\n## Action Items\n\n- Ben books a room.\n\n<!-- /ostrel:ai -->\n"},
+        {"an empty body inside the block removes the section and its heading", head + turns + block,
+         set("## Action Items", " \n"), head + turns + "\n## Summary\n\nShort.\n\n<!-- /ostrel:ai -->\n"},
+        {"an empty body above the transcript keeps the heading", typedAbove + block, set("## Action Items", ""),
+         head.substr(0, head.size() - 1) + "## Action Items\n\n\n" + turns + block},
+        {"an empty body without a block keeps the heading", typedAbove, set("## Action Items", ""),
+         head.substr(0, head.size() - 1) + "## Action Items\n\n\n" + turns},
+        {"a missing section is not added", head + turns + block, set("## Key Moments", "- 00:10"),
+         head + turns + block},
+        {"a header without number signs changes nothing", head + turns + block, set("Summary", "x"),
+         head + turns + block},
+        {"the notes heading is not a machine section", head + turns + block, set("## Notes", "x"),
+         head + turns + block},
+        {"a heading inside a longer line loses only its body",
+         head + turns + "\n## Summary\n\nS\n\n### Key Moments\nold\n\n<!-- /ostrel:ai -->\n",
+         set("## Key Moments", ""),
+         head + turns + "\n## Summary\n\nS\n\n### Key Moments\n\n\n<!-- /ostrel:ai -->\n"},
+    });
+}
+
+TEST(TranscriptEditor, SetNotesGoldens) {
+    auto set = [](std::string notes) {
+        return [notes](const std::string& text) { return editor::setNotes(text, notes); };
+    };
+    runCases({
+        {"replaces the notes", head + turns, set("\n  New notes\n\nline two \n"),
+         head.substr(0, head.size() - 11) + "\nNew notes\n\nline two\n\n" + turns},
+        {"blank notes leave two empty lines", head + turns, set(" \n\t\n"),
+         head.substr(0, head.size() - 11) + "\n\n" + turns},
+        {"no notes heading", "---\ntitle: A\n---\n" + turns, set("x"), "---\ntitle: A\n---\n" + turns},
+        {"no transcript heading after the notes", head, set("x"), head},
+    });
+}
+
+TEST(TranscriptEditor, SetTitleQuotesOnlyWhenNeeded) {
+    struct Case {
+        const char* title;
+        const char* line;
+    };
+    const Case cases[] = {
+        {"Weekly sync", "title: Weekly sync"},
+        {"Q3: plan", "title: \"Q3: plan\""},
+        {"Ana's #1 \"big\" deal", "title: \"Ana's #1 \\\"big\\\" deal\""},
+        {"", "title: "},
+        {"  spaced  ", "title:   spaced  "},
+        {"one\ntwo", "title: one two"},
+        {"one\r\ntwo\rthree\u2028four\u0085five\vsix\fseven\u2029", "title: one two three four five six seven "},
+        {"a:\nb", "title: \"a: b\""},
+    };
+    for (const Case& c : cases) {
+        std::string out = editor::setTitle("---\ntitle: Old\ndate: 2026-03-05\ntitle: Second\n---\n", c.title);
+        EXPECT_EQ(out, "---\n" + std::string(c.line) + "\ndate: 2026-03-05\ntitle: Second\n---\n") << c.title;
+    }
+    EXPECT_EQ(editor::setTitle("---\ndate: x\n---\n", "New"), "---\ndate: x\n---\n");
+    EXPECT_EQ(editor::setTitle("---\n Title: x\n---\n", "New"), "---\n Title: x\n---\n");
+}
+
+TEST(TranscriptEditor, SetTitleRoundTripsThroughTheParser) {
+    const char* titles[] = {
+        "Weekly sync", "Q3: plan", "Ana's \"big\" #1", "He said \"a:b\"", "back\\slash: \"q\"", "a\\\"b:",
+        "\"", "\"quoted\"", "ends with backslash\\", "ünïcödé: ✓", "#hashtag", "x: y\" z",
+    };
+    for (const char* title : titles) {
+        std::string text = editor::setTitle(head + turns, title);
+        std::optional<ostrel::TranscriptDocument> doc = ostrel::MarkdownTranscriptParser::parse(text);
+        ASSERT_TRUE(doc.has_value()) << title;
+        EXPECT_EQ(doc->title, title);
+        EXPECT_EQ(doc->turns.size(), 2u) << title;
+    }
+    // A line break must not smuggle another key into the front matter.
+    std::optional<ostrel::TranscriptDocument> doc = ostrel::MarkdownTranscriptParser::parse(
+        editor::setTitle("---\ntitle: Old\n---\n\n" + turns, "Line one\nsource: Other"));
+    ASSERT_TRUE(doc.has_value());
+    EXPECT_EQ(doc->title, "Line one source: Other");
+    EXPECT_EQ(doc->source, "Ostrel");
+}
+
+TEST(TranscriptEditor, RenameSpeakerGoldens) {
+    auto rename = [](std::string from, std::string to) {
+        return [from, to](const std::string& text) { return editor::renameSpeaker(text, from, to); };
+    };
+    const std::string crlf = "---\r\nparticipants:\r\n  - Ana\r\n---\r\n\r\n## Transcript\r\n\r\n**Ana:** Hi\r\n";
+    runCases({
+        {"turns, participant items and labels elsewhere", head + turns + "\n**Ana:** in a summary\n",
+         rename("Ana", "Ana Lima"),
+         "---\ntitle: Weekly sync\nparticipants:\n  - Ana Lima\n  - Ben\nsource: Ostrel\n---\n\n## Notes\n\n"
+         "my notes\n\n## Transcript\n\n**Ana Lima:** Hello.\n\n**Ben:** Hi Ana.\n\n**Ana Lima:** in a summary\n"},
+        {"CRLF: participant items keep their CR and stay, turn labels change", crlf, rename("Ana", "Bea"),
+         "---\r\nparticipants:\r\n  - Ana\r\n---\r\n\r\n## Transcript\r\n\r\n**Bea:** Hi\r\n"},
+        {"case differs", head + turns, rename("ana", "X"), head + turns},
+        {"participant item with a trailing blank", "  - Ana \n**Ana :** x\n", rename("Ana", "X"),
+         "  - Ana \n**Ana :** x\n"},
+        {"empty old name", head + turns, rename("", "X"), head + turns},
+        {"empty new name", head + turns, rename("Ana", ""), head + turns},
+        {"same name", head + turns, rename("Ana", "Ana"), head + turns},
+    });
+}
+
+TEST(TranscriptEditor, ReadersOfTheBlock) {
+    EXPECT_EQ(editor::enhancedSections(head + turns + block),
+              "## Summary\n\nShort.\n\n## Action Items\n\n- Ana sends the deck.\n\n"
+              "<!-- ostrel:written-by route=local at=2026-03-05 -->");
+    EXPECT_EQ(editor::machineProvenance(head + turns + block),
+              "<!-- ostrel:written-by route=local at=2026-03-05 -->");
+
+    std::string two = head + turns +
+                      "\n## Summary\n\nS\n<!-- ostrel:written-by upper -->\n\n"
+                      "  <!-- ostrel:written-by lower -->\t\n\n<!-- /ostrel:ai -->\n";
+    EXPECT_EQ(editor::machineProvenance(two), "<!-- ostrel:written-by lower -->");
+
+    std::string none = head + turns + "\n## Summary\n\nS\n<!-- ostrel:written-by-->\n\n<!-- /ostrel:ai -->\n";
+    EXPECT_EQ(editor::machineProvenance(none), std::nullopt);
+    std::string crlf = head + turns + "\n## Summary\n\n<!-- ostrel:written-by x -->\r\nS\n\n<!-- /ostrel:ai -->\n";
+    EXPECT_EQ(editor::machineProvenance(crlf), std::nullopt);
+
+    EXPECT_EQ(editor::enhancedSections(head), std::nullopt);
+    EXPECT_EQ(editor::machineProvenance(head), std::nullopt);
+    EXPECT_EQ(editor::enhancedSections(head + turns + "\n## Summary\n\nno end marker\n"), std::nullopt);
+    EXPECT_EQ(editor::enhancedBlockEndMarker, "<!-- /ostrel:ai -->");
+}
+
+} // namespace
