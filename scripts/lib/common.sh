@@ -36,8 +36,11 @@ ostrel_jobs() {
 }
 
 # ostrel_build <build-dir> [cmake options...]
+# Tests build lightly optimised without debug info, which keeps CI within its
+# time on two cores; benchmarks build with scripts/bench (Release).
 ostrel_build() {
   local dir="$1"; shift
-  cmake -S "$OSTREL_ROOT" -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo "$@"
+  cmake -S "$OSTREL_ROOT" -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG="-O1" \
+    -DCMAKE_C_FLAGS_DEBUG="-O1" "$@"
   cmake --build "$dir" -j "$(ostrel_jobs)"
 }
