@@ -27,10 +27,7 @@ std::string OstrelAppStateBus::snapshotURL(const std::string& supportDirectory, 
 
 namespace {
 
-template <class T>
-void putOptional(Json& object, const char* key, const std::optional<T>& value) {
-    if (value) object[key] = *value;
-}
+using platform::json::putOptional;
 
 template <class Value, class Read>
 std::optional<std::map<std::string, Value>> optionalDictionary(const Json& object, const char* key, Read read) {

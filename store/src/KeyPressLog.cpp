@@ -16,10 +16,7 @@ using platform::JsonDecodingError;
 
 namespace {
 
-template <class T>
-void putOptional(Json& object, const char* key, const std::optional<T>& value) {
-    if (value) object[key] = *value;
-}
+using platform::json::putOptional;
 
 // A literal beyond the double range parses as infinity; such a line is damage.
 std::optional<double> optionalTiming(const Json& object, const char* key) {

@@ -11,10 +11,7 @@ using platform::JsonDecodingError;
 
 namespace {
 
-template <class T>
-void putOptional(Json& object, const char* key, const std::optional<T>& value) {
-    if (value) object[key] = *value;
-}
+using platform::json::putOptional;
 
 } // namespace
 

@@ -25,9 +25,9 @@ using ostrel::testing::readFile;
 using ostrel::testing::TempDir;
 using ostrel::testing::writeFile;
 
-Instant at(const char* iso) { return ostrel::platform::parseISO8601(iso).value(); }
+using ostrel::testing::at;
 
-const Calendar berlin("Europe/Berlin");
+const Calendar feedZone("Europe/Berlin");
 
 Entry entry(Instant ts, std::string tool, bool triggered = false) {
     Entry e;
@@ -130,20 +130,20 @@ TEST(AgentActivityFeed, MessyLineEndsAndIndentsReadLikeAClean) {
 TEST(AgentActivityFeed, CappedKeepsSixtyDaysAndTheNewestThreeHundred) {
     Instant now = at("2026-03-05T12:00:00Z");
     std::vector<Entry> list = {
-        entry(berlin.addingDays(now, -61), "too old"),
-        entry(berlin.addingDays(now, -60), "exactly sixty"),
+        entry(feedZone.addingDays(now, -61), "too old"),
+        entry(feedZone.addingDays(now, -60), "exactly sixty"),
         entry(now, "now b"),
         entry(now.advanced(-10), "earlier"),
         entry(now, "now c"),
     };
-    std::vector<Entry> kept = AgentActivityFeed::capped(list, now, berlin);
+    std::vector<Entry> kept = AgentActivityFeed::capped(list, now, feedZone);
     std::vector<std::string> tools;
     for (const Entry& e : kept) tools.push_back(e.tool);
     EXPECT_EQ(tools, (std::vector<std::string>{"exactly sixty", "earlier", "now b", "now c"}));
 
     std::vector<Entry> many;
     for (int i = 0; i < 305; ++i) many.push_back(entry(now.advanced(-i), "e" + std::to_string(i)));
-    kept = AgentActivityFeed::capped(many, now, berlin);
+    kept = AgentActivityFeed::capped(many, now, feedZone);
     ASSERT_EQ(kept.size(), 300u);
     EXPECT_EQ(kept.front().tool, "e299");
     EXPECT_EQ(kept.back().tool, "e0");
@@ -155,7 +155,7 @@ TEST(AgentActivityFeed, SixtyDaysAreCalendarDaysAcrossDaylightSaving) {
     Instant now = at("2026-05-10T10:00:00Z");
     Instant cutoff = at("2026-03-11T11:00:00Z");
     std::vector<Entry> list = {entry(cutoff, "at cutoff"), entry(cutoff.advanced(-1), "just before")};
-    std::vector<Entry> kept = AgentActivityFeed::capped(list, now, berlin);
+    std::vector<Entry> kept = AgentActivityFeed::capped(list, now, feedZone);
     ASSERT_EQ(kept.size(), 1u);
     EXPECT_EQ(kept[0].tool, "at cutoff");
 }
@@ -172,7 +172,7 @@ TEST_F(FeedInSupportDir, AppendGolden) {
     writeFile(feed, line("2026-03-05T15:00:00Z", "later") + "\n\nnot json\n" +
                         "{\"detail\":\"q\",\"tool\":\"search_meetings\",\"triggered\":true,\"ts\":\"2026-03-05T13:00:00Z\"}\n");
     Entry e = AgentActivityFeed::postNotesEntry(std::string("Weekly sync"), "/Users/ana/Ostrel/w.md", now);
-    EXPECT_EQ(AgentActivityFeed::append(e, dir.path(), now, berlin), AgentActivityFeed::AppendResult::written);
+    EXPECT_EQ(AgentActivityFeed::append(e, dir.path(), now, feedZone), AgentActivityFeed::AppendResult::written);
     EXPECT_EQ(readFile(feed),
               "{\"detail\":\"q\",\"tool\":\"search_meetings\",\"triggered\":true,\"ts\":\"2026-03-05T13:00:00Z\"}\n"
               "{\"detail\":\"Weekly sync\",\"path\":\"\\/Users\\/ana\\/Ostrel\\/w.md\",\"tool\":\"post_meeting_notes\","
@@ -191,7 +191,7 @@ TEST_F(FeedInSupportDir, FullFeedDropsItsOldestAndEqualTimesKeepTheirOrder) {
     }
     file += *AgentActivityFeed::encodedLine(entry(now, "same time, written first")) + "\n";
     writeFile(feed, file);
-    ASSERT_EQ(AgentActivityFeed::append(entry(now, "new"), dir.path(), now, berlin),
+    ASSERT_EQ(AgentActivityFeed::append(entry(now, "new"), dir.path(), now, feedZone),
               AgentActivityFeed::AppendResult::written);
     std::vector<Entry> loaded = AgentActivityFeed::load(dir.path());
     ASSERT_EQ(loaded.size(), 300u);
@@ -201,7 +201,7 @@ TEST_F(FeedInSupportDir, FullFeedDropsItsOldestAndEqualTimesKeepTheirOrder) {
 }
 
 TEST_F(FeedInSupportDir, AnOldAppendedEntryLeavesJustALineFeed) {
-    ASSERT_EQ(AgentActivityFeed::append(entry(berlin.addingDays(now, -61), "ancient"), dir.path(), now, berlin),
+    ASSERT_EQ(AgentActivityFeed::append(entry(feedZone.addingDays(now, -61), "ancient"), dir.path(), now, feedZone),
               AgentActivityFeed::AppendResult::written);
     EXPECT_EQ(readFile(feed), "\n");
     EXPECT_TRUE(AgentActivityFeed::load(dir.path()).empty());
@@ -209,7 +209,7 @@ TEST_F(FeedInSupportDir, AnOldAppendedEntryLeavesJustALineFeed) {
 
 TEST_F(FeedInSupportDir, NoSupportDirectoryCreatesNothing) {
     std::string absent = dir / "Ostrel";
-    EXPECT_EQ(AgentActivityFeed::append(entry(now, "x"), absent, now, berlin),
+    EXPECT_EQ(AgentActivityFeed::append(entry(now, "x"), absent, now, feedZone),
               AgentActivityFeed::AppendResult::noSupportDirectory);
     EXPECT_FALSE(ostrel::platform::files().exists(absent));
     EXPECT_TRUE(AgentActivityFeed::load(absent).empty());
@@ -224,12 +224,12 @@ TEST_F(FeedInSupportDir, AnUnreadableFeedIsNeverReplaced) {
         std::string other = dir / "other";
         ASSERT_EQ(::mkdir(other.c_str(), 0700), 0);
         ASSERT_EQ(::mkdir((other + "/agent-activity-log.jsonl").c_str(), 0700), 0);
-        EXPECT_EQ(AgentActivityFeed::append(entry(now, "x"), other, now, berlin),
+        EXPECT_EQ(AgentActivityFeed::append(entry(now, "x"), other, now, feedZone),
                   AgentActivityFeed::AppendResult::unreadable);
         EXPECT_TRUE(ostrel::platform::files().isDirectory(other + "/agent-activity-log.jsonl"));
         return;
     }
-    EXPECT_EQ(AgentActivityFeed::append(entry(now, "x"), dir.path(), now, berlin),
+    EXPECT_EQ(AgentActivityFeed::append(entry(now, "x"), dir.path(), now, feedZone),
               AgentActivityFeed::AppendResult::unreadable);
     ::chmod(feed.c_str(), 0600);
     EXPECT_EQ(readFile(feed), line("2026-03-05T13:00:00Z", "precious") + "\n");
@@ -237,7 +237,7 @@ TEST_F(FeedInSupportDir, AnUnreadableFeedIsNeverReplaced) {
 
 TEST_F(FeedInSupportDir, InvalidBytesCostOnlyTheirLine) {
     writeFile(feed, line("2026-03-05T13:00:00Z", "kept") + "\n{\"tool\":\"\xc3\x28\"}\n");
-    ASSERT_EQ(AgentActivityFeed::append(entry(now, "new"), dir.path(), now, berlin),
+    ASSERT_EQ(AgentActivityFeed::append(entry(now, "new"), dir.path(), now, feedZone),
               AgentActivityFeed::AppendResult::written);
     EXPECT_EQ(readFile(feed), line("2026-03-05T13:00:00Z", "kept") + "\n" + line("2026-03-05T14:03:27Z", "new") + "\n");
 }
@@ -246,7 +246,7 @@ TEST_F(FeedInSupportDir, TwoProcessesAppendingAtOnceLoseNothing) {
     constexpr int perProcess = 120;
     auto appendMany = [&](const std::string& tool) {
         for (int i = 0; i < perProcess; ++i) {
-            if (AgentActivityFeed::append(entry(now, tool + std::to_string(i)), dir.path(), now, berlin) !=
+            if (AgentActivityFeed::append(entry(now, tool + std::to_string(i)), dir.path(), now, feedZone) !=
                 AgentActivityFeed::AppendResult::written) {
                 return false;
             }

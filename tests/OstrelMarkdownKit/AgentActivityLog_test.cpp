@@ -23,13 +23,13 @@ using ostrel::testing::readFile;
 using ostrel::testing::TempDir;
 using ostrel::testing::writeFile;
 
-Instant at(const char* iso) { return ostrel::platform::parseISO8601(iso).value(); }
+using ostrel::testing::at;
 
-const Calendar berlin("Europe/Berlin");
+const Calendar logZone("Europe/Berlin");
 
 TEST(AgentActivityLog, DayKeysFollowTheLocalCalendar) {
-    EXPECT_EQ(AgentActivityLog::dayKey(at("2026-03-05T22:59:59Z"), berlin), "2026-03-05");
-    EXPECT_EQ(AgentActivityLog::dayKey(at("2026-03-05T23:00:00Z"), berlin), "2026-03-06");
+    EXPECT_EQ(AgentActivityLog::dayKey(at("2026-03-05T22:59:59Z"), logZone), "2026-03-05");
+    EXPECT_EQ(AgentActivityLog::dayKey(at("2026-03-05T23:00:00Z"), logZone), "2026-03-06");
     EXPECT_EQ(AgentActivityLog::dayKey(at("2026-03-05T23:00:00Z"), Calendar::utc()), "2026-03-05");
     EXPECT_EQ(AgentActivityLog::dayKey(at("0999-01-02T12:00:00Z"), Calendar::utc()), "0999-01-02");
 }
@@ -46,7 +46,7 @@ TEST(AgentActivityLog, BumpedCountsUp) {
 TEST(AgentActivityLog, PrunedKeepsTheCutoffDayAndNonDateKeysAfterIt) {
     Log log = {{"2026-01-03", {{"a", 1}}}, {"2026-01-04", {{"a", 2}}}, {"2026-03-05", {{"a", 3}}},
                {"Z-not-a-date", {{"a", 4}}}, {"1999-12-31", {{"a", 5}}}};
-    Log kept = AgentActivityLog::pruned(log, at("2026-03-05T12:00:00Z"), berlin);
+    Log kept = AgentActivityLog::pruned(log, at("2026-03-05T12:00:00Z"), logZone);
     EXPECT_EQ(kept, (Log{{"2026-01-04", {{"a", 2}}}, {"2026-03-05", {{"a", 3}}}, {"Z-not-a-date", {{"a", 4}}}}));
 }
 
@@ -63,11 +63,11 @@ TEST(AgentActivityLog, TotalCallsOverWindows) {
     };
     const Case cases[] = {{-1, 0}, {0, 0}, {1, 7}, {2, 10}, {5, 10}, {6, 20}, {7, 120}, {8, 120}};
     for (const Case& c : cases) {
-        EXPECT_EQ(AgentActivityLog::totalCalls(log, c.days, now, berlin), c.total) << c.days;
+        EXPECT_EQ(AgentActivityLog::totalCalls(log, c.days, now, logZone), c.total) << c.days;
     }
     auto searches = [](const std::string& tool) { return tool == "search_meetings"; };
-    EXPECT_EQ(AgentActivityLog::totalCalls(log, 2, now, berlin, searches), 5);
-    EXPECT_EQ(AgentActivityLog::totalCalls(log, 0, now, berlin, searches), 0);
+    EXPECT_EQ(AgentActivityLog::totalCalls(log, 2, now, logZone, searches), 5);
+    EXPECT_EQ(AgentActivityLog::totalCalls(log, 0, now, logZone, searches), 0);
 }
 
 class LogInSupportDir : public ::testing::Test {
@@ -78,11 +78,11 @@ protected:
 
 TEST_F(LogInSupportDir, FirstCallCreatesTheFileAndCallsEitherSideOfMidnightCountApart) {
     EXPECT_EQ(file, dir / "agent-activity.json");
-    EXPECT_EQ(AgentActivityLog::recordCall("search_meetings", file, at("2026-03-05T22:59:00Z"), berlin),
+    EXPECT_EQ(AgentActivityLog::recordCall("search_meetings", file, at("2026-03-05T22:59:00Z"), logZone),
               AgentActivityLog::RecordResult::written);
     EXPECT_EQ(readFile(file), "{\"2026-03-05\":{\"search_meetings\":1}}");
-    AgentActivityLog::recordCall("search_meetings", file, at("2026-03-05T23:01:00Z"), berlin);
-    AgentActivityLog::recordCall("read_meeting", file, at("2026-03-05T23:02:00Z"), berlin);
+    AgentActivityLog::recordCall("search_meetings", file, at("2026-03-05T23:01:00Z"), logZone);
+    AgentActivityLog::recordCall("read_meeting", file, at("2026-03-05T23:02:00Z"), logZone);
     EXPECT_EQ(AgentActivityLog::load(file),
               (Log{{"2026-03-05", {{"search_meetings", 1}}},
                    {"2026-03-06", {{"read_meeting", 1}, {"search_meetings", 1}}}}));
@@ -93,7 +93,7 @@ TEST_F(LogInSupportDir, FirstCallCreatesTheFileAndCallsEitherSideOfMidnightCount
 
 TEST_F(LogInSupportDir, RecordPrunesOldDays) {
     writeFile(file, "{ \"2026-01-03\": {\"a\": 1},\n \"2026-01-04\": {\"a\": 2}, \"2026-03-05\": {\"b\": 3} }");
-    AgentActivityLog::recordCall("b", file, at("2026-03-05T12:00:00Z"), berlin);
+    AgentActivityLog::recordCall("b", file, at("2026-03-05T12:00:00Z"), logZone);
     EXPECT_EQ(AgentActivityLog::load(file), (Log{{"2026-01-04", {{"a", 2}}}, {"2026-03-05", {{"b", 4}}}}));
 }
 
@@ -103,21 +103,21 @@ TEST_F(LogInSupportDir, ALogThatDoesNotDecodeStartsAfresh) {
     for (const char* contents : broken) {
         writeFile(file, contents);
         EXPECT_TRUE(AgentActivityLog::load(file).empty()) << contents;
-        EXPECT_EQ(AgentActivityLog::recordCall("a", file, at("2026-03-05T12:00:00Z"), berlin),
+        EXPECT_EQ(AgentActivityLog::recordCall("a", file, at("2026-03-05T12:00:00Z"), logZone),
                   AgentActivityLog::RecordResult::written);
         EXPECT_EQ(readFile(file), "{\"2026-03-05\":{\"a\":1}}") << contents;
     }
 }
 
 TEST_F(LogInSupportDir, SlashesAreEscapedAndReadBack) {
-    AgentActivityLog::recordCall("tools/call", file, at("2026-03-05T12:00:00Z"), berlin);
+    AgentActivityLog::recordCall("tools/call", file, at("2026-03-05T12:00:00Z"), logZone);
     EXPECT_EQ(readFile(file), "{\"2026-03-05\":{\"tools\\/call\":1}}");
     EXPECT_EQ(AgentActivityLog::load(file), (Log{{"2026-03-05", {{"tools/call", 1}}}}));
 }
 
 TEST_F(LogInSupportDir, NoFolderCreatesNothing) {
     std::string absent = dir / "Ostrel/agent-activity.json";
-    EXPECT_EQ(AgentActivityLog::recordCall("a", absent, at("2026-03-05T12:00:00Z"), berlin),
+    EXPECT_EQ(AgentActivityLog::recordCall("a", absent, at("2026-03-05T12:00:00Z"), logZone),
               AgentActivityLog::RecordResult::writeFailed);
     EXPECT_FALSE(ostrel::platform::files().exists(dir / "Ostrel"));
     EXPECT_TRUE(AgentActivityLog::load(absent).empty());
@@ -126,7 +126,7 @@ TEST_F(LogInSupportDir, NoFolderCreatesNothing) {
 TEST_F(LogInSupportDir, AnUnreadableLogIsNeverReplaced) {
     // A folder in the log's place cannot be read, even by root.
     ASSERT_EQ(::mkdir(file.c_str(), 0700), 0);
-    EXPECT_EQ(AgentActivityLog::recordCall("a", file, at("2026-03-05T12:00:00Z"), berlin),
+    EXPECT_EQ(AgentActivityLog::recordCall("a", file, at("2026-03-05T12:00:00Z"), logZone),
               AgentActivityLog::RecordResult::unreadable);
     EXPECT_TRUE(ostrel::platform::files().isDirectory(file));
     ASSERT_EQ(::rmdir(file.c_str()), 0);
@@ -134,7 +134,7 @@ TEST_F(LogInSupportDir, AnUnreadableLogIsNeverReplaced) {
     if (::geteuid() == 0) return;   // root reads files without read permission
     writeFile(file, "{\"2026-03-05\":{\"a\":41}}");
     ASSERT_EQ(::chmod(file.c_str(), 0), 0);
-    EXPECT_EQ(AgentActivityLog::recordCall("a", file, at("2026-03-05T12:00:00Z"), berlin),
+    EXPECT_EQ(AgentActivityLog::recordCall("a", file, at("2026-03-05T12:00:00Z"), logZone),
               AgentActivityLog::RecordResult::unreadable);
     ::chmod(file.c_str(), 0600);
     EXPECT_EQ(readFile(file), "{\"2026-03-05\":{\"a\":41}}");
@@ -145,10 +145,10 @@ TEST_F(LogInSupportDir, TwoProcessesRecordingAtOnceLoseNoCount) {
     Instant now = at("2026-03-05T12:00:00Z");
     auto recordMany = [&](const char* tool) {
         for (int i = 0; i < perProcess; ++i) {
-            if (AgentActivityLog::recordCall(tool, file, now, berlin) != AgentActivityLog::RecordResult::written) {
+            if (AgentActivityLog::recordCall(tool, file, now, logZone) != AgentActivityLog::RecordResult::written) {
                 return false;
             }
-            AgentActivityLog::recordCall("shared", file, now, berlin);
+            AgentActivityLog::recordCall("shared", file, now, logZone);
         }
         return true;
     };

@@ -18,7 +18,7 @@ using ostrel::testing::readFile;
 using ostrel::testing::TempDir;
 using ostrel::testing::writeFile;
 
-Instant at(const char* iso) { return ostrel::platform::parseISO8601(iso).value(); }
+using ostrel::testing::at;
 
 const std::string transcript = "---\ntitle: Sync\nsource: Ostrel\n---\n\n## Notes\n\nmine\n\n"
                                "## Transcript\n\n**Ana:** Hello.\n";

@@ -29,11 +29,7 @@ using ostrel::testing::RawDatabase;
 using ostrel::testing::ScopedEnv;
 using ostrel::testing::TempDir;
 
-Instant at(const char* iso) {
-    auto instant = ostrel::platform::parseISO8601(iso);
-    if (!instant) throw std::runtime_error(std::string("bad instant ") + iso);
-    return *instant;
-}
+using ostrel::testing::at;
 
 std::vector<int64_t> ids(const std::vector<MeetingRecord>& meetings) {
     std::vector<int64_t> out;

@@ -9,6 +9,8 @@
 #include <string>
 #include <system_error>
 
+#include "OstrelPlatform/Time.h"
+
 namespace ostrel::testing {
 
 // A fresh folder below the system's temporary folder, removed with its
@@ -58,6 +60,13 @@ inline std::string samplesDir() {
 #else
     return "";
 #endif
+}
+
+// An instant from an ISO 8601 text; a malformed fixture fails loudly.
+inline platform::Instant at(const char* iso) {
+    auto instant = platform::parseISO8601(iso);
+    if (!instant) throw std::runtime_error(std::string("bad instant ") + iso);
+    return *instant;
 }
 
 inline std::string sourceDir() {

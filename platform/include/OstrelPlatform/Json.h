@@ -84,6 +84,12 @@ std::optional<double> optionalDouble(const Json& object, std::string_view key);
 std::optional<bool> optionalBool(const Json& object, std::string_view key);
 std::optional<std::vector<std::string>> optionalStringArray(const Json& object, std::string_view key);
 
+// Writes `value` under `key` only when present, so absent optionals are left out.
+template <class T>
+void putOptional(Json& object, const char* key, const std::optional<T>& value) {
+    if (value) object[key] = *value;
+}
+
 // The value under `key`: nullptr when missing or null.
 const Json* member(const Json& object, std::string_view key);
 // Required: throws keyNotFound / valueNotFound.
