@@ -12,7 +12,7 @@ namespace ostrel::platform {
 namespace {
 
 // Values nested deeper than this are refused instead of risking the stack.
-constexpr int kMaxWriteDepth = 10000;
+constexpr int kMaxWriteDepth = 1000;
 
 // Length of the well-formed UTF-8 sequence starting at s[i], or 0 when the
 // bytes there are not one (overlong forms, surrogates and values above

@@ -150,8 +150,8 @@ TEST(JsonWriter, PrettyLayout) {
 
 TEST(JsonWriter, DeepNestingIsRefusedNotACrash) {
     const auto nested = [](size_t depth) { return std::string(depth, '[') + std::string(depth, ']'); };
-    EXPECT_EQ(writeJson(parseJson(nested(5000))), nested(5000));
-    EXPECT_THROW(writeJson(parseJson(nested(20000))), JsonEncodingError);
+    EXPECT_EQ(writeJson(parseJson(nested(900))), nested(900));
+    EXPECT_THROW(writeJson(parseJson(nested(2000))), JsonEncodingError);
 }
 
 TEST(JsonWriter, CompactRoundTripsThroughTheParser) {
