@@ -1,7 +1,5 @@
-// Entry of ostrel-cli: the command tree comes with the command-line front end.
-#include <cstdio>
+// Entry of ostrel-cli: everything happens in OstrelCLI::run, which the
+// tests call in-process as well.
+#include "OstrelCLI/OstrelCLI.h"
 
-int main() {
-    std::fputs("ostrel-cli: no commands yet\n", stderr);
-    return 1;
-}
+int main(int argc, char** argv) { return ostrel::OstrelCLI::main(argc, argv); }

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 #include <cstddef>
 #include <optional>
 #include <string>
@@ -133,12 +134,15 @@ void setField(TranscriptDocument& document, Key key, std::string_view value) {
     }
     case Key::calendarEventID: document.calendarEventID = unquoted(value); break;
     case Key::spendID: document.spendID = unquoted(value); break;
-    case Key::pendingOffset:
-        // Decimal notation, and also what the platform's reader takes beyond
-        // it ("inf", "infinity", "nan" in any case); hexadecimal is refused.
-        document.pendingOffsetSeconds = platform::parseDouble(value).value_or(0.0);
+    case Key::pendingOffset: {
+        // Decimal notation, and also "inf" and "infinity" in any case, as the
+        // platform's reader takes them; hexadecimal is refused. A "nan" counts
+        // as unreadable: it would make the document unequal to itself.
+        const double seconds = platform::parseDouble(value).value_or(0.0);
+        document.pendingOffsetSeconds = std::isnan(seconds) ? 0.0 : seconds;
         document.hasPendingOffset = true;
         break;
+    }
     case Key::pendingReason: document.pendingReason = unquoted(value); break;
     case Key::topicHint: document.topicHint = unquoted(value); break;
     }

@@ -383,7 +383,7 @@ std::string ArgumentParser::synopsis(const std::vector<std::string>& path) const
 std::string ArgumentParser::helpText(const std::vector<std::string>& path) const {
     const CommandDefinition* node = find(path);
     if (node == nullptr) node = &root_;
-    const size_t column = 28;
+    const size_t column = 30;
     std::ostringstream out;
     if (!node->abstract.empty()) out << "OVERVIEW: " << node->abstract << "\n\n";
     std::string usage = synopsis(path);

@@ -982,5 +982,7 @@ std::string normalizeCRLF(std::string_view s) {
     return out;
 }
 
+bool isASCII(std::string_view s) { return isAscii(s); }
+
 } // namespace text
 } // namespace ostrel::platform

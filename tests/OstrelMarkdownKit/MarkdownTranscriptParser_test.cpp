@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <filesystem>
 #include <optional>
@@ -283,12 +284,18 @@ TEST(MarkdownTranscriptParserTest, NumbersAndFlags) {
         {"pending_offset:\n", 0.0, true},
         {"pending_offset: 12.5s\n", 0.0, true},
         {"pending_offset: 3\npending_offset: x\n", 0.0, true},
+        {"pending_offset: nan\n", 0.0, true},
+        {"pending_offset: -NaN\n", 0.0, true},
+        {"pending_offset: inf\n", HUGE_VAL, true},
         {"title: T\n", 0.0, false},
     };
     for (const OffsetCase& c : offsets) {
-        const TranscriptDocument document = parsed(file(c.frontMatter));
+        const std::string markdown = file(c.frontMatter);
+        const TranscriptDocument document = parsed(markdown);
         EXPECT_EQ(document.pendingOffsetSeconds, c.seconds) << c.frontMatter;
         EXPECT_EQ(document.hasPendingOffset, c.present) << c.frontMatter;
+        // Scans and search hits compare parsed documents: a file must equal itself.
+        EXPECT_TRUE(document == parsed(markdown)) << c.frontMatter;
     }
 
     struct PrivateCase {

@@ -532,4 +532,18 @@ TEST(FileSystemTest, NoReplaceWriteRefusesAnyExistingItem) {
     EXPECT_EQ(namesIn(dir.path()), (std::vector<std::string>{"dangling.md", "folder.md", "new.md"}));
 }
 
+TEST(FileSystem, WriteWithPermissionsSetsExactlyThoseWhateverTheUmask) {
+    TempDir dir;
+    mode_t old = ::umask(0);
+    fm().writeAtomicallyWithPermissions(dir / "private.js", "1 + 1", 0600);
+    ::umask(old);
+    struct stat info {};
+    ASSERT_EQ(::stat((dir / "private.js").c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0777, 0600u);
+    EXPECT_EQ(readFile(dir / "private.js"), "1 + 1");
+    fm().writeAtomicallyWithPermissions(dir / "private.js", "2", 0600);
+    EXPECT_EQ(readFile(dir / "private.js"), "2");
+    EXPECT_THROW(fm().writeAtomicallyWithPermissions(dir / "absent/x.js", "x", 0600), FileError);
+}
+
 } // namespace

@@ -47,6 +47,10 @@ size_t utf8OffsetFromUTF16(std::string_view utf8, size_t utf16Offset);
 TextRange utf16RangeFromUTF8(std::string_view utf8, TextRange byteRange);
 TextRange utf8RangeFromUTF16(std::string_view utf8, TextRange utf16Range);
 
+// True when every byte is below 0x80 (fast paths for plain English text).
+bool isASCII(std::string_view s);
+inline char lowerASCII(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
+
 // ---- Character classes (by code point) -------------------------------------
 
 // Blanks: the space separators (general category Zs) and TAB.

@@ -1,0 +1,710 @@
+// The transcript import's core: formats and failures, the shared operations
+// and renderer, the text and subtitle readers, detection and conversion. The
+// CSV and JSON families live in TranscriptImportCSV.cpp and TranscriptImportJSON.cpp.
+#include "OstrelMarkdownKit/TranscriptImport.h"
+
+#include <array>
+#include <cstdio>
+#include <set>
+
+#include "OstrelMarkdownKit/OstrelTranscriptMarker.h"
+#include "OstrelPlatform/Numbers.h"
+#include "OstrelPlatform/Paths.h"
+#include "OstrelPlatform/Regex.h"
+#include "OstrelPlatform/Text.h"
+#include "TranscriptImport_internal.h"
+
+namespace ostrel {
+
+namespace text = platform::text;
+using platform::Regex;
+
+// ---- Shared constants ----------------------------------------------------------------
+
+namespace import_detail {
+
+const Regex& srtCuePattern() {
+    static const Regex pattern(R"((?m)^\s*\d+\s*$\n\s*\d{2}:\d{2}:\d{2},\d{3}\s*-->)");
+    return pattern;
+}
+
+const Regex& otterHeaderPattern() {
+    static const Regex pattern(R"(^(.{1,48}?)\s+\d{1,2}:\d{2}(:\d{2})?\s*$)");
+    return pattern;
+}
+
+const Regex& isoDayPattern() {
+    static const Regex pattern(R"(\d{4}[-_]\d{2}[-_]\d{2})");
+    return pattern;
+}
+
+const Regex& timedSpeechPattern() {
+    static const Regex pattern(
+        R"(^(.{1,48}?)(?:\s+[\(\[]?\d{1,2}:\d{2}(?::\d{2})?\s*(?:[AaPp][Mm])?[\)\]]?)?\s*:\s+(.+)$)");
+    return pattern;
+}
+
+bool isTranscriptSectionWord(std::string_view candidate) {
+    static const std::set<std::string, std::less<>> words = {
+        "transcript",   "notes",         "summary",     "action items",      "key moments",
+        "attendees",    "participants",  "note",        "http",              "https",
+        "date",         "title",         "duration",    "overview",          "highlights",
+        "ai-generated notes", "ai generated notes", "my notes", "ai summaries", "meeting id",
+        "meeting notes", "key takeaways", "next steps", "decisions",         "questions",
+        "agenda",       "chapters",      "recording",
+    };
+    return words.count(text::lowercased(candidate)) > 0;
+}
+
+std::optional<std::string> firstIsoDay(std::string_view value) {
+    auto match = isoDayPattern().firstMatch(value);
+    if (!match) return std::nullopt;
+    return TranscriptImport::isoDay(match->text());
+}
+
+} // namespace import_detail
+
+using namespace import_detail;
+
+namespace {
+
+std::string_view trimView(std::string_view s) { return text::trimBlanks(s); }
+
+// Texts compare by canonical equivalence, so a name typed composed and one
+// typed decomposed are one speaker.
+bool sameText(std::string_view a, std::string_view b) { return text::canonicallyEqual(a, b); }
+
+const Regex& tagPattern() {
+    static const Regex pattern("<[^>]+>");
+    return pattern;
+}
+
+std::string removeTags(std::string_view s) {
+    if (s.find('<') == std::string_view::npos) return std::string(s);
+    return tagPattern().replaceAll(s, "");
+}
+
+// The lines of a text split at every line feed, empty lines kept.
+std::vector<std::string_view> splitLines(std::string_view s) {
+    std::vector<std::string_view> lines;
+    size_t start = 0;
+    while (true) {
+        size_t at = s.find('\n', start);
+        if (at == std::string_view::npos) break;
+        lines.push_back(s.substr(start, at - start));
+        start = at + 1;
+    }
+    lines.push_back(s.substr(start));
+    return lines;
+}
+
+std::string joinWithBlank(const std::vector<std::string>& parts) { return text::join(parts, " "); }
+
+struct FormatInfo {
+    TranscriptImport::Format format;
+    const char* raw;
+    const char* label;
+};
+
+constexpr std::array<FormatInfo, 13> formatTable = {{
+    {TranscriptImport::Format::webVTT, "webVTT", "vtt"},
+    {TranscriptImport::Format::srt, "srt", "srt"},
+    {TranscriptImport::Format::otterText, "otterText", "otter"},
+    {TranscriptImport::Format::granolaMarkdown, "granolaMarkdown", "granola"},
+    {TranscriptImport::Format::limitlessMarkdown, "limitlessMarkdown", "limitless"},
+    {TranscriptImport::Format::speakerMarkdown, "speakerMarkdown", "markdown"},
+    {TranscriptImport::Format::limitlessLifelog, "limitlessLifelog", "limitless"},
+    {TranscriptImport::Format::fathomJSON, "fathomJSON", "fathom"},
+    {TranscriptImport::Format::firefliesJSON, "firefliesJSON", "fireflies"},
+    {TranscriptImport::Format::circlebackJSON, "circlebackJSON", "circleback"},
+    {TranscriptImport::Format::granolaJSON, "granolaJSON", "granola"},
+    {TranscriptImport::Format::granolaCSV, "granolaCSV", "granola"},
+    {TranscriptImport::Format::genericJSON, "genericJSON", "json"},
+}};
+
+const FormatInfo& infoOf(TranscriptImport::Format format) {
+    for (const auto& info : formatTable) {
+        if (info.format == format) return info;
+    }
+    return formatTable.back();
+}
+
+const char* failureMessage(TranscriptImport::Failure::Kind kind) {
+    switch (kind) {
+    case TranscriptImport::Failure::Kind::unrecognizedFormat: return "unrecognized transcript format";
+    case TranscriptImport::Failure::Kind::noSpeech: return "no speech found";
+    case TranscriptImport::Failure::Kind::alreadyOstrel: return "already an Ostrel transcript";
+    }
+    return "import failed";
+}
+
+bool isLineBreakByte(char c) { return c == '\n' || c == '\r' || c == '\v' || c == '\f'; }
+
+// The reader takes a section heading followed by a line feed anywhere in the
+// body as the start of that section, so a turn must not end in one.
+bool endsWithSectionHeading(std::string_view line) {
+    for (std::string_view heading : {"## Notes", "## Transcript", "## Summary", "## Meeting Notes", "## Action Items",
+                                     "## Key Moments"}) {
+        if (text::endsWith(line, heading)) return true;
+    }
+    return false;
+}
+
+// A speaker label as render writes it; a label with nothing left would make
+// the turn unreadable, so it stands for the default speaker.
+std::string speakerLabel(std::string_view speaker) {
+    std::string label = singleLine(speaker);
+    if (label.empty()) return "Speaker 1";
+    return label;
+}
+
+} // namespace
+
+// ---- Formats and failures -------------------------------------------------------------------
+
+std::string TranscriptImport::rawValue(Format format) { return infoOf(format).raw; }
+
+std::optional<TranscriptImport::Format> TranscriptImport::formatFromRawValue(std::string_view raw) {
+    for (const auto& info : formatTable) {
+        if (raw == info.raw) return info.format;
+    }
+    return std::nullopt;
+}
+
+std::string TranscriptImport::label(Format format) { return infoOf(format).label; }
+
+TranscriptImport::Failure::Failure(Kind kind) : std::runtime_error(failureMessage(kind)), kind(kind) {}
+
+// ---- Shared operations ------------------------------------------------------------------------
+
+bool TranscriptImport::isPlausibleName(std::string_view label) {
+    if (label.empty()) return false;
+    if (label.size() > 48 && text::graphemeCount(label) > 48) return false;
+    if (label.find("  ") != std::string_view::npos) return false;
+    size_t words = 0;
+    for (const auto& piece : text::split(label, " ")) {
+        if (!piece.empty()) ++words;
+    }
+    if (words < 1 || words > 4) return false;
+    if (label.find_first_of(".!?,;\"'()[]{}<>/\\|@") != std::string_view::npos) return false;
+    for (char32_t c : text::codePoints(label)) {
+        if (text::isLetter(c) || text::isMark(c)) return true;
+    }
+    return false;
+}
+
+std::string TranscriptImport::normalizeSpeaker(std::string_view label) {
+    std::string_view trimmed = trimView(label);
+    if (trimmed.size() <= 6) {
+        std::string lower = text::lowercased(trimmed);
+        if (lower == "me" || lower == "you" || lower == "self" || lower == "myself") return "Me";
+    }
+    return std::string(trimmed);
+}
+
+std::string TranscriptImport::stripTags(std::string_view value) {
+    return std::string(trimView(removeTags(value)));
+}
+
+std::optional<std::string> TranscriptImport::isoDay(std::string_view value) {
+    std::string s = text::graphemePrefix(text::replaceAll(value, "_", "-"), 10);
+    std::vector<std::string> pieces;
+    for (auto& piece : text::split(s, "-")) {
+        if (!piece.empty()) pieces.push_back(std::move(piece));
+    }
+    if (pieces.size() != 3) return std::nullopt;
+    auto year = platform::parseInt64(pieces[0]);
+    auto month = platform::parseInt64(pieces[1]);
+    auto day = platform::parseInt64(pieces[2]);
+    if (!year || !month || !day) return std::nullopt;
+    if (*month < 1 || *month > 12 || *day < 1 || *day > 31 || *year < 1900 || *year > 2200) return std::nullopt;
+    char buffer[16];
+    std::snprintf(buffer, sizeof buffer, "%04d-%02d-%02d", static_cast<int>(*year), static_cast<int>(*month),
+                  static_cast<int>(*day));
+    return std::string(buffer);
+}
+
+void TranscriptImport::append(std::vector<Turn>& turns, std::string_view speaker, std::string_view value) {
+    std::string_view trimmed = trimView(value);
+    if (trimmed.empty()) return;
+    if (!turns.empty() && sameText(turns.back().speaker, speaker)) {
+        Turn& last = turns.back();
+        last.text.reserve(last.text.size() + 1 + trimmed.size());
+        last.text.push_back(' ');
+        last.text.append(trimmed);
+        return;
+    }
+    turns.push_back(Turn{std::string(speaker), std::string(trimmed)});
+}
+
+std::string TranscriptImport::titleFromFilename(std::string_view stem) {
+    static const Regex separators("[_-]+");
+    static const Regex wideSpace(R"(\s{2,})");
+    std::string title = isoDayPattern().replaceFirst(stem, "");
+    title = separators.replaceAll(title, " ");
+    title = wideSpace.replaceAll(title, " ");
+    title = std::string(trimView(title));
+    for (std::string_view suffix : {std::string_view(" transcript"), std::string_view(" recording"),
+                                    std::string_view(" export")}) {
+        if (text::endsWith(text::lowercased(title), suffix)) {
+            // The suffix is ASCII and only ASCII letters lower-case to its
+            // letters, so its length in the title equals its own.
+            title = std::string(trimView(std::string_view(title).substr(0, title.size() - suffix.size())));
+        }
+    }
+    if (title.empty()) return "Imported meeting";
+    return title;
+}
+
+std::vector<std::string> TranscriptImport::orderedParticipants(const std::vector<Turn>& turns) {
+    std::vector<std::string> out;
+    for (const Turn& turn : turns) {
+        bool seen = false;
+        for (const auto& name : out) {
+            if (sameText(name, turn.speaker)) {
+                seen = true;
+                break;
+            }
+        }
+        if (!seen) out.push_back(turn.speaker);
+    }
+    for (size_t i = 1; i < out.size(); ++i) {
+        if (out[i] == "Me") {
+            std::string me = out[i];
+            out.erase(out.begin() + static_cast<std::ptrdiff_t>(i));
+            out.insert(out.begin(), std::move(me));
+            break;
+        }
+    }
+    return out;
+}
+
+std::string import_detail::singleLine(std::string_view value) {
+    std::string out;
+    out.reserve(value.size());
+    for (size_t i = 0; i < value.size(); ++i) {
+        char c = value[i];
+        if (isLineBreakByte(c)) {
+            out.push_back(' ');
+        } else if (c == '\xC2' && i + 1 < value.size() && value[i + 1] == '\x85') {
+            out.push_back(' ');   // U+0085
+            ++i;
+        } else if (c == '\xE2' && i + 2 < value.size() && value[i + 1] == '\x80' &&
+                   (value[i + 2] == '\xA8' || value[i + 2] == '\xA9')) {
+            out.push_back(' ');   // U+2028, U+2029
+            i += 2;
+        } else {
+            out.push_back(c);
+        }
+    }
+    return std::string(trimView(out));
+}
+
+std::string TranscriptImport::render(std::string_view title, const std::optional<std::string>& date,
+                                     const std::vector<std::string>& participants,
+                                     const std::vector<Turn>& turns, Format format, std::string_view filename) {
+    std::string out;
+    out.reserve(512 + turns.size() * 64);
+    out += "---\n";
+    out += "title: " + singleLine(title) + "\n";
+    if (date) out += "date: " + singleLine(*date) + "\n";
+    out += "participants:\n";
+    for (const auto& name : participants) out += "  - " + singleLine(name) + "\n";
+    out += "duration_min: 0\n";
+    out += "source: Ostrel\n";
+    out += "asr: imported (" + label(format) + ")\n";
+    out += "imported_from: " + singleLine(filename) + "\n";
+    out += "---\n";
+    out += "\n";
+    out += "## Notes\n";
+    out += "\n";
+    out += TranscriptDocument::notesPlaceholder;
+    out += "\n";
+    out += "\n";
+    out += "## Transcript\n";
+    out += "\n";
+    for (size_t i = 0; i < turns.size(); ++i) {
+        if (i > 0) out += "\n";
+        out += "**";
+        out += speakerLabel(turns[i].speaker);
+        out += ":** ";
+        const std::string said = singleLine(turns[i].text);
+        out += said;
+        // The reader trims the paragraph, so the blank reads back as nothing.
+        if (endsWithSectionHeading(said)) out += " ";
+        out += "\n";
+    }
+    return out;
+}
+
+// ---- Text transcripts ---------------------------------------------------------------------------
+
+std::optional<TranscriptImport::SpeakerLine> TranscriptImport::inlineSpeaker(std::string_view line) {
+    size_t colon = line.find(':');
+    if (colon == std::string_view::npos) return std::nullopt;
+    std::string_view name = trimView(line.substr(0, colon));
+    if (!isPlausibleName(name) || isTranscriptSectionWord(name)) return std::nullopt;
+    return SpeakerLine{normalizeSpeaker(name), stripTags(trimView(line.substr(colon + 1)))};
+}
+
+std::optional<TranscriptImport::SpeakerLine> TranscriptImport::markdownSpeakerLine(std::string_view line) {
+    if (text::startsWith(line, "**")) {
+        size_t close = line.find(":**");
+        if (close != std::string_view::npos) {
+            std::string_view name = trimView(line.substr(2, close - 2));
+            if (!isPlausibleName(name)) return std::nullopt;
+            return SpeakerLine{normalizeSpeaker(name), std::string(trimView(line.substr(close + 3)))};
+        }
+    }
+    return inlineSpeaker(line);
+}
+
+std::optional<TranscriptImport::SpeakerLine> TranscriptImport::exportSpeechLine(std::string_view line) {
+    static const Regex timePrefix(R"(^\[?\d{1,2}:\d{2}(:\d{2})?\]?\s*)");
+    const bool mic = text::startsWith(line, "[MIC]");
+    if (mic || text::startsWith(line, "[SYS]")) {
+        std::string rest = timePrefix.replaceAll(trimView(line.substr(5)), "");
+        return SpeakerLine{mic ? "Me" : "Them", std::string(trimView(rest))};
+    }
+    std::string_view rest = line;
+    bool removed = false;
+    for (bool again = true; again;) {
+        again = false;
+        for (std::string_view marker : {std::string_view("- "), std::string_view("* "), std::string_view("> ")}) {
+            if (text::startsWith(rest, marker)) {
+                rest = trimView(rest.substr(marker.size()));
+                removed = again = true;
+                break;
+            }
+        }
+    }
+    if (!removed || rest.empty()) return std::nullopt;
+    if (text::startsWith(rest, "**")) {
+        if (auto reading = markdownSpeakerLine(rest)) return reading;
+    }
+    auto match = timedSpeechPattern().firstMatch(rest);
+    if (!match) return std::nullopt;
+    std::string name(trimView(match->group(1)));
+    if (!isNameShaped(name) || isTranscriptSectionWord(name)) return std::nullopt;
+    return SpeakerLine{normalizeSpeaker(name), stripTags(match->group(2))};
+}
+
+bool TranscriptImport::isNameShaped(std::string_view name) {
+    size_t words = 0;
+    for (const auto& word : text::split(name, " ")) {
+        if (word.empty()) continue;
+        if (++words > 4) return false;
+        std::vector<size_t> bounds = text::graphemeBoundaries(word);
+        for (size_t i = 0; i + 1 < bounds.size(); ++i) {
+            std::string_view cluster = std::string_view(word).substr(bounds[i], bounds[i + 1] - bounds[i]);
+            char32_t c = text::codePoints(cluster).front();
+            if (i == 0 && !text::isUppercase(c) && !text::hasNumericValue(c)) return false;
+            bool allowed = text::isAlphabetic(c) || text::hasNumericValue(c) || c == U'-' || c == U'\'' ||
+                           c == U'\u2019' || c == U'.';
+            if (!allowed) return false;
+        }
+    }
+    return words >= 1;
+}
+
+std::string TranscriptImport::stripBullet(std::string_view line) {
+    std::string_view rest = line;
+    for (std::string_view bullet : {std::string_view("- "), std::string_view("* "), std::string_view("> ")}) {
+        if (text::startsWith(rest, bullet)) rest.remove_prefix(bullet.size());
+    }
+    return std::string(trimView(rest));
+}
+
+namespace {
+
+// Strips any run of leading and trailing quotation marks, single or double.
+std::string_view withoutQuotes(std::string_view s) {
+    while (!s.empty() && (s.front() == '"' || s.front() == '\'')) s.remove_prefix(1);
+    while (!s.empty() && (s.back() == '"' || s.back() == '\'')) s.remove_suffix(1);
+    return s;
+}
+
+} // namespace
+
+TranscriptImport::MarkdownExport TranscriptImport::parseMarkdownExport(std::string_view source) {
+    MarkdownExport result;
+    std::optional<std::string> speaker;
+    std::vector<std::string> buffer;
+    bool inFrontMatter = false;
+
+    auto flush = [&] {
+        std::string joined = joinWithBlank(buffer);
+        buffer.clear();
+        std::string_view trimmed = trimView(joined);
+        if (!trimmed.empty() && speaker) append(result.turns, *speaker, trimmed);
+    };
+
+    std::vector<std::string_view> lines = splitLines(source);
+    for (size_t index = 0; index < lines.size(); ++index) {
+        std::string_view line = trimView(lines[index]);
+        if (index == 0 && line == "---") {
+            inFrontMatter = true;
+            continue;
+        }
+        if (inFrontMatter) {
+            if (line == "---") {
+                inFrontMatter = false;
+            } else if (!result.title && text::startsWith(line, "title:")) {
+                std::string_view rest = trimView(line.substr(6));
+                if (!rest.empty()) result.title = std::string(withoutQuotes(rest));
+            } else if (!result.date && text::startsWith(line, "date:")) {
+                std::string_view rest = trimView(line.substr(5));
+                if (!rest.empty()) result.date = isoDay(withoutQuotes(rest));
+            }
+            continue;
+        }
+        if (line.empty()) continue;
+        if (!result.title && text::startsWith(line, "# ")) {
+            result.title = std::string(trimView(line.substr(2)));
+            continue;
+        }
+        if (!result.date) result.date = firstIsoDay(line);
+        auto reading = exportSpeechLine(line);
+        if (!reading) reading = markdownSpeakerLine(line);
+        if (reading) {
+            flush();
+            speaker = reading->speaker;
+            if (!reading->text.empty()) buffer.push_back(reading->text);
+            continue;
+        }
+        if (text::startsWith(line, "#")) {
+            flush();
+            speaker.reset();
+            continue;
+        }
+        if (speaker) buffer.push_back(stripBullet(line));
+    }
+    flush();
+    return result;
+}
+
+std::vector<TranscriptImport::Turn> TranscriptImport::parseOtter(std::string_view source) {
+    std::vector<Turn> turns;
+    std::string speaker = "Speaker 1";
+    std::vector<std::string> buffer;
+    auto flush = [&] {
+        std::string joined = joinWithBlank(buffer);
+        buffer.clear();
+        append(turns, speaker, joined);
+    };
+    for (std::string_view raw : splitLines(source)) {
+        std::string_view line = trimView(raw);
+        if (line.empty()) continue;
+        if (auto match = otterHeaderPattern().firstMatch(line)) {
+            std::string name(trimView(match->group(1)));
+            if (isNameShaped(name)) {
+                flush();
+                speaker = normalizeSpeaker(name);
+                continue;
+            }
+        }
+        buffer.emplace_back(line);
+    }
+    flush();
+    return turns;
+}
+
+// ---- Subtitle files -------------------------------------------------------------------------
+
+namespace {
+
+struct VoiceTag {
+    std::string name;
+    std::string_view rest;   // the line after the tag's ">"
+};
+
+std::optional<VoiceTag> voiceTag(std::string_view line) {
+    if (!text::startsWith(line, "<v")) return std::nullopt;
+    size_t close = line.find('>');
+    if (close == std::string_view::npos) return std::nullopt;
+    std::string_view inside = line.substr(2, close - 2);
+    std::string_view name;
+    if (text::startsWith(inside, ".")) {
+        // Classes first, then the name after the first space.
+        size_t space = inside.find(' ');
+        if (space == std::string_view::npos || space + 1 >= inside.size()) return std::nullopt;
+        name = trimView(inside.substr(space + 1));
+    } else {
+        name = trimView(inside);
+    }
+    if (name.empty()) return std::nullopt;
+    return VoiceTag{std::string(name), line.substr(close + 1)};
+}
+
+} // namespace
+
+std::vector<TranscriptImport::Turn> TranscriptImport::parseCueBased(std::string_view source) {
+    std::vector<Turn> turns;
+    std::optional<std::string> lastSpeaker;
+    for (const std::string& block : text::split(source, "\n\n")) {
+        std::vector<std::string_view> lines;
+        for (std::string_view raw : splitLines(block)) {
+            std::string_view line = trimView(raw);
+            if (!line.empty()) lines.push_back(line);
+        }
+        if (lines.empty()) continue;
+        if (lines.front() == "WEBVTT") {
+            lines.erase(lines.begin());
+            if (lines.empty()) continue;
+        }
+        std::string_view first = lines.front();
+        if (text::startsWith(first, "NOTE") || text::startsWith(first, "STYLE") || text::startsWith(first, "REGION")) {
+            continue;
+        }
+        if (lines.size() >= 2 && lines[1].find("-->") != std::string_view::npos) {
+            lines.erase(lines.begin());
+        } else if (platform::parseInt64(first)) {
+            lines.erase(lines.begin());
+        }
+        if (!lines.empty() && lines.front().find("-->") != std::string_view::npos) lines.erase(lines.begin());
+        if (lines.empty()) continue;
+
+        std::optional<std::string> cueSpeaker;
+        std::vector<std::string> pieces;
+        for (std::string_view line : lines) {
+            if (auto voice = voiceTag(line)) {
+                cueSpeaker = normalizeSpeaker(voice->name);
+                std::string rest = stripTags(voice->rest);
+                if (!rest.empty()) pieces.push_back(std::move(rest));
+                continue;
+            }
+            size_t colon = line.find(':');
+            if (colon != std::string_view::npos && !cueSpeaker && pieces.empty()) {
+                std::string_view name = trimView(line.substr(0, colon));
+                if (isPlausibleName(name) && !isTranscriptSectionWord(name)) {
+                    cueSpeaker = normalizeSpeaker(name);
+                    std::string rest = stripTags(trimView(line.substr(colon + 1)));
+                    if (!rest.empty()) pieces.push_back(std::move(rest));
+                    continue;
+                }
+            }
+            pieces.emplace_back(trimView(removeTags(line)));
+        }
+        std::string joined = joinWithBlank(pieces);
+        std::string_view cueText = trimView(joined);
+        if (cueText.empty()) continue;
+        std::string speaker = cueSpeaker ? *cueSpeaker : lastSpeaker ? *lastSpeaker : std::string("Speaker 1");
+        append(turns, speaker, cueText);
+        lastSpeaker = std::move(speaker);
+    }
+    return turns;
+}
+
+// ---- Detection and conversion ----------------------------------------------------------------
+
+std::optional<TranscriptImport::Format> TranscriptImport::detect(std::string_view source) {
+    if (looksLikeTranscriptJSON(source)) return Format::genericJSON;
+    if (looksLikeCSVExport(source)) return Format::granolaCSV;
+    const std::string head = text::graphemePrefix(source, 4000);
+    if (text::startsWith(head, "WEBVTT") || head.find("\nWEBVTT") != std::string::npos) return Format::webVTT;
+    if (srtCuePattern().matchesAnywhere(head)) return Format::srt;
+    if (head.find("-->") != std::string::npos) return Format::webVTT;
+
+    const std::vector<std::string_view> lines = splitLines(source);
+    for (std::string_view line : lines) {
+        auto match = otterHeaderPattern().firstMatch(line);
+        if (match && isNameShaped(trimView(match->group(1)))) return Format::otterText;
+    }
+    for (std::string_view line : lines) {
+        if (markdownSpeakerLine(line) || exportSpeechLine(line)) {
+            std::string lowerHead = text::lowercased(head);
+            if (lowerHead.find("granola") != std::string::npos) return Format::granolaMarkdown;
+            if (lowerHead.find("limitless") != std::string::npos) return Format::limitlessMarkdown;
+            return Format::speakerMarkdown;
+        }
+    }
+    return std::nullopt;
+}
+
+namespace {
+
+bool isJSONFamily(TranscriptImport::Format format) {
+    using F = TranscriptImport::Format;
+    switch (format) {
+    case F::limitlessLifelog:
+    case F::fathomJSON:
+    case F::firefliesJSON:
+    case F::circlebackJSON:
+    case F::granolaJSON:
+    case F::genericJSON: return true;
+    default: return false;
+    }
+}
+
+} // namespace
+
+std::vector<TranscriptImport::Result> TranscriptImport::convertAll(std::string_view source,
+                                                                   std::string_view filename,
+                                                                   const std::optional<std::string>& fallbackDate) {
+    const std::string normalized = text::normalizeCRLF(source);
+    if (OstrelTranscriptMarker::declares(normalized)) throw Failure(Failure::Kind::alreadyOstrel);
+    const std::optional<Format> detected = detect(normalized);
+    if (!detected) throw Failure(Failure::Kind::unrecognizedFormat);
+
+    const std::string stem = platform::path::deletingExtension(filename);
+    const std::string fileTitle = titleFromFilename(stem);
+    std::optional<std::string> fileDate = firstIsoDay(stem);
+    if (!fileDate) fileDate = fallbackDate;
+
+    std::vector<ParsedMeeting> meetings;
+    switch (*detected) {
+    case Format::webVTT:
+    case Format::srt:
+        meetings.push_back({parseCueBased(normalized), fileTitle, fileDate, *detected});
+        break;
+    case Format::otterText:
+        meetings.push_back({parseOtter(normalized), fileTitle, fileDate, *detected});
+        break;
+    case Format::granolaMarkdown:
+    case Format::limitlessMarkdown:
+    case Format::speakerMarkdown: {
+        MarkdownExport parsed = parseMarkdownExport(normalized);
+        meetings.push_back({std::move(parsed.turns), parsed.title ? parsed.title : fileTitle,
+                            parsed.date ? parsed.date : fileDate, *detected});
+        break;
+    }
+    case Format::granolaCSV:
+        for (ParsedMeeting& meeting : parseCSVExport(normalized)) {
+            meeting.format = Format::granolaCSV;
+            meetings.push_back(std::move(meeting));
+        }
+        break;
+    default:
+        if (isJSONFamily(*detected)) meetings = parseJSONExport(normalized);
+        break;
+    }
+
+    std::vector<Result> results;
+    for (ParsedMeeting& meeting : meetings) {
+        if (meeting.turns.empty()) continue;
+        // The values are stored as they are written, one line each.
+        std::vector<Turn> turns;
+        turns.reserve(meeting.turns.size());
+        for (const Turn& turn : meeting.turns) turns.push_back(Turn{speakerLabel(turn.speaker), singleLine(turn.text)});
+        Result result;
+        result.format = meeting.format.value_or(*detected);
+        result.title = singleLine(meeting.title ? *meeting.title : fileTitle);
+        const std::optional<std::string>& day = meeting.date ? meeting.date : fileDate;
+        if (day) result.date = singleLine(*day);
+        result.participants = orderedParticipants(turns);
+        result.turnCount = static_cast<int64_t>(turns.size());
+        result.markdown = render(result.title, result.date, result.participants, turns, result.format, filename);
+        results.push_back(std::move(result));
+    }
+    if (results.empty()) throw Failure(Failure::Kind::noSpeech);
+    return results;
+}
+
+TranscriptImport::Result TranscriptImport::convert(std::string_view source, std::string_view filename,
+                                                   const std::optional<std::string>& fallbackDate) {
+    std::vector<Result> results = convertAll(source, filename, fallbackDate);
+    if (results.empty()) throw Failure(Failure::Kind::noSpeech);
+    return std::move(results.front());
+}
+
+} // namespace ostrel

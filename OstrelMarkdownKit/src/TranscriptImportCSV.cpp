@@ -1,0 +1,156 @@
+// The CSV family of the transcript import: a small quote-aware reader, the
+// header test that recognises an export with a transcript column, and the
+// parser that turns each data row into one meeting.
+#include "OstrelMarkdownKit/TranscriptImport.h"
+
+#include "OstrelPlatform/Text.h"
+#include "TranscriptImport_internal.h"
+
+namespace ostrel {
+
+namespace text = platform::text;
+
+std::vector<std::vector<std::string>> TranscriptImport::parseCSV(std::string_view source) {
+    std::vector<std::vector<std::string>> rows;
+    std::vector<std::string> row;
+    std::string field;
+    bool inQuotes = false;
+
+    // Characters are grapheme clusters, so a mark combined with a quotation
+    // mark or a comma is ordinary field text, as is a CR LF pair.
+    const std::vector<size_t> bounds = text::graphemeBoundaries(source);
+    const size_t count = bounds.size() - 1;
+    auto cluster = [&](size_t i) { return source.substr(bounds[i], bounds[i + 1] - bounds[i]); };
+
+    for (size_t i = 0; i < count; ++i) {
+        std::string_view c = cluster(i);
+        if (inQuotes) {
+            if (c == "\"") {
+                if (i + 1 < count && cluster(i + 1) == "\"") {
+                    field.push_back('"');
+                    ++i;
+                } else {
+                    inQuotes = false;
+                }
+            } else {
+                field.append(c);
+            }
+            continue;
+        }
+        if (c == "\"") {
+            inQuotes = true;
+        } else if (c == ",") {
+            row.push_back(std::move(field));
+            field.clear();
+        } else if (c == "\n") {
+            row.push_back(std::move(field));
+            field.clear();
+            rows.push_back(std::move(row));
+            row.clear();
+        } else if (c == "\r") {
+            // dropped outside quotes
+        } else {
+            field.append(c);
+        }
+    }
+    if (!field.empty() || !row.empty()) {
+        row.push_back(std::move(field));
+        rows.push_back(std::move(row));
+    }
+
+    std::vector<std::vector<std::string>> kept;
+    kept.reserve(rows.size());
+    for (auto& r : rows) {
+        if (r.size() == 1 && r.front().empty()) continue;
+        kept.push_back(std::move(r));
+    }
+    return kept;
+}
+
+bool TranscriptImport::looksLikeCSVExport(std::string_view source) {
+    std::string_view firstLine = source.substr(0, source.find('\n'));
+    if (firstLine.empty()) return false;
+    auto rows = parseCSV(firstLine);
+    if (rows.empty()) return false;
+    const auto& header = rows.front();
+    if (header.size() < 2) return false;
+    for (const auto& cell : header) {
+        if (text::lowercased(cell).find("transcript") != std::string::npos) return true;
+    }
+    return false;
+}
+
+namespace {
+
+using Turn = TranscriptImport::Turn;
+
+// The first cell that passes the first test any cell passes.
+std::optional<size_t> chooseColumn(const std::vector<std::string>& header,
+                                   std::initializer_list<bool (*)(const std::string&)> tests) {
+    for (auto test : tests) {
+        for (size_t i = 0; i < header.size(); ++i) {
+            if (test(header[i])) return i;
+        }
+    }
+    return std::nullopt;
+}
+
+bool contains(const std::string& cell, std::string_view word) { return cell.find(word) != std::string::npos; }
+
+std::vector<Turn> transcriptTurns(std::string_view cell) {
+    std::vector<Turn> turns;
+    std::string speaker = "Speaker 1";
+    for (const std::string& piece : text::split(text::normalizeCRLF(cell), "\n")) {
+        std::string_view line = text::trimBlanks(piece);
+        if (line.empty()) continue;
+        std::string said;
+        if (auto reading = TranscriptImport::markdownSpeakerLine(line)) {
+            speaker = reading->speaker;
+            said = reading->text;
+        } else {
+            said = std::string(line);
+        }
+        // Each line is a turn of its own, even after one of the same speaker.
+        if (!said.empty()) turns.push_back(Turn{speaker, said});
+    }
+    return turns;
+}
+
+} // namespace
+
+std::vector<TranscriptImport::ParsedMeeting> TranscriptImport::parseCSVExport(std::string_view source) {
+    std::vector<ParsedMeeting> meetings;
+    auto rows = parseCSV(source);
+    if (rows.empty()) return meetings;
+
+    std::vector<std::string> header;
+    for (const auto& cell : rows.front()) header.push_back(text::lowercased(text::trimBlanks(cell)));
+
+    auto transcriptColumn = chooseColumn(header, {[](const std::string& c) { return contains(c, "transcript"); }});
+    if (!transcriptColumn) return meetings;
+    auto titleColumn = chooseColumn(header, {[](const std::string& c) { return c == "title"; },
+                                             [](const std::string& c) { return contains(c, "title"); },
+                                             [](const std::string& c) { return c == "name"; }});
+    auto dateColumn = chooseColumn(header, {[](const std::string& c) { return contains(c, "date"); },
+                                            [](const std::string& c) { return contains(c, "created"); },
+                                            [](const std::string& c) { return contains(c, "start"); }});
+
+    for (size_t r = 1; r < rows.size(); ++r) {
+        const auto& row = rows[r];
+        if (*transcriptColumn >= row.size()) continue;
+        std::vector<Turn> turns = transcriptTurns(row[*transcriptColumn]);
+        if (turns.empty()) continue;
+        ParsedMeeting meeting;
+        meeting.turns = std::move(turns);
+        if (titleColumn && *titleColumn < row.size()) {
+            std::string_view title = text::trimWhitespaceAndNewlines(row[*titleColumn]);
+            if (!title.empty()) meeting.title = std::string(title);
+        }
+        if (dateColumn && *dateColumn < row.size()) meeting.date = import_detail::firstIsoDay(row[*dateColumn]);
+        meeting.format = Format::granolaCSV;
+        meetings.push_back(std::move(meeting));
+    }
+    return meetings;
+}
+
+} // namespace ostrel

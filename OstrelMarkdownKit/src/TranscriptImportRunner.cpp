@@ -1,0 +1,300 @@
+// The import runner: reads sources, recognises earlier imports by their
+// "imported_from:" line, picks destination names that collide with nothing,
+// converts, and publishes new files without ever replacing an existing one.
+#include "OstrelMarkdownKit/TranscriptImportRunner.h"
+
+#include <algorithm>
+#include <cstdio>
+
+#include "OstrelPlatform/Paths.h"
+#include "OstrelPlatform/Text.h"
+#include "OstrelPlatform/Time.h"
+#include "TranscriptImport_internal.h"
+
+namespace ostrel {
+
+namespace text = platform::text;
+namespace path = platform::path;
+using Outcome = TranscriptImportRunner::Outcome;
+using FileOutcome = TranscriptImportRunner::FileOutcome;
+
+// ---- Outcome ---------------------------------------------------------------------------------
+
+Outcome Outcome::imported(std::string destination, TranscriptImport::Format format, int64_t turns) {
+    Outcome o;
+    o.kind = Kind::imported;
+    o.destinations.push_back(std::move(destination));
+    o.format = format;
+    o.turns = turns;
+    return o;
+}
+
+Outcome Outcome::importedMany(std::vector<std::string> destinations, TranscriptImport::Format format,
+                              int64_t turns) {
+    Outcome o;
+    o.kind = Kind::importedMany;
+    o.destinations = std::move(destinations);
+    o.format = format;
+    o.turns = turns;
+    return o;
+}
+
+Outcome Outcome::alreadyImported(std::string destination) {
+    Outcome o;
+    o.kind = Kind::alreadyImported;
+    o.destinations.push_back(std::move(destination));
+    return o;
+}
+
+Outcome Outcome::unreadable(std::string reason) {
+    Outcome o;
+    o.kind = Kind::unreadable;
+    o.reason = std::move(reason);
+    return o;
+}
+
+Outcome Outcome::alreadyOstrel() {
+    Outcome o;
+    o.kind = Kind::alreadyOstrel;
+    return o;
+}
+
+Outcome Outcome::unrecognized() {
+    Outcome o;
+    o.kind = Kind::unrecognized;
+    return o;
+}
+
+Outcome Outcome::noSpeech() {
+    Outcome o;
+    o.kind = Kind::noSpeech;
+    return o;
+}
+
+std::string Outcome::destination() const {
+    if ((kind == Kind::imported || kind == Kind::alreadyImported) && !destinations.empty()) return destinations.front();
+    return "";
+}
+
+// ---- Helpers -----------------------------------------------------------------------------------
+
+namespace {
+
+constexpr int kLastNumberedName = 50;
+const char* const kNotReadable = "not readable as text";
+const char* const kNoFreeName = "no free destination name";
+const char* const kAppearedMeanwhile = "the destination file appeared meanwhile";
+
+
+// A whole file as UTF-8 text without its byte-order mark; nullopt when it
+// cannot be read or is not valid UTF-8.
+std::optional<std::string> readText(const std::string& file, const platform::FileManager& fileManager) {
+    platform::FileRead read = fileManager.readUTF8(file);
+    if (!read.ok()) return std::nullopt;
+    std::string_view withoutMark = text::dropByteOrderMark(read.contents);
+    if (withoutMark.size() != read.contents.size()) return std::string(withoutMark);
+    return std::move(read.contents);
+}
+
+// A substring search in which canonically equivalent sequences are equal.
+bool containsCanonically(std::string_view haystack, std::string_view needle) {
+    if (haystack.find(needle) != std::string_view::npos) return true;
+    if (platform::text::isASCII(haystack) && platform::text::isASCII(needle)) return false;
+    return text::nfc(haystack).find(text::nfc(needle)) != std::string::npos;
+}
+
+// The line render wrote for this source; the name is written as one line.
+std::string importedFromLine(const std::string& source) {
+    return "imported_from: " + import_detail::singleLine(path::lastComponent(source)) + "\n";
+}
+
+struct NameRule {
+    std::string first;
+    std::string stem;
+    std::string numberedPrefix;   // before k
+    std::string numberedSuffix;   // after k
+    std::string name(int k) const {
+        if (k == 1) return first;
+        return stem + numberedPrefix + std::to_string(k) + numberedSuffix;
+    }
+};
+
+NameRule singleRule(const std::string& source) {
+    std::string name = path::lastComponent(source);
+    std::string stem = path::deletingExtension(name);
+    std::string ext = text::lowercased(path::extension(name));
+    bool markdown = ext == "md" || ext == "markdown";
+    return NameRule{stem + (markdown ? " (imported).md" : ".md"), stem, " (imported ", ").md"};
+}
+
+NameRule meetingRule(const std::string& source, int64_t index, int64_t count) {
+    std::string stem = path::deletingExtension(path::lastComponent(source));
+    std::string part = " (" + std::to_string(index) + " of " + std::to_string(count) + ")";
+    return NameRule{stem + part + ".md", stem, part + " (", ").md"};
+}
+
+struct Choice {
+    std::string path;
+    bool earlierImport = false;
+};
+
+std::string normalizedPath(const std::string& p) { return path::standardized(path::absolute(p)); }
+
+std::optional<Choice> choose(const std::string& source, const std::string& folder, const NameRule& rule,
+                             const platform::FileManager& fileManager) {
+    const std::string sourcePath = normalizedPath(source);
+    const std::string line = importedFromLine(source);
+    for (int k = 1; k <= kLastNumberedName; ++k) {
+        std::string candidate = path::join(folder, rule.name(k));
+        if (normalizedPath(candidate) == sourcePath) continue;
+        // A dangling link is an item too: writing there would replace it.
+        if (!fileManager.exists(candidate) && !fileManager.isSymlink(candidate)) return Choice{candidate, false};
+        std::optional<std::string> existing = readText(candidate, fileManager);
+        if (existing && containsCanonically(*existing, line)) return Choice{candidate, true};
+    }
+    return std::nullopt;
+}
+
+Outcome failureOutcome(TranscriptImport::Failure::Kind kind) {
+    switch (kind) {
+    case TranscriptImport::Failure::Kind::unrecognizedFormat: return Outcome::unrecognized();
+    case TranscriptImport::Failure::Kind::noSpeech: return Outcome::noSpeech();
+    case TranscriptImport::Failure::Kind::alreadyOstrel: return Outcome::alreadyOstrel();
+    }
+    return Outcome::unrecognized();
+}
+
+// Creates the folder and publishes the file; the reason when that fails.
+std::optional<std::string> publish(const std::string& folder, const std::string& destination,
+                                   const std::string& markdown, const platform::FileManager& fileManager) {
+    try {
+        fileManager.createDirectories(folder);
+        if (!fileManager.writeAtomicallyNoReplace(destination, markdown)) return std::string(kAppearedMeanwhile);
+    } catch (const std::exception& error) {
+        return std::string(error.what());
+    }
+    return std::nullopt;
+}
+
+} // namespace
+
+// ---- Operations -------------------------------------------------------------------------------
+
+const std::set<std::string>& TranscriptImportRunner::candidateExtensions() {
+    static const std::set<std::string> extensions = {"vtt", "srt", "txt", "md", "markdown", "json", "csv"};
+    return extensions;
+}
+
+bool TranscriptImportRunner::namesThisSource(const std::string& file, const std::string& source,
+                                             const platform::FileManager& fileManager) {
+    std::optional<std::string> existing = readText(file, fileManager);
+    return existing && containsCanonically(*existing, importedFromLine(source));
+}
+
+std::optional<std::string> TranscriptImportRunner::modifiedDay(const std::string& file,
+                                                               const platform::FileManager& fileManager) {
+    std::optional<platform::Instant> modified = fileManager.modificationDate(file);
+    if (!modified) return std::nullopt;
+    platform::DateComponents parts = platform::Calendar::current().components(*modified);
+    char buffer[32];
+    std::snprintf(buffer, sizeof buffer, "%04d-%02d-%02d", parts.year, parts.month, parts.day);
+    return std::string(buffer);
+}
+
+std::optional<std::string> TranscriptImportRunner::destinationURL(const std::string& source,
+                                                                  const std::string& destinationFolder,
+                                                                  const platform::FileManager& fileManager) {
+    auto choice = choose(source, destinationFolder, singleRule(source), fileManager);
+    if (!choice) return std::nullopt;
+    return choice->path;
+}
+
+std::optional<std::string> TranscriptImportRunner::destinationURL(const std::string& source,
+                                                                  const std::string& destinationFolder,
+                                                                  int64_t index, int64_t count,
+                                                                  const platform::FileManager& fileManager) {
+    auto choice = choose(source, destinationFolder, meetingRule(source, index, count), fileManager);
+    if (!choice) return std::nullopt;
+    return choice->path;
+}
+
+FileOutcome TranscriptImportRunner::importFile(const std::string& source, const std::string& destinationFolder,
+                                               const platform::FileManager& fileManager) {
+    auto outcome = [&](Outcome o) { return FileOutcome{source, std::move(o)}; };
+    try {
+        std::optional<std::string> sourceText = readText(source, fileManager);
+        if (!sourceText) return outcome(Outcome::unreadable(kNotReadable));
+
+        std::optional<Choice> single = choose(source, destinationFolder, singleRule(source), fileManager);
+        if (single && single->earlierImport) return outcome(Outcome::alreadyImported(single->path));
+
+        std::vector<TranscriptImport::Result> results;
+        try {
+            results = TranscriptImport::convertAll(*sourceText, path::lastComponent(source),
+                                                   modifiedDay(source, fileManager));
+        } catch (const TranscriptImport::Failure& failure) {
+            return outcome(failureOutcome(failure.kind));
+        }
+
+        if (results.size() == 1) {
+            if (!single) return outcome(Outcome::unreadable(kNoFreeName));
+            if (auto failed = publish(destinationFolder, single->path, results.front().markdown, fileManager)) {
+                return outcome(Outcome::unreadable(*failed));
+            }
+            return outcome(Outcome::imported(single->path, results.front().format, results.front().turnCount));
+        }
+
+        const int64_t count = static_cast<int64_t>(results.size());
+        std::vector<std::string> written;
+        std::vector<std::string> found;
+        int64_t turns = 0;
+        for (const auto& result : results) turns += result.turnCount;
+        for (int64_t i = 1; i <= count; ++i) {
+            const auto& result = results[static_cast<size_t>(i - 1)];
+            std::optional<Choice> choice = choose(source, destinationFolder, meetingRule(source, i, count), fileManager);
+            if (!choice) return outcome(Outcome::unreadable(kNoFreeName));
+            if (choice->earlierImport) {
+                found.push_back(choice->path);
+                continue;
+            }
+            if (auto failed = publish(destinationFolder, choice->path, result.markdown, fileManager)) {
+                return outcome(Outcome::unreadable(*failed));
+            }
+            written.push_back(choice->path);
+        }
+        if (written.empty() && !found.empty()) return outcome(Outcome::alreadyImported(found.front()));
+        return outcome(Outcome::importedMany(std::move(written), results.front().format, turns));
+    } catch (const std::exception& error) {
+        return outcome(Outcome::unreadable(error.what()));
+    }
+}
+
+std::vector<FileOutcome> TranscriptImportRunner::importFolder(const std::string& folder,
+                                                              const std::optional<std::string>& destinationFolder,
+                                                              const std::string& memoryFolderName,
+                                                              const platform::FileManager& fileManager) {
+    const std::string root = path::standardized(path::absolute(folder));
+    const std::string destination = destinationFolder ? *destinationFolder : root;
+    const std::string memoryPiece = "/" + memoryFolderName + "/";
+
+    // Each source with its sort key: code-point order of the NFC form, which
+    // for UTF-8 is byte order.
+    std::vector<std::pair<std::string, std::string>> sources;
+    for (const platform::WalkEntry& entry : fileManager.walk(root)) {
+        // A name that is not UTF-8 could not be reported or written into a transcript.
+        if (!text::isValidUTF8(entry.path)) continue;
+        if (candidateExtensions().count(text::lowercased(path::extension(entry.path))) == 0) continue;
+        if (entry.path.find(memoryPiece) != std::string::npos) continue;
+        if (entry.path.find("/.ostrel/") != std::string::npos) continue;
+        sources.emplace_back(text::nfc(entry.path), entry.path);
+    }
+    std::stable_sort(sources.begin(), sources.end(),
+                     [](const auto& a, const auto& b) { return a.first < b.first; });
+
+    std::vector<FileOutcome> outcomes;
+    outcomes.reserve(sources.size());
+    for (const auto& source : sources) outcomes.push_back(importFile(source.second, destination, fileManager));
+    return outcomes;
+}
+
+} // namespace ostrel

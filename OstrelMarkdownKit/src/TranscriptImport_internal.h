@@ -1,0 +1,39 @@
+// Constants and small helpers that the import's parser families share with
+// the conversion; private to the library (the tests reach them through the
+// public operations).
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "OstrelPlatform/Regex.h"
+#include "OstrelPlatform/Text.h"
+
+namespace ostrel::import_detail {
+
+// A line holding only a number, then a line that begins "00:00:00,000 -->".
+const platform::Regex& srtCuePattern();
+// A name of 1 to 48 characters, blanks and a time, nothing else.
+const platform::Regex& otterHeaderPattern();
+// Four, two and two digits separated by hyphens or underscores.
+const platform::Regex& isoDayPattern();
+// A name, an optional time (bracketed, AM/PM), a colon, blanks and the speech.
+const platform::Regex& timedSpeechPattern();
+// Words that look like a speaker label but head a section or a field;
+// the candidate is lower-cased before the lookup.
+bool isTranscriptSectionWord(std::string_view candidate);
+
+// The first match of isoDayPattern in the text, read as a day; nullopt when
+// there is no match or the first match is no valid day.
+std::optional<std::string> firstIsoDay(std::string_view text);
+
+// A value as render writes it: every line break (LF, CR, VT, FF, U+0085,
+// U+2028, U+2029) a blank, then trimmed of blanks.
+std::string singleLine(std::string_view value);
+
+inline std::string trimmedBlanks(std::string_view text) {
+    return std::string(platform::text::trimBlanks(text));
+}
+
+} // namespace ostrel::import_detail

@@ -1,0 +1,53 @@
+// What one run of ostrel-cli talks to: its arguments, standard output and
+// standard error (written unbuffered, so plain lines always precede the
+// envelope), and standard input. Tests give string sinks instead.
+#pragma once
+
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace ostrel {
+
+class OutputSink {
+public:
+    virtual ~OutputSink() = default;
+    virtual void write(std::string_view bytes) = 0;
+};
+
+// Straight to a file descriptor, with no buffer in between.
+class FileDescriptorSink : public OutputSink {
+public:
+    explicit FileDescriptorSink(int fd) : fd_(fd) {}
+    void write(std::string_view bytes) override;
+    // The errno of the first write that failed (0 when none did). Later
+    // writes are dropped: what would follow a lost piece is no whole output.
+    int writeError() const { return writeError_; }
+
+private:
+    int fd_;
+    int writeError_ = 0;
+};
+
+class StringSink : public OutputSink {
+public:
+    void write(std::string_view bytes) override { text.append(bytes); }
+    std::string text;
+};
+
+struct CommandIO {
+    OutputSink& out;
+    OutputSink& err;
+    // The whole of standard input, read once when a command asks for it.
+    std::function<std::string()> readStandardInput;
+    // The invocation as given, the program name first.
+    std::vector<std::string> arguments;
+    // Set when an envelope could not be encoded; the run then exits with 1.
+    bool encodingFailed = false;
+};
+
+// Reads file descriptor 0 to its end; a read error ends the text there.
+std::string readAllStandardInput();
+
+} // namespace ostrel

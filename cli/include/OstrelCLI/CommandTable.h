@@ -1,0 +1,47 @@
+// The pieces of the command tree: a node couples the parser's definition of
+// a command with the code that runs it, and GlobalOptions is the option
+// group ("--db-path", "--support-dir") that every leaf declares.
+#pragma once
+
+#include <functional>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "OstrelCLI/CLIContext.h"
+#include "OstrelCLI/CommandIO.h"
+#include "OstrelPlatform/ArgumentParser.h"
+
+namespace ostrel {
+
+using CommandHandler = std::function<void(const platform::ParsedArguments&, CommandIO&)>;
+
+struct CommandNode {
+    platform::CommandDefinition definition;   // its subcommands are taken from `children`
+    CommandHandler run;                       // empty for a group
+    std::vector<CommandNode> children;
+};
+
+struct GlobalOptions {
+    std::optional<std::string> dbPath;
+    std::optional<std::string> supportDir;
+
+    static std::vector<platform::ArgumentDefinition> arguments();
+    static GlobalOptions from(const platform::ParsedArguments& parsed);
+    CLIContext context() const { return CLIContext(dbPath, supportDir); }
+};
+
+// A leaf: the global options first, then the command's own arguments.
+CommandNode leafCommand(std::string name, std::string abstract, std::vector<platform::ArgumentDefinition> arguments,
+                        CommandHandler run,
+                        std::function<void(const platform::ParsedArguments&)> validate = nullptr);
+// A group: no options; invoked alone it shows its help.
+CommandNode groupCommand(std::string name, std::string abstract, std::vector<CommandNode> children);
+
+// The parser's tree and the handlers keyed by the command path joined with blanks.
+platform::CommandDefinition definitionTree(const CommandNode& root);
+void collectHandlers(const CommandNode& node, const std::string& prefix,
+                     std::map<std::string, CommandHandler>& handlers);
+
+} // namespace ostrel

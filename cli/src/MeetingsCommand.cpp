@@ -1,0 +1,156 @@
+// meetings list / get / update-notes. The database is never created here:
+// a missing file is reported, and only update-notes writes, one column.
+#include "OstrelCLI/MeetingsCommand.h"
+
+#include "OstrelCLI/CLIError.h"
+#include "OstrelCLI/Envelopes.h"
+#include "OstrelCore/DictationStore.h"
+#include "OstrelCore/SupportPaths.h"
+#include "OstrelPlatform/FileSystem.h"
+#include "OstrelPlatform/Text.h"
+
+namespace ostrel {
+
+using platform::ArgumentDefinition;
+using platform::Json;
+using platform::ParsedArguments;
+using ValueType = ArgumentDefinition::ValueType;
+
+namespace {
+
+const char* const listCommand = "ostrel-cli meetings list";
+const char* const getCommand = "ostrel-cli meetings get";
+const char* const updateCommand = "ostrel-cli meetings update-notes";
+
+CLIError meetingNotFound(int64_t id) {
+    return CLIError::notFound("No meeting exists with id " + std::to_string(id) + ".",
+                              "Run `ostrel-cli meetings list` to find a valid ID.");
+}
+
+DictationStore openExisting(const CLIContext& context) {
+    DictationStore store(context.databaseURL);
+    if (!store.databaseExists()) {
+        throw CLIError::databaseUnavailable(MeetingsMessages::noDatabase, MeetingsMessages::noDatabaseFix);
+    }
+    return store;
+}
+
+void runList(const ParsedArguments& parsed, CommandIO& io) {
+    CLIContext context = GlobalOptions::from(parsed).context();
+    int64_t limit = parsed.integer("limit");
+    if (limit < 1) throw CLIError::invalidInput(MeetingsMessages::limitMessage, MeetingsMessages::limitFix);
+    DictationStore store(context.databaseURL);
+    if (!store.databaseExists()) {
+        emitSuccess(io, listCommand, Json::array(), context.databaseURL, {MeetingsMessages::noDatabase});
+        return;
+    }
+    Json rows = Json::array();
+    for (const auto& record : store.recentMeetings(limit, parsed.optionalInteger("folder-id"), std::nullopt)) {
+        rows.push_back(MeetingsCommand::listRow(record));
+    }
+    emitSuccess(io, listCommand, rows, context.databaseURL);
+}
+
+void runGet(const ParsedArguments& parsed, CommandIO& io) {
+    CLIContext context = GlobalOptions::from(parsed).context();
+    DictationStore store = openExisting(context);
+    int64_t id = parsed.integer("id");
+    auto record = store.meeting(id);
+    if (!record) throw meetingNotFound(id);
+    emitSuccess(io, getCommand, MeetingsCommand::detailPayload(*record), context.databaseURL);
+}
+
+std::string readNotesFile(const std::string& path) {
+    platform::FileRead read = platform::files().readUTF8(path);
+    switch (read.status) {
+        case platform::FileRead::Status::ok: return read.contents;
+        case platform::FileRead::Status::missing:
+            throw platform::FileError(path, ENOENT, "The file '" + path + "' does not exist.");
+        case platform::FileRead::Status::invalidUTF8:
+            throw platform::FileError(path, EILSEQ, "The file '" + path + "' is not valid UTF-8 text.");
+        case platform::FileRead::Status::unreadable: break;
+    }
+    throw platform::FileError(path, EIO, "The file '" + path + "' could not be read.");
+}
+
+void runUpdateNotes(const ParsedArguments& parsed, CommandIO& io) {
+    CLIContext context = GlobalOptions::from(parsed).context();
+    DictationStore store = openExisting(context);
+    int64_t id = parsed.integer("id");
+    if (!store.meeting(id)) throw meetingNotFound(id);
+
+    std::string body;
+    if (parsed.flag("stdin")) {
+        body = platform::text::repairUTF8(io.readStandardInput ? io.readStandardInput() : std::string());
+    } else {
+        body = readNotesFile(*parsed.optionalString("file"));
+    }
+    if (platform::text::trimWhitespaceAndNewlines(body).empty()) {
+        throw CLIError::invalidInput("Meeting notes cannot be empty.",
+                                     "Provide a non-empty markdown or plain text notes body.");
+    }
+    store.updateMeetingNotes(id, body);
+    OstrelNotifications::postDataDidChange();
+    auto reloaded = store.meeting(id);
+    if (!reloaded) throw CLIError::databaseError("The meeting was updated but could not be reloaded.");
+    emitSuccess(io, updateCommand, MeetingsCommand::detailPayload(*reloaded), context.databaseURL);
+}
+
+void validateNotesSource(const ParsedArguments& parsed) {
+    if (parsed.flag("stdin") == parsed.has("file")) {
+        throw platform::ArgumentValidationError("Use exactly one of --stdin or --file.");
+    }
+}
+
+} // namespace
+
+Json MeetingsCommand::listRow(const MeetingRecord& record) {
+    Json row = Json::object();
+    row["id"] = record.id;
+    row["title"] = record.title;
+    row["startTime"] = record.startTime;
+    row["durationSeconds"] = record.durationSeconds;
+    row["wordCount"] = record.wordCount;
+    if (record.folderID) row["folderID"] = *record.folderID;
+    row["notesState"] = std::string(rawValue(record.notesState()));
+    return row;
+}
+
+Json MeetingsCommand::detailPayload(const MeetingRecord& record) {
+    Json payload = Json::object();
+    payload["id"] = record.id;
+    payload["title"] = record.title;
+    payload["startTime"] = record.startTime;
+    payload["durationSeconds"] = record.durationSeconds;
+    payload["rawTranscript"] = record.rawTranscript;
+    payload["formattedNotes"] = record.formattedNotes;
+    payload["wordCount"] = record.wordCount;
+    if (record.folderID) payload["folderID"] = *record.folderID;
+    payload["notesState"] = std::string(rawValue(record.notesState()));
+    if (record.calendarEventID) payload["calendarEventID"] = *record.calendarEventID;
+    if (record.micAudioPath) payload["micAudioPath"] = *record.micAudioPath;
+    if (record.systemAudioPath) payload["systemAudioPath"] = *record.systemAudioPath;
+    return payload;
+}
+
+CommandNode MeetingsCommand::node() {
+    return groupCommand(
+        "meetings", "Inspect and update Ostrel meetings.",
+        {
+            leafCommand("list", "List recent meetings.",
+                        {ArgumentDefinition::option("limit", "n", "Maximum number of meetings to return.",
+                                                    ValueType::integer, "10"),
+                         ArgumentDefinition::option("folder-id", "id", "Restrict results to a specific folder ID.",
+                                                    ValueType::integer)},
+                        runList),
+            leafCommand("get", "Return a full meeting record.",
+                        {ArgumentDefinition::positional("id", "id", "Meeting ID", ValueType::integer)}, runGet),
+            leafCommand("update-notes", "Replace stored meeting notes only.",
+                        {ArgumentDefinition::positional("id", "id", "Meeting ID", ValueType::integer),
+                         ArgumentDefinition::flag("stdin", "Read the new notes body from stdin."),
+                         ArgumentDefinition::option("file", "path", "Read the new notes body from a file.")},
+                        runUpdateNotes, validateNotesSource),
+        });
+}
+
+} // namespace ostrel

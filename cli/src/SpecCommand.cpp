@@ -1,0 +1,164 @@
+// spec and info. The rows of the spec command are a table of their own: their summaries
+// and usage lines are written for agents, not taken from the help texts.
+#include "OstrelCLI/SpecCommand.h"
+
+#include "OstrelCLI/Envelopes.h"
+#include "OstrelCore/DictationStore.h"
+#include "OstrelPlatform/FileSystem.h"
+#include "OstrelPlatform/Paths.h"
+
+namespace ostrel {
+
+using platform::Json;
+namespace path = platform::path;
+
+Json CommandSpecPayload::toJson() const {
+    Json rows = Json::array();
+    for (const auto& command : commands) {
+        Json row = Json::object();
+        row["name"] = command.name;
+        row["usage"] = command.usage;
+        row["summary"] = command.summary;
+        row["examples"] = command.examples;
+        rows.push_back(row);
+    }
+    Json object = Json::object();
+    object["schemaVersion"] = schemaVersion;
+    object["commands"] = rows;
+    return object;
+}
+
+CommandSpecPayload SpecCommand::specPayload() {
+    CommandSpecPayload payload;
+    payload.commands = {
+        {"spec", "ostrel-cli spec", "Dump the command tree and CLI schema metadata.", {"ostrel-cli spec"}},
+        {"info",
+         "ostrel-cli info [--db-path <path>] [--support-dir <dir>]",
+         "Show resolved support and database paths.",
+         {"ostrel-cli info", R"(ostrel-cli info --support-dir ~/Library/Application\ Support/Ostrel)"}},
+        {"meetings list",
+         "ostrel-cli meetings list [--limit <n>] [--folder-id <id>]",
+         "List recent meetings.",
+         {"ostrel-cli meetings list --limit 5", "ostrel-cli meetings list --folder-id 2"}},
+        {"meetings get", "ostrel-cli meetings get <id>", "Return a full meeting record.", {"ostrel-cli meetings get 42"}},
+        {"meetings update-notes",
+         "ostrel-cli meetings update-notes <id> (--stdin | --file <path>)",
+         "Replace stored meeting notes only.",
+         {"ostrel-cli meetings update-notes 42 --file notes.md",
+          "cat notes.md | ostrel-cli meetings update-notes 42 --stdin"}},
+        {"dictations list",
+         "ostrel-cli dictations list [--limit <n>]",
+         "List recent dictations.",
+         {"ostrel-cli dictations list --limit 10"}},
+        {"dictations get",
+         "ostrel-cli dictations get <id>",
+         "Return a full dictation record.",
+         {"ostrel-cli dictations get 7"}},
+        {"app-state",
+         "ostrel-cli app-state [--timeout <seconds>]",
+         "Dump the running app's live UI state (requires a running Ostrel with the state bus enabled).",
+         {"ostrel-cli app-state", "ostrel-cli app-state --timeout 5"}},
+        {"debug-force-scheduled-end",
+         "ostrel-cli debug-force-scheduled-end [--in <seconds>]",
+         "Force the running app's active meeting scheduled-end to +<seconds> from now (DEBUG builds only; no-op vs "
+         "release).",
+         {"ostrel-cli debug-force-scheduled-end --in 120"}},
+        {"debug-force-notification",
+         "ostrel-cli debug-force-notification [<kind>]",
+         "Put a fixture notice on the pill — kind ∈ upcoming|arming|grace|clear or a pill notice "
+         "(silent|detected|failed|missed|unsaved|partial|notes|consent|limited|still; ask = notes); every button is "
+         "a no-op (DEBUG builds only; no-op vs release).",
+         {"ostrel-cli debug-force-notification upcoming", "ostrel-cli debug-force-notification failed"}},
+        {"debug-force-recording-chip",
+         "ostrel-cli debug-force-recording-chip [<state>]",
+         "Put the pill in a recording state with NO real capture (no mic/system/cloud) — state ∈ "
+         "recording|writing|ended|idle (DEBUG builds only; no-op vs release).",
+         {"ostrel-cli debug-force-recording-chip recording", "ostrel-cli debug-force-recording-chip ended"}},
+        {"debug-capture-window",
+         "ostrel-cli debug-capture-window </abs/path.png>",
+         "Write a PNG of the running app's main window to a path: the native half of a web vs native side-by-side "
+         "sheet (DEBUG builds only; no-op vs release; the app must be active).",
+         {"ostrel-cli debug-capture-window /tmp/ostrel-home.png"}},
+        {"debug-route",
+         "ostrel-cli debug-route "
+         "<recent|meetings[/<folder>]|actions|settings[/<group>]|detail[/next|/move/<id>|/<path>[#<turnId>]]|ask|"
+         "search|pill/open|pill/close|pill/dock/<dock>>",
+         "Put the running app on a surface by name, for the side-by-side sheets (DEBUG builds only; no-op vs "
+         "release; the app must be active).",
+         {"ostrel-cli debug-route recent", "ostrel-cli debug-route meetings/Clients", "ostrel-cli debug-route detail/next",
+          "ostrel-cli debug-route settings/after"}},
+        {"debug-web-eval",
+         "ostrel-cli debug-web-eval '<expression>' [--timeout <seconds>]",
+         "Evaluate JavaScript in the running app's React window and print its JSON value, to read the page without "
+         "screen access (DEBUG builds only; no-op vs release).",
+         {"ostrel-cli debug-web-eval 'document.title'",
+          R"(ostrel-cli debug-web-eval 'document.querySelectorAll("[data-ax]").length')"}},
+        {"tidy-txt",
+         "ostrel-cli tidy-txt --folder </abs/transcripts> [--trash]",
+         "List, or with --trash move to the Trash, the .txt twins beside Ostrel transcripts (Ostrel-marked files "
+         "with an .md twin only; Decision 2026-09-05: markdown only).",
+         {"ostrel-cli tidy-txt --folder ~/Documents/Ostrel", "ostrel-cli tidy-txt --folder ~/Documents/Ostrel --trash"}},
+        {"import",
+         "ostrel-cli import <path> [--folder </abs/transcripts>] [--dry-run]",
+         "Convert another tool's export (Zoom or Teams .vtt, .srt, Otter .txt, a Limitless lifelog .json, a Granola "
+         ".csv, Fathom/Fireflies/Circleback/Granola API .json, or a speaker-labelled .md) into a Ostrel transcript "
+         "beside it. A directory imports every candidate inside it. The original is never modified; re-importing "
+         "the same file is a no-op.",
+         {"ostrel-cli import ~/Downloads/limitless-export",
+          "ostrel-cli import ~/Downloads/meeting.vtt --folder ~/Documents/Ostrel",
+          "ostrel-cli import ~/Downloads/exports --dry-run"}},
+        {"debug-seed-upcoming",
+         "ostrel-cli debug-seed-upcoming [clear]",
+         "Seed the Library 'Next up' agenda with fixture calendar events, or clear it back to the real feed (DEBUG "
+         "builds only; no-op vs release).",
+         {"ostrel-cli debug-seed-upcoming", "ostrel-cli debug-seed-upcoming clear"}},
+    };
+    return payload;
+}
+
+CommandNode SpecCommand::node() {
+    return leafCommand("spec", "Dump CLI command metadata as JSON.", {},
+                       [](const platform::ParsedArguments& parsed, CommandIO& io) {
+                           CLIContext context = GlobalOptions::from(parsed).context();
+                           emitSuccess(io, "ostrel-cli spec", specPayload().toJson(), context.databaseURL);
+                       });
+}
+
+std::optional<std::string> appBundlePath(const std::string& programArgument) {
+    std::string standardized = path::standardized(path::absolute(programArgument));
+    std::vector<std::string> pieces = path::components(standardized);
+    for (size_t i = pieces.size(); i-- > 0;) {
+        if (pieces[i] != "Contents") continue;
+        if (i > 0) {
+            std::string before;
+            for (size_t j = 0; j < i; ++j) before += "/" + pieces[j];
+            if (before.size() >= 4 && before.compare(before.size() - 4, 4, ".app") == 0) return before;
+        }
+        break;
+    }
+    const std::string installed = "/Applications/Ostrel.app";
+    if (platform::files().exists(installed)) return installed;
+    return std::nullopt;
+}
+
+Json InfoCommand::payload(const CLIContext& context, const std::string& programArgument) {
+    Json object = Json::object();
+    object["supportDirectory"] = context.supportDirectory;
+    object["databasePath"] = context.databaseURL;
+    object["databaseExists"] = DictationStore(context.databaseURL).databaseExists();
+    if (auto bundle = appBundlePath(programArgument)) object["appBundlePath"] = *bundle;
+    object["executablePath"] = path::standardized(path::absolute(programArgument));
+    object["schemaVersion"] = 1;
+    return object;
+}
+
+CommandNode InfoCommand::node() {
+    return leafCommand("info", "Show resolved support and database paths.", {},
+                       [](const platform::ParsedArguments& parsed, CommandIO& io) {
+                           CLIContext context = GlobalOptions::from(parsed).context();
+                           std::string program = io.arguments.empty() ? std::string() : io.arguments[0];
+                           emitSuccess(io, "ostrel-cli info", payload(context, program), context.databaseURL);
+                       });
+}
+
+} // namespace ostrel

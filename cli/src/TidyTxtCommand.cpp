@@ -1,0 +1,50 @@
+// tidy-txt: validate the folder, print the plan, move only when asked.
+// The plan lines are printed before anything moves, in both modes.
+#include "OstrelCLI/TidyTxtCommand.h"
+
+#include "OstrelCLI/CLIError.h"
+#include "OstrelCLI/Envelopes.h"
+#include "OstrelMarkdownKit/TxtTwinTidy.h"
+#include "OstrelPlatform/FileSystem.h"
+
+namespace ostrel {
+
+using platform::ArgumentDefinition;
+using platform::Json;
+using platform::ParsedArguments;
+
+namespace {
+
+void runTidy(const ParsedArguments& parsed, CommandIO& io) {
+    CLIContext context = GlobalOptions::from(parsed).context();
+    const std::string& folder = parsed.string("folder");
+    // No tilde expansion: a "~" that reached us unexpanded is refused.
+    if (folder.empty() || folder[0] != '/' || !platform::files().exists(folder)) {
+        throw CLIError::invalidInput("Folder not found: '" + folder + "'.",
+                                     "Pass the absolute path of your transcripts folder.");
+    }
+    std::vector<std::string> planned = TxtTwinTidy::plan(CLIContext::fileURLPath(folder));
+    for (const auto& file : planned) io.out.write(file + "\n");
+
+    Json data = Json::object();
+    data["folder"] = folder;
+    data["planned"] = std::to_string(planned.size());
+    data["trashed"] = "0";
+    if (parsed.flag("trash")) data["trashed"] = std::to_string(TxtTwinTidy::trash(planned));
+    emitSuccess(io, "ostrel-cli tidy-txt", data, context.databaseURL);
+}
+
+} // namespace
+
+CommandNode TidyTxtCommand::node() {
+    return leafCommand(
+        "tidy-txt", "List (or, with --trash, move to the Trash) the .txt twins beside Ostrel transcripts in a folder.",
+        {ArgumentDefinition::option("folder", "folder",
+                                    "The transcripts folder to tidy (absolute path). Subfolders are included; hidden "
+                                    "folders are skipped.",
+                                    ArgumentDefinition::ValueType::string, std::nullopt, true),
+         ArgumentDefinition::flag("trash", "Move the planned files to the Trash. Without it, only the plan is printed.")},
+        runTidy);
+}
+
+} // namespace ostrel

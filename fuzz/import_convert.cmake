@@ -1,0 +1,1 @@
+ostrel_fuzz_target(import_convert ${CMAKE_CURRENT_SOURCE_DIR}/import_convert.cpp OstrelMarkdownKit)

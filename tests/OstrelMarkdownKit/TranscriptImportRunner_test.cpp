@@ -1,0 +1,309 @@
+// The import runner in temporary folders: destinations and collisions, reruns
+// that write nothing, sources with several meetings, the folder walk and its
+// order, and failures that must never overwrite or lose a file.
+#include "OstrelMarkdownKit/TranscriptImportRunner.h"
+
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <atomic>
+#include <filesystem>
+
+#include "OstrelPlatform/Time.h"
+#include "TestSupport.h"
+
+namespace ostrel {
+namespace {
+
+using Runner = TranscriptImportRunner;
+using Outcome = Runner::Outcome;
+using Kind = Outcome::Kind;
+using Format = TranscriptImport::Format;
+
+const char* const kVTT = "WEBVTT\n\n00:01.000 --> 00:02.000\n<v Ann>Hello there</v>\n\n"
+                         "00:02.000 --> 00:03.000\n<v Bob>Hi Ann</v>\n";
+
+// Three lifelogs with 1, 2 and 3 turns.
+const char* const kThreeMeetings = R"({"lifelogs": [
+    {"title": "One", "contents": [{"type": "blockquote", "content": "a", "speakerName": "Ann"}]},
+    {"title": "Two", "contents": [{"type": "blockquote", "content": "a", "speakerName": "Ann"},
+                                  {"type": "blockquote", "content": "b", "speakerName": "Bob"}]},
+    {"title": "Three", "contents": [{"type": "blockquote", "content": "a", "speakerName": "Ann"},
+                                    {"type": "blockquote", "content": "b", "speakerName": "Bob"},
+                                    {"type": "blockquote", "content": "c", "speakerName": "Ann"}]}
+]})";
+
+std::vector<std::string> listing(const std::string& folder) {
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(folder)) names.push_back(entry.path().filename());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+TEST(TranscriptImportRunner, ImportThenRerunWritesNothing) {
+    testing::TempDir dir;
+    testing::writeFile(dir / "in/call.vtt", kVTT);
+    auto first = Runner::importFile(dir / "in/call.vtt", dir / "out");
+    EXPECT_EQ(first.source, dir / "in/call.vtt");
+    EXPECT_EQ(first.outcome, Outcome::imported(dir / "out/call.md", Format::webVTT, 2));
+    const std::string written = testing::readFile(dir / "out/call.md");
+    EXPECT_NE(written.find("imported_from: call.vtt\n"), std::string::npos);
+
+    auto second = Runner::importFile(dir / "in/call.vtt", dir / "out");
+    EXPECT_EQ(second.outcome, Outcome::alreadyImported(dir / "out/call.md"));
+    EXPECT_EQ(listing(dir / "out"), std::vector<std::string>{"call.md"});
+    EXPECT_EQ(testing::readFile(dir / "out/call.md"), written);
+}
+
+TEST(TranscriptImportRunner, DestinationNames) {
+    testing::TempDir dir;
+    testing::writeFile(dir / "Notes.MARKDOWN", "Ann: hello\nBob: hi\n");
+    EXPECT_EQ(Runner::importFile(dir / "Notes.MARKDOWN", dir.path()).outcome.destination(),
+              dir / "Notes (imported).md");
+    testing::writeFile(dir / "plain", "Ann: hello\n");
+    EXPECT_EQ(Runner::destinationURL(dir / "plain", dir / "x"), dir / "x/plain.md");
+    EXPECT_EQ(Runner::destinationURL(dir / "day.json", dir / "x", 2, 3), dir / "x/day (2 of 3).md");
+}
+
+TEST(TranscriptImportRunner, CollisionsAreNeverOverwritten) {
+    testing::TempDir dir;
+    testing::writeFile(dir / "call.vtt", kVTT);
+    testing::writeFile(dir / "out/call.md", "my own notes\n");
+    EXPECT_EQ(Runner::importFile(dir / "call.vtt", dir / "out").outcome.destination(), dir / "out/call (imported 2).md");
+    EXPECT_EQ(testing::readFile(dir / "out/call.md"), "my own notes\n");
+
+    // Taken: an unrelated file, a folder, a file that is not UTF-8, a dangling link.
+    testing::TempDir other;
+    testing::writeFile(other / "call.vtt", kVTT);
+    std::filesystem::create_directories(other / "out/call.md");
+    testing::writeFile(other / "out/call (imported 2).md", "\xff\xfe binary");
+    std::filesystem::create_symlink(other / "nowhere", other / "out/call (imported 3).md");
+    testing::writeFile(other / "out/call (imported 4).md", "imported_from: call.vtt\r\n");
+    EXPECT_EQ(Runner::destinationURL(other / "call.vtt", other / "out"), other / "out/call (imported 5).md");
+}
+
+TEST(TranscriptImportRunner, ExhaustedNamesAreUnreadable) {
+    testing::TempDir dir;
+    testing::writeFile(dir / "call.vtt", kVTT);
+    testing::writeFile(dir / "out/call.md", "taken\n");
+    for (int k = 2; k <= 50; ++k) testing::writeFile(dir / ("out/call (imported " + std::to_string(k) + ").md"), "taken\n");
+    EXPECT_EQ(Runner::destinationURL(dir / "call.vtt", dir / "out"), std::nullopt);
+    EXPECT_EQ(Runner::importFile(dir / "call.vtt", dir / "out").outcome, Outcome::unreadable("no free destination name"));
+    EXPECT_EQ(listing(dir / "out").size(), 50u);
+    EXPECT_EQ(testing::readFile(dir / "out/call (imported 50).md"), "taken\n");
+    // The fifty-first name is never tried.
+    EXPECT_FALSE(std::filesystem::exists(dir / "out/call (imported 51).md"));
+}
+
+TEST(TranscriptImportRunner, SeveralMeetings) {
+    testing::TempDir dir;
+    testing::writeFile(dir / "call.json", kThreeMeetings);
+    const std::vector<std::string> files = {dir / "out/call (1 of 3).md", dir / "out/call (2 of 3).md",
+                                            dir / "out/call (3 of 3).md"};
+    EXPECT_EQ(Runner::importFile(dir / "call.json", dir / "out").outcome,
+              Outcome::importedMany(files, Format::limitlessLifelog, 6));
+    EXPECT_EQ(Runner::importFile(dir / "call.json", dir / "out").outcome, Outcome::alreadyImported(files[0]));
+    EXPECT_EQ(listing(dir / "out").size(), 3u);
+
+    std::filesystem::remove(files[1]);
+    EXPECT_EQ(Runner::importFile(dir / "call.json", dir / "out").outcome,
+              Outcome::importedMany({files[1]}, Format::limitlessLifelog, 6));
+    EXPECT_NE(testing::readFile(files[1]).find("title: Two\n"), std::string::npos);
+
+    // Two meetings now: new names, the three earlier files stay.
+    testing::writeFile(dir / "call.json", R"({"lifelogs": [
+        {"contents": [{"type": "blockquote", "content": "x"}]}, {"contents": [{"type": "blockquote", "content": "y"}]}]})");
+    auto changed = Runner::importFile(dir / "call.json", dir / "out").outcome;
+    EXPECT_EQ(changed.kind, Kind::importedMany);
+    EXPECT_EQ(changed.destinations,
+              (std::vector<std::string>{dir / "out/call (1 of 2).md", dir / "out/call (2 of 2).md"}));
+    EXPECT_EQ(listing(dir / "out").size(), 5u);
+}
+
+TEST(TranscriptImportRunner, EarlierSingleImportWinsOverNewMeetings) {
+    testing::TempDir dir;
+    testing::writeFile(dir / "call.json", R"({"segments": [{"speaker": "Ann", "text": "hi"}]})");
+    EXPECT_EQ(Runner::importFile(dir / "call.json", dir / "out").outcome.kind, Kind::imported);
+    testing::writeFile(dir / "call.json", kThreeMeetings);
+    EXPECT_EQ(Runner::importFile(dir / "call.json", dir / "out").outcome, Outcome::alreadyImported(dir / "out/call.md"));
+}
+
+TEST(TranscriptImportRunner, FailureOutcomes) {
+    testing::TempDir dir;
+    testing::writeFile(dir / "latin1.vtt", "WEBVTT\n\n00:01.000 --> 00:02.000\nM\xfcller: hi\n");
+    testing::writeFile(dir / "own.md", "---\nsource: Ostrel\n---\n");
+    testing::writeFile(dir / "prose.txt", "nothing to see here\n");
+    testing::writeFile(dir / "empty.vtt", "WEBVTT\n");
+    testing::writeFile(dir / "bom.vtt", "\xEF\xBB\xBFWEBVTT\n\n00:01.000 --> 00:02.000\nhello\n");
+    std::filesystem::create_directories(dir / "folder.md");
+    EXPECT_EQ(Runner::importFile(dir / "latin1.vtt", dir / "o").outcome, Outcome::unreadable("not readable as text"));
+    EXPECT_EQ(Runner::importFile(dir / "missing.vtt", dir / "o").outcome, Outcome::unreadable("not readable as text"));
+    EXPECT_EQ(Runner::importFile(dir / "folder.md", dir / "o").outcome, Outcome::unreadable("not readable as text"));
+    EXPECT_EQ(Runner::importFile(dir / "own.md", dir / "o").outcome, Outcome::alreadyOstrel());
+    EXPECT_EQ(Runner::importFile(dir / "prose.txt", dir / "o").outcome, Outcome::unrecognized());
+    EXPECT_EQ(Runner::importFile(dir / "empty.vtt", dir / "o").outcome, Outcome::noSpeech());
+    // A byte-order mark is no part of the text.
+    auto bom = Runner::importFile(dir / "bom.vtt", dir / "o").outcome;
+    ASSERT_EQ(bom.kind, Kind::imported);
+    EXPECT_NE(testing::readFile(bom.destination()).find("**Speaker 1:** hello\n"), std::string::npos);
+    EXPECT_EQ(testing::readFile(bom.destination()).find("WEBVTT"), std::string::npos);
+}
+
+TEST(TranscriptImportRunner, NamesThisSource) {
+    testing::TempDir dir;
+    testing::writeFile(dir / "a.md", "body\nimported_from: call.vtt\n");
+    testing::writeFile(dir / "b.md", "imported_from: call.vtt\r\n");
+    testing::writeFile(dir / "c.md", "imported_from: cafe\xCC\x81.vtt\n");   // decomposed é
+    testing::writeFile(dir / "d.md", "imported_from: call.vtt.bak\n");
+    EXPECT_TRUE(Runner::namesThisSource(dir / "a.md", "/x/call.vtt"));
+    EXPECT_FALSE(Runner::namesThisSource(dir / "b.md", "/x/call.vtt"));
+    EXPECT_TRUE(Runner::namesThisSource(dir / "c.md", "/x/caf\xC3\xA9.vtt"));
+    EXPECT_FALSE(Runner::namesThisSource(dir / "d.md", "/x/call.vtt"));
+    EXPECT_FALSE(Runner::namesThisSource(dir / "none.md", "/x/call.vtt"));
+}
+
+TEST(TranscriptImportRunner, SourceNamesWithLineBreaksStayRecognisable) {
+    testing::TempDir dir;
+    testing::writeFile(dir / "a\nb.vtt", kVTT);
+    auto first = Runner::importFile(dir / "a\nb.vtt", dir / "out").outcome;
+    ASSERT_EQ(first.kind, Kind::imported);
+    EXPECT_NE(testing::readFile(first.destination()).find("imported_from: a b.vtt\n"), std::string::npos);
+    EXPECT_EQ(Runner::importFile(dir / "a\nb.vtt", dir / "out").outcome.kind, Kind::alreadyImported);
+}
+
+TEST(TranscriptImportRunner, FallbackDateIsTheModifiedDay) {
+    testing::TempDir dir;
+    testing::writeFile(dir / "call.vtt", kVTT);
+    auto noon = platform::Calendar::current().date(2024, 3, 5, 12, 0, 0);
+    ASSERT_TRUE(noon.has_value());
+    struct timespec times[2];
+    times[0].tv_sec = times[1].tv_sec = static_cast<time_t>(noon->seconds);
+    times[0].tv_nsec = times[1].tv_nsec = 0;
+    ASSERT_EQ(::utimensat(AT_FDCWD, (dir / "call.vtt").c_str(), times, 0), 0);
+    EXPECT_EQ(Runner::modifiedDay(dir / "call.vtt"), "2024-03-05");
+    EXPECT_EQ(Runner::modifiedDay(dir / "missing"), std::nullopt);
+    auto outcome = Runner::importFile(dir / "call.vtt", dir / "out").outcome;
+    EXPECT_NE(testing::readFile(outcome.destination()).find("date: 2024-03-05\n"), std::string::npos);
+
+    // Without attributes there is no fallback date.
+    struct NoDates : platform::FileManager {
+        std::optional<platform::Instant> modificationDate(const std::string&) const override { return std::nullopt; }
+    } noDates;
+    auto undated = Runner::importFile(dir / "call.vtt", dir / "out2", noDates).outcome;
+    EXPECT_EQ(testing::readFile(undated.destination()).find("date:"), std::string::npos);
+}
+
+// Refuses the n-th publication, as a full disk would.
+struct FailingWrites : platform::FileManager {
+    mutable int writes = 0;
+    int failAt = 0;
+    bool appear = false;   // report the name as taken instead of failing
+    bool writeAtomicallyNoReplace(const std::string& path, std::string_view data) const override {
+        if (++writes == failAt) {
+            if (appear) return false;
+            throw platform::FileError(path, 28, "Could not write '" + path + "': No space left on device");
+        }
+        return FileManager::writeAtomicallyNoReplace(path, data);
+    }
+};
+
+TEST(TranscriptImportRunner, WriteFailures) {
+    testing::TempDir dir;
+    testing::writeFile(dir / "call.json", kThreeMeetings);
+    FailingWrites failing;
+    failing.failAt = 2;
+    auto outcome = Runner::importFile(dir / "call.json", dir / "out", failing).outcome;
+    EXPECT_EQ(outcome.kind, Kind::unreadable);
+    EXPECT_NE(outcome.reason.find("No space left"), std::string::npos);
+    EXPECT_EQ(listing(dir / "out"), std::vector<std::string>{"call (1 of 3).md"});
+    // The next run finds the first file as an earlier import and writes the rest.
+    EXPECT_EQ(Runner::importFile(dir / "call.json", dir / "out").outcome,
+              Outcome::importedMany({dir / "out/call (2 of 3).md", dir / "out/call (3 of 3).md"},
+                                    Format::limitlessLifelog, 6));
+
+    testing::writeFile(dir / "single.vtt", kVTT);
+    FailingWrites appearing;
+    appearing.failAt = 1;
+    appearing.appear = true;
+    EXPECT_EQ(Runner::importFile(dir / "single.vtt", dir / "out", appearing).outcome.kind, Kind::unreadable);
+    EXPECT_FALSE(std::filesystem::exists(dir / "out/single.md"));
+
+    // A destination folder that cannot be created.
+    testing::writeFile(dir / "blocker", "a file");
+    EXPECT_EQ(Runner::importFile(dir / "single.vtt", dir / "blocker/sub").outcome.kind, Kind::unreadable);
+}
+
+TEST(TranscriptImportRunner, FolderWalkTakesCandidatesInPathOrder) {
+    testing::TempDir dir;
+    const std::string root = dir / "in";
+    for (const char* name : {"a.vtt", "B.vtt", "a b.vtt", "a/x.vtt", "deep/er/c.SRT", "memory/m.vtt", "notes.pdf",
+                             "Memory/skip.vtt", "x/Memory/skip.vtt", ".hidden.vtt", ".hid/h.vtt", "sub/a.vtt", "z.Json"}) {
+        testing::writeFile(root + "/" + name, kVTT);
+    }
+    testing::writeFile(root + "/bad\xff.vtt", kVTT);
+    std::filesystem::create_directories(root + "/dir.md");
+    auto outcomes = Runner::importFolder(root, dir / "out", "Memory");
+    std::vector<std::string> sources;
+    for (const auto& o : outcomes) sources.push_back(o.source.substr(root.size() + 1));
+    EXPECT_EQ(sources, (std::vector<std::string>{"B.vtt", "a b.vtt", "a.vtt", "a/x.vtt", "deep/er/c.SRT", "dir.md",
+                                                 "memory/m.vtt", "sub/a.vtt", "z.Json"}));
+    ASSERT_EQ(outcomes.size(), 9u);
+    EXPECT_EQ(outcomes[5].outcome, Outcome::unreadable("not readable as text"));
+    // Detection reads the text, not the extension.
+    EXPECT_EQ(outcomes[8].outcome, Outcome::imported(dir / "out/z.md", Format::webVTT, 2));
+
+    // Two sources of one name: the second is known by its name alone.
+    EXPECT_EQ(outcomes[2].outcome, Outcome::imported(dir / "out/a.md", Format::webVTT, 2));
+    EXPECT_EQ(outcomes[7].outcome, Outcome::alreadyImported(dir / "out/a.md"));
+}
+
+TEST(TranscriptImportRunner, FolderBelowOstrelFolderOrMissing) {
+    testing::TempDir dir;
+    testing::writeFile(dir / ".ostrel/in/a.vtt", kVTT);
+    EXPECT_TRUE(Runner::importFolder(dir / ".ostrel/in", dir / "out", "Memory").empty());
+    testing::writeFile(dir / "Memory/in/a.vtt", kVTT);
+    EXPECT_TRUE(Runner::importFolder(dir / "Memory/in", dir / "out", "Memory").empty());
+    EXPECT_TRUE(Runner::importFolder(dir / "missing", dir / "out", "Memory").empty());
+}
+
+TEST(TranscriptImportRunner, FolderIntoItselfTwice) {
+    testing::TempDir dir;
+    testing::writeFile(dir / "call.vtt", kVTT);
+    testing::writeFile(dir / "sub/day.json", kThreeMeetings);
+    testing::writeFile(dir / "sub/chat.md", "Ann: hello\nBob: hi\n");
+    auto first = Runner::importFolder(dir.path(), std::nullopt, "Memory");
+    ASSERT_EQ(first.size(), 3u);
+    for (const auto& o : first) EXPECT_TRUE(o.outcome.kind == Kind::imported || o.outcome.kind == Kind::importedMany);
+    const auto before = listing(dir.path());
+
+    auto second = Runner::importFolder(dir.path(), std::nullopt, "Memory");
+    size_t already = 0, own = 0;
+    for (const auto& o : second) {
+        if (o.outcome.kind == Kind::alreadyImported) ++already;
+        else if (o.outcome.kind == Kind::alreadyOstrel) ++own;
+        else ADD_FAILURE() << o.source;
+    }
+    EXPECT_EQ(already, 3u);
+    EXPECT_EQ(own, 5u) << "call.md, chat (imported).md and the three meetings";
+    EXPECT_EQ(listing(dir.path()), before);
+}
+
+TEST(TranscriptImportRunner, DestinationFolderIsCreatedAtTheFirstWrite) {
+    testing::TempDir dir;
+    testing::writeFile(dir / "in/call.vtt", kVTT);
+    auto outcomes = Runner::importFolder(dir / "in", dir / "new/deeper", "Memory");
+    ASSERT_EQ(outcomes.size(), 1u);
+    EXPECT_EQ(outcomes[0].outcome.destination(), dir / "new/deeper/call.md");
+    EXPECT_TRUE(std::filesystem::is_regular_file(dir / "new/deeper/call.md"));
+}
+
+TEST(TranscriptImportRunner, CandidateExtensions) {
+    EXPECT_EQ(Runner::candidateExtensions(),
+              (std::set<std::string>{"vtt", "srt", "txt", "md", "markdown", "json", "csv"}));
+}
+
+} // namespace
+} // namespace ostrel

@@ -1,0 +1,133 @@
+// Text-twin tidy: which ".txt" files the plan takes, its order, and trashing
+// into a private XDG Trash.
+#include "OstrelMarkdownKit/TxtTwinTidy.h"
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <cstdlib>
+#include <filesystem>
+
+#include "TestSupport.h"
+
+namespace ostrel {
+namespace {
+
+// GIO reads HOME and XDG_DATA_HOME once per process, so the private data
+// folder is set while the program starts, before any test can reach GIO.
+struct TrashSandbox {
+    testing::TempDir root;
+    std::string dataHome = root / "data";
+    bool sameVolumeAsHome = false;
+    TrashSandbox() {
+        std::filesystem::create_directories(dataHome);
+        ::setenv("XDG_DATA_HOME", dataHome.c_str(), 1);
+        struct stat home {}, here {};
+        const char* homePath = std::getenv("HOME");
+        sameVolumeAsHome = homePath != nullptr && ::stat(homePath, &home) == 0 &&
+                           ::stat(root.path().c_str(), &here) == 0 && home.st_dev == here.st_dev;
+    }
+};
+const TrashSandbox sandbox;
+
+const char* const kTwin = "---\ntitle: A\nsource: Ostrel\n---\n";
+
+std::vector<std::string> relative(const std::vector<std::string>& paths, const std::string& root) {
+    std::vector<std::string> out;
+    for (const auto& p : paths) out.push_back(p.substr(root.size() + 1));
+    return out;
+}
+
+TEST(TxtTwinTidy, PlanTakesOnlyMarkedTwins) {
+    testing::TempDir dir;
+    const std::string r = dir.path();
+    auto put = [&](const std::string& name, const std::string& text) { testing::writeFile(r + "/" + name, text); };
+    put("a.md", "");
+    put("a.txt", kTwin);                                 // planned
+    put("plain.md", "");
+    put("plain.txt", "no marker here");                  // no marker
+    put("alone.txt", kTwin);                             // no .md beside it
+    put("x/b.txt", kTwin);
+    put("y/b.md", "");                                   // other folder
+    put("A.md", "");
+    put("A.TXT", kTwin);                                 // extensions compared exactly
+    put("c.MD", "");
+    put("c.txt", kTwin);
+    put("d.b.md", "");
+    put("d.b.txt", kTwin);                               // planned
+    put("e.md", "");
+    put("e.txt", "header\nsource: Ostrel and more words\n");   // planned
+    put("f.md", "");
+    put("f.txt", std::string("source: Ostrel\n\xff\xfe"));     // not UTF-8
+    put("deep/er/g.md", "");
+    put("deep/er/g.txt", kTwin);                         // planned
+    put(".hid/h.md", "");
+    put(".hid/h.txt", kTwin);                            // hidden folder
+    put(".i.md", "");
+    put(".i.txt", kTwin);                                // hidden twin
+    put("j.txt", "source: Ostre\xCC\x81l");              // not the marker
+    put("j.md", "");
+    std::filesystem::create_directories(r + "/k.md");    // a folder counts as the .md entry
+    put("k.txt", kTwin);                                 // planned
+
+    EXPECT_EQ(relative(TxtTwinTidy::plan(r), r),
+              (std::vector<std::string>{"a.txt", "d.b.txt", "deep/er/g.txt", "e.txt", "k.txt"}));
+    // Nothing was changed.
+    EXPECT_TRUE(std::filesystem::exists(r + "/a.txt"));
+    EXPECT_TRUE(TxtTwinTidy::plan(dir / "missing").empty());
+}
+
+TEST(TxtTwinTidy, PlanOrder) {
+    testing::TempDir dir;
+    const std::string r = dir.path();
+    for (const char* stem : {"a", "B", "a b", "a/x"}) {
+        testing::writeFile(r + "/" + stem + ".md", "");
+        testing::writeFile(r + "/" + stem + ".txt", kTwin);
+    }
+    EXPECT_EQ(relative(TxtTwinTidy::plan(r), r), (std::vector<std::string>{"B.txt", "a b.txt", "a.txt", "a/x.txt"}));
+}
+
+TEST(TxtTwinTidy, MarkerTest) {
+    EXPECT_TRUE(TxtTwinTidy::isOstrelTwin("source: Ostrel"));
+    EXPECT_TRUE(TxtTwinTidy::isOstrelTwin("xsource: Ostrely"));
+    EXPECT_FALSE(TxtTwinTidy::isOstrelTwin("source: ostrel"));
+    EXPECT_FALSE(TxtTwinTidy::isOstrelTwin(""));
+}
+
+TEST(TxtTwinTidy, TrashMovesWhatIsStillThere) {
+    if (!sandbox.sameVolumeAsHome) GTEST_SKIP() << "temporary folder is not on the home volume";
+    EXPECT_EQ(TxtTwinTidy::trash({}), 0);
+
+    testing::TempDir dir;
+    const std::string r = dir.path();
+    for (const char* stem : {"one", "two", "three"}) {
+        testing::writeFile(r + "/" + stem + ".md", "transcript");
+        testing::writeFile(r + "/" + stem + ".txt", kTwin);
+    }
+    auto planned = TxtTwinTidy::plan(r);
+    ASSERT_EQ(planned.size(), 3u);
+    std::filesystem::remove(r + "/two.txt");   // gone between plan and trash
+    EXPECT_EQ(TxtTwinTidy::trash(planned), 2);
+    for (const char* stem : {"one", "three"}) {
+        EXPECT_FALSE(std::filesystem::exists(r + "/" + stem + ".txt"));
+        EXPECT_EQ(testing::readFile(sandbox.dataHome + "/Trash/files/" + stem + ".txt"), kTwin);
+        EXPECT_TRUE(std::filesystem::exists(sandbox.dataHome + "/Trash/info/" + stem + ".txt.trashinfo"));
+        EXPECT_EQ(testing::readFile(r + "/" + stem + ".md"), "transcript") << "the transcript stays";
+    }
+}
+
+TEST(TxtTwinTidy, RefusedMovesAreNotCounted) {
+    struct Refusing : platform::FileManager {
+        mutable std::vector<std::string> asked;
+        void trashItem(const std::string& path) const override {
+            asked.push_back(path);
+            if (path.find("no") != std::string::npos) throw platform::FileError(path, EACCES, "refused");
+        }
+    } refusing;
+    EXPECT_EQ(TxtTwinTidy::trash({"/x/no.txt", "/x/yes.txt", "/x/not.txt"}, refusing), 1);
+    EXPECT_EQ(refusing.asked, (std::vector<std::string>{"/x/no.txt", "/x/yes.txt", "/x/not.txt"}));
+}
+
+} // namespace
+} // namespace ostrel

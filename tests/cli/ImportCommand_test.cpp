@@ -1,0 +1,187 @@
+// Tests of the import command through the built program in temporary
+// folders: argument checks, report lines byte for byte, counts as JSON
+// strings, a dry run that writes nothing and agrees with the real run, and
+// a rerun that finds the earlier imports.
+#include "OstrelCLI/ImportCommand.h"
+
+#include <filesystem>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "CLITestSupport.h"
+
+namespace {
+
+using ostrel::testing::CLIHome;
+using ostrel::testing::writeFile;
+namespace fs = std::filesystem;
+
+const char* const vtt =
+    "WEBVTT\n\n00:00:01.000 --> 00:00:03.000\n<v Alice>Hello there.\n\n"
+    "00:00:04.000 --> 00:00:06.000\n<v Bob>Hi Alice.\n";
+const char* const srt = "1\n00:00:01,000 --> 00:00:02,000\nAlice: Morning.\n";
+const char* const lifelogs =
+    R"({"lifelogs": [)"
+    R"({"title": "One", "startTime": "2026-12-04T09:00:00Z", "contents": [{"type": "blockquote", "content": "a", "speakerName": "Ann"}]},)"
+    R"({"title": "Two", "startTime": "2026-12-04T10:00:00Z", "contents": [{"type": "blockquote", "content": "b", "speakerName": "Ann"}]},)"
+    R"({"title": "Three", "startTime": "2026-12-04T11:00:00Z", "contents": [{"type": "blockquote", "content": "c", "speakerName": "Ann"}, {"type": "blockquote", "content": "d", "speakerName": "Bo"}]}]})";
+
+// Report lines before the envelope, and the envelope's data.
+struct Report {
+    int status;
+    std::string lines;
+    nlohmann::json data;
+};
+
+Report importRun(const CLIHome& home, const std::vector<std::string>& arguments) {
+    auto run = home.run(arguments);
+    Report report{run.status, "", nullptr};
+    size_t brace = run.out.find("{\n");
+    if (brace == std::string::npos) return report;
+    report.lines = run.out.substr(0, brace);
+    report.data = nlohmann::json::parse(run.out.substr(brace))["data"];
+    return report;
+}
+
+std::vector<std::string> tree(const std::string& root) {
+    std::vector<std::string> paths;
+    for (const auto& entry : fs::recursive_directory_iterator(root)) paths.push_back(entry.path().string());
+    std::sort(paths.begin(), paths.end());
+    return paths;
+}
+
+TEST(ImportCommand, RefusesBadArguments) {
+    CLIHome home;
+    fs::create_directories(home.home() + "/exports");
+    struct Row {
+        std::vector<std::string> arguments;
+        std::string message;
+        std::string fix;
+    };
+    const std::vector<Row> rows = {
+        {{"import", "Downloads/meeting.vtt"}, "Pass an absolute path, got 'Downloads/meeting.vtt'.",
+         "For example: ostrel-cli import ~/Downloads/exports"},
+        {{"import", ""}, "Pass an absolute path, got ''.", "For example: ostrel-cli import ~/Downloads/exports"},
+        {{"import", "~/missing.vtt"}, "Not found: '" + home.home() + "/missing.vtt'.", "Check the path to the export."},
+        {{"import", "~/exports", "--folder", "~/nowhere"}, "Folder not found: '" + home.home() + "/nowhere'.",
+         "Pass the absolute path of your transcripts folder."},
+        {{"import", "~/exports", "--folder", "~/nowhere", "--dry-run"}, "Folder not found: '" + home.home() + "/nowhere'.",
+         "Pass the absolute path of your transcripts folder."},
+    };
+    for (const auto& row : rows) {
+        auto run = home.run(row.arguments);
+        EXPECT_EQ(run.status, 4) << row.arguments[1];
+        EXPECT_EQ(run.envelope()["error"]["message"], row.message);
+        EXPECT_EQ(run.envelope()["error"]["fix"], row.fix);
+    }
+    auto empty = importRun(home, {"import", "~/exports"});
+    EXPECT_EQ(empty.status, 0);
+    EXPECT_EQ(empty.lines, "");
+    EXPECT_EQ(empty.data, nlohmann::json({{"path", home.home() + "/exports"}, {"imported", "0"}, {"skipped", "0"},
+                                          {"refused", "0"}, {"dry_run", "false"}}));
+}
+
+TEST(ImportCommand, ReportLinesDryRunAndRerun) {
+    CLIHome home;
+    std::string exports = home.home() + "/exports";
+    writeFile(exports + "/b.vtt", vtt);
+    writeFile(exports + "/a.srt", srt);
+    writeFile(exports + "/sub/c.vtt", vtt);
+    writeFile(exports + "/.hidden.vtt", vtt);
+    writeFile(exports + "/.cache/d.vtt", vtt);
+    writeFile(exports + "/Memory/e.vtt", vtt);
+    writeFile(exports + "/.ostrel/f.vtt", vtt);
+    writeFile(exports + "/notes.md", "**Alice:** hello there\n**Bob:** hi\n");
+    writeFile(exports + "/own.md", "---\ntitle: Own\nsource: Ostrel\n---\n\n**A:** hi\n");
+    writeFile(exports + "/empty.vtt", "WEBVTT\n\n");
+    writeFile(exports + "/list.txt", "milk\neggs\n");
+    writeFile(exports + "/bad.txt", "A: \xff\xfe hi\n");
+    writeFile(exports + "/multi.json", lifelogs);
+    writeFile(exports + "/image.png", "not a candidate");
+
+    const std::string body =
+        "  a.srt  \u2192  a.md  (srt, 1 turns)\n"
+        "  b.vtt  \u2192  b.md  (vtt, 2 turns)\n"
+        "could not read  bad.txt  (not readable as text)\n"
+        "no speech in it  empty.vtt\n"
+        "not a transcript  list.txt\n"
+        "VERB  multi.json  \u2192  3 meetings  (limitless, 4 turns)\n"
+        "    multi (1 of 3).md\n"
+        "    multi (2 of 3).md\n"
+        "    multi (3 of 3).md\n"
+        "VERB  notes.md  \u2192  notes (imported).md  (markdown, 2 turns)\n"
+        "already a Ostrel transcript  own.md\n"
+        "VERB  c.vtt  \u2192  c.md  (vtt, 2 turns)\n";
+    auto expected = [&](const std::string& verb) {
+        std::string text = verb + body;
+        text.replace(text.find("  b.vtt"), 0, verb);
+        for (size_t at; (at = text.find("VERB")) != std::string::npos;) text.replace(at, 4, verb);
+        return text;
+    };
+
+    std::vector<std::string> before = tree(home.home());
+    auto dry = importRun(home, {"import", exports, "--dry-run"});
+    ASSERT_EQ(dry.status, 0);
+    EXPECT_EQ(dry.lines, expected("would import"));
+    EXPECT_EQ(dry.data, nlohmann::json({{"path", exports}, {"imported", "7"}, {"skipped", "1"}, {"refused", "3"},
+                                        {"dry_run", "true"}}));
+    EXPECT_EQ(tree(home.home()), before) << "a dry run writes nothing";
+
+    auto real = importRun(home, {"import", exports});
+    EXPECT_EQ(real.lines, expected("imported"));
+    EXPECT_EQ(real.data["imported"], "7");
+    EXPECT_EQ(real.data["dry_run"], "false");
+    EXPECT_TRUE(fs::exists(exports + "/c.md")) << "a subfolder's source lands in the imported folder";
+    EXPECT_TRUE(fs::exists(exports + "/multi (2 of 3).md"));
+    EXPECT_EQ(ostrel::testing::readFile(exports + "/b.vtt"), vtt) << "sources are never modified";
+
+    auto again = importRun(home, {"import", exports + "/b.vtt", "--dry-run"});
+    EXPECT_EQ(again.lines, "already imported  b.vtt  \u2192  b.md\n") << "the dry run sees the earlier import";
+    auto rerun = importRun(home, {"import", exports + "/b.vtt"});
+    EXPECT_EQ(rerun.lines, "already imported  b.vtt  \u2192  b.md\n");
+    EXPECT_EQ(rerun.data["skipped"], "1");
+    EXPECT_EQ(rerun.data["imported"], "0");
+}
+
+TEST(ImportCommand, DryRunNamesWhatTheRealRunWrites) {
+    CLIHome home;
+    std::string exports = home.home() + "/exports";
+    std::string target = home.home() + "/transcripts";
+    fs::create_directories(target);
+    writeFile(exports + "/talk.vtt", vtt);
+    writeFile(exports + "/talk.srt", srt);
+    writeFile(exports + "/single.data", vtt);
+
+    auto dry = importRun(home, {"import", "~/exports", "--folder", "~/transcripts", "--dry-run"});
+    auto real = importRun(home, {"import", "~/exports", "--folder", "~/transcripts"});
+    ASSERT_EQ(real.status, 0);
+    const std::string lines =
+        "VERB  talk.srt  \u2192  talk.md  (srt, 1 turns)\n"
+        "VERB  talk.vtt  \u2192  talk (imported 2).md  (vtt, 2 turns)\n";
+    auto with = [&](std::string verb) {
+        std::string text = lines;
+        for (size_t at; (at = text.find("VERB")) != std::string::npos;) text.replace(at, 4, verb);
+        return text;
+    };
+    EXPECT_EQ(dry.lines, with("would import"));
+    EXPECT_EQ(real.lines, with("imported"));
+    EXPECT_TRUE(fs::exists(target + "/talk (imported 2).md"));
+    EXPECT_FALSE(fs::exists(exports + "/talk.md"));
+
+    // A --folder that names a file passes the existence test, but nothing
+    // can be written into it: the dry run must say so as the real run does.
+    writeFile(home.home() + "/a-file", "x");
+    auto dryIntoFile = importRun(home, {"import", exports + "/talk.vtt", "--folder", "~/a-file", "--dry-run"});
+    auto realIntoFile = importRun(home, {"import", exports + "/talk.vtt", "--folder", "~/a-file"});
+    EXPECT_EQ(realIntoFile.lines.rfind("could not read  talk.vtt  (", 0), 0u) << realIntoFile.lines;
+    EXPECT_EQ(dryIntoFile.lines, realIntoFile.lines);
+    EXPECT_EQ(dryIntoFile.data["refused"], "1");
+    EXPECT_EQ(dryIntoFile.data["imported"], "0");
+
+    // A file given directly is tried whatever its extension.
+    auto single = importRun(home, {"import", exports + "/single.data", "--dry-run"});
+    EXPECT_EQ(single.lines, "would import  single.data  \u2192  single.md  (vtt, 2 turns)\n");
+}
+
+} // namespace
