@@ -5,6 +5,12 @@
 
 function(ostrel_warnings target)
   target_compile_options(${target} PRIVATE -Wall -Wextra $<$<BOOL:${OSTREL_WERROR}>:-Werror>)
+  if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_CXX_COMPILER_VERSION VERSION_LESS 13)
+    # GCC 12 reports these from inside libstdc++'s std::string when inlining
+    # concatenations (false positives fixed in later releases); the sanitizer
+    # build checks the same bounds at run time.
+    target_compile_options(${target} PRIVATE -Wno-array-bounds -Wno-restrict -Wno-stringop-overflow -Wno-stringop-overread)
+  endif()
 endfunction()
 
 function(ostrel_module target dir)
