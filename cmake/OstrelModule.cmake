@@ -24,8 +24,6 @@ function(ostrel_module target dir)
       PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/${dir}/src)
     target_link_libraries(${target} PUBLIC ${ARG_PUBLIC_DEPS} PRIVATE ${ARG_PRIVATE_DEPS})
     ostrel_warnings(${target})
-    # The JSON header is heavy and used almost everywhere; parse it once per target.
-    target_precompile_headers(${target} PRIVATE <string> <vector> <optional> <string_view> <nlohmann/json.hpp>)
   else()
     add_library(${target} INTERFACE)
     target_include_directories(${target} INTERFACE ${CMAKE_CURRENT_SOURCE_DIR}/${dir}/include)
@@ -47,7 +45,6 @@ function(ostrel_test_suite name dir)
     OSTREL_SAMPLES_DIR="${PROJECT_SOURCE_DIR}/../shared/samples"
     OSTREL_BINARY_DIR="${PROJECT_BINARY_DIR}")
   ostrel_warnings(${name})
-  target_precompile_headers(${name} PRIVATE <gtest/gtest.h> <string> <vector> <optional> <nlohmann/json.hpp>)
   gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST
     PROPERTIES LABELS "${dir}" ENVIRONMENT "OSTREL_TEST_TMP=${PROJECT_BINARY_DIR}/test-tmp")
 endfunction()

@@ -1,7 +1,16 @@
-// Entry of ostrel-mcp: the server loop comes with the MCP server.
-#include <cstdio>
+// Entry of ostrel-mcp: the program itself is MCPProgram::run.
+#include <csignal>
+#include <iostream>
+#include <string>
+#include <vector>
 
-int main() {
-    std::fputs("ostrel-mcp: not built yet\n", stderr);
-    return 1;
+#include "OstrelMCP/MCPProgram.h"
+
+int main(int argc, char** argv) {
+    // A client that hangs up must end the loop through a failed write, not kill the process.
+    std::signal(SIGPIPE, SIG_IGN);
+    std::ios::sync_with_stdio(false);
+    std::vector<std::string> arguments(argv + (argc > 0 ? 1 : 0), argv + argc);
+    return ostrel::MCPProgram::run(arguments, ostrel::MCPProgram::processContext(), std::cin, std::cout,
+                                   std::cerr);
 }

@@ -1,0 +1,170 @@
+// Searching parsed transcripts: literal term matching that ignores case and
+// diacritics (with scores, matching turns and snippets cut from the original
+// text), and the stemmed, IDF-weighted ranking of transcripts for a question
+// with saturation, recency and the user's participation.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "OstrelMarkdownKit/AnswerScope.h"
+#include "OstrelMarkdownKit/SpeakerIdentity.h"
+#include "OstrelMarkdownKit/TranscriptDocument.h"
+#include "OstrelPlatform/Text.h"
+#include "OstrelPlatform/Time.h"
+
+namespace ostrel {
+
+struct RankedTranscriptSearch {
+    RankedTranscriptSearch() = delete;
+
+    // How one transcript matches.
+    struct DocumentMatch {
+        int64_t score = 0;           // matchingTurns, +3 for the title, +2 for a participant
+        int64_t matchingTurns = 0;   // turns whose text holds at least one term
+        std::vector<std::string> snippets;   // at most 3, in the order found
+        bool operator==(const DocumentMatch&) const = default;
+    };
+
+    template <class ID>
+    struct RankedHit {
+        ID id;
+        TranscriptDocument document;
+        DocumentMatch match;
+        bool operator==(const RankedHit&) const = default;
+    };
+
+    // Raise for meetings in which the user spoke.
+    struct ParticipationBoost {
+        std::vector<std::string> userAliases;
+        double boost = 0;       // relevance is multiplied by 1 + boost
+        int64_t minTurns = 1;   // values below 1 count as 1
+
+        static ParticipationBoost fromIdentity(const SpeakerIdentity& identity, double boost, int64_t minTurns) {
+            return ParticipationBoost{identity.aliases, boost, minTurns};
+        }
+        bool operator==(const ParticipationBoost&) const = default;
+    };
+
+    struct AnswerRankOptions {
+        bool useIDF = false;                          // also enables the unmatched-mass cut-off
+        double tfSaturationK = 0;                     // a negative value counts as 0
+        std::optional<double> recencyHalfLifeDays;    // absent: no recency factor
+        std::optional<ParticipationBoost> participation;
+        double unmatchedMassLimit = 1;                // 1 or more switches the cut-off off
+        platform::Instant now;                        // meeting ages are measured against it
+    };
+
+    template <class ID>
+    struct AnswerHit {
+        ID id;
+        TranscriptDocument document;
+        int64_t matchedKeywords = 0;
+        DocumentMatch match;
+        double relevance = 0;
+        bool operator==(const AnswerHit&) const = default;
+    };
+
+    struct ScopedAnswerResult {
+        std::vector<AnswerHit<std::string>> hits;   // best first
+        int64_t scannedCount = 0;                    // transcripts the scope admitted
+        int64_t totalMatched() const { return static_cast<int64_t>(hits.size()); }
+        bool operator==(const ScopedAnswerResult&) const = default;
+    };
+
+    static constexpr size_t excerptContext = 90;          // characters each side of a hit
+    static constexpr size_t fallbackSnippetLength = 180;  // characters
+    static constexpr size_t maxSnippets = 3;
+    static constexpr int64_t titleBonus = 3;
+    static constexpr int64_t participantBonus = 2;
+    static constexpr double titleTermWeight = 3.0;
+    static constexpr double participantTermWeight = 2.0;
+    static constexpr double secondsPerDay = 86400;
+
+    // ---- Literal search ---------------------------------------------------
+
+    // True when `term` occurs in `text` ignoring case and diacritics; an empty term occurs nowhere.
+    static bool termMatches(std::string_view text, std::string_view term);
+    // White space outside double quotes separates terms; a double-quoted part
+    // is one term (typographic double quotes count as straight ones). Terms
+    // keep their case and duplicates.
+    static std::vector<std::string> terms(std::optional<std::string_view> query);
+    // Nothing when `terms` is empty or some term occurs in no turn, body
+    // field (notes, summary, action items, key moments), title or participant.
+    static std::optional<DocumentMatch> match(const TranscriptDocument& document,
+                                              const std::vector<std::string>& terms);
+    // `context` characters (grapheme clusters) each side of the byte range
+    // `at`, trimmed, with "…" where the window does not reach the text's ends.
+    static std::string excerpt(std::string_view text, platform::TextRange at, size_t context);
+    // The excerpt around the term's first occurrence; the first 2 × context
+    // characters unchanged when the text does not hold it.
+    static std::string excerpt(std::string_view text, std::string_view around, size_t context);
+
+    // The matching transcripts, highest score first; equal scores keep the given order.
+    template <class ID>
+    static std::vector<RankedHit<ID>> rank(const std::vector<std::pair<ID, TranscriptDocument>>& items,
+                                           std::optional<std::string_view> query) {
+        std::vector<RankedHit<ID>> hits;
+        for (auto& [index, found] : rankIndexes(pointers(items), query)) {
+            hits.push_back(RankedHit<ID>{items[index].first, items[index].second, std::move(found)});
+        }
+        return hits;
+    }
+
+    // ---- Answer ranking ---------------------------------------------------
+
+    // The same as QueryTokenizer::keywords.
+    static std::vector<std::string> keywords(std::string_view question);
+
+    // Every transcript holding at least one of the question's keywords, best
+    // first (relevance, then the later date text, then the given order).
+    template <class ID>
+    static std::vector<AnswerHit<ID>> answerRank(const std::vector<std::pair<ID, TranscriptDocument>>& items,
+                                                 std::string_view question, const AnswerRankOptions& options) {
+        std::vector<AnswerHit<ID>> hits;
+        for (Scored& scored : answerRankIndexes(pointers(items), question, options)) {
+            const auto& item = items[scored.index];
+            hits.push_back(AnswerHit<ID>{item.first, item.second, scored.matchedKeywords,
+                                         std::move(scored.match), scored.relevance});
+        }
+        return hits;
+    }
+
+    // Applies the scope first; scannedCount is the number of transcripts it admitted.
+    static ScopedAnswerResult answerRank(const std::vector<std::pair<std::string, TranscriptDocument>>& items,
+                                         std::string_view question, const AnswerScope& scope,
+                                         const AnswerRankOptions& options);
+
+    // 2^(-age / halfLife) for the day the date text starts with; 1 without a
+    // positive half-life, for an unreadable date, and for a date after `now`.
+    static double recencyFactor(std::string_view date, platform::Instant now,
+                                std::optional<double> halfLifeDays);
+
+private:
+    struct Scored {
+        size_t index = 0;
+        int64_t matchedKeywords = 0;
+        DocumentMatch match;
+        double relevance = 0;
+    };
+
+    template <class ID>
+    static std::vector<const TranscriptDocument*> pointers(const std::vector<std::pair<ID, TranscriptDocument>>& items) {
+        std::vector<const TranscriptDocument*> out;
+        out.reserve(items.size());
+        for (const auto& item : items) out.push_back(&item.second);
+        return out;
+    }
+
+    static std::vector<std::pair<size_t, DocumentMatch>> rankIndexes(
+        const std::vector<const TranscriptDocument*>& documents, std::optional<std::string_view> query);
+    static std::vector<Scored> answerRankIndexes(const std::vector<const TranscriptDocument*>& documents,
+                                                 std::string_view question, const AnswerRankOptions& options);
+};
+
+} // namespace ostrel

@@ -1,0 +1,494 @@
+// Word splitting, normalisation, stemming and keyword extraction for English
+// questions and transcript text. The tables are fixed; the stemmer is crude on
+// purpose: it only has to make both sides of a comparison meet.
+#include "OstrelMarkdownKit/QueryTokenizer.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <cstring>
+
+#include "OstrelMarkdownKit/RankedTranscriptSearch.h"
+#include "OstrelPlatform/Regex.h"
+
+namespace ostrel {
+
+namespace text = platform::text;
+using platform::TextRange;
+
+namespace {
+
+bool isASCII(std::string_view s) {
+    uint64_t bits = 0;
+    size_t i = 0;
+    for (; i + 8 <= s.size(); i += 8) {
+        uint64_t chunk;
+        std::memcpy(&chunk, s.data() + i, 8);
+        bits |= chunk;
+    }
+    for (; i < s.size(); ++i) bits |= static_cast<unsigned char>(s[i]);
+    return (bits & 0x8080808080808080ULL) == 0;
+}
+
+size_t characterCount(std::string_view s) {
+    return isASCII(s) ? s.size() : text::graphemeCount(s);
+}
+
+bool endsWith(std::string_view s, std::string_view suffix) {
+    if (s.size() < suffix.size()) return false;
+    const size_t offset = s.size() - suffix.size();
+    for (size_t i = 0; i < suffix.size(); ++i) {
+        if (s[offset + i] != suffix[i]) return false;
+    }
+    return true;
+}
+
+// Lengths of the UTF-8 sequence that starts with `lead` (1 for stray bytes, so
+// walks always advance).
+size_t sequenceLength(unsigned char lead) {
+    if (lead < 0x80) return 1;
+    if ((lead & 0xE0) == 0xC0) return 2;
+    if ((lead & 0xF0) == 0xE0) return 3;
+    if ((lead & 0xF8) == 0xF0) return 4;
+    return 1;
+}
+
+// The last code point of a non-empty UTF-8 text, with the byte offset it starts at.
+std::pair<char32_t, size_t> lastCodePoint(std::string_view s) {
+    size_t start = s.size() - 1;
+    while (start > 0 && (static_cast<unsigned char>(s[start]) & 0xC0) == 0x80) --start;
+    std::vector<char32_t> cps = text::codePoints(s.substr(start));
+    return {cps.empty() ? U'\0' : cps.front(), start};
+}
+
+// Drops a doubled final consonant: "plann" -> "plan"; "call", "pass" and "buzz" stay.
+std::string_view undouble(std::string_view w) {
+    if (w.size() < 2) return w;
+    const unsigned char lastByte = static_cast<unsigned char>(w.back());
+    if (lastByte < 0x80) {
+        const char last = w.back();
+        bool letter = (last >= 'a' && last <= 'z') || (last >= 'A' && last <= 'Z');
+        if (!letter || std::string_view("aeioulsz").find(last) != std::string_view::npos) return w;
+        return w[w.size() - 2] == last ? w.substr(0, w.size() - 1) : w;
+    }
+    auto [last, lastStart] = lastCodePoint(w);
+    if (lastStart == 0 || !text::isLetter(last)) return w;   // fewer than 2 characters, or no letter
+    auto [previous, previousStart] = lastCodePoint(w.substr(0, lastStart));
+    (void)previousStart;
+    return previous == last ? w.substr(0, lastStart) : w;
+}
+
+const platform::Regex& oneOnOneExpression() {
+    static const platform::Regex expression(
+        "\\b(?:1:1|1-1|1 on 1|one[ -]on[ -]one|one[ -]to[ -]one)(s?)\\b",
+        platform::Regex::Options{.caseInsensitive = true});
+    return expression;
+}
+
+char lowerASCII(char c) {
+    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+}
+
+bool hasCaseless(std::string_view s, size_t at, std::string_view lowerWord) {
+    if (at + lowerWord.size() > s.size()) return false;
+    for (size_t k = 0; k < lowerWord.size(); ++k) {
+        if (lowerASCII(s[at + k]) != lowerWord[k]) return false;
+    }
+    return true;
+}
+
+// Whether the text holds the letters of some one-on-one spelling ("1:1",
+// "1-1", "1 on 1", "one on one", "one-to-one", ...), ignoring letter case.
+// The expression needs one of them and no other letters can match its
+// letters caselessly, so without them the expression cannot match and need
+// not run: most transcript text says "one" or "1" but never one-on-one.
+bool mayHoldOneOnOne(std::string_view s) {
+    for (size_t i = 0; i < s.size(); ++i) {
+        if (s[i] == '1') {
+            if (hasCaseless(s, i + 1, ":1") || hasCaseless(s, i + 1, "-1") || hasCaseless(s, i + 1, " on 1")) return true;
+        } else if ((s[i] | 0x20) == 'o' && hasCaseless(s, i, "one") && i + 3 < s.size() &&
+                   (s[i + 3] == ' ' || s[i + 3] == '-')) {
+            size_t j = i + 4;
+            if ((hasCaseless(s, j, "on") || hasCaseless(s, j, "to")) && j + 2 < s.size() &&
+                (s[j + 2] == ' ' || s[j + 2] == '-') && hasCaseless(s, j + 3, "one")) {
+                return true;
+            }
+        }
+    }
+    return false;
+}
+
+// ---- Words of ASCII text -----------------------------------------------------------
+// Text segmentation for the common case without an ICU break iterator: for
+// ASCII the word-boundary rules reduce to letters, digits and "_" joining
+// (with "@" counting as a letter), "." and "'" joining two letters, and ".",
+// "'", "," and ";" joining two digits. Tests hold this to the ICU segmentation.
+
+enum class Kind : unsigned char { other, letter, digit, connector, midLetter, midNumber };
+
+struct KindTable {
+    Kind kinds[128] = {};
+    constexpr KindTable() {
+        for (int c = 'a'; c <= 'z'; ++c) kinds[c] = Kind::letter;
+        for (int c = 'A'; c <= 'Z'; ++c) kinds[c] = Kind::letter;
+        for (int c = '0'; c <= '9'; ++c) kinds[c] = Kind::digit;
+        kinds[static_cast<int>('@')] = Kind::letter;
+        kinds[static_cast<int>('_')] = Kind::connector;
+        kinds[static_cast<int>('.')] = Kind::midLetter;    // joins letters and digits
+        kinds[static_cast<int>('\'')] = Kind::midLetter;   // joins letters and digits
+        kinds[static_cast<int>(',')] = Kind::midNumber;    // joins digits only
+        kinds[static_cast<int>(';')] = Kind::midNumber;
+    }
+};
+
+constexpr KindTable kindTable;
+
+inline Kind kindOf(char c) {
+    return kindTable.kinds[static_cast<unsigned char>(c) & 0x7F];
+}
+
+inline bool joins(Kind k) {
+    return k == Kind::letter || k == Kind::digit || k == Kind::connector;
+}
+
+// Calls f(start, end) for each segment of ASCII text that holds a letter or digit.
+template <class F>
+void forEachASCIIWord(std::string_view s, F f) {
+    const size_t n = s.size();
+    size_t i = 0;
+    while (i < n) {
+        if (!joins(kindOf(s[i]))) {
+            ++i;
+            continue;
+        }
+        const size_t start = i;
+        while (i + 1 < n) {
+            Kind here = kindOf(s[i]);
+            Kind next = kindOf(s[i + 1]);
+            if (joins(next)) {
+                ++i;
+                continue;
+            }
+            if (i + 2 < n && (next == Kind::midLetter || next == Kind::midNumber)) {
+                Kind after = kindOf(s[i + 2]);
+                bool letters = here == Kind::letter && next == Kind::midLetter && after == Kind::letter;
+                bool digits = here == Kind::digit && after == Kind::digit;
+                if (letters || digits) {
+                    i += 2;
+                    continue;
+                }
+            }
+            break;
+        }
+        ++i;   // one past the segment's last character
+        bool alnum = false;
+        for (size_t k = start; k < i && !alnum; ++k) {
+            char c = s[k];
+            alnum = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
+        }
+        if (alnum) f(start, i);
+    }
+}
+
+// normalize() of an ASCII word: lower case, no "'s" ending, letters and digits only.
+void normalizeASCII(std::string_view word, std::string& out) {
+    out.clear();
+    size_t length = word.size();
+    if (length >= 2 && word[length - 2] == '\'' && (word[length - 1] | 0x20) == 's') length -= 2;
+    for (size_t k = 0; k < length; ++k) {
+        char c = lowerASCII(word[k]);
+        if ((c >= 'a' && c <= 'z') || (c >= '0' && c <= '9')) out.push_back(c);
+    }
+}
+
+// Calls f(range, raw) for each word of at least 2 normalised characters of
+// text that needs no one-on-one shadow.
+template <class F>
+void forEachNormalizedWord(std::string_view s, F f) {
+    if (isASCII(s)) {
+        std::string raw;
+        forEachASCIIWord(s, [&](size_t start, size_t end) {
+            normalizeASCII(s.substr(start, end - start), raw);
+            if (raw.size() >= 2) f(TextRange{start, end - start}, raw);
+        });
+        return;
+    }
+    for (const text::Word& piece : text::words(s)) {
+        std::string raw = QueryTokenizer::normalize(piece.text);
+        if (characterCount(raw) >= 2) f(piece.range, raw);
+    }
+}
+
+// UTF-16 offset of every code point start of a UTF-8 text, keyed by byte
+// offset; the entry at s.size() is the total length.
+std::vector<size_t> utf16OffsetsByByte(std::string_view s) {
+    std::vector<size_t> offsets(s.size() + 1, 0);
+    size_t units = 0;
+    size_t i = 0;
+    while (i < s.size()) {
+        size_t len = std::min(sequenceLength(static_cast<unsigned char>(s[i])), s.size() - i);
+        for (size_t k = 0; k < len; ++k) offsets[i + k] = units;
+        units += len == 4 ? 2 : 1;
+        i += len;
+    }
+    offsets[s.size()] = units;
+    return offsets;
+}
+
+// Byte offset of every UTF-16 offset of a UTF-8 text (an offset inside a
+// surrogate pair maps to the start of its sequence).
+std::vector<size_t> bytesByUTF16Offset(std::string_view s) {
+    std::vector<size_t> bytes;
+    bytes.reserve(s.size() + 1);
+    size_t i = 0;
+    while (i < s.size()) {
+        size_t len = std::min(sequenceLength(static_cast<unsigned char>(s[i])), s.size() - i);
+        bytes.push_back(i);
+        if (len == 4) bytes.push_back(i);
+        i += len;
+    }
+    bytes.push_back(s.size());
+    return bytes;
+}
+
+bool containsWhiteSpace(std::string_view s) {
+    for (char32_t c : text::codePoints(s)) {
+        if (text::isUnicodeWhiteSpace(c)) return true;
+    }
+    return false;
+}
+
+} // namespace
+
+const std::unordered_set<std::string>& QueryTokenizer::temporalWords() {
+    static const std::unordered_set<std::string> table = {
+        "today", "tomorrow", "yesterday", "tonight", "week", "weeks", "month", "months", "year",
+        "years", "day", "days", "next", "last", "past", "coming", "upcoming", "ago", "since", "until",
+        "till", "by", "end", "this", "recent", "recently", "now", "currently", "soon", "later",
+        "earlier",
+    };
+    return table;
+}
+
+const std::unordered_set<std::string>& QueryTokenizer::numberWords() {
+    static const std::unordered_set<std::string> table = {
+        "one", "two", "three", "four", "five", "six", "seven", "eight", "nine", "ten", "eleven",
+        "twelve", "thirteen", "fourteen", "fifteen", "sixteen", "seventeen", "eighteen", "nineteen",
+        "twenty", "couple", "few", "several",
+    };
+    return table;
+}
+
+const std::unordered_set<std::string>& QueryTokenizer::stopWords() {
+    // 195 entries as listed; "well" appears twice, so the set holds 194 words.
+    static const std::unordered_set<std::string> table = {
+        "a", "an", "the", "and", "or", "but", "of", "to", "in", "on", "at", "for", "with", "about",
+        "from", "as", "into", "over", "up", "out", "off", "than", "then", "so", "if", "no", "not",
+        "nor", "yes", "across", "between", "among", "within", "throughout", "regarding", "including",
+        "without", "is", "are", "was", "were", "be", "been", "being", "am", "do", "did", "does", "done",
+        "doing", "have", "has", "had", "having", "can", "could", "would", "should", "will", "shall",
+        "may", "might", "must", "need", "needs", "needed", "i", "me", "my", "mine", "we", "us", "our",
+        "ours", "you", "your", "yours", "he", "him", "his", "she", "her", "hers", "they", "them",
+        "their", "theirs", "it", "its", "that", "those", "these", "there", "here", "what", "which",
+        "who", "whom", "whose", "how", "when", "where", "why", "all", "any", "some", "each", "every",
+        "much", "many", "more", "most", "just", "also", "only", "very", "too", "own", "other", "such",
+        "anything", "everything", "something", "nothing", "recap", "make", "made", "get", "got", "go",
+        "going", "went", "say", "said", "tell", "told", "give", "given", "want", "still", "open",
+        "land", "landed", "let", "ok", "okay", "hi", "hey", "oh", "um", "uh", "ah", "yeah", "yep",
+        "nope", "well", "dont", "cant", "wont", "isnt", "arent", "wasnt", "werent", "havent", "hasnt",
+        "hadnt", "didnt", "doesnt", "couldnt", "wouldnt", "shouldnt", "im", "ive", "id", "ill", "youre",
+        "youve", "youll", "youd", "hes", "shes", "theyre", "theyve", "theyll", "weve", "wed", "well",
+        "lets", "thats", "theres", "whats", "whos", "hows", "wheres", "whens",
+    };
+    return table;
+}
+
+const std::unordered_map<std::string, std::string>& QueryTokenizer::lemmaOverrides() {
+    static const std::unordered_map<std::string, std::string> table = {
+        {"decision", "decid"},      {"decisions", "decid"},   {"commitment", "commit"},
+        {"commitments", "commit"},  {"discussion", "discuss"}, {"discussions", "discuss"},
+        {"agreement", "agre"},      {"agreements", "agre"},   {"blocker", "block"},
+        {"blockers", "block"},      {"priorities", "priority"}, {"prioritize", "priority"},
+        {"prioritized", "priority"}, {"prioritise", "priority"},
+    };
+    return table;
+}
+
+std::optional<std::string> QueryTokenizer::oneOnOneShadow(std::string_view input) {
+    // The expression is the expensive part, and most texts cannot match it.
+    if (input.find('1') == std::string_view::npos && input.find_first_of("oO") == std::string_view::npos) {
+        return std::nullopt;
+    }
+    if (!mayHoldOneOnOne(input)) return std::nullopt;
+    std::vector<platform::RegexMatch> matches = oneOnOneExpression().allMatches(input);
+    if (matches.empty()) return std::nullopt;
+    std::string copy(input);
+    for (auto it = matches.rbegin(); it != matches.rend(); ++it) {
+        const auto& whole = *it->groups[0];
+        std::string replacement = it->group(1).empty() ? "1o1" : "1o1s";
+        if (whole.utf16.length > replacement.size()) {
+            replacement.append(whole.utf16.length - replacement.size(), ' ');
+        }
+        copy.replace(whole.bytes.location, whole.bytes.length, replacement);
+    }
+    return copy;
+}
+
+std::string QueryTokenizer::normalize(std::string_view word) {
+    if (isASCII(word)) {
+        // Folding ASCII is lower-casing; this is the common case by far.
+        std::string out;
+        normalizeASCII(word, out);
+        return out;
+    }
+    std::string folded = text::folded(word);
+    if (endsWith(folded, "'s")) {
+        folded.resize(folded.size() - 2);
+    } else if (endsWith(folded, "\xE2\x80\x99s")) {   // U+2019 and "s"
+        folded.resize(folded.size() - 4);
+    }
+    std::vector<char32_t> kept;
+    for (char32_t c : text::codePoints(folded)) {
+        if (text::isLetter(c) || text::isNumber(c)) kept.push_back(c);
+    }
+    return text::fromCodePoints(kept);
+}
+
+std::string QueryTokenizer::stem(std::string_view word) {
+    static const std::unordered_map<std::string_view, std::string_view> overrides = [] {
+        std::unordered_map<std::string_view, std::string_view> views;
+        for (const auto& [from, to] : lemmaOverrides()) views.emplace(from, to);
+        return views;
+    }();
+    // Every override word has 7 to 11 letters: skip the look-up for the rest.
+    if (word.size() >= 7 && word.size() <= 11) {
+        if (auto found = overrides.find(word); found != overrides.end()) return std::string(found->second);
+    }
+
+    // The rules only cut suffixes (and the "ies" rule adds a "y" at the end),
+    // so they work on a view and the stem is copied once.
+    std::string_view w = word;
+    size_t count = characterCount(w);
+    // Plural rules: the first that applies.
+    if (endsWith(w, "ies") && count >= 3 + minPluralStem) {
+        // Ends in "y" now: no verb rule and no final-"e" rule applies.
+        std::string out(w.substr(0, w.size() - 3));
+        out += 'y';
+        return out;
+    }
+    if (endsWith(w, "es") && count >= 2 + minPluralStem &&
+        (endsWith(w.substr(0, w.size() - 2), "x") || endsWith(w.substr(0, w.size() - 2), "z") ||
+         endsWith(w.substr(0, w.size() - 2), "ch") || endsWith(w.substr(0, w.size() - 2), "sh"))) {
+        w.remove_suffix(2);
+        count = characterCount(w);
+    } else if (endsWith(w, "s") && !endsWith(w, "ss") && !endsWith(w, "us") && !endsWith(w, "sis") &&
+               count >= 1 + minPluralStem) {
+        w.remove_suffix(1);
+        count = characterCount(w);
+    }
+    // Verb rules: the first that applies.
+    if (endsWith(w, "ing") && count >= 3 + minStem) {
+        w = undouble(w.substr(0, w.size() - 3));
+        count = characterCount(w);
+    } else if (endsWith(w, "ed") && count >= 2 + minStem) {
+        w = undouble(w.substr(0, w.size() - 2));
+        count = characterCount(w);
+    }
+    if (endsWith(w, "e") && count >= 1 + minStem) w.remove_suffix(1);
+    return std::string(w);
+}
+
+std::vector<QueryTokenizer::Word> QueryTokenizer::words(std::string_view input) {
+    std::vector<Word> out;
+    std::optional<std::string> shadow = oneOnOneShadow(input);
+    if (!shadow) {
+        forEachNormalizedWord(input, [&](TextRange range, const std::string& raw) {
+            out.push_back(Word{raw, stem(raw), range});
+        });
+        return out;
+    }
+    // Words of the shadow map back to the same UTF-16 offsets of the input.
+    std::vector<size_t> shadowUnits = utf16OffsetsByByte(*shadow);
+    std::vector<size_t> inputBytes = bytesByUTF16Offset(input);
+    auto toInput = [&](size_t shadowByte) {
+        size_t unit = shadowUnits[shadowByte];
+        return unit < inputBytes.size() ? inputBytes[unit] : input.size();
+    };
+    forEachNormalizedWord(*shadow, [&](TextRange range, const std::string& raw) {
+        size_t start = toInput(range.location);
+        size_t end = toInput(range.end());
+        out.push_back(Word{raw, stem(raw), TextRange{start, end - start}});
+    });
+    return out;
+}
+
+std::vector<std::string> QueryTokenizer::tokens(std::string_view input) {
+    std::vector<std::string> out;
+    std::optional<std::string> shadow = oneOnOneShadow(input);
+    std::string_view toSplit = shadow ? std::string_view(*shadow) : input;
+    out.reserve(toSplit.size() / 6 + 1);
+    forEachNormalizedWord(toSplit, [&](TextRange, const std::string& raw) { out.push_back(stem(raw)); });
+    return out;
+}
+
+bool QueryTokenizer::isContent(const Word& word) {
+    for (const std::string* form : {&word.raw, &word.stem}) {
+        if (stopWords().count(*form) != 0 || temporalWords().count(*form) != 0 ||
+            numberWords().count(*form) != 0) {
+            return false;
+        }
+    }
+    return true;
+}
+
+std::vector<std::string> QueryTokenizer::keywords(std::string_view question) {
+    std::vector<std::string> result;
+    std::unordered_set<std::string> seen;
+    auto add = [&](std::string keyword) {
+        if (seen.insert(keyword).second) result.push_back(std::move(keyword));
+    };
+    for (const std::string& term : RankedTranscriptSearch::terms(question)) {
+        std::vector<Word> termWords = words(term);
+        if (containsWhiteSpace(term) && termWords.size() >= 2) {
+            std::string phrase;
+            for (const Word& word : termWords) {
+                if (!phrase.empty()) phrase += ' ';
+                phrase += word.stem;
+            }
+            add(std::move(phrase));
+            continue;
+        }
+        for (const Word& word : termWords) {
+            if (isContent(word) && !word.stem.empty()) add(word.stem);
+        }
+    }
+    return result;
+}
+
+size_t QueryTokenizer::count(const std::vector<std::string>& needle, const std::vector<std::string>& haystack) {
+    const size_t k = needle.size();
+    const size_t m = haystack.size();
+    if (k == 0 || m < k) return 0;
+    size_t found = 0;
+    for (size_t i = 0; i + k <= m; ++i) {
+        if (std::equal(needle.begin(), needle.end(), haystack.begin() + static_cast<std::ptrdiff_t>(i))) ++found;
+    }
+    return found;
+}
+
+std::optional<TextRange> QueryTokenizer::firstRange(const std::vector<std::string>& stems, std::string_view input) {
+    if (stems.empty()) return std::nullopt;
+    std::vector<Word> list = words(input);
+    if (list.size() < stems.size()) return std::nullopt;
+    for (size_t i = 0; i + stems.size() <= list.size(); ++i) {
+        bool equal = true;
+        for (size_t j = 0; j < stems.size() && equal; ++j) equal = list[i + j].stem == stems[j];
+        if (equal) {
+            size_t start = list[i].range.location;
+            size_t end = list[i + stems.size() - 1].range.end();
+            return TextRange{start, end - start};
+        }
+    }
+    return std::nullopt;
+}
+
+} // namespace ostrel

@@ -1,0 +1,386 @@
+// Benchmark of transcript search: generates a folder of realistic transcript
+// files (several speakers, notes, machine-written sections), then times
+// reading + parsing + answer ranking for a few questions and literal ranking
+// for a few queries, beside `rg -i -l` (one thread) over the same folder for
+// the same words.
+//   search_bench [folder] [transcripts]
+// Without a folder a temporary one is generated and removed afterwards; a
+// given folder is filled when it holds no transcripts yet, and kept.
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <random>
+#include <string>
+#include <vector>
+
+#include <malloc.h>
+#include <unistd.h>
+
+#include "OstrelMarkdownKit/MarkdownTranscriptParser.h"
+#include "OstrelMarkdownKit/RankedTranscriptSearch.h"
+#include "OstrelPlatform/FileSystem.h"
+#include "OstrelPlatform/Time.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using Clock = std::chrono::steady_clock;
+using ostrel::RankedTranscriptSearch;
+using Items = std::vector<std::pair<std::string, ostrel::TranscriptDocument>>;
+
+double millisecondsSince(Clock::time_point start) {
+    return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+}
+
+// ---- Corpus generator ----------------------------------------------------------
+
+const std::vector<std::string> commonWords = {
+    "the", "and", "to", "of", "a", "in", "that", "we", "it", "is", "for", "on", "with", "this", "be", "so",
+    "I", "you", "they", "have", "was", "are", "not", "but", "what", "just", "like", "can", "think", "if",
+    "about", "do", "would", "know", "there", "all", "yeah", "right", "one", "get", "our", "at", "or", "going",
+    "need", "some", "them", "from", "will", "more", "then", "also", "really", "maybe", "because", "time",
+    "want", "make", "see", "good", "still", "mean", "sure", "okay", "probably", "thing", "things", "week",
+    "people", "team", "next", "actually", "look", "work", "said", "last", "point", "kind", "little", "again",
+};
+
+const std::vector<std::string> domainWords = {
+    "pricing", "budget", "roadmap", "launch", "customer", "customers", "design", "review", "hiring",
+    "quarter", "metrics", "decision", "decided", "decide", "risk", "risks", "owner", "owns", "update",
+    "draft", "deadline", "feature", "features", "release", "sprint", "backlog", "estimate", "estimates",
+    "contract", "renewal", "churn", "retention", "onboarding", "flow", "dashboard", "analytics", "pipeline",
+    "forecast", "revenue", "margin", "vendor", "security", "compliance", "audit", "migration", "database",
+    "latency", "incident", "postmortem", "support", "tickets", "escalation", "partner", "partners",
+    "marketing", "campaign", "webinar", "survey", "feedback", "interview", "candidates", "offer", "planning",
+    "priorities", "prioritize", "blocker", "blockers", "dependency", "milestone", "milestones", "scope",
+    "timeline", "approval", "legal", "finance", "procurement", "headcount", "quarterly", "annual", "target",
+    "targets", "experiment", "rollout", "beta", "pilot", "integration", "api", "mobile", "checkout",
+    "invoice", "billing", "discount", "trial", "upgrade", "downgrade", "agreement", "commitment", "discussed",
+};
+
+// Words a few transcripts only mention, so some queries are selective.
+const std::vector<std::string> rareWords = {
+    "kubernetes", "sharding", "zanzibar", "gdpr", "soc2", "hackathon", "offsite", "rebrand", "localization",
+    "caf\u00E9", "na\u00EFve", "r\u00E9sum\u00E9", "d\u00E9j\u00E0",
+};
+
+const std::vector<std::string> speakerPool = {
+    "Dana Ortiz", "Lee Chen", "Jos\u00E9 \u00C1lvarez", "Zo\u00EB Brandt", "Priya Raman", "S\u00F8ren Kj\u00E6r",
+    "Amara Okafor", "Tom Becker", "Mei Tanaka", "Omar Haddad", "Lena Novak", "Chris Park",
+};
+
+const std::vector<std::string> titleWords = {
+    "Weekly", "Pricing", "Roadmap", "Launch", "Budget", "Hiring", "Design", "Customer", "Partner", "Sprint",
+    "Planning", "Review", "Sync", "Standup", "Retro", "1:1", "Kickoff", "Check-in", "Offsite", "Q3",
+};
+
+class Generator {
+public:
+    explicit Generator(unsigned seed) : random_(seed) {}
+
+    std::string transcript(size_t index) {
+        std::string rare = rareWords[pick(rareWords.size())];
+        // Each transcript leans on a handful of rare words with a low rate.
+        rareRate_ = chance(0.25) ? 0.004 : 0.0;
+        rareWord_ = rare;
+        topics_.clear();
+        for (int i = 0; i < 6; ++i) topics_.push_back(domainWords[pick(domainWords.size())]);
+
+        std::vector<std::string> speakers = {"Me"};
+        size_t others = 2 + pick(4);
+        while (speakers.size() < others + 1) {
+            const std::string& name = speakerPool[pick(speakerPool.size())];
+            if (std::find(speakers.begin(), speakers.end(), name) == speakers.end()) speakers.push_back(name);
+        }
+        std::string title = titleWords[pick(titleWords.size())] + " " + titleWords[pick(titleWords.size())] + " " +
+                            std::to_string(index % 97);
+        int month = 1 + static_cast<int>(pick(12));
+        int day = 1 + static_cast<int>(pick(28));
+        char date[32];
+        std::snprintf(date, sizeof date, "2026-%02d-%02d", month, day);
+
+        std::string out = "---\ntitle: " + title + "\ndate: " + date + "\nparticipants:\n";
+        for (size_t i = 1; i < speakers.size(); ++i) out += "  - " + speakers[i] + "\n";
+        out += "duration_min: " + std::to_string(20 + pick(60)) + "\nsource: Ostrel\nasr: done\n---\n\n";
+        out += "## Notes\n\n";
+        out += chance(0.5) ? "_(User-added context. Empty until the user types here in the Library window.)_"
+                           : paragraph(3);
+        out += "\n\n## Transcript\n\n";
+        // About 30 KB: turns until the target size, each one paragraph.
+        const size_t target = 27000 + pick(6000);
+        size_t previous = speakers.size();
+        while (out.size() < target) {
+            size_t speaker = pick(speakers.size());
+            if (speaker == previous) speaker = (speaker + 1) % speakers.size();
+            previous = speaker;
+            out += "**" + speakers[speaker] + ":** " + paragraph(1 + pick(4)) + "\n\n";
+        }
+        out += "## Summary\n\n" + paragraph(4) + "\n\n## Action Items\n\n";
+        for (int i = 0; i < 3; ++i) out += "- " + speakers[pick(speakers.size())] + ": " + sentence() + "\n";
+        out += "\n## Key Moments\n\n- " + sentence() + "\n- " + sentence() + "\n\n<!-- /ostrel:ai -->\n";
+        return out;
+    }
+
+private:
+    size_t pick(size_t n) { return std::uniform_int_distribution<size_t>(0, n - 1)(random_); }
+    bool chance(double p) { return std::uniform_real_distribution<double>(0, 1)(random_) < p; }
+
+    // Function words follow a Zipf curve; each meeting talks mostly about its
+    // own few topics and mentions the rest of the domain now and then.
+    std::string word() {
+        if (rareRate_ > 0 && chance(rareRate_)) return rareWord_;
+        double r = std::uniform_real_distribution<double>(0, 1)(random_);
+        if (r < 0.75) return commonWords[zipf(commonWords.size())];
+        if (r < 0.93) return topics_[pick(topics_.size())];
+        if (r < 0.97) return domainWords[pick(domainWords.size())];
+        if (r < 0.971) return "1:1";
+        return chance(0.5) ? "team's" : "don't";
+    }
+
+    // A Zipf draw (exponent 1): index i comes with a weight of 1 / (i + 1).
+    size_t zipf(size_t n) {
+        double harmonic = 0;
+        for (size_t i = 1; i <= n; ++i) harmonic += 1.0 / static_cast<double>(i);
+        double target = std::uniform_real_distribution<double>(0, harmonic)(random_);
+        for (size_t i = 0; i < n; ++i) {
+            target -= 1.0 / static_cast<double>(i + 1);
+            if (target <= 0) return i;
+        }
+        return n - 1;
+    }
+
+    std::string sentence() {
+        size_t length = 6 + pick(13);
+        std::string out;
+        for (size_t i = 0; i < length; ++i) {
+            std::string w = word();
+            if (i == 0 && !w.empty() && w[0] >= 'a' && w[0] <= 'z') w[0] = static_cast<char>(w[0] - 'a' + 'A');
+            if (i > 0) out += chance(0.08) ? ", " : " ";
+            out += w;
+        }
+        out += chance(0.15) ? "?" : ".";
+        return out;
+    }
+
+    std::string paragraph(size_t sentences) {
+        std::string out;
+        for (size_t i = 0; i < sentences; ++i) {
+            if (i > 0) out += ' ';
+            out += sentence();
+        }
+        return out;
+    }
+
+    std::mt19937 random_;
+    double rareRate_ = 0;
+    std::string rareWord_;
+    std::vector<std::string> topics_;
+};
+
+size_t generate(const std::string& folder, size_t count) {
+    fs::create_directories(folder);
+    Generator generator(20261214);
+    size_t bytes = 0;
+    for (size_t i = 0; i < count; ++i) {
+        std::string text = generator.transcript(i);
+        char name[32];
+        std::snprintf(name, sizeof name, "meeting-%05zu.md", i);
+        std::ofstream(fs::path(folder) / name, std::ios::binary) << text;
+        bytes += text.size();
+    }
+    return bytes;
+}
+
+// ---- Measurements ----------------------------------------------------------------------
+
+struct Corpus {
+    Items items;
+    size_t bytes = 0;
+};
+
+// What a scan does: list the folder, read each transcript as UTF-8, parse it.
+Corpus readAndParse(const std::string& folder) {
+    Corpus corpus;
+    auto& files = ostrel::platform::FileManager::defaultManager();
+    std::vector<std::string> paths;
+    for (const auto& entry : files.walk(folder)) {
+        if (!entry.isDirectory && entry.path.size() > 3 && entry.path.compare(entry.path.size() - 3, 3, ".md") == 0) {
+            paths.push_back(entry.path);
+        }
+    }
+    std::sort(paths.begin(), paths.end());
+    for (const std::string& path : paths) {
+        ostrel::platform::FileRead read = files.readUTF8(path);
+        if (!read.ok()) continue;
+        corpus.bytes += read.contents.size();
+        if (auto document = ostrel::MarkdownTranscriptParser::parse(read.contents)) {
+            corpus.items.emplace_back(path, std::move(*document));
+        }
+    }
+    return corpus;
+}
+
+struct Ripgrep {
+    double milliseconds = 0;
+    size_t files = 0;
+    bool ran = false;
+};
+
+std::string shellQuoted(const std::string& s) {
+    std::string out = "'";
+    for (char c : s) {
+        if (c == '\'') out += "'\\''";
+        else out += c;
+    }
+    return out + "'";
+}
+
+Ripgrep ripgrep(const std::vector<std::string>& words, const std::string& folder) {
+    std::string command = "rg -i -l -j1 --no-messages";
+    for (const std::string& w : words) command += " -e " + shellQuoted(w);
+    command += " " + shellQuoted(folder) + " 2>/dev/null";
+    Ripgrep result;
+    auto start = Clock::now();
+    FILE* pipe = ::popen(command.c_str(), "r");
+    if (pipe == nullptr) return result;
+    char line[4096];
+    while (std::fgets(line, sizeof line, pipe) != nullptr) ++result.files;
+    int status = ::pclose(pipe);
+    result.milliseconds = millisecondsSince(start);
+    result.ran = status != -1 && WIFEXITED(status) && WEXITSTATUS(status) <= 1;
+    return result;
+}
+
+double megabytesPerSecond(size_t bytes, double milliseconds) {
+    return milliseconds > 0 ? static_cast<double>(bytes) / 1e6 / (milliseconds / 1000) : 0;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    // Keep freed memory in the process: every round allocates a corpus' worth
+    // of documents, and handing it back to the kernel each time would measure
+    // page faults (very slow on virtual machines) rather than this code.
+    mallopt(M_TRIM_THRESHOLD, 1 << 30);
+    mallopt(M_MMAP_THRESHOLD, 1 << 30);
+    std::string folder;
+    bool temporary = argc < 2;
+    size_t count = argc >= 3 ? static_cast<size_t>(std::strtoul(argv[2], nullptr, 10)) : 5000;
+    if (temporary) {
+        std::string pattern = (fs::temp_directory_path() / "ostrel-search-bench-XXXXXX").string();
+        if (::mkdtemp(pattern.data()) == nullptr) {
+            std::perror("mkdtemp");
+            return 1;
+        }
+        folder = pattern;
+    } else {
+        folder = argv[1];
+    }
+
+    bool hasTranscripts = false;
+    std::error_code ec;
+    if (fs::is_directory(folder, ec)) {
+        for (const auto& entry : fs::directory_iterator(folder, ec)) {
+            if (entry.path().extension() == ".md") {
+                hasTranscripts = true;
+                break;
+            }
+        }
+    }
+    if (!hasTranscripts) {
+        auto start = Clock::now();
+        size_t bytes = generate(folder, count);
+        std::printf("generated %zu transcripts (%.1f MB) in %s in %.0f ms\n", count, static_cast<double>(bytes) / 1e6,
+                    folder.c_str(), millisecondsSince(start));
+    }
+
+    // Warm the page cache so both sides read from memory.
+    readAndParse(folder);
+    ripgrep({"warmup"}, folder);
+
+    auto start = Clock::now();
+    Corpus corpus = readAndParse(folder);
+    double parseMs = millisecondsSince(start);
+    std::printf("\ncorpus: %zu transcripts, %.1f MB (%.1f KB each)\n", corpus.items.size(),
+                static_cast<double>(corpus.bytes) / 1e6,
+                corpus.items.empty() ? 0.0 : static_cast<double>(corpus.bytes) / 1e3 / static_cast<double>(corpus.items.size()));
+    std::printf("read + parse: %.0f ms (%.0f MB/s)\n", parseMs, megabytesPerSecond(corpus.bytes, parseMs));
+
+    struct Question {
+        std::string text;
+        std::vector<std::string> words;   // the same words for rg
+    };
+    const std::vector<Question> questions = {
+        {"What did we decide about pricing?", {"decide", "pricing"}},
+        {"any kubernetes migration blockers?", {"kubernetes", "migration", "blockers"}},
+        {"\"onboarding flow\" risks", {"onboarding flow", "risks"}},
+        {"who owns the quarterly budget review", {"owns", "quarterly", "budget", "review"}},
+    };
+    RankedTranscriptSearch::AnswerRankOptions options;
+    options.useIDF = true;
+    options.tfSaturationK = 1.5;
+    options.recencyHalfLifeDays = 30;
+    options.participation = RankedTranscriptSearch::ParticipationBoost{{"Me", "You"}, 0.6, 2};
+    options.unmatchedMassLimit = 0.5;
+    options.now = ostrel::platform::Calendar::utc().date(2026, 12, 14).value();
+
+    {
+        // One untimed round grows the heap to what a round holds.
+        Corpus fresh = readAndParse(folder);
+        RankedTranscriptSearch::answerRank(fresh.items, questions.front().text, ostrel::AnswerScope::all(), options);
+    }
+    {
+        // Every hit holds its own copy of the document: for a question most
+        // transcripts match, this copy is part of each ranking below.
+        auto begin = Clock::now();
+        Items copy = corpus.items;
+        std::printf("copying every document once: %.0f ms\n", millisecondsSince(begin));
+    }
+    std::printf("\n%-48s %9s %9s %8s %6s | %9s %6s | %6s\n", "answerRank (read + parse + rank)", "rank ms", "total ms",
+                "MB/s", "hits", "rg ms", "files", "ratio");
+    double oursTotal = 0;
+    double rgTotal = 0;
+    for (const Question& question : questions) {
+        auto begin = Clock::now();
+        Corpus fresh = readAndParse(folder);
+        auto ranked = Clock::now();
+        auto result = RankedTranscriptSearch::answerRank(fresh.items, question.text, ostrel::AnswerScope::all(), options);
+        double rankMs = millisecondsSince(ranked);
+        double totalMs = millisecondsSince(begin);
+        Ripgrep rg = ripgrep(question.words, folder);
+        oursTotal += totalMs;
+        rgTotal += rg.milliseconds;
+        std::printf("%-48s %9.0f %9.0f %8.0f %6lld | %9.0f %6zu | %6.1f\n", question.text.c_str(), rankMs, totalMs,
+                    megabytesPerSecond(fresh.bytes, totalMs), static_cast<long long>(result.totalMatched()),
+                    rg.milliseconds, rg.files, rg.ran && rg.milliseconds > 0 ? totalMs / rg.milliseconds : 0.0);
+    }
+
+    const std::vector<Question> queries = {
+        {"pricing", {"pricing"}},
+        {"kubernetes migration", {"kubernetes", "migration"}},
+        {"\"onboarding flow\"", {"onboarding flow"}},
+        {"caf\u00E9 budget", {"caf\u00E9", "budget"}},
+    };
+    std::printf("\n%-48s %9s %9s %8s %6s | %9s %6s | %6s\n", "rank (on parsed documents)", "rank ms", "", "MB/s",
+                "hits", "rg ms", "files", "ratio");
+    for (const Question& query : queries) {
+        auto begin = Clock::now();
+        auto hits = RankedTranscriptSearch::rank(corpus.items, std::string_view(query.text));
+        double rankMs = millisecondsSince(begin);
+        Ripgrep rg = ripgrep(query.words, folder);
+        std::printf("%-48s %9.0f %9s %8.0f %6zu | %9.0f %6zu | %6.1f\n", query.text.c_str(), rankMs, "",
+                    megabytesPerSecond(corpus.bytes, rankMs), hits.size(), rg.milliseconds, rg.files,
+                    rg.ran && rg.milliseconds > 0 ? rankMs / rg.milliseconds : 0.0);
+    }
+    if (rgTotal > 0) {
+        std::printf("\nanswer questions: %.0f ms for ours against %.0f ms for rg -i -l -j1: %.1fx\n", oursTotal, rgTotal,
+                    oursTotal / rgTotal);
+    } else {
+        std::printf("\nrg was not found: install the ripgrep package for the comparison\n");
+    }
+
+    if (temporary) fs::remove_all(folder, ec);
+    return 0;
+}

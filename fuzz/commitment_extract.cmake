@@ -1,0 +1,1 @@
+ostrel_fuzz_target(commitment_extract ${CMAKE_CURRENT_SOURCE_DIR}/commitment_extract.cpp OstrelAnswerKit)

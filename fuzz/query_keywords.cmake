@@ -1,0 +1,1 @@
+ostrel_fuzz_target(query_keywords ${CMAKE_CURRENT_SOURCE_DIR}/query_keywords.cpp OstrelMarkdownKit)

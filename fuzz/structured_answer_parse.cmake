@@ -1,0 +1,1 @@
+ostrel_fuzz_target(structured_answer_parse ${CMAKE_CURRENT_SOURCE_DIR}/structured_answer_parse.cpp OstrelAnswerKit)

@@ -1,0 +1,1 @@
+ostrel_fuzz_target(time_scope_parse ${CMAKE_CURRENT_SOURCE_DIR}/time_scope_parse.cpp OstrelMarkdownKit)

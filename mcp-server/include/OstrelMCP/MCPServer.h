@@ -1,0 +1,78 @@
+// The MCP server over standard input and output: JSON-RPC 2.0 on one line per
+// message, the handshake, the three read-only tools over the transcripts
+// folder, and the recording of agent activity in the support directory.
+// Every reply is one compact line with keys sorted at every level.
+#pragma once
+
+#include <map>
+#include <memory>
+#include <optional>
+#include <set>
+#include <string>
+#include <string_view>
+
+#include "OstrelMCP/MCPClientContext.h"
+#include "OstrelMCP/MeetingStore.h"
+#include "OstrelMCP/TranscriptFolderResolver.h"
+#include "OstrelPlatform/Json.h"
+
+namespace ostrel {
+
+struct MCPServer {
+    enum class ActivityAttribution {
+        user,            // an ordinary run
+        ostrelTriggered, // started by the desktop application
+        probe,           // a connection probe: nothing is recorded
+    };
+
+    TranscriptFolderResolver resolver;
+    ActivityAttribution attribution = ActivityAttribution::user;
+    std::shared_ptr<MCPClientContext> clientContext = std::make_shared<MCPClientContext>();
+
+    static constexpr std::string_view serverName = "ostrel-mcp";
+    static constexpr std::string_view serverTitle = "Ostrel meeting transcripts";
+    static constexpr std::string_view serverVersion = "0.2.0";
+    static constexpr std::string_view fallbackProtocolVersion = "2025-06-18";
+
+    static const std::set<std::string>& supportedProtocolVersions();
+    static const std::string& instructions();
+
+    // ---- Protocol -----------------------------------------------------------
+
+    // One input line to the reply line (no line feed); nothing for a notification.
+    std::optional<std::string> handle(std::string_view line) const;
+    // One request object to the reply object; nothing when it has no "id".
+    std::optional<platform::Json> handleMessage(const platform::Json& message) const;
+    // Records the client's name when it gives one.
+    platform::Json initializeResult(const platform::Json& params) const;
+    static platform::Json errorResponse(const platform::Json& id, int code, std::string_view message);
+    // Compact, sorted keys; nothing when the value cannot be written.
+    static std::optional<std::string> encode(const platform::Json& reply);
+    // The field above, from the environment: OSTREL_CONNECT_PROBE=1 wins over OSTREL_TRIGGERED_RUN=1; other
+    // values count as unset.
+    static ActivityAttribution attributionFrom(const std::map<std::string, std::string>& environment);
+
+    // ---- Tools ----------------------------------------------------------------
+
+    static const platform::Json& toolDefinitions();
+    static const std::set<std::string>& knownTools();
+    static const platform::Json& readOnlyAnnotations();
+
+    // The complete reply of "tools/call": a result, or a -32602 error for a
+    // missing or unknown tool name. Tool failures are results with "isError".
+    platform::Json toolCall(const platform::Json& id, const platform::Json& params) const;
+
+    // Throw MeetingStore::StoreError.
+    static platform::Json searchMeetings(const platform::Json& arguments, const MeetingStore& store);
+    static platform::Json readMeeting(const platform::Json& arguments, const MeetingStore& store);
+    static platform::Json listParticipants(const MeetingStore& store);
+
+    static platform::Json jsonToolResult(const platform::Json& value);
+    static platform::Json toolErrorResult(std::string_view message);
+    // Pretty-printed with sorted keys; "{}" when the value cannot be written.
+    static std::string prettyJSON(const platform::Json& value);
+    static std::optional<std::string> titleFromReadResult(const platform::Json& result);
+    static std::string describe(const MeetingStore::StoreError& error);
+};
+
+} // namespace ostrel

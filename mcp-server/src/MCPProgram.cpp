@@ -1,0 +1,112 @@
+// Start-up and the line loop: one request line is answered, written and
+// flushed before the next is read, because the line is the message frame and
+// the client waits on every reply.
+#include "OstrelMCP/MCPProgram.h"
+
+#include <algorithm>
+#include <memory>
+#include <optional>
+
+#include "OstrelMCP/MCPServer.h"
+#include "OstrelPlatform/Environment.h"
+#include "OstrelPlatform/Paths.h"
+#include "OstrelPlatform/Text.h"
+
+namespace ostrel {
+
+namespace {
+
+bool contains(const std::vector<std::string>& arguments, std::string_view wanted) {
+    return std::find(arguments.begin(), arguments.end(), wanted) != arguments.end();
+}
+
+// Only a lone "~" and "~/..." name the home folder.
+std::string expandingTilde(const std::string& value, const std::string& homeDirectory) {
+    if (value == "~")
+        return homeDirectory;
+    if (platform::text::startsWith(value, "~/"))
+        return homeDirectory + value.substr(1);
+    return value;
+}
+
+} // namespace
+
+const std::string& MCPProgram::helpText() {
+    static const std::string text =
+        std::string("ostrel-mcp ") + std::string(MCPServer::serverVersion) +
+        " — MCP server (stdio) over the Ostrel transcript folder.\n"
+        "\n"
+        "Tools: search_meetings, read_meeting, list_participants — read-only over the speaker-labeled\n"
+        ".md files Ostrel writes. The folder is resolved from output_folder_display_path in\n"
+        "~/Library/Application Support/Ostrel/config.json (default: ~/Documents/Ostrel).\n"
+        "\n"
+        "Usage: ostrel-mcp [--transcripts-folder <path>]\n"
+        "  --transcripts-folder <path>  Serve this folder instead of resolving Ostrel's config.\n"
+        "  --version                    Print the server version and exit.\n"
+        "\n"
+        "Register with an MCP client, e.g. in .mcp.json:\n"
+        "  { \"mcpServers\": { \"ostrel\": { \"command\": "
+        "\"/Applications/Ostrel.app/Contents/MacOS/ostrel-mcp\" } } }\n";
+    return text;
+}
+
+MCPProgram::Context MCPProgram::processContext() {
+    Context context;
+    context.homeDirectory = platform::path::homeDirectory();
+    for (const char* name : {"OSTREL_CONNECT_PROBE", "OSTREL_TRIGGERED_RUN"}) {
+        if (std::optional<std::string> value = platform::env::get(name))
+            context.environment[name] = *value;
+    }
+    return context;
+}
+
+int MCPProgram::run(const std::vector<std::string>& arguments, const Context& context, std::istream& in,
+                    std::ostream& out, std::ostream& err) {
+    if (contains(arguments, "--help") || contains(arguments, "-h")) {
+        out << helpText();
+        out.flush();
+        return 0;
+    }
+    if (contains(arguments, "--version")) {
+        out << MCPServer::serverVersion << '\n';
+        out.flush();
+        return 0;
+    }
+    std::optional<std::string> overrideFolder;
+    auto option = std::find(arguments.begin(), arguments.end(), "--transcripts-folder");
+    if (option != arguments.end()) {
+        if (std::next(option) == arguments.end()) {
+            err << missingPathMessage;
+            err.flush();
+            return 2;
+        }
+        overrideFolder = expandingTilde(*std::next(option), context.homeDirectory);
+    }
+
+    MCPServer server;
+    server.resolver = TranscriptFolderResolver{context.homeDirectory, overrideFolder};
+    server.attribution = MCPServer::attributionFrom(context.environment);
+    server.clientContext = std::make_shared<MCPClientContext>();
+
+    err << "ostrel-mcp " << MCPServer::serverVersion << " serving " << server.resolver.resolve() << '\n';
+    err.flush();
+
+    std::string line;
+    while (std::getline(in, line)) {
+        if (!line.empty() && line.back() == '\r')
+            line.pop_back();
+        if (platform::text::trimBlanks(line).empty())
+            continue;
+        std::optional<std::string> reply = server.handle(line);
+        if (!reply)
+            continue;
+        out << *reply << '\n';
+        out.flush();
+        // The client is gone; there is no one left to answer.
+        if (!out)
+            return 0;
+    }
+    return 0;
+}
+
+} // namespace ostrel

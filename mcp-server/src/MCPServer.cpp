@@ -1,0 +1,138 @@
+// The JSON-RPC side of the MCP server: parsing and validating one line,
+// dispatching the four methods, the handshake and the error replies. The
+// tools themselves are in MCPServerTools.cpp.
+#include "OstrelMCP/MCPServer.h"
+
+#include "OstrelPlatform/Text.h"
+
+namespace ostrel {
+
+using platform::Json;
+
+namespace {
+
+constexpr int kParseError = -32700;
+constexpr int kInvalidRequest = -32600;
+constexpr int kMethodNotFound = -32601;
+
+Json replyWithResult(const Json& id, Json result) {
+    return Json{{"jsonrpc", "2.0"}, {"id", id}, {"result", std::move(result)}};
+}
+
+} // namespace
+
+const std::set<std::string>& MCPServer::supportedProtocolVersions() {
+    static const std::set<std::string> versions = {"2024-11-05", "2025-03-26", "2025-06-18"};
+    return versions;
+}
+
+const std::string& MCPServer::instructions() {
+    static const std::string text = "Access to the user's Ostrel meeting transcripts — the speaker-labeled "
+                                    "markdown files Ostrel writes into a "
+                                    "folder the user owns. Typical flow: search_meetings to shortlist by "
+                                    "keyword/participant/date (multi-term "
+                                    "queries AND together, \"double quotes\" match a phrase, sort: "
+                                    "'relevance' ranks by match density for asks "
+                                    "that span the whole history), read_meeting for a full transcript, "
+                                    "list_participants to see who the user "
+                                    "meets with. Cite meetings by title + date when answering from them; "
+                                    "when a search comes back empty, say so "
+                                    "honestly — never invent a meeting or a citation. These tools READ; "
+                                    "Ostrel itself writes the notes into "
+                                    "each meeting file after the call.";
+    return text;
+}
+
+std::optional<std::string> MCPServer::handle(std::string_view line) const {
+    std::optional<Json> parsed = platform::tryParseJson(line);
+    // Bare scalars are not messages: they count as unparseable, not as invalid requests.
+    if (!parsed || !(parsed->is_object() || parsed->is_array())) {
+        return encode(errorResponse(nullptr, kParseError, "Parse error: message is not valid JSON"));
+    }
+    if (!parsed->is_object()) {
+        return encode(
+            errorResponse(nullptr, kInvalidRequest,
+                          "Invalid request: expected a single JSON-RPC object (batches are not supported)"));
+    }
+    std::optional<Json> reply = handleMessage(*parsed);
+    if (!reply)
+        return std::nullopt;
+    return encode(*reply);
+}
+
+std::optional<Json> MCPServer::handleMessage(const Json& message) const {
+    auto idMember = message.find("id");
+    if (idMember == message.end())
+        return std::nullopt;
+    const Json& id = *idMember;
+    auto methodMember = message.find("method");
+    if (methodMember == message.end() || !methodMember->is_string()) {
+        return errorResponse(id, kInvalidRequest, "Invalid request: missing method");
+    }
+    const std::string& method = methodMember->get_ref<const std::string&>();
+    auto paramsMember = message.find("params");
+    const Json params =
+        (paramsMember != message.end() && paramsMember->is_object()) ? *paramsMember : Json::object();
+
+    if (method == "initialize")
+        return replyWithResult(id, initializeResult(params));
+    if (method == "ping")
+        return replyWithResult(id, Json::object());
+    if (method == "tools/list")
+        return replyWithResult(id, Json{{"tools", toolDefinitions()}});
+    if (method == "tools/call")
+        return toolCall(id, params);
+    return errorResponse(id, kMethodNotFound, "Method not found: " + method);
+}
+
+Json MCPServer::initializeResult(const Json& params) const {
+    auto clientInfo = params.find("clientInfo");
+    if (clientInfo != params.end() && clientInfo->is_object()) {
+        auto name = clientInfo->find("name");
+        if (name != clientInfo->end() && name->is_string()) {
+            std::string_view trimmed =
+                platform::text::trimWhitespaceAndNewlines(name->get_ref<const std::string&>());
+            if (!trimmed.empty())
+                clientContext->name = std::string(trimmed);
+        }
+    }
+    std::string version(fallbackProtocolVersion);
+    auto requested = params.find("protocolVersion");
+    if (requested != params.end() && requested->is_string() &&
+        supportedProtocolVersions().count(requested->get_ref<const std::string&>()) > 0) {
+        version = requested->get<std::string>();
+    }
+    return Json{
+        {"protocolVersion", version},
+        {"capabilities", Json{{"tools", Json::object()}}},
+        {"serverInfo", Json{{"name", serverName}, {"title", serverTitle}, {"version", serverVersion}}},
+        {"instructions", instructions()},
+    };
+}
+
+Json MCPServer::errorResponse(const Json& id, int code, std::string_view message) {
+    return Json{{"jsonrpc", "2.0"}, {"id", id}, {"error", Json{{"code", code}, {"message", message}}}};
+}
+
+std::optional<std::string> MCPServer::encode(const Json& reply) {
+    try {
+        return platform::writeJson(reply, platform::JsonWriteOptions{.pretty = false, .sortedKeys = true});
+    } catch (const platform::JsonEncodingError&) {
+        return std::nullopt;
+    }
+}
+
+MCPServer::ActivityAttribution
+MCPServer::attributionFrom(const std::map<std::string, std::string>& environment) {
+    auto isOn = [&](const char* name) {
+        auto found = environment.find(name);
+        return found != environment.end() && found->second == "1";
+    };
+    if (isOn("OSTREL_CONNECT_PROBE"))
+        return ActivityAttribution::probe;
+    if (isOn("OSTREL_TRIGGERED_RUN"))
+        return ActivityAttribution::ostrelTriggered;
+    return ActivityAttribution::user;
+}
+
+} // namespace ostrel

@@ -1,0 +1,219 @@
+// Scanning, searching and path checks over the transcripts folder. The scan
+// admits only what read_meeting would read, so no result ever names a file
+// that the reader then refuses.
+#include "OstrelMCP/MeetingStore.h"
+
+#include <algorithm>
+#include <unordered_map>
+#include <utility>
+
+#include "OstrelMarkdownKit/AnswerScope.h"
+#include "OstrelMarkdownKit/MarkdownTranscriptParser.h"
+#include "OstrelMarkdownKit/OstrelTranscriptMarker.h"
+#include "OstrelMarkdownKit/RankedTranscriptSearch.h"
+#include "OstrelMarkdownKit/SkillsFolder.h"
+#include "OstrelPlatform/FileSystem.h"
+#include "OstrelPlatform/Paths.h"
+#include "OstrelPlatform/Text.h"
+
+namespace ostrel {
+
+namespace path = platform::path;
+namespace text = platform::text;
+
+namespace {
+
+constexpr int64_t kMaxLimit = 100;
+constexpr std::string_view kGenericLabelPrefix = "Speaker ";
+
+bool hasMarkdownExtension(std::string_view filePath) {
+    return text::lowercased(path::extension(filePath)) == "md";
+}
+
+const std::string& sortKey(const MeetingStore::Meeting& meeting) {
+    return meeting.doc.startedAt.empty() ? meeting.doc.date : meeting.doc.startedAt;
+}
+
+} // namespace
+
+MeetingStore::StoreError::StoreError(Case errorCase, std::string path)
+    : std::runtime_error(message(errorCase, path)), errorCase(errorCase), path(std::move(path)) {}
+
+std::string MeetingStore::StoreError::message(Case errorCase, std::string_view path) {
+    const std::string p(path);
+    switch (errorCase) {
+    case Case::folderMissing:
+        return "Transcript folder not found at " + p +
+               ". Ostrel may not have recorded any meetings yet, or the folder moved — check "
+               "output_folder_display_path in ~/Library/Application Support/Ostrel/config.json.";
+    case Case::outsideFolder:
+        return "Refused: " + p +
+               " is outside the transcript folder. Pass a path exactly as returned by search_meetings.";
+    case Case::notMarkdown:
+        return "Refused: " + p +
+               " is not a .md transcript file. Pass a path exactly as returned by search_meetings.";
+    case Case::notFound:
+        return "No transcript at " + p +
+               ". It may have been renamed or filed into a subfolder — re-run search_meetings for a fresh "
+               "path.";
+    case Case::notOstrelTranscript:
+        return "Refused: " + p + " is not a Ostrel transcript (no 'source: Ostrel').";
+    case Case::skillFile:
+        return "Refused: " + p +
+               " is one of the user's skills, not a meeting. Pass a path exactly as returned by "
+               "search_meetings.";
+    }
+    return p;
+}
+
+std::vector<MeetingStore::Meeting> MeetingStore::scan() const {
+    const platform::FileManager& fileManager = platform::files();
+    if (!fileManager.isDirectory(folder))
+        throw StoreError(StoreError::Case::folderMissing, folder);
+
+    std::vector<Meeting> meetings;
+    for (const platform::WalkEntry& entry : fileManager.walk(folder)) {
+        if (entry.isDirectory || !hasMarkdownExtension(entry.path))
+            continue;
+        if (SkillsFolder::holds(entry.path, memoryFolderName))
+            continue;
+        // A link is read through its checked target; everything else is read
+        // where it lies, refusing a link that appeared since the walk.
+        std::string readPath = entry.path;
+        if (entry.isSymlink) {
+            try {
+                readPath = resolveInsideFolder(entry.path);
+            } catch (const StoreError&) {
+                continue;
+            }
+        }
+        std::optional<std::string> contents = readResolved(readPath);
+        if (!contents || !OstrelTranscriptMarker::declares(*contents))
+            continue;
+        std::optional<TranscriptDocument> document = MarkdownTranscriptParser::parse(*contents);
+        if (!document)
+            continue;
+        meetings.push_back(Meeting{path::standardized(entry.path), std::move(*document)});
+    }
+    // Plain string order on ISO dates and times is time order; the path makes it total.
+    std::stable_sort(meetings.begin(), meetings.end(), [](const Meeting& a, const Meeting& b) {
+        const std::string& keyA = sortKey(a);
+        const std::string& keyB = sortKey(b);
+        if (keyA != keyB)
+            return keyA > keyB;
+        return a.path > b.path;
+    });
+    return meetings;
+}
+
+MeetingStore::SearchResult MeetingStore::search(const SearchFilters& filters) const {
+    const int64_t offset = std::max<int64_t>(filters.offset, 0);
+    const int64_t limit = std::clamp<int64_t>(filters.limit, 1, kMaxLimit);
+    std::optional<std::string_view> query;
+    if (filters.query)
+        query = *filters.query;
+    const std::vector<std::string> terms = RankedTranscriptSearch::terms(query);
+    // Only blanks or quotes: nothing can match, and the folder need not exist.
+    if (filters.query && !filters.query->empty() && terms.empty())
+        return SearchResult{0, offset, {}};
+
+    AnswerScope scope;
+    scope.dateFrom = filters.dateFrom;
+    scope.dateTo = filters.dateTo;
+    scope.participant = filters.participant;
+
+    std::vector<std::pair<SearchHit, int64_t>> scored;
+    for (Meeting& meeting : scan()) {
+        if (!scope.admits(meeting.path, meeting.doc))
+            continue;
+        if (terms.empty()) {
+            scored.push_back({SearchHit{std::move(meeting), 0, {}}, 0});
+            continue;
+        }
+        std::optional<RankedTranscriptSearch::DocumentMatch> match =
+            RankedTranscriptSearch::match(meeting.doc, terms);
+        if (!match)
+            continue;
+        const int64_t score = match->score;
+        scored.push_back(
+            {SearchHit{std::move(meeting), match->matchingTurns, std::move(match->snippets)}, score});
+    }
+    if (filters.sort && text::lowercased(*filters.sort) == "relevance") {
+        // Stable, so equal scores keep the newest-first order of the scan.
+        std::stable_sort(scored.begin(), scored.end(),
+                         [](const auto& a, const auto& b) { return a.second > b.second; });
+    }
+
+    SearchResult result;
+    result.total = static_cast<int64_t>(scored.size());
+    result.offset = offset;
+    const size_t start = static_cast<size_t>(std::min<int64_t>(offset, result.total));
+    const size_t end = std::min(scored.size(), start + static_cast<size_t>(limit));
+    for (size_t i = start; i < end; ++i)
+        result.hits.push_back(std::move(scored[i].first));
+    return result;
+}
+
+std::vector<MeetingStore::ParticipantSummary> MeetingStore::participants() const {
+    std::vector<ParticipantSummary> summaries;
+    std::unordered_map<std::string, size_t> indexOfName;
+    for (const Meeting& meeting : scan()) {
+        for (const std::string& written : meeting.doc.participants) {
+            std::string name(text::trimBlanks(written));
+            if (name.empty())
+                continue;
+            auto [found, isNew] = indexOfName.try_emplace(name, summaries.size());
+            if (isNew) {
+                // The scan is newest first, so the first meeting met is the last one held.
+                summaries.push_back(
+                    ParticipantSummary{name, 0, meeting.doc.date, meeting.doc.title, isGenericLabel(name)});
+            }
+            summaries[found->second].meetingCount += 1;
+        }
+    }
+    std::sort(summaries.begin(), summaries.end(),
+              [](const ParticipantSummary& a, const ParticipantSummary& b) {
+                  if (a.meetingCount != b.meetingCount)
+                      return a.meetingCount > b.meetingCount;
+                  return a.name < b.name;
+              });
+    return summaries;
+}
+
+std::string MeetingStore::resolveInsideFolder(std::string_view sent) const {
+    const std::string sentPath(sent);
+    // The operating system would cut the path at the NUL and open something else.
+    if (sent.find('\0') != std::string_view::npos)
+        throw StoreError(StoreError::Case::outsideFolder, sentPath);
+    const std::string root = path::resolvingSymlinks(path::standardized(path::absolute(folder)));
+    const std::string candidate = path::resolvingSymlinks(path::standardized(path::absolute(sent)));
+    if (!path::isInside(candidate, root))
+        throw StoreError(StoreError::Case::outsideFolder, sentPath);
+    if (!hasMarkdownExtension(candidate))
+        throw StoreError(StoreError::Case::notMarkdown, sentPath);
+    if (SkillsFolder::holds(candidate, memoryFolderName))
+        throw StoreError(StoreError::Case::skillFile, sentPath);
+    return candidate;
+}
+
+std::optional<std::string> MeetingStore::readResolved(const std::string& resolvedPath) {
+    platform::FileRead read = platform::files().readUTF8NoFollow(resolvedPath);
+    if (!read.ok())
+        return std::nullopt;
+    return std::move(read.contents);
+}
+
+bool MeetingStore::isGenericLabel(std::string_view name) {
+    if (!text::startsWith(name, kGenericLabelPrefix))
+        return false;
+    std::string_view rest = name.substr(kGenericLabelPrefix.size());
+    if (rest.empty())
+        return false;
+    for (char32_t c : text::codePoints(rest)) {
+        if (!text::isNumber(c))
+            return false;
+    }
+    return true;
+}
+
+} // namespace ostrel

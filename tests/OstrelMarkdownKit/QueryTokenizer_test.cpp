@@ -1,0 +1,149 @@
+// Stemming, normalisation, the one-on-one shadow, keywords, counting and the
+// first range of a stem run.
+#include "OstrelMarkdownKit/QueryTokenizer.h"
+
+#include <gtest/gtest.h>
+
+#include <random>
+
+#include "OstrelPlatform/Text.h"
+
+namespace ostrel {
+namespace {
+
+using Strings = std::vector<std::string>;
+
+TEST(QueryTokenizer, Stem) {
+    const std::vector<std::pair<std::string, std::string>> cases = {
+        {"decisions", "decid"}, {"decided", "decid"}, {"decide", "decid"}, {"decision", "decid"},
+        {"meetings", "meet"},   {"meeting", "meet"},  {"companies", "company"}, {"boxes", "box"},
+        {"notes", "note"},      {"note", "note"},     {"ties", "tie"},       {"status", "status"},
+        {"analysis", "analysis"}, {"class", "class"}, {"planning", "plan"},  {"running", "run"},
+        {"calling", "call"},    {"shipped", "ship"},  {"created", "creat"},  {"create", "creat"},
+        {"sing", "sing"},       {"thing", "thing"},   {"noted", "noted"},    {"pricing", "pric"},
+        {"changes", "chang"},   {"agreed", "agre"},   {"prioritise", "priority"}, {"buzzing", "buzz"},
+        {"passed", "pass"},     {"churches", "church"}, {"wishes", "wish"},
+    };
+    for (const auto& [word, stem] : cases) EXPECT_EQ(QueryTokenizer::stem(word), stem) << word;
+}
+
+TEST(QueryTokenizer, Normalize) {
+    const std::vector<std::pair<std::string, std::string>> cases = {
+        {"Team's", "team"}, {"O\u2019Brien\u2019s", "obrien"}, {"Caf\u00E9", "cafe"}, {"Cafe\u0301", "cafe"},
+        {"don't", "dont"},  {"Q3", "q3"}, {"-", ""}, {"\u00C9T\u00C9", "ete"}, {"na\u00EFve's", "naive"},
+    };
+    for (const auto& [word, normal] : cases) EXPECT_EQ(QueryTokenizer::normalize(word), normal) << word;
+}
+
+TEST(QueryTokenizer, WordsDropShortOnesAndKeepRanges) {
+    const std::string text = "I met a Caf\u00E9 owner, 3 times.";
+    std::vector<QueryTokenizer::Word> words = QueryTokenizer::words(text);
+    ASSERT_EQ(words.size(), 4u);
+    EXPECT_EQ(words[0], (QueryTokenizer::Word{"met", "met", {2, 3}}));
+    EXPECT_EQ(words[1].raw, "cafe");
+    EXPECT_EQ(text.substr(words[1].range.location, words[1].range.length), "Caf\u00E9");
+    EXPECT_EQ(words[2].stem, "owner");
+    EXPECT_EQ(words[3].stem, "time");
+    EXPECT_EQ(QueryTokenizer::tokens(text), (Strings{"met", "cafe", "owner", "time"}));
+}
+
+// Words are defined by the platform's Unicode word boundaries; ASCII text takes
+// a shortcut that must split exactly the same way.
+TEST(QueryTokenizer, WordsFollowUnicodeWordBoundaries) {
+    const std::string alphabet = "aZe9_.'',;:@-! \n\t\"?x0sS";
+    std::mt19937 random(7);
+    std::vector<std::string> samples = {"e.g. U.S.A.", "1,000.50 and 3'4", "it's O'Brien's", "a@b.c x_y __",
+                                        "a_.b 1.a a.1 1;2 x;y", "Team's  TEAM'S", "''a'' ..b.. 9_9"};
+    for (int i = 0; i < 3000; ++i) {
+        std::string sample;
+        size_t length = random() % 24;
+        for (size_t k = 0; k < length; ++k) sample += alphabet[random() % alphabet.size()];
+        samples.push_back(sample);
+    }
+    for (const std::string& sample : samples) {
+        std::vector<QueryTokenizer::Word> expected;
+        for (const platform::text::Word& word : platform::text::words(sample)) {
+            std::string raw = QueryTokenizer::normalize(word.text);
+            if (raw.size() >= 2) expected.push_back({raw, QueryTokenizer::stem(raw), word.range});
+        }
+        ASSERT_EQ(QueryTokenizer::words(sample), expected) << sample;
+        std::vector<std::string> stems;
+        for (const auto& word : expected) stems.push_back(word.stem);
+        ASSERT_EQ(QueryTokenizer::tokens(sample), stems) << sample;
+    }
+}
+
+TEST(QueryTokenizer, OneOnOneShadow) {
+    EXPECT_EQ(QueryTokenizer::oneOnOneShadow("Weekly 1:1s with sales"), "Weekly 1o1s with sales");
+    EXPECT_EQ(QueryTokenizer::oneOnOneShadow("my one-on-one"), "my 1o1       ");
+    EXPECT_EQ(QueryTokenizer::oneOnOneShadow("One To One and 1 on 1s"), "1o1        and 1o1s   ");
+    EXPECT_EQ(QueryTokenizer::oneOnOneShadow("Someone said one"), std::nullopt);
+    EXPECT_EQ(QueryTokenizer::oneOnOneShadow("nothing here"), std::nullopt);
+    EXPECT_EQ(QueryTokenizer::oneOnOneShadow("11:15 call"), std::nullopt);
+}
+
+TEST(QueryTokenizer, ShadowedWordsPointIntoTheGivenText) {
+    // "é" before the phrase makes UTF-8 and UTF-16 offsets differ.
+    const std::string text = "\u00E9t\u00E9 one-on-one notes, 1:1s";
+    std::vector<QueryTokenizer::Word> words = QueryTokenizer::words(text);
+    ASSERT_EQ(words.size(), 4u);
+    EXPECT_EQ(words[1].stem, "1o1");
+    EXPECT_EQ(text.substr(words[1].range.location, words[1].range.length), "one");
+    EXPECT_EQ(words[2].stem, "note");
+    EXPECT_EQ(text.substr(words[2].range.location, words[2].range.length), "notes");
+    EXPECT_EQ(words[3].raw, "1o1s");
+    EXPECT_EQ(words[3].stem, "1o1");
+    EXPECT_EQ(text.substr(words[3].range.location, words[3].range.length), "1:1s");
+}
+
+TEST(QueryTokenizer, Keywords) {
+    const std::vector<std::pair<std::string, Strings>> cases = {
+        {"What did we decide about pricing?", {"decid", "pric"}},
+        {"What happened last week?", {"happen"}},
+        {"the last three meetings", {"meet"}},
+        {"meeting meetings", {"meet"}},
+        {"my 1:1s", {"1o1"}},
+        {"one on one", {}},
+        {"\"one on one\"", {"1o1"}},
+        {"\"price changes\"", {"pric chang"}},
+        {"\u201Cthe price changes\u201D now", {"the pric chang"}},
+        {"\"pricing\" decisions", {"pric", "decid"}},
+        {"", {}},
+        {"what is it?", {}},
+    };
+    for (const auto& [question, keywords] : cases) EXPECT_EQ(QueryTokenizer::keywords(question), keywords) << question;
+}
+
+TEST(QueryTokenizer, Count) {
+    EXPECT_EQ(QueryTokenizer::count({"a", "a"}, {"a", "a", "a"}), 2u);
+    EXPECT_EQ(QueryTokenizer::count({"a"}, {"a", "b", "a"}), 2u);
+    EXPECT_EQ(QueryTokenizer::count({"a", "b", "c"}, {"a", "b"}), 0u);
+    EXPECT_EQ(QueryTokenizer::count({}, {"a"}), 0u);
+    EXPECT_EQ(QueryTokenizer::count({"b", "a"}, {"a", "b"}), 0u);
+}
+
+TEST(QueryTokenizer, FirstRange) {
+    const std::string text = "New Price Changes ahead";
+    auto range = QueryTokenizer::firstRange({"pric", "chang"}, text);
+    ASSERT_TRUE(range);
+    EXPECT_EQ(text.substr(range->location, range->length), "Price Changes");
+    EXPECT_EQ(QueryTokenizer::firstRange({"pric", "chang"}, "New Price and Changes"), std::nullopt);
+    EXPECT_EQ(QueryTokenizer::firstRange({}, text), std::nullopt);
+    EXPECT_EQ(QueryTokenizer::firstRange({"pric", "chang", "ahead", "more"}, text), std::nullopt);
+}
+
+TEST(QueryTokenizer, WordTables) {
+    EXPECT_EQ(QueryTokenizer::temporalWords().size(), 31u);
+    EXPECT_EQ(QueryTokenizer::numberWords().size(), 23u);
+    EXPECT_EQ(QueryTokenizer::stopWords().size(), 194u);
+    EXPECT_EQ(QueryTokenizer::lemmaOverrides().size(), 14u);
+    for (const std::string& word : QueryTokenizer::stopWords()) {
+        EXPECT_EQ(QueryTokenizer::temporalWords().count(word) + QueryTokenizer::numberWords().count(word), 0u) << word;
+    }
+    for (const std::string& word : QueryTokenizer::temporalWords()) {
+        EXPECT_EQ(QueryTokenizer::numberWords().count(word), 0u) << word;
+    }
+}
+
+} // namespace
+} // namespace ostrel
