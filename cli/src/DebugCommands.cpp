@@ -10,6 +10,7 @@
 #include "OstrelCLI/Envelopes.h"
 #include "OstrelPlatform/NotificationCenter.h"
 #include "OstrelPlatform/Paths.h"
+#include "OstrelPlatform/Text.h"
 
 namespace ostrel {
 
@@ -20,14 +21,15 @@ using ValueType = ArgumentDefinition::ValueType;
 
 namespace {
 
-std::string joinedList(const std::vector<std::string>& items) {
-    std::string text;
-    for (const auto& item : items) text += (text.empty() ? "" : ", ") + item;
-    return text;
-}
-
 bool contains(const std::vector<std::string>& items, const std::string& value) {
     return std::find(items.begin(), items.end(), value) != items.end();
+}
+
+// "Unknown <what> '<value>'.", with the accepted values (and `note`) as the fix.
+CLIError unknownValue(const std::string& what, const std::string& value, const std::vector<std::string>& accepted,
+                      const std::string& note = "") {
+    return CLIError::invalidInput("Unknown " + what + " '" + value + "'.",
+                                  "Pass one of: " + platform::text::join(accepted, ", ") + note + ".");
 }
 
 // Posts "com.ostrel.app.<name>" and echoes the accepted argument.
@@ -55,8 +57,7 @@ void runForceNotification(const ParsedArguments& parsed, CommandIO& io) {
     CLIContext context = GlobalOptions::from(parsed).context();
     const std::string& kind = parsed.string("kind");
     if (!contains(DebugCommands::notificationKinds(), kind)) {
-        throw CLIError::invalidInput("Unknown notification kind '" + kind + "'.",
-                                     "Pass one of: " + joinedList(DebugCommands::notificationKinds()) + ".");
+        throw unknownValue("notification kind", kind, DebugCommands::notificationKinds());
     }
     post(io, context, "debug-force-notification", kind, "kind", kind);
 }
@@ -65,8 +66,7 @@ void runForceRecordingChip(const ParsedArguments& parsed, CommandIO& io) {
     CLIContext context = GlobalOptions::from(parsed).context();
     const std::string& state = parsed.string("state");
     if (!contains(DebugCommands::pillStates(), state)) {
-        throw CLIError::invalidInput("Unknown pill state '" + state + "'.",
-                                     "Pass one of: " + joinedList(DebugCommands::pillStates()) + ".");
+        throw unknownValue("pill state", state, DebugCommands::pillStates());
     }
     post(io, context, "debug-force-recording-chip", state, "state", state);
 }
@@ -95,9 +95,7 @@ void runRoute(const ParsedArguments& parsed, CommandIO& io) {
     CLIContext context = GlobalOptions::from(parsed).context();
     const std::string& route = parsed.string("route");
     if (!contains(DebugCommands::routeHeads(), DebugCommands::routeHead(route))) {
-        throw CLIError::invalidInput("Unknown route '" + route + "'.",
-                                     "Pass one of: " + joinedList(DebugCommands::routeHeads()) +
-                                         " (settings may carry /<group>).");
+        throw unknownValue("route", route, DebugCommands::routeHeads(), " (settings may carry /<group>)");
     }
     post(io, context, "debug-route", route, "route", route);
 }

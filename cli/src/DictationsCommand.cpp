@@ -1,10 +1,7 @@
 // dictations list / get: read-only views of the store's dictations.
 #include "OstrelCLI/DictationsCommand.h"
 
-#include "OstrelCLI/CLIError.h"
-#include "OstrelCLI/Envelopes.h"
-#include "OstrelCLI/MeetingsCommand.h"
-#include "OstrelCore/DictationStore.h"
+#include "StoreCommands_internal.h"
 
 namespace ostrel {
 
@@ -19,33 +16,21 @@ const char* const listCommand = "ostrel-cli dictations list";
 const char* const getCommand = "ostrel-cli dictations get";
 
 void runList(const ParsedArguments& parsed, CommandIO& io) {
-    CLIContext context = GlobalOptions::from(parsed).context();
-    int64_t limit = parsed.integer("limit");
-    if (limit < 1) throw CLIError::invalidInput(MeetingsMessages::limitMessage, MeetingsMessages::limitFix);
-    DictationStore store(context.databaseURL);
-    if (!store.databaseExists()) {
-        emitSuccess(io, listCommand, Json::array(), context.databaseURL, {MeetingsMessages::noDatabase});
-        return;
-    }
-    Json rows = Json::array();
-    for (const auto& record : store.recentDictations(limit, 0, std::nullopt, std::nullopt)) {
-        rows.push_back(DictationsCommand::listRow(record));
-    }
-    emitSuccess(io, listCommand, rows, context.databaseURL);
+    store_commands::emitRecentList(parsed, io, listCommand, [](DictationStore& store, int64_t limit) {
+        Json rows = Json::array();
+        for (const auto& record : store.recentDictations(limit, 0, std::nullopt, std::nullopt)) {
+            rows.push_back(DictationsCommand::listRow(record));
+        }
+        return rows;
+    });
 }
 
 void runGet(const ParsedArguments& parsed, CommandIO& io) {
     CLIContext context = GlobalOptions::from(parsed).context();
-    DictationStore store(context.databaseURL);
-    if (!store.databaseExists()) {
-        throw CLIError::databaseUnavailable(MeetingsMessages::noDatabase, MeetingsMessages::noDatabaseFix);
-    }
+    DictationStore store = store_commands::openExisting(context);
     int64_t id = parsed.integer("id");
     auto record = store.dictation(id);
-    if (!record) {
-        throw CLIError::notFound("No dictation exists with id " + std::to_string(id) + ".",
-                                 "Run `ostrel-cli dictations list` to find a valid ID.");
-    }
+    if (!record) throw store_commands::notFoundById("dictation", "dictations", id);
     emitSuccess(io, getCommand, DictationsCommand::detailPayload(*record), context.databaseURL);
 }
 

@@ -2,12 +2,10 @@
 // a missing file is reported, and only update-notes writes, one column.
 #include "OstrelCLI/MeetingsCommand.h"
 
-#include "OstrelCLI/CLIError.h"
-#include "OstrelCLI/Envelopes.h"
-#include "OstrelCore/DictationStore.h"
 #include "OstrelCore/SupportPaths.h"
 #include "OstrelPlatform/FileSystem.h"
 #include "OstrelPlatform/Text.h"
+#include "StoreCommands_internal.h"
 
 namespace ostrel {
 
@@ -22,38 +20,21 @@ const char* const listCommand = "ostrel-cli meetings list";
 const char* const getCommand = "ostrel-cli meetings get";
 const char* const updateCommand = "ostrel-cli meetings update-notes";
 
-CLIError meetingNotFound(int64_t id) {
-    return CLIError::notFound("No meeting exists with id " + std::to_string(id) + ".",
-                              "Run `ostrel-cli meetings list` to find a valid ID.");
-}
-
-DictationStore openExisting(const CLIContext& context) {
-    DictationStore store(context.databaseURL);
-    if (!store.databaseExists()) {
-        throw CLIError::databaseUnavailable(MeetingsMessages::noDatabase, MeetingsMessages::noDatabaseFix);
-    }
-    return store;
-}
+CLIError meetingNotFound(int64_t id) { return store_commands::notFoundById("meeting", "meetings", id); }
 
 void runList(const ParsedArguments& parsed, CommandIO& io) {
-    CLIContext context = GlobalOptions::from(parsed).context();
-    int64_t limit = parsed.integer("limit");
-    if (limit < 1) throw CLIError::invalidInput(MeetingsMessages::limitMessage, MeetingsMessages::limitFix);
-    DictationStore store(context.databaseURL);
-    if (!store.databaseExists()) {
-        emitSuccess(io, listCommand, Json::array(), context.databaseURL, {MeetingsMessages::noDatabase});
-        return;
-    }
-    Json rows = Json::array();
-    for (const auto& record : store.recentMeetings(limit, parsed.optionalInteger("folder-id"), std::nullopt)) {
-        rows.push_back(MeetingsCommand::listRow(record));
-    }
-    emitSuccess(io, listCommand, rows, context.databaseURL);
+    store_commands::emitRecentList(parsed, io, listCommand, [&parsed](DictationStore& store, int64_t limit) {
+        Json rows = Json::array();
+        for (const auto& record : store.recentMeetings(limit, parsed.optionalInteger("folder-id"), std::nullopt)) {
+            rows.push_back(MeetingsCommand::listRow(record));
+        }
+        return rows;
+    });
 }
 
 void runGet(const ParsedArguments& parsed, CommandIO& io) {
     CLIContext context = GlobalOptions::from(parsed).context();
-    DictationStore store = openExisting(context);
+    DictationStore store = store_commands::openExisting(context);
     int64_t id = parsed.integer("id");
     auto record = store.meeting(id);
     if (!record) throw meetingNotFound(id);
@@ -75,7 +56,7 @@ std::string readNotesFile(const std::string& path) {
 
 void runUpdateNotes(const ParsedArguments& parsed, CommandIO& io) {
     CLIContext context = GlobalOptions::from(parsed).context();
-    DictationStore store = openExisting(context);
+    DictationStore store = store_commands::openExisting(context);
     int64_t id = parsed.integer("id");
     if (!store.meeting(id)) throw meetingNotFound(id);
 
@@ -117,16 +98,9 @@ Json MeetingsCommand::listRow(const MeetingRecord& record) {
 }
 
 Json MeetingsCommand::detailPayload(const MeetingRecord& record) {
-    Json payload = Json::object();
-    payload["id"] = record.id;
-    payload["title"] = record.title;
-    payload["startTime"] = record.startTime;
-    payload["durationSeconds"] = record.durationSeconds;
+    Json payload = listRow(record);
     payload["rawTranscript"] = record.rawTranscript;
     payload["formattedNotes"] = record.formattedNotes;
-    payload["wordCount"] = record.wordCount;
-    if (record.folderID) payload["folderID"] = *record.folderID;
-    payload["notesState"] = std::string(rawValue(record.notesState()));
     if (record.calendarEventID) payload["calendarEventID"] = *record.calendarEventID;
     if (record.micAudioPath) payload["micAudioPath"] = *record.micAudioPath;
     if (record.systemAudioPath) payload["systemAudioPath"] = *record.systemAudioPath;

@@ -3,6 +3,8 @@
 // recording of each call in the support directory's activity files.
 #include "OstrelMCP/MCPServer.h"
 
+#include <iostream>
+
 #include <exception>
 #include <limits>
 
@@ -175,8 +177,12 @@ Json MCPServer::toolCall(const Json& id, const Json& params) const {
     const bool recorded = known && attribution != ActivityAttribution::probe;
 
     // Counted before running, so failing calls count too.
-    if (recorded)
-        AgentActivityLog::recordCall(name, AgentActivityLog::fileURL(supportDirectory), platform::now());
+    // An activity file that exists but cannot be read is left alone rather
+    // than replaced; say so, since the count is then lost for this call.
+    if (recorded && AgentActivityLog::recordCall(name, AgentActivityLog::fileURL(supportDirectory),
+                                                 platform::now()) == AgentActivityLog::RecordResult::unreadable)
+        std::cerr << "ostrel-mcp: " << AgentActivityLog::fileURL(supportDirectory)
+                  << " exists but cannot be read; this call was not counted\n";
     if (!known) {
         return errorResponse(id, kInvalidParams,
                              "Unknown tool: " + name +
@@ -225,7 +231,10 @@ Json MCPServer::toolCall(const Json& id, const Json& params) const {
             entry.ts = now;
             entry.triggered = attribution == ActivityAttribution::ostrelTriggered;
             entry.client = clientContext->name;
-            AgentActivityFeed::append(entry, supportDirectory, now);
+            if (AgentActivityFeed::append(entry, supportDirectory, now) ==
+                AgentActivityFeed::AppendResult::unreadable)
+                std::cerr << "ostrel-mcp: the agent activity feed in " << supportDirectory
+                          << " exists but cannot be read; this call was not added\n";
         }
     }
     return reply;

@@ -91,6 +91,13 @@ bool isAscii(std::string_view s) {
 inline char asciiLower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c + ('a' - 'A')) : c; }
 inline char asciiUpper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - ('a' - 'A')) : c; }
 
+// Plain ASCII text mapped byte by byte (the fast path of the case mappings).
+std::string asciiMapped(std::string_view s, char (*map)(char)) {
+    std::string out(s);
+    for (char& c : out) c = map(c);
+    return out;
+}
+
 void appendUTF8(std::string& out, char32_t c) {
     if (c >= 0xD800 && (c <= 0xDFFF || c > 0x10FFFF)) c = kReplacement;
     if (c < 0x80) {
@@ -143,24 +150,21 @@ void check(UErrorCode status, const char* what) {
     if (U_FAILURE(status)) throw std::runtime_error(std::string(what) + ": " + u_errorName(status));
 }
 
+const icu::Normalizer2& checkedNormalizer(const icu::Normalizer2* (*get)(UErrorCode&), const char* what) {
+    UErrorCode status = U_ZERO_ERROR;
+    const icu::Normalizer2* normalizer = get(status);
+    check(status, what);
+    return *normalizer;
+}
+
 const icu::Normalizer2& nfcNormalizer() {
-    static const icu::Normalizer2* instance = [] {
-        UErrorCode status = U_ZERO_ERROR;
-        const icu::Normalizer2* n = icu::Normalizer2::getNFCInstance(status);
-        check(status, "NFC normalizer");
-        return n;
-    }();
-    return *instance;
+    static const icu::Normalizer2& instance = checkedNormalizer(icu::Normalizer2::getNFCInstance, "NFC normalizer");
+    return instance;
 }
 
 const icu::Normalizer2& nfdNormalizer() {
-    static const icu::Normalizer2* instance = [] {
-        UErrorCode status = U_ZERO_ERROR;
-        const icu::Normalizer2* n = icu::Normalizer2::getNFDInstance(status);
-        check(status, "NFD normalizer");
-        return n;
-    }();
-    return *instance;
+    static const icu::Normalizer2& instance = checkedNormalizer(icu::Normalizer2::getNFDInstance, "NFD normalizer");
+    return instance;
 }
 
 // ---- Trimming -------------------------------------------------------------------
@@ -209,23 +213,23 @@ private:
 
 // Break iterators are costly to make and not shareable between threads, so
 // each thread keeps its own.
+std::unique_ptr<icu::BreakIterator> rootBreaker(icu::BreakIterator* (*create)(const icu::Locale&, UErrorCode&),
+                                                const char* what) {
+    UErrorCode status = U_ZERO_ERROR;
+    std::unique_ptr<icu::BreakIterator> iterator(create(icu::Locale::getRoot(), status));
+    check(status, what);
+    return iterator;
+}
+
 icu::BreakIterator& characterBreaker() {
-    thread_local std::unique_ptr<icu::BreakIterator> iterator = [] {
-        UErrorCode status = U_ZERO_ERROR;
-        std::unique_ptr<icu::BreakIterator> it(icu::BreakIterator::createCharacterInstance(icu::Locale::getRoot(), status));
-        check(status, "character break iterator");
-        return it;
-    }();
+    thread_local const std::unique_ptr<icu::BreakIterator> iterator =
+        rootBreaker(icu::BreakIterator::createCharacterInstance, "character break iterator");
     return *iterator;
 }
 
 icu::BreakIterator& wordBreaker() {
-    thread_local std::unique_ptr<icu::BreakIterator> iterator = [] {
-        UErrorCode status = U_ZERO_ERROR;
-        std::unique_ptr<icu::BreakIterator> it(icu::BreakIterator::createWordInstance(icu::Locale::getRoot(), status));
-        check(status, "word break iterator");
-        return it;
-    }();
+    thread_local const std::unique_ptr<icu::BreakIterator> iterator =
+        rootBreaker(icu::BreakIterator::createWordInstance, "word break iterator");
     return *iterator;
 }
 
@@ -548,35 +552,40 @@ size_t utf16Length(std::string_view utf8) {
     return units;
 }
 
-size_t utf16OffsetFromUTF8(std::string_view utf8, size_t byteOffset) {
+namespace {
+
+struct TextOffsets {
+    size_t bytes = 0;
+    size_t utf16Units = 0;
+};
+
+// Steps over whole code points from the start for as long as
+// `fits(offsetsAfterTheNextOne)` holds; where it stopped.
+template <class Fits>
+TextOffsets wholeCodePointsWhile(std::string_view utf8, Fits fits) {
     const unsigned char* p = bytesOf(utf8);
-    size_t n = utf8.size();
-    size_t units = 0;
-    size_t i = 0;
-    while (i < n) {
-        size_t next = i;
-        char32_t c = nextScalar(p, n, next);
-        if (next > byteOffset) break;
-        units += c >= 0x10000 ? 2 : 1;
-        i = next;
+    const size_t n = utf8.size();
+    TextOffsets at;
+    while (at.bytes < n) {
+        TextOffsets after{at.bytes, 0};
+        const char32_t c = nextScalar(p, n, after.bytes);
+        after.utf16Units = at.utf16Units + (c >= 0x10000 ? 2 : 1);
+        if (!fits(after)) break;
+        at = after;
     }
-    return units;
+    return at;
+}
+
+} // namespace
+
+size_t utf16OffsetFromUTF8(std::string_view utf8, size_t byteOffset) {
+    return wholeCodePointsWhile(utf8, [&](const TextOffsets& after) { return after.bytes <= byteOffset; })
+        .utf16Units;
 }
 
 size_t utf8OffsetFromUTF16(std::string_view utf8, size_t utf16Offset) {
-    const unsigned char* p = bytesOf(utf8);
-    size_t n = utf8.size();
-    size_t units = 0;
-    size_t i = 0;
-    while (i < n) {
-        size_t next = i;
-        char32_t c = nextScalar(p, n, next);
-        size_t after = units + (c >= 0x10000 ? 2 : 1);
-        if (after > utf16Offset) break;
-        units = after;
-        i = next;
-    }
-    return i;
+    return wholeCodePointsWhile(utf8, [&](const TextOffsets& after) { return after.utf16Units <= utf16Offset; })
+        .bytes;
 }
 
 TextRange utf16RangeFromUTF8(std::string_view utf8, TextRange byteRange) {
@@ -664,15 +673,27 @@ std::string_view trimWhitespaceAndNewlines(std::string_view s) { return trimWith
 std::string_view trimUnicodeWhiteSpace(std::string_view s) { return trimWith(s, isUnicodeWhiteSpace); }
 std::string_view trimIf(std::string_view s, bool (*pred)(char32_t)) { return trimWith(s, pred); }
 
+std::string collapseWhitespace(std::string_view s) {
+    std::string out;
+    out.reserve(s.size());
+    bool gap = false;
+    for (char32_t c : codePoints(s)) {
+        if (isWhitespaceOrNewline(c)) {
+            gap = true;
+            continue;
+        }
+        if (gap && !out.empty()) out += ' ';
+        gap = false;
+        appendUTF8(out, c);
+    }
+    return out;
+}
+
 // ---- Case mapping and folding ---------------------------------------------------
 
 std::string lowercased(std::string_view s) {
+    if (isAscii(s)) return asciiMapped(s, asciiLower);
     std::string out;
-    if (isAscii(s)) {
-        out = s;
-        for (char& c : out) c = asciiLower(c);
-        return out;
-    }
     out.reserve(s.size());
     icu::StringByteSink<std::string> sink(&out);
     const unsigned char* p = bytesOf(s);
@@ -700,47 +721,47 @@ std::string lowercased(std::string_view s) {
     return out;
 }
 
-std::string uppercased(std::string_view s) {
-    if (isAscii(s)) {
-        std::string out(s);
-        for (char& c : out) c = asciiUpper(c);
-        return out;
-    }
+namespace {
+
+// A whole-text case mapping: plain ASCII byte by byte, anything else through
+// ICU over the repaired text, `map(piece, sink, status)`.
+template <class Map>
+std::string caseMapped(std::string_view s, char (*ascii)(char), Map map, const char* what) {
+    if (isAscii(s)) return asciiMapped(s, ascii);
     std::string storage;
     std::string_view valid = validated(s, storage);
     std::string out;
     out.reserve(valid.size());
     icu::StringByteSink<std::string> sink(&out);
     UErrorCode status = U_ZERO_ERROR;
-    icu::CaseMap::utf8ToUpper("", 0, piece(valid), sink, nullptr, status);
-    check(status, "upper-casing");
+    map(piece(valid), sink, status);
+    check(status, what);
     return out;
+}
+
+} // namespace
+
+std::string uppercased(std::string_view s) {
+    return caseMapped(
+        s, asciiUpper,
+        [](icu::StringPiece text, icu::ByteSink& sink, UErrorCode& status) {
+            icu::CaseMap::utf8ToUpper("", 0, text, sink, nullptr, status);
+        },
+        "upper-casing");
 }
 
 std::string caseFolded(std::string_view s) {
-    if (isAscii(s)) {
-        std::string out(s);
-        for (char& c : out) c = asciiLower(c);
-        return out;
-    }
-    std::string storage;
-    std::string_view valid = validated(s, storage);
-    std::string out;
-    out.reserve(valid.size());
-    icu::StringByteSink<std::string> sink(&out);
-    UErrorCode status = U_ZERO_ERROR;
-    icu::CaseMap::utf8Fold(U_FOLD_CASE_DEFAULT, piece(valid), sink, nullptr, status);
-    check(status, "case folding");
-    return out;
+    return caseMapped(
+        s, asciiLower,
+        [](icu::StringPiece text, icu::ByteSink& sink, UErrorCode& status) {
+            icu::CaseMap::utf8Fold(U_FOLD_CASE_DEFAULT, text, sink, nullptr, status);
+        },
+        "case folding");
 }
 
 std::string folded(std::string_view s) {
+    if (isAscii(s)) return asciiMapped(s, asciiLower);
     std::string out;
-    if (isAscii(s)) {
-        out = s;
-        for (char& c : out) c = asciiLower(c);
-        return out;
-    }
     out.reserve(s.size());
     Folder folder;
     folder.fold(s, out);
@@ -757,8 +778,7 @@ TextRange FoldedText::originalRange(size_t begin, size_t end) const {
 FoldedText foldedWithMap(std::string_view original) {
     FoldedText result;
     if (isAscii(original)) {
-        result.text = original;
-        for (char& c : result.text) c = asciiLower(c);
+        result.text = asciiMapped(original, asciiLower);
         result.origins.resize(original.size());
         for (size_t i = 0; i < original.size(); ++i) result.origins[i] = {i, 1};
         return result;

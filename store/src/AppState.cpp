@@ -1,15 +1,13 @@
 // App-state bus locations and the snapshot's JSON form.
 #include "OstrelCore/AppState.h"
 
-#include <cmath>
-
 #include "OstrelPlatform/Paths.h"
+#include "StoreJson_internal.h"
 
 namespace ostrel {
 
 namespace json = platform::json;
 using platform::Json;
-using platform::JsonDecodingError;
 
 const std::string& OstrelAppStateBus::requestNotification() {
     static const std::string name = "com.ostrel.app.state-request";
@@ -28,33 +26,6 @@ std::string OstrelAppStateBus::snapshotURL(const std::string& supportDirectory, 
 namespace {
 
 using platform::json::putOptional;
-
-template <class Value, class Read>
-std::optional<std::map<std::string, Value>> optionalDictionary(const Json& object, const char* key, Read read) {
-    const Json* member = json::member(object, key);
-    if (member == nullptr) return std::nullopt;
-    if (!member->is_object()) {
-        throw JsonDecodingError(JsonDecodingError::Kind::typeMismatch, key,
-                                std::string("expected a dictionary for key '") + key + "'");
-    }
-    std::map<std::string, Value> out;
-    for (auto it = member->begin(); it != member->end(); ++it) out.emplace(it.key(), read(it.value(), key));
-    return out;
-}
-
-double readNumber(const Json& value, const char* key) {
-    double number = json::asDouble(value, key);
-    // A literal beyond the double range parses as infinity, which no JSON text can carry back out.
-    if (!std::isfinite(number)) {
-        throw JsonDecodingError(JsonDecodingError::Kind::dataCorrupted, key,
-                                std::string("number under key '") + key + "' is not representable");
-    }
-    return number;
-}
-
-std::string readText(const Json& value, const char* key) {
-    return json::asString(value, key);
-}
 
 } // namespace
 
@@ -113,11 +84,11 @@ AppStateSnapshot AppStateSnapshot::fromJson(const Json& value) {
     s.meetingLikelyActive = json::optionalBool(object, "meetingLikelyActive");
     s.settingsSection = json::optionalString(object, "settingsSection");
     s.place = json::optionalString(object, "place");
-    s.perf = optionalDictionary<double>(object, "perf", readNumber);
-    s.engineRecipes = optionalDictionary<std::string>(object, "engineRecipes", readText);
+    s.perf = store_json::optionalDictionary<double>(object, "perf", store_json::finiteNumber);
+    s.engineRecipes = store_json::optionalDictionary<std::string>(object, "engineRecipes", json::asString);
     s.calendarFixture = json::optionalBool(object, "calendarFixture");
     s.webBuild = json::optionalString(object, "webBuild");
-    s.pill = optionalDictionary<std::string>(object, "pill", readText);
+    s.pill = store_json::optionalDictionary<std::string>(object, "pill", json::asString);
     return s;
 }
 

@@ -2,11 +2,11 @@
 #include "OstrelCore/KeyPressLog.h"
 
 #include <algorithm>
-#include <cmath>
 
 #include "OstrelPlatform/FileSystem.h"
 #include "OstrelPlatform/Paths.h"
 #include "OstrelPlatform/Text.h"
+#include "StoreJson_internal.h"
 
 namespace ostrel {
 
@@ -17,27 +17,6 @@ using platform::JsonDecodingError;
 namespace {
 
 using platform::json::putOptional;
-
-// A literal beyond the double range parses as infinity; such a line is damage.
-std::optional<double> optionalTiming(const Json& object, const char* key) {
-    std::optional<double> value = json::optionalDouble(object, key);
-    if (value && !std::isfinite(*value)) {
-        throw JsonDecodingError(JsonDecodingError::Kind::dataCorrupted, key,
-                                std::string("number under key '") + key + "' is not representable");
-    }
-    return value;
-}
-
-std::map<std::string, int64_t> requiredCounts(const Json& object, const char* key) {
-    const Json& member = json::requiredMember(object, key);
-    if (!member.is_object()) {
-        throw JsonDecodingError(JsonDecodingError::Kind::typeMismatch, key,
-                                std::string("expected a dictionary for key '") + key + "'");
-    }
-    std::map<std::string, int64_t> out;
-    for (auto it = member.begin(); it != member.end(); ++it) out.emplace(it.key(), json::asInt(it.value(), key));
-    return out;
-}
 
 } // namespace
 
@@ -66,10 +45,10 @@ KeyPressSummary KeyPressSummary::fromJson(const Json& value) {
     s.outcome = json::requiredString(object, "outcome");
     s.path = json::optionalString(object, "path");
     s.partialRead = json::requiredBool(object, "partialRead");
-    s.toMark = optionalTiming(object, "toMark");
-    s.toMeetingNamed = optionalTiming(object, "toMeetingNamed");
-    s.toFirstDraft = optionalTiming(object, "toFirstDraft");
-    s.toInserted = optionalTiming(object, "toInserted");
+    s.toMark = store_json::optionalFiniteNumber(object, "toMark");
+    s.toMeetingNamed = store_json::optionalFiniteNumber(object, "toMeetingNamed");
+    s.toFirstDraft = store_json::optionalFiniteNumber(object, "toFirstDraft");
+    s.toInserted = store_json::optionalFiniteNumber(object, "toInserted");
     std::string at = json::requiredString(object, "at");
     std::optional<platform::Instant> instant = platform::parseISO8601(at);
     if (!instant) {
@@ -104,8 +83,8 @@ KeyPressLog::AppStats KeyPressLog::AppStats::fromJson(const Json& value) {
     s.inserted = json::requiredInt(object, "inserted");
     s.medianToMeetingNamed = json::optionalDouble(object, "medianToMeetingNamed");
     s.medianToFirstDraft = json::optionalDouble(object, "medianToFirstDraft");
-    s.outcomes = requiredCounts(object, "outcomes");
-    s.sources = requiredCounts(object, "sources");
+    s.outcomes = store_json::requiredDictionary<int64_t>(object, "outcomes", json::asInt);
+    s.sources = store_json::requiredDictionary<int64_t>(object, "sources", json::asInt);
     s.offered = json::requiredInt(object, "offered");
     s.pulled = json::requiredInt(object, "pulled");
     return s;

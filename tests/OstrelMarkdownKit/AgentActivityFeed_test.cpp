@@ -7,13 +7,13 @@
 #include <vector>
 
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
 #include "OstrelPlatform/Text.h"
 #include "TestSupport.h"
+#include "TwoProcesses.h"
 
 namespace {
 
@@ -253,15 +253,7 @@ TEST_F(FeedInSupportDir, TwoProcessesAppendingAtOnceLoseNothing) {
         }
         return true;
     };
-    pid_t child = ::fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) ::_exit(appendMany("child") ? 0 : 1);
-    bool parentOK = appendMany("parent");
-    int status = 0;
-    ASSERT_EQ(::waitpid(child, &status, 0), child);
-    ASSERT_TRUE(WIFEXITED(status));
-    EXPECT_EQ(WEXITSTATUS(status), 0);
-    EXPECT_TRUE(parentOK);
+    ASSERT_TRUE(ostrel::testing::runInTwoProcesses(appendMany));
 
     std::vector<Entry> loaded = AgentActivityFeed::load(dir.path());
     EXPECT_EQ(loaded.size(), 2u * perProcess);

@@ -5,13 +5,13 @@
 #include <string>
 
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
 #include "OstrelPlatform/Json.h"
 #include "TestSupport.h"
+#include "TwoProcesses.h"
 
 namespace {
 
@@ -143,7 +143,7 @@ TEST_F(LogInSupportDir, AnUnreadableLogIsNeverReplaced) {
 TEST_F(LogInSupportDir, TwoProcessesRecordingAtOnceLoseNoCount) {
     constexpr int perProcess = 150;
     Instant now = at("2026-03-05T12:00:00Z");
-    auto recordMany = [&](const char* tool) {
+    auto recordMany = [&](const std::string& tool) {
         for (int i = 0; i < perProcess; ++i) {
             if (AgentActivityLog::recordCall(tool, file, now, logZone) != AgentActivityLog::RecordResult::written) {
                 return false;
@@ -152,15 +152,7 @@ TEST_F(LogInSupportDir, TwoProcessesRecordingAtOnceLoseNoCount) {
         }
         return true;
     };
-    pid_t child = ::fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) ::_exit(recordMany("child") ? 0 : 1);
-    bool parentOK = recordMany("parent");
-    int status = 0;
-    ASSERT_EQ(::waitpid(child, &status, 0), child);
-    ASSERT_TRUE(WIFEXITED(status));
-    EXPECT_EQ(WEXITSTATUS(status), 0);
-    EXPECT_TRUE(parentOK);
+    ASSERT_TRUE(ostrel::testing::runInTwoProcesses(recordMany));
     EXPECT_EQ(AgentActivityLog::load(file),
               (Log{{"2026-03-05", {{"child", perProcess}, {"parent", perProcess}, {"shared", 2 * perProcess}}}}));
 }

@@ -4,32 +4,15 @@
 
 #include <gtest/gtest.h>
 
-#include <sys/stat.h>
-
-#include <cstdlib>
 #include <filesystem>
 
 #include "TestSupport.h"
+#include "TrashSandbox.h"
 
 namespace ostrel {
 namespace {
 
-// GIO reads HOME and XDG_DATA_HOME once per process, so the private data
-// folder is set while the program starts, before any test can reach GIO.
-struct TrashSandbox {
-    testing::TempDir root;
-    std::string dataHome = root / "data";
-    bool sameVolumeAsHome = false;
-    TrashSandbox() {
-        std::filesystem::create_directories(dataHome);
-        ::setenv("XDG_DATA_HOME", dataHome.c_str(), 1);
-        struct stat home {}, here {};
-        const char* homePath = std::getenv("HOME");
-        sameVolumeAsHome = homePath != nullptr && ::stat(homePath, &home) == 0 &&
-                           ::stat(root.path().c_str(), &here) == 0 && home.st_dev == here.st_dev;
-    }
-};
-const TrashSandbox sandbox;
+const testing::TrashSandbox sandbox;
 
 const char* const kTwin = "---\ntitle: A\nsource: Ostrel\n---\n";
 

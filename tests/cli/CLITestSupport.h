@@ -22,6 +22,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "SessionBus.h"
 #include "TestSupport.h"
 
 namespace ostrel::testing {
@@ -99,40 +100,6 @@ inline ProgramRun runProgram(const std::string& program, const std::vector<std::
     run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     return run;
 }
-
-inline std::string firstLine(FILE* stream) {
-    char buffer[1024];
-    if (std::fgets(buffer, sizeof buffer, stream) == nullptr) return "";
-    std::string line(buffer);
-    while (!line.empty() && (line.back() == '\n' || line.back() == '\r')) line.pop_back();
-    return line;
-}
-
-// A dbus-daemon of our own, stopped by its process id when the value goes away.
-class PrivateSessionBus {
-public:
-    PrivateSessionBus() {
-        if (std::system("command -v dbus-daemon >/dev/null 2>&1") != 0) return;
-        FILE* out = ::popen("dbus-daemon --session --fork --print-address=1 --print-pid=1", "r");
-        if (out == nullptr) return;
-        address_ = firstLine(out);
-        pid_ = static_cast<pid_t>(std::atol(firstLine(out).c_str()));
-        ::pclose(out);
-        if (pid_ <= 0) address_.clear();
-    }
-    ~PrivateSessionBus() {
-        if (pid_ > 0) ::kill(pid_, SIGTERM);
-    }
-    PrivateSessionBus(const PrivateSessionBus&) = delete;
-    PrivateSessionBus& operator=(const PrivateSessionBus&) = delete;
-
-    bool available() const { return !address_.empty(); }
-    const std::string& address() const { return address_; }
-
-private:
-    std::string address_;
-    pid_t pid_ = -1;
-};
 
 // The fake application, started on a bus and stopped by its process id.
 class FakeApp {

@@ -4,9 +4,6 @@
 #include "OstrelPlatform/NotificationCenter.h"
 
 #include <chrono>
-#include <csignal>
-#include <cstdio>
-#include <cstdlib>
 #include <optional>
 #include <string>
 #include <thread>
@@ -14,10 +11,11 @@
 #include <vector>
 
 #include <gio/gio.h>
-#include <sys/types.h>
 
 #include <gtest/gtest.h>
 
+#include "ScopedEnv.h"
+#include "SessionBus.h"
 #include "TestSupport.h"
 
 namespace {
@@ -25,67 +23,8 @@ namespace {
 using ostrel::platform::NotificationCenter;
 using ostrel::platform::RecordingNotificationCenter;
 using ostrel::platform::SessionBusNotificationCenter;
-
-// Sets an environment variable for one scope and restores it afterwards.
-class ScopedEnv {
-public:
-    ScopedEnv(const char* name, std::optional<std::string> value) : name_(name) {
-        if (const char* old = std::getenv(name)) old_ = old;
-        if (value) {
-            ::setenv(name, value->c_str(), 1);
-        } else {
-            ::unsetenv(name);
-        }
-    }
-    ~ScopedEnv() {
-        if (old_) {
-            ::setenv(name_, old_->c_str(), 1);
-        } else {
-            ::unsetenv(name_);
-        }
-    }
-    ScopedEnv(const ScopedEnv&) = delete;
-    ScopedEnv& operator=(const ScopedEnv&) = delete;
-
-private:
-    const char* name_;
-    std::optional<std::string> old_;
-};
-
-std::string trimmedLine(FILE* stream) {
-    char buffer[1024];
-    if (std::fgets(buffer, sizeof buffer, stream) == nullptr) return "";
-    std::string line(buffer);
-    while (!line.empty() && (line.back() == '\n' || line.back() == '\r')) line.pop_back();
-    return line;
-}
-
-// A dbus-daemon of our own, stopped (by its process id) when the value goes away.
-class PrivateSessionBus {
-public:
-    PrivateSessionBus() {
-        if (std::system("command -v dbus-daemon >/dev/null 2>&1") != 0) return;
-        FILE* out = ::popen("dbus-daemon --session --fork --print-address=1 --print-pid=1", "r");
-        if (out == nullptr) return;
-        address_ = trimmedLine(out);
-        std::string pidLine = trimmedLine(out);
-        ::pclose(out);
-        pid_ = static_cast<pid_t>(std::atol(pidLine.c_str()));
-        if (pid_ <= 0) address_.clear();
-    }
-    ~PrivateSessionBus() {
-        if (pid_ > 0) ::kill(pid_, SIGTERM);
-    }
-    PrivateSessionBus(const PrivateSessionBus&) = delete;
-    PrivateSessionBus& operator=(const PrivateSessionBus&) = delete;
-
-    bool running() const { return !address_.empty(); }
-    const std::string& address() const { return address_; }
-
-private:
-    std::string address_;
-    pid_t pid_ = 0;
-};
+using ostrel::testing::PrivateSessionBus;
+using ostrel::testing::ScopedEnv;
 
 struct Received {
     std::string signature;
@@ -112,7 +51,7 @@ void onPosted(GDBusConnection*, const gchar*, const gchar*, const gchar*, const 
 
 TEST(NotificationCenterTest, SessionBusListenerReceivesPostedSignals) {
     PrivateSessionBus bus;
-    if (!bus.running()) GTEST_SKIP() << "dbus-daemon is not available";
+    if (!bus.available()) GTEST_SKIP() << "dbus-daemon is not available";
 
     GMainContext* context = g_main_context_new();
     g_main_context_push_thread_default(context);

@@ -199,6 +199,19 @@ TEST(TextTrim, EachSetTrimsExactlyItsOwnCharacters) {
     EXPECT_EQ(trimIf("\xC3\xA9" "x\xC3\xA9", isLetter), "");
 }
 
+TEST(TextTrim, CollapseWhitespaceLeavesSingleInnerSpaces) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"  a \t\n b  ", "a b"},
+        {"a\r\n\r\nb", "a b"},
+        {"a\xC2\xA0\xE2\x80\xA8" "b", "a b"},             // NBSP and U+2028 count; each run is one space
+        {"a\xE2\x80\x8B" "b", "a\xE2\x80\x8B" "b"},       // U+200B is not white space
+        {" \n\t ", ""},
+        {"", ""},
+        {"\xFF a", "\xEF\xBF\xBD a"},                      // an invalid byte comes out as U+FFFD
+    };
+    for (const auto& [input, expected] : cases) EXPECT_EQ(collapseWhitespace(input), expected) << input;
+}
+
 // ---- Case mapping and folding ---------------------------------------------------
 
 TEST(TextCase, LowerCasingIsPerCodePointWithoutLocaleOrContext) {

@@ -80,6 +80,8 @@ std::string_view trimWhitespaceAndNewlines(std::string_view s);
 std::string_view trimUnicodeWhiteSpace(std::string_view s);
 // Removes code points matching `pred` from both ends.
 std::string_view trimIf(std::string_view s, bool (*pred)(char32_t));
+// Each run of blanks and line breaks as one space, and none at either end.
+std::string collapseWhitespace(std::string_view s);
 
 // ---- Case mapping and folding ----------------------------------------------
 

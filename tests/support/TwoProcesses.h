@@ -1,0 +1,32 @@
+// Runs one piece of work in two processes at once, for tests that check that
+// concurrent writers to one file lose nothing.
+#pragma once
+
+#include <functional>
+#include <string>
+
+#include <sys/types.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+namespace ostrel::testing {
+
+// `work("child")` in a forked process while this one runs `work("parent")`;
+// succeeds when both returned true. The child leaves through _exit, so it
+// never runs the rest of the test program.
+inline ::testing::AssertionResult runInTwoProcesses(const std::function<bool(const std::string& who)>& work) {
+    const pid_t child = ::fork();
+    if (child < 0) return ::testing::AssertionFailure() << "fork failed";
+    if (child == 0) ::_exit(work("child") ? 0 : 1);
+    const bool parentOK = work("parent");
+    int status = 0;
+    if (::waitpid(child, &status, 0) != child) return ::testing::AssertionFailure() << "waitpid failed";
+    if (!WIFEXITED(status)) return ::testing::AssertionFailure() << "the child process did not exit";
+    if (WEXITSTATUS(status) != 0) return ::testing::AssertionFailure() << "the child process's work failed";
+    if (!parentOK) return ::testing::AssertionFailure() << "the parent process's work failed";
+    return ::testing::AssertionSuccess();
+}
+
+} // namespace ostrel::testing
