@@ -10,6 +10,12 @@ function(ostrel_warnings target)
     # concatenations (false positives fixed in later releases); the sanitizer
     # build checks the same bounds at run time.
     target_compile_options(${target} PRIVATE -Wno-array-bounds -Wno-restrict -Wno-stringop-overflow -Wno-stringop-overread)
+    if(OSTREL_SANITIZE)
+      # The sanitizers' instrumentation makes this analysis unreliable in GCC
+      # (it reports std::optional members as uninitialized); the normal build
+      # keeps the warning.
+      target_compile_options(${target} PRIVATE -Wno-maybe-uninitialized)
+    endif()
   endif()
 endfunction()
 
