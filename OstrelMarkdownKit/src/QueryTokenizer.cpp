@@ -17,17 +17,8 @@ using platform::TextRange;
 
 namespace {
 
-bool isASCII(std::string_view s) {
-    uint64_t bits = 0;
-    size_t i = 0;
-    for (; i + 8 <= s.size(); i += 8) {
-        uint64_t chunk;
-        std::memcpy(&chunk, s.data() + i, 8);
-        bits |= chunk;
-    }
-    for (; i < s.size(); ++i) bits |= static_cast<unsigned char>(s[i]);
-    return (bits & 0x8080808080808080ULL) == 0;
-}
+using platform::text::isASCII;
+using platform::text::lowerASCII;
 
 size_t characterCount(std::string_view s) {
     return isASCII(s) ? s.size() : text::graphemeCount(s);
@@ -82,10 +73,6 @@ const platform::Regex& oneOnOneExpression() {
         "\\b(?:1:1|1-1|1 on 1|one[ -]on[ -]one|one[ -]to[ -]one)(s?)\\b",
         platform::Regex::Options{.caseInsensitive = true});
     return expression;
-}
-
-char lowerASCII(char c) {
-    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
 }
 
 bool hasCaseless(std::string_view s, size_t at, std::string_view lowerWord) {

@@ -34,27 +34,11 @@ bool startsWithWhiteSpace(std::string_view cluster) {
     return !cps.empty() && text::isUnicodeWhiteSpace(cps.front());
 }
 
-bool isASCIIText(std::string_view s) {
-    // Eight bytes at a time: every field of every transcript passes here.
-    uint64_t bits = 0;
-    size_t i = 0;
-    for (; i + 8 <= s.size(); i += 8) {
-        uint64_t chunk;
-        std::memcpy(&chunk, s.data() + i, 8);
-        bits |= chunk;
-    }
-    for (; i < s.size(); ++i) bits |= static_cast<unsigned char>(s[i]);
-    return (bits & 0x8080808080808080ULL) == 0;
-}
-
-char toLowerASCII(char c) {
-    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
-}
 
 // Whether ASCII `haystack` holds `needle` (already folded) ignoring letter case.
 bool containsLowered(std::string_view haystack, std::string_view needle) {
     if (needle.empty() || needle.size() > haystack.size()) return false;
-    if (!isASCIIText(needle)) return false;
+    if (!platform::text::isASCII(needle)) return false;
     const char lower = needle[0];
     const char upper = lower >= 'a' && lower <= 'z' ? static_cast<char>(lower - 'a' + 'A') : lower;
     const char* begin = haystack.data();
@@ -71,7 +55,7 @@ bool containsLowered(std::string_view haystack, std::string_view needle) {
         size_t i = std::min(nextLower, nextUpper);
         if (i == SIZE_MAX) return false;
         size_t k = 1;
-        while (k < needle.size() && toLowerASCII(haystack[i + k]) == needle[k]) ++k;
+        while (k < needle.size() && platform::text::lowerASCII(haystack[i + k]) == needle[k]) ++k;
         if (k == needle.size()) return true;
         if (i == nextLower) nextLower = next(lower, i + 1);
         if (i == nextUpper) nextUpper = next(upper, i + 1);
@@ -110,7 +94,7 @@ private:
         if (foldedTerm.empty()) return false;
         if (!cache) {
             // ASCII folds to its lower case: search it in place instead of copying.
-            if (isASCIIText(original)) return containsLowered(original, foldedTerm);
+            if (platform::text::isASCII(original)) return containsLowered(original, foldedTerm);
             cache = text::folded(original);
         }
         return cache->find(foldedTerm) != std::string::npos;
@@ -223,7 +207,7 @@ public:
             }
         }
         for (size_t i = 0; i < probes_.size(); ++i) {
-            if (!isASCIIText(probes_[i])) continue;   // ASCII text cannot hold it
+            if (!platform::text::isASCII(probes_[i])) continue;   // ASCII text cannot hold it
             anchors_.push_back(Anchor{i, rarestLetter(probes_[i])});
         }
     }
@@ -231,7 +215,7 @@ public:
     // False only when no keyword can occur among the field's tokens.
     bool mayHold(std::string_view field) const {
         if (!enabled_) return true;
-        if (isASCIIText(field)) return skeletonHoldsASCII(field);
+        if (platform::text::isASCII(field)) return skeletonHoldsASCII(field);
         std::vector<char32_t> kept;
         for (char32_t c : text::codePoints(text::folded(field))) {
             if (text::isLetter(c) || text::isNumber(c)) kept.push_back(c);
@@ -288,12 +272,12 @@ private:
                 if (left == 0) return false;
                 --left;
             } while (!isAlnumASCII(field[left]));
-            if (toLowerASCII(field[left]) != probe[k]) return false;
+            if (platform::text::lowerASCII(field[left]) != probe[k]) return false;
         }
         size_t right = j + 1;
         for (size_t k = a + 1; k < probe.size(); ++k) {
             while (right < field.size() && !isAlnumASCII(field[right])) ++right;
-            if (right == field.size() || toLowerASCII(field[right]) != probe[k]) return false;
+            if (right == field.size() || platform::text::lowerASCII(field[right]) != probe[k]) return false;
             ++right;
         }
         return true;
