@@ -18,19 +18,11 @@ using platform::TextRange;
 namespace {
 
 using platform::text::isASCII;
+using platform::text::endsWith;
 using platform::text::lowerASCII;
 
 size_t characterCount(std::string_view s) {
     return isASCII(s) ? s.size() : text::graphemeCount(s);
-}
-
-bool endsWith(std::string_view s, std::string_view suffix) {
-    if (s.size() < suffix.size()) return false;
-    const size_t offset = s.size() - suffix.size();
-    for (size_t i = 0; i < suffix.size(); ++i) {
-        if (s[offset + i] != suffix[i]) return false;
-    }
-    return true;
 }
 
 // Lengths of the UTF-8 sequence that starts with `lead` (1 for stray bytes, so

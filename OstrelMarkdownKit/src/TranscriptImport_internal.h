@@ -32,8 +32,4 @@ std::optional<std::string> firstIsoDay(std::string_view text);
 // U+2028, U+2029) a blank, then trimmed of blanks.
 std::string singleLine(std::string_view value);
 
-inline std::string trimmedBlanks(std::string_view text) {
-    return std::string(platform::text::trimBlanks(text));
-}
-
 } // namespace ostrel::import_detail

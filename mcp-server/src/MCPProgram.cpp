@@ -20,15 +20,6 @@ bool contains(const std::vector<std::string>& arguments, std::string_view wanted
     return std::find(arguments.begin(), arguments.end(), wanted) != arguments.end();
 }
 
-// Only a lone "~" and "~/..." name the home folder.
-std::string expandingTilde(const std::string& value, const std::string& homeDirectory) {
-    if (value == "~")
-        return homeDirectory;
-    if (platform::text::startsWith(value, "~/"))
-        return homeDirectory + value.substr(1);
-    return value;
-}
-
 } // namespace
 
 const std::string& MCPProgram::helpText() {
@@ -80,7 +71,7 @@ int MCPProgram::run(const std::vector<std::string>& arguments, const Context& co
             err.flush();
             return 2;
         }
-        overrideFolder = expandingTilde(*std::next(option), context.homeDirectory);
+        overrideFolder = platform::path::expandingTilde(*std::next(option), context.homeDirectory);
     }
 
     MCPServer server;

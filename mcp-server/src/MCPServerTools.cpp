@@ -171,7 +171,8 @@ Json MCPServer::toolCall(const Json& id, const Json& params) const {
         (argumentsMember != params.end() && argumentsMember->is_object()) ? *argumentsMember : Json::object();
 
     // The settings are read again for every call, so changes apply without a restart.
-    const MeetingStore store{resolver.resolve(), resolver.memoryFolderName()};
+    TranscriptFolderResolver::Settings settings = resolver.settings();
+    const MeetingStore store{std::move(settings.folder), std::move(settings.memoryFolderName)};
     const std::string supportDirectory = resolver.supportDirectory();
     const bool known = knownTools().count(name) > 0;
     const bool recorded = known && attribution != ActivityAttribution::probe;

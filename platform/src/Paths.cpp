@@ -245,6 +245,12 @@ std::string expandingTilde(std::string_view path) {
     return expandWithHome(homeDirectory(), path.substr(1));
 }
 
+std::string expandingTilde(std::string_view path, std::string_view home) {
+    if (path.empty() || path[0] != '~') return std::string(path);
+    if (path.size() > 1 && path[1] != '/') return std::string(path);
+    return expandWithHome(home, path.substr(1));
+}
+
 std::string expandingTildeFull(std::string_view path) {
     if (path.empty() || path[0] != '~') return std::string(path);
     size_t slash = path.find('/');

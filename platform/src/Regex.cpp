@@ -102,6 +102,19 @@ struct Regex::Impl {
         if (U_FAILURE(status)) throw RegexError(pattern, errorReason(status));
         return m;
     }
+
+    std::string replace(std::string_view subject, std::string_view replacementTemplate, const std::string& pattern,
+                        bool everyMatch) const {
+        icu::UnicodeString u = toUnicode(subject);
+        auto m = matcher(u, pattern);
+        icu::UnicodeString replacement = toUnicode(replacementTemplate);
+        UErrorCode status = U_ZERO_ERROR;
+        icu::UnicodeString result =
+            everyMatch ? m->replaceAll(replacement, status) : m->replaceFirst(replacement, status);
+        if (U_FAILURE(status))
+            throw RegexError(pattern, "replacement '" + std::string(replacementTemplate) + "': " + errorReason(status));
+        return fromUnicode(result);
+    }
 };
 
 Regex::Regex(std::string_view pattern) : Regex(pattern, Options{}) {}
@@ -167,23 +180,11 @@ bool Regex::matchesWhole(std::string_view subject) const {
 }
 
 std::string Regex::replaceFirst(std::string_view subject, std::string_view replacementTemplate) const {
-    icu::UnicodeString u = toUnicode(subject);
-    auto m = impl_->matcher(u, pattern_);
-    UErrorCode status = U_ZERO_ERROR;
-    icu::UnicodeString result = m->replaceFirst(toUnicode(replacementTemplate), status);
-    if (U_FAILURE(status))
-        throw RegexError(pattern_, "replacement '" + std::string(replacementTemplate) + "': " + errorReason(status));
-    return fromUnicode(result);
+    return impl_->replace(subject, replacementTemplate, pattern_, false);
 }
 
 std::string Regex::replaceAll(std::string_view subject, std::string_view replacementTemplate) const {
-    icu::UnicodeString u = toUnicode(subject);
-    auto m = impl_->matcher(u, pattern_);
-    UErrorCode status = U_ZERO_ERROR;
-    icu::UnicodeString result = m->replaceAll(toUnicode(replacementTemplate), status);
-    if (U_FAILURE(status))
-        throw RegexError(pattern_, "replacement '" + std::string(replacementTemplate) + "': " + errorReason(status));
-    return fromUnicode(result);
+    return impl_->replace(subject, replacementTemplate, pattern_, true);
 }
 
 } // namespace ostrel::platform

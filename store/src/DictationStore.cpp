@@ -276,12 +276,19 @@ int64_t DictationStore::countWords(std::string_view text) {
         for (char c : text) visit(c == ' ' || (c >= '\t' && c <= '\r'));
         return count;
     }
-    std::string valid = platform::text::isValidUTF8(text) ? std::string(text) : platform::text::repairUTF8(text);
+    // Only text that needs repair is copied; a transcript can be long.
+    std::string repaired;
+    std::string_view valid = text;
+    if (!platform::text::isValidUTF8(text)) {
+        repaired = platform::text::repairUTF8(text);
+        valid = repaired;
+    }
     std::vector<size_t> bounds = platform::text::graphemeBoundaries(valid);
     for (size_t i = 0; i + 1 < bounds.size(); ++i) {
-        // A cluster is white space when its first code point is.
-        std::string_view cluster(valid.data() + bounds[i], bounds[i + 1] - bounds[i]);
-        std::vector<char32_t> points = platform::text::codePoints(cluster);
+        // A cluster is white space when its first code point is, and that one
+        // lies within the cluster's first four bytes.
+        std::string_view lead = valid.substr(bounds[i], std::min<size_t>(bounds[i + 1] - bounds[i], 4));
+        std::vector<char32_t> points = platform::text::codePoints(lead);
         visit(!points.empty() && platform::text::isUnicodeWhiteSpace(points.front()));
     }
     return count;

@@ -69,6 +69,11 @@ TEST(TranscriptFolderResolverTest, MemoryFolderNameAndOverride) {
     writeFile(config, R"({"output_folder_display_path": "/elsewhere", "engine_folder_name": "Brain"})");
     EXPECT_EQ(overridden.resolve(), "/srv/calls");
     EXPECT_EQ(overridden.memoryFolderName(), "Brain");
+    const TranscriptFolderResolver::Settings settings = overridden.settings();
+    EXPECT_EQ(settings.folder, "/srv/calls");
+    EXPECT_EQ(settings.memoryFolderName, "Brain");
+    const TranscriptFolderResolver configured{home.path(), std::nullopt};
+    EXPECT_EQ(configured.settings().folder, "/elsewhere");
     EXPECT_EQ(overridden.supportDirectory(), home / "Library/Application Support/Ostrel");
 }
 

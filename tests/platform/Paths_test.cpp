@@ -209,6 +209,11 @@ TEST_F(PathsHomeTest, TildeExpandsAgainstHome) {
     ::setenv("HOME", "/", 1);
     EXPECT_EQ(path::expandingTilde("~/n"), "/n");
     EXPECT_EQ(path::expandingTilde("~"), "/");
+
+    // A given home folder wins over $HOME.
+    EXPECT_EQ(path::expandingTilde("~/n", "/Users/given"), "/Users/given/n");
+    EXPECT_EQ(path::expandingTilde("~", "/Users/given/"), "/Users/given");
+    EXPECT_EQ(path::expandingTilde("~x/n", "/Users/given"), "~x/n");
 }
 
 TEST_F(PathsHomeTest, EmptyOrUnsetHomeFallsBackToThePasswordDatabase) {

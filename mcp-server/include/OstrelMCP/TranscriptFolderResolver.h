@@ -7,6 +7,8 @@
 #include <string>
 #include <string_view>
 
+#include "OstrelPlatform/Json.h"
+
 namespace ostrel {
 
 struct TranscriptFolderResolver {
@@ -27,6 +29,17 @@ struct TranscriptFolderResolver {
     std::string resolve() const;
     // "engine_folder_name" trimmed, or "Memory". Read also when the folder is overridden.
     std::string memoryFolderName() const;
+
+    // Both of the above from a single read of the configuration.
+    struct Settings {
+        std::string folder;
+        std::string memoryFolderName;
+    };
+    Settings settings() const;
+
+private:
+    std::string folderFrom(const std::optional<platform::Json>& configuration) const;
+    static std::string memoryFolderNameFrom(const std::optional<platform::Json>& configuration);
 };
 
 } // namespace ostrel

@@ -44,6 +44,8 @@ bool isInside(std::string_view candidate, std::string_view root);
 std::string homeDirectory();
 // Only a lone "~" and "~/..." are expanded, against homeDirectory().
 std::string expandingTilde(std::string_view path);
+// The same against a given home folder, for callers that carry their own.
+std::string expandingTilde(std::string_view path, std::string_view homeDirectory);
 // Also "~user/..." through the password database; an unknown user stays as written.
 std::string expandingTildeFull(std::string_view path);
 
