@@ -37,6 +37,19 @@ function(ostrel_module target dir)
   endif()
 endfunction()
 
+# ostrel_engine_area(<area> [PUBLIC_DEPS ...]): one library of the memory engine,
+# OstrelMemory<Area>, with headers in OstrelMemoryKit/<area>/include/
+# OstrelMemoryKit/<Area>/ and sources in OstrelMemoryKit/<area>/src/. Its tests
+# in tests/OstrelMemoryKit/<area>/ become the suite memory_<area>_tests.
+function(ostrel_engine_area area)
+  string(SUBSTRING ${area} 0 1 first)
+  string(TOUPPER ${first} first)
+  string(SUBSTRING ${area} 1 -1 rest)
+  set(target OstrelMemory${first}${rest})
+  ostrel_module(${target} OstrelMemoryKit/${area} ${ARGN})
+  set(OSTREL_ENGINE_AREAS ${OSTREL_ENGINE_AREAS} ${target} PARENT_SCOPE)
+endfunction()
+
 # ostrel_test_suite(<name> <dir> <libs...>): one GoogleTest program per module.
 function(ostrel_test_suite name dir)
   file(GLOB_RECURSE sources CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/${dir}/*_test.cpp)
