@@ -1,0 +1,242 @@
+// Tests of the SKILL.md writer: byte-exact round trips, the fixed layout,
+// edits that touch only their own lines, and scalar quoting.
+#include "OstrelMemoryKit/Skills/SkillFile.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <variant>
+
+namespace ostrel {
+namespace {
+
+Skill parsed(const std::string& text) {
+    auto result = SkillFile::parse(text, SkillOrigin::yours, platform::Instant{1}, {});
+    if (auto* problem = std::get_if<SkillProblem>(&result)) {
+        ADD_FAILURE() << "unexpected problem: " << problem->reason << "\n" << text;
+        return Skill{};
+    }
+    return std::get<Skill>(result);
+}
+
+Skill fresh(const std::string& description, const std::string& prompt,
+            SkillOutput output = SkillOutput::doc) {
+    Skill skill;
+    skill.name = "my-skill";
+    skill.description = description;
+    skill.prompt = prompt;
+    skill.output = output;
+    return skill;
+}
+
+TEST(SkillFileWriterTest, UnchangedSkillsRoundTripByteForByte) {
+    const char* corpus[] = {
+        "---\r\nname: crlf\r\n# a comment\r\ndescription: d\r\nmetadata:\r\n  ostrel-output: email\r\n---\r\n"
+        "\r\nLine one\r\nLine two\r\n",
+        "\xEF\xBB\xBF---  \nname: bom\ndescription: d\n---\t\nPrompt\n",
+        "---\n# top\nname: \"quoted-name\" # why\n\nunknown: [1, 2]\nlist:\n  - a\n  - b\ndescription: >\n"
+        "  Folded over\n  two lines.\n\n  Second.\n\n\nmetadata:\n  author: me\n  ostrel-output: "
+        "'post'\n---\n"
+        "\n\n  Indented prompt\n\n\t\n",
+        "---\nname: no-final-eol\ndescription: d\n---\nPrompt without end",
+        "---\nname: blank-body\ndescription: d\n---\n\n   \n\t",
+        "---\nname: fence-only\ndescription: d\n---",
+        "---\nname: fence-eol\ndescription: d\n---\n",
+        "---\nname: literal\ndescription: |\n  a\n    b\nmetadata: {ostrel-output: email}\nextra:\n---\nx\n",
+        "---\n\nname: unknown-output\ndescription: 'it''s'\nmetadata:\n  ostrel-output: "
+        "fax\n\n---\n\xC2\xA0\n",
+        "---\nname: lone-cr\ndescription: d\n---\na\rb\r",
+    };
+    for (const char* text : corpus)
+        EXPECT_EQ(SkillFile::serialize(parsed(text)), text) << text;
+}
+
+TEST(SkillFileWriterTest, FixedLayoutWithoutSource) {
+    EXPECT_EQ(SkillFile::serialize(fresh("Posts it.", "Do the thing.", SkillOutput::post)),
+              "---\nname: my-skill\ndescription: Posts it.\nmetadata:\n  ostrel-output: post\n---\n\n"
+              "Do the thing.\n");
+    EXPECT_EQ(SkillFile::serialize(fresh("Docs", "")),
+              "---\nname: my-skill\ndescription: Docs\nmetadata:\n  ostrel-output: doc\n---\n");
+    // A blank description borrows the prompt's first sentence; nothing at all is "".
+    EXPECT_EQ(SkillFile::serialize(fresh(" ", "First one. Second one.")),
+              "---\nname: my-skill\ndescription: First one.\nmetadata:\n  ostrel-output: doc\n---\n\n"
+              "First one. Second one.\n");
+    EXPECT_EQ(SkillFile::serialize(fresh("", "")),
+              "---\nname: my-skill\ndescription: \"\"\nmetadata:\n  ostrel-output: doc\n---\n");
+}
+
+TEST(SkillFileWriterTest, DescriptionFor) {
+    struct Case {
+        const char* name;
+        std::string description, prompt, written;
+    };
+    const Case cases[] = {
+        {"kept untrimmed", " Mine ", "P.", " Mine "},
+        {"first sentence", "", "  Say hi! Then go.", "Say hi!"},
+        {"stops at a line end", "", "Line one\nLine two.", "Line one"},
+        {"decimal point", "", "Ship 2.0 today. Later", "Ship 2.0 today."},
+        {"whole prompt", "", "No stop", "No stop"},
+        {"cut to 1024 units", "", std::string(1023, 'a') + "\xF0\x9F\x98\x80", std::string(1023, 'a')},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(SkillFile::description(fresh(c.description, c.prompt)), c.written) << c.name;
+}
+
+TEST(SkillFileWriterTest, EditsTouchOnlyTheirLines) {
+    const std::string original =
+        "---\n# keep\nname: old-name # was\n  continued\n\ndescription: >\n  Folded\n  text.\n\n"
+        "other: x\n---\n\nPrompt.\n\n";
+    const Skill base = parsed(original);
+
+    Skill prompt = base;
+    prompt.prompt = "New prompt.";
+    EXPECT_EQ(SkillFile::serialize(prompt),
+              "---\n# keep\nname: old-name # was\n  continued\n\ndescription: >\n"
+              "  Folded\n  text.\n\nother: x\n---\n\nNew prompt.\n\n");
+
+    Skill renamed = base;
+    renamed.name = "new-name";
+    EXPECT_EQ(SkillFile::serialize(renamed),
+              "---\n# keep\nname: new-name\n\ndescription: >\n  Folded\n  text.\n\n"
+              "other: x\n---\n\nPrompt.\n\n");
+
+    Skill described = base;
+    described.description = "Plain now: with colon";
+    EXPECT_EQ(SkillFile::serialize(described), "---\n# keep\nname: old-name # was\n  continued\n\n"
+                                               "description: \"Plain now: with colon\"\n\nother: x\n---\n\n"
+                                               "Prompt.\n\n");
+    EXPECT_EQ(parsed(SkillFile::serialize(described)).description, "Plain now: with colon");
+}
+
+TEST(SkillFileWriterTest, SetsTheOutputItem) {
+    struct Case {
+        const char* name;
+        std::string frontmatter; // between the fences, after name and description
+        SkillOutput output;
+        std::string written;
+    };
+    const Case cases[] = {
+        {"replaces the item, keeping its indent", "metadata:\n    ostrel-output: email\n  b: 1\n",
+         SkillOutput::post, "metadata:\n    ostrel-output: post\n  b: 1\n"},
+        {"adds after the children, indented like the first", "metadata:\n   a: 1\n  # c\n  b: 2\n\n",
+         SkillOutput::invite, "metadata:\n   a: 1\n  # c\n  b: 2\n   ostrel-output: invite\n\n"},
+        {"no children: two spaces", "metadata:\n\n", SkillOutput::email,
+         "metadata:\n  ostrel-output: email\n\n"},
+        {"no metadata: appended after the last entry", "other: x\n\n", SkillOutput::prompt,
+         "other: x\n\nmetadata:\n  ostrel-output: prompt\n"},
+        {"back to the value read", "metadata:\n  ostrel-output: email # c\n", SkillOutput::email,
+         "metadata:\n  ostrel-output: email # c\n"},
+        {"inline map left alone while unchanged", "metadata: {ostrel-output: x}\n", SkillOutput::doc,
+         "metadata: {ostrel-output: x}\n"},
+        {"inline map rewritten on change", "metadata: {ostrel-output: x}\n", SkillOutput::email,
+         "metadata:\n  ostrel-output: email\n"},
+        {"item nested or without a space", "metadata:\n  n:\n    ostrel-output:email\n", SkillOutput::post,
+         "metadata:\n  n:\n    ostrel-output: post\n"},
+    };
+    const std::string head = "---\nname: a\ndescription: d\n";
+    for (const Case& c : cases) {
+        Skill skill = parsed(head + c.frontmatter + "---\nP\n");
+        skill.output = c.output;
+        const std::string text = SkillFile::serialize(skill);
+        EXPECT_EQ(text, head + c.written + "---\nP\n") << c.name;
+        EXPECT_EQ(parsed(text).output, c.output) << c.name;
+    }
+    // A source without entries gets just the two metadata lines.
+    SkillSource bare;
+    bare.eol = "\n";
+    EXPECT_EQ(SkillFile::rewrite(fresh("d", "p"), bare), std::vector<std::string>{});
+    EXPECT_EQ(SkillFile::rewrite(fresh("d", "p", SkillOutput::post), bare),
+              (std::vector<std::string>{"metadata:", "  ostrel-output: post"}));
+    EXPECT_EQ(SkillFile::indentedKey("\t key.x :"), std::make_pair(std::string("\t "), std::string("key.x")));
+    EXPECT_EQ(SkillFile::indentedKey("key: x"), std::nullopt);
+}
+
+TEST(SkillFileWriterTest, PromptSurroundings) {
+    // A file whose prompt was empty gets exactly one empty line before a new prompt.
+    Skill empty = parsed("---\nname: a\ndescription: d\n---\n\n\n\n");
+    empty.prompt = "Now.";
+    EXPECT_EQ(SkillFile::serialize(empty), "---\nname: a\ndescription: d\n---\n\nNow.\n");
+    Skill bare = parsed("---\nname: a\ndescription: d\n---");
+    bare.prompt = "Now.";
+    EXPECT_EQ(SkillFile::serialize(bare), "---\nname: a\ndescription: d\n---\n\nNow.\n");
+    // Clearing a prompt keeps the file's lead and tail.
+    Skill cleared = parsed("---\nname: a\ndescription: d\n---\n\nOld.\n");
+    cleared.prompt = "";
+    EXPECT_EQ(SkillFile::serialize(cleared), "---\nname: a\ndescription: d\n---\n\n\n");
+}
+
+TEST(SkillFileWriterTest, PromptCarriageReturnsInAnLFFile) {
+    struct Case {
+        std::string prompt, written;
+    };
+    const Case cases[] = {
+        {"a\r\nb", "a\nb"}, {"a\r\r\nb", "a\nb"},     {"abc\r", "abc"},
+        {"a\rb", "a\rb"},   {"a\r\rb\r\r", "a\r\rb"},
+    };
+    for (const Case& c : cases) {
+        const std::string text = SkillFile::serialize(fresh("d", c.prompt));
+        EXPECT_EQ(text, "---\nname: my-skill\ndescription: d\nmetadata:\n  ostrel-output: doc\n---\n\n" +
+                            c.written + "\n");
+        EXPECT_EQ(parsed(text).name, "my-skill");
+        Skill edited = parsed("---\nname: a\ndescription: d\n---\n\nOld\n");
+        edited.prompt = c.prompt;
+        EXPECT_EQ(SkillFile::serialize(edited), "---\nname: a\ndescription: d\n---\n\n" + c.written + "\n");
+    }
+    // A CR LF file keeps the prompt as given.
+    Skill crlf = parsed("---\r\nname: a\r\ndescription: d\r\n---\r\nOld\r\n");
+    crlf.prompt = "x\r\ny";
+    EXPECT_EQ(SkillFile::serialize(crlf), "---\r\nname: a\r\ndescription: d\r\n---\r\nx\r\ny\r\n");
+}
+
+TEST(SkillFileWriterTest, QuotesScalarsThatWouldReadBackDifferently) {
+    struct Case {
+        std::string value, written;
+    };
+    const Case cases[] = {
+        {"a: b", "\"a: b\""},
+        {"ends:", "\"ends:\""},
+        {"-lead", "\"-lead\""},
+        {"Yes", "\"Yes\""},
+        {"NULL", "\"NULL\""},
+        {"1.5", "\"1.5\""},
+        {"6e10", "\"6e10\""},
+        {"a\tb", "\"a\\tb\""},
+        {"", "\"\""},
+        {" lead", "\" lead\""},
+        {"trail\xC2\xA0", "\"trail\xC2\xA0\""},
+        {"a #b", "\"a #b\""},
+        {"Notes\xC2\xA0#team", "\"Notes\xC2\xA0#team\""},
+        {"#x", "\"#x\""},
+        {"two\nlines", "\"two\\nlines\""},
+        {"say \"hi\" \\o/", "say \"hi\" \\o/"},
+        {"'q", "\"'q\""},
+        {"@at \"q\" \\", "\"@at \\\"q\\\" \\\\\""},
+        {"a#b", "a#b"},
+        {"50%", "50%"},
+        {"1e", "1e"},
+        {"0x1F", "0x1F"},
+        {"12a", "12a"},
+        {"a:b", "a:b"},
+        {"a\rb", "a\rb"},
+        {"caf\xC3\xA9 \xE2\x80\xA8 x", "caf\xC3\xA9 \xE2\x80\xA8 x"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(SkillFile::yamlScalar(c.value), c.written) << c.value;
+        if (SkillText::trim(c.value).empty())
+            continue;
+        // Whatever the form, the reader gives the value back.
+        EXPECT_EQ(parsed(SkillFile::serialize(fresh(c.value, ""))).description, c.value) << c.value;
+    }
+}
+
+TEST(SkillFileWriterTest, OtherTypes) {
+    const char* others[] = {"12", "-3.5", ".5", "1_000", "1.2.3", "6e10", "+1E-3", "true", "Off", "~", "no"};
+    for (const char* value : others)
+        EXPECT_TRUE(SkillFile::readsAsAnotherType(value)) << value;
+    const char* strings[] = {"1e", "0x1F", "12a", "-", "+", "1e+", "e5", "nope", "1.5x"};
+    for (const char* value : strings)
+        EXPECT_FALSE(SkillFile::readsAsAnotherType(value)) << value;
+}
+
+} // namespace
+} // namespace ostrel
