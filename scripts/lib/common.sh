@@ -8,7 +8,7 @@ OSTREL_PACKAGES=(
   libsqlite3-dev sqlite3 libicu-dev nlohmann-json3-dev libssl-dev zlib1g-dev
   libgtest-dev libgmock-dev libglib2.0-dev libplist-dev dbus
   clang-14 libclang-rt-14-dev
-  ripgrep
+  ripgrep python3-jsonschema
 )
 
 ostrel_run_privileged() {
