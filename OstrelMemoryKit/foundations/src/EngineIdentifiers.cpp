@@ -55,30 +55,20 @@ std::string MeetingKey::make(std::string_view spendID, std::string_view startedA
 
 std::string ContentFingerprint::make(std::string_view title, std::string_view date,
                                      const std::vector<std::string>& participants,
-                                     const std::vector<std::pair<std::string, std::string>>& turns) {
+                                     const std::vector<TranscriptDocument::Turn>& turns) {
     std::string joined(title);
     joined += '\n';
     joined += date;
     joined += '\n';
     joined += text::join(participants, ",");
     joined += '\n';
-    for (const auto& [speaker, said] : turns) {
-        joined += speaker;
+    for (const TranscriptDocument::Turn& turn : turns) {
+        joined += turn.speaker;
         joined += '\t';
-        joined += said;
+        joined += turn.text;
         joined += '\n';
     }
     return hashPrefix(joined, 8);
-}
-
-std::string ContentFingerprint::make(std::string_view title, std::string_view date,
-                                     const std::vector<std::string>& participants,
-                                     const std::vector<TranscriptDocument::Turn>& turns) {
-    std::vector<std::pair<std::string, std::string>> pairs;
-    pairs.reserve(turns.size());
-    for (const TranscriptDocument::Turn& turn : turns)
-        pairs.emplace_back(turn.speaker, turn.text);
-    return make(title, date, participants, pairs);
 }
 
 std::string CommitmentID::normalize(std::string_view what) {

@@ -6,7 +6,6 @@
 #include <optional>
 #include <string>
 #include <string_view>
-#include <utility>
 #include <vector>
 
 #include "OstrelMarkdownKit/TranscriptDocument.h"
@@ -32,9 +31,6 @@ struct ContentFingerprint {
 
     // 16 hex digits over title LF date LF participants joined by "," LF, then
     // speaker TAB text LF per turn. Nothing is trimmed or normalised.
-    static std::string make(std::string_view title, std::string_view date,
-                            const std::vector<std::string>& participants,
-                            const std::vector<std::pair<std::string, std::string>>& turns);
     static std::string make(std::string_view title, std::string_view date,
                             const std::vector<std::string>& participants,
                             const std::vector<TranscriptDocument::Turn>& turns);
