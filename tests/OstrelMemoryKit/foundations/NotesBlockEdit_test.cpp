@@ -1,0 +1,225 @@
+// Tests of notes-block editing (section replacement, provenance lines kept,
+// edit stamp) and of the action-items grammar.
+#include "OstrelMemoryKit/Foundations/NotesBlockEdit.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "OstrelMemoryKit/Foundations/EngineProvenance.h"
+#include "OstrelPlatform/Time.h"
+
+namespace ostrel {
+namespace {
+
+platform::Instant at(const char* iso) {
+    return *platform::parseISO8601(iso);
+}
+
+const std::string kHuman =
+    "_Written by Claude Sonnet 4.6 through Ostrel on Mar 4, 2026. Regenerate or delete any time._";
+const std::string kMachine = "<!-- ostrel:written-by route=\"ostrel\" model=\"claude-sonnet-4-6\" "
+                             "at=\"2026-03-04T15:30:00Z\" v=\"1\" -->";
+const std::string kStamped =
+    "<!-- ostrel:written-by route=\"ostrel\" model=\"claude-sonnet-4-6\" at=\"2026-03-04T15:30:00Z\" v=\"1\" "
+    "edited=\"2026-03-06T09:00:00Z\" -->";
+const std::string kHead =
+    "---\ntitle: Sync\nsource: Ostrel\n---\n\n## Notes\n\n## Transcript\n\n**Mirel:** Hi\n\n";
+
+std::string file(const std::string& summary, const std::string& items,
+                 const std::string& machine = kMachine) {
+    return kHead + "## Summary\n\n" + summary + "\n\n## Action Items\n\n" + items + "\n\n" + kHuman + "\n" +
+           machine + "\n<!-- /ostrel:ai -->\n";
+}
+
+TEST(NotesBlockEditTest, ReplaceSummaryStampsTheMachineLine) {
+    const std::string before = file("Old summary.", "**You owe**\n- Send it");
+    const auto after = NotesBlockEdit::replace(NotesBlockEdit::Section::summary, "  New summary.\n\n", before,
+                                               at("2026-03-06T09:00:00Z"));
+    ASSERT_TRUE(after);
+    EXPECT_EQ(*after, file("New summary.", "**You owe**\n- Send it", kStamped));
+    EXPECT_EQ(NotesOwnership::classify(*after).kind, NotesOwnership::Kind::user);
+
+    // A second edit moves the stamp; the line keeps one `edited`.
+    const auto again = NotesBlockEdit::replace(NotesBlockEdit::Section::summary, "Newer.", *after,
+                                               at("2026-03-07T10:00:00Z"));
+    ASSERT_TRUE(again);
+    EXPECT_EQ(*again, file("Newer.", "**You owe**\n- Send it",
+                           "<!-- ostrel:written-by route=\"ostrel\" model=\"claude-sonnet-4-6\" "
+                           "at=\"2026-03-04T15:30:00Z\" v=\"1\" edited=\"2026-03-07T10:00:00Z\" -->"));
+}
+
+TEST(NotesBlockEditTest, ReplaceLastSectionPutsTheProvenanceBack) {
+    const std::string before = file("S.", "**You owe**\n- Send it");
+    const auto after =
+        NotesBlockEdit::replace(NotesBlockEdit::Section::actionItems, "**You owe**\n- Send it today", before,
+                                at("2026-03-06T09:00:00Z"));
+    ASSERT_TRUE(after);
+    EXPECT_EQ(*after, file("S.", "**You owe**\n- Send it today", kStamped));
+}
+
+TEST(NotesBlockEditTest, NothingToWrite) {
+    const std::string before = file("Old summary.", "**You owe**\n- Send it");
+    const auto now = at("2026-03-06T09:00:00Z");
+    // An unchanged body is not stamped.
+    EXPECT_FALSE(NotesBlockEdit::replace(NotesBlockEdit::Section::summary, "Old summary.", before, now));
+    // No machine-written block, even with a summary heading elsewhere.
+    EXPECT_FALSE(NotesBlockEdit::replace(NotesBlockEdit::Section::summary, "X",
+                                         "---\ntitle: A\n---\n\n## Summary\n\nold\n\n## Transcript\n\n",
+                                         now));
+    // A section the block does not have is never added.
+    const std::string summaryOnly =
+        kHead + "## Summary\n\nS.\n\n" + kHuman + "\n" + kMachine + "\n<!-- /ostrel:ai -->\n";
+    EXPECT_FALSE(NotesBlockEdit::replace(NotesBlockEdit::Section::actionItems, "- x", summaryOnly, now));
+}
+
+TEST(NotesBlockEditTest, UnreadableMachineLineLeavesTheEditUnstamped) {
+    const std::string foreignLine = "<!-- ostrel:written-by route=\"web\" model=\"m\" -->";
+    const std::string before = file("Old.", "**You owe**\n- Send it", foreignLine);
+    const auto after =
+        NotesBlockEdit::replace(NotesBlockEdit::Section::summary, "New.", before, at("2026-03-06T09:00:00Z"));
+    ASSERT_TRUE(after);
+    EXPECT_EQ(*after, file("New.", "**You owe**\n- Send it", foreignLine));
+}
+
+TEST(NotesBlockEditTest, APastedMarkerCannotBreakTheBlock) {
+    const std::string before = file("S.", "**You owe**\n- Send it");
+    const std::string pasted = "**You owe**\n- Send it\n<!-- /ostrel:ai -->\n" + kMachine + "\nafter";
+    const auto after = NotesBlockEdit::replace(NotesBlockEdit::Section::actionItems, pasted, before,
+                                               at("2026-03-06T09:00:00Z"));
+    ASSERT_TRUE(after);
+    const std::string neutral =
+        "**You owe**\n- Send it\n<! -- /ostrel:ai -->\n<! -- ostrel:written-by route=\"ostrel\" "
+        "model=\"claude-sonnet-4-6\" at=\"2026-03-04T15:30:00Z\" v=\"1\" -->\nafter";
+    EXPECT_EQ(*after, file("S.", neutral, kStamped));
+    size_t markers = 0;
+    for (size_t p = after->find("<!-- /ostrel:ai -->"); p != std::string::npos;
+         p = after->find("<!-- /ostrel:ai -->", p + 1)) {
+        ++markers;
+    }
+    EXPECT_EQ(markers, 1u);
+    EXPECT_EQ(NotesBlockEdit::provenanceTail(*after), (std::vector<std::string>{kHuman, kStamped}));
+}
+
+TEST(NotesBlockEditTest, ProvenanceTail) {
+    struct Case {
+        const char* name;
+        std::string text;
+        std::vector<std::string> expected;
+    };
+    const Case cases[] = {
+        {"human, blank, machine",
+         "x\n" + kHuman + "\n\n  " + kMachine + "\t\n<!-- /ostrel:ai -->\n",
+         {kHuman, kMachine}},
+        {"other text between ends the walk",
+         kHuman + "\nnote\n" + kMachine + "\n<!-- /ostrel:ai -->",
+         {kMachine}},
+        {"no end marker", kHuman + "\n" + kMachine + "\n", {}},
+        {"nothing in front", "body\n<!-- /ostrel:ai -->", {}},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(NotesBlockEdit::provenanceTail(c.text), c.expected) << c.name;
+}
+
+TEST(NotesActionItemsTest, ParseAndRender) {
+    using Group = NotesActionItems::Group;
+    using Line = NotesActionItems::Line;
+    using Item = NotesActionItems::Item;
+    const std::string body = "- above any group\n"
+                             "**You owe**\n"
+                             "\n"
+                             "- Ask for the numbers → Mirel · due Mar 4   \n"
+                             "  - [ ] old task\n"
+                             " **Owed to you**\n"
+                             "**Owed to you**\n"
+                             "\t- Reads as:Mirel will send the deck → Mirel\n"
+                             "- Review the budget (rough)\n"
+                             "-no blank\n"
+                             "**Unsure** ";
+    const NotesActionItems parsed = NotesActionItems::parse(body);
+    const std::vector<Line> expected{
+        Line::legacyLine("- above any group"),
+        Line::groupLine(Group::youOwe),
+        Line::legacyLine(""),
+        Line::itemLine(Item{Group::youOwe, "", "Ask for the numbers", " → Mirel · due Mar 4", false}),
+        Line::legacyLine("  - [ ] old task"),
+        Line::legacyLine(" **Owed to you**"),
+        Line::groupLine(Group::owedToYou),
+        Line::itemLine(Item{Group::owedToYou, "\t", "Mirel will send the deck", " → Mirel", true}),
+        Line::itemLine(Item{Group::owedToYou, "", "Review the budget", " (rough)", false}),
+        Line::legacyLine("-no blank"),
+        Line::legacyLine("**Unsure** "),
+    };
+    EXPECT_EQ(parsed.lines, expected);
+    EXPECT_EQ(parsed.render(), "- above any group\n**You owe**\n\n- Ask for the numbers → Mirel · due Mar 4\n"
+                               "  - [ ] old task\n **Owed to you**\n**Owed to you**\n"
+                               "\t- Reads as: Mirel will send the deck → Mirel\n- Review the budget (rough)\n"
+                               "-no blank\n**Unsure** ");
+    EXPECT_TRUE(parsed.hasLegacy());
+    EXPECT_EQ(NotesActionItems::parse(parsed.render()), parsed);
+
+    // CR LF reads as LF; blank legacy lines are no legacy content.
+    const NotesActionItems crlf = NotesActionItems::parse("**You owe**\r\n\r\n- Send it\r\n  \t");
+    EXPECT_EQ(crlf.render(), "**You owe**\n\n- Send it\n  \t");
+    EXPECT_FALSE(crlf.hasLegacy());
+    EXPECT_EQ(NotesActionItems::parse("").lines, (std::vector<Line>{Line::legacyLine("")}));
+}
+
+TEST(NotesActionItemsTest, SplitWhoAndDue) {
+    struct Case {
+        const char* text;
+        const char* what;
+        const char* rest;
+        std::optional<std::string> who;
+        std::optional<std::string> due;
+    };
+    const Case cases[] = {
+        {"Send the deck → Orvane · due Friday", "Send the deck", " → Orvane · due Friday", "Orvane",
+         "Friday"},
+        {"Send the deck ← Valdt · due next week", "Send the deck", " ← Valdt · due next week", "Valdt",
+         "next week"},
+        {"Pay → Ana ← Bo", "Pay", " → Ana ← Bo", "Ana ← Bo", std::nullopt},
+        {"Review the budget (rough)", "Review the budget", " (rough)", std::nullopt, std::nullopt},
+        {"Review (a) the budget (rough) · due May 1", "Review (a) the budget", " (rough) · due May 1",
+         std::nullopt, "May 1"},
+        {"Call (soon) back", "Call (soon) back", "", std::nullopt, std::nullopt},
+        {"Send →Valdt", "Send →Valdt", "", std::nullopt, std::nullopt},
+        {"Send · soon · due   5 May ", "Send", " · soon · due   5 May ", std::nullopt, "  5 May"},
+        {"", "", "", std::nullopt, std::nullopt},
+    };
+    for (const Case& c : cases) {
+        const auto split = NotesActionItems::splitWhat(c.text, false);
+        EXPECT_EQ(split.what, c.what) << c.text;
+        EXPECT_EQ(split.rest, c.rest) << c.text;
+        EXPECT_EQ(NotesActionItems::splitWhat(c.text, true), split) << c.text;
+        const NotesActionItems::Item item{std::nullopt, "", split.what, split.rest, false};
+        EXPECT_EQ(item.who(), c.who) << c.text;
+        EXPECT_EQ(item.due(), c.due) << c.text;
+    }
+}
+
+TEST(NotesActionItemsTest, UpdatingWhatAndIndex) {
+    const NotesActionItems items =
+        NotesActionItems::parse("**You owe**\n- Send it → Mirel\n  - Call Bo\n- Send it");
+    ASSERT_EQ(items.items().size(), 3u);
+    EXPECT_EQ(items.items()[1].index, 2);
+
+    const NotesActionItems reworded = items.updatingWhat(1, "  new words \n");
+    EXPECT_EQ(reworded.render(), "**You owe**\n- new words → Mirel\n  - Call Bo\n- Send it");
+    // A line break in the wording stays on the item's line.
+    EXPECT_EQ(items.updatingWhat(2, "Call\nBo\r\nnow").render(),
+              "**You owe**\n- Send it → Mirel\n  - Call Bo now\n- Send it");
+    for (const auto& [position, wording] : std::vector<std::pair<std::ptrdiff_t, std::string>>{
+             {1, "   "}, {1, "Send it"}, {0, "x"}, {-1, "x"}, {4, "x"}, {99, "x"}}) {
+        EXPECT_EQ(items.updatingWhat(position, wording), items) << position << " " << wording;
+    }
+
+    EXPECT_EQ(items.index("Send it", 3), 3); // the hint wins over an earlier match
+    EXPECT_EQ(items.index("Send it", 2), 1);
+    EXPECT_EQ(items.index("Send it", -5), 1);
+    EXPECT_EQ(items.index("send it", 3), std::nullopt);
+    EXPECT_EQ(items.index("Send it ", 3), std::nullopt);
+}
+
+} // namespace
+} // namespace ostrel
