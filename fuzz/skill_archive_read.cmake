@@ -1,0 +1,1 @@
+ostrel_fuzz_target(skill_archive_read ${CMAKE_CURRENT_SOURCE_DIR}/skill_archive_read.cpp OstrelMemorySkills)

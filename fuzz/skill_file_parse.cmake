@@ -1,0 +1,1 @@
+ostrel_fuzz_target(skill_file_parse ${CMAKE_CURRENT_SOURCE_DIR}/skill_file_parse.cpp OstrelMemorySkills)
