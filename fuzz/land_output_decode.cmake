@@ -1,0 +1,1 @@
+ostrel_fuzz_target(land_output_decode ${CMAKE_CURRENT_SOURCE_DIR}/land_output_decode.cpp OstrelMemoryLand)

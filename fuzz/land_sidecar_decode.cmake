@@ -1,0 +1,1 @@
+ostrel_fuzz_target(land_sidecar_decode ${CMAKE_CURRENT_SOURCE_DIR}/land_sidecar_decode.cpp OstrelMemoryLand)
