@@ -1,0 +1,1 @@
+ostrel_fuzz_target(engine_lines ${CMAKE_CURRENT_SOURCE_DIR}/engine_lines.cpp OstrelMemoryFoundations)

@@ -1,0 +1,1 @@
+ostrel_fuzz_target(engine_region ${CMAKE_CURRENT_SOURCE_DIR}/engine_region.cpp OstrelMemoryFoundations)

@@ -1,0 +1,1 @@
+ostrel_fuzz_target(person_aliases ${CMAKE_CURRENT_SOURCE_DIR}/person_aliases.cpp OstrelMemoryFoundations)
