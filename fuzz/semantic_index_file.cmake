@@ -1,0 +1,1 @@
+ostrel_fuzz_target(semantic_index_file ${CMAKE_CURRENT_SOURCE_DIR}/semantic_index_file.cpp OstrelAnswerKit)
