@@ -2,32 +2,18 @@
 
 #include <utility>
 
+#include "LandJson_internal.h"
+
 namespace ostrel {
 
 namespace json = platform::json;
+using landjson::arrayOf;
+using landjson::requiredArray;
+using landjson::stringArray;
 using platform::Json;
 using platform::JsonDecodingError;
 
 namespace {
-
-Json stringArray(const std::vector<std::string>& items) {
-    Json out = Json::array();
-    for (const std::string& item : items)
-        out.push_back(item);
-    return out;
-}
-
-template <class T> Json arrayOf(const std::vector<T>& items) {
-    Json out = Json::array();
-    for (const T& item : items)
-        out.push_back(toJson(item));
-    return out;
-}
-
-template <class T, class F>
-std::vector<T> requiredArray(const Json& object, std::string_view key, F&& element) {
-    return json::decodeArray<T>(json::requiredMember(object, key), element, key);
-}
 
 // Every reading failure leaves as the decoder's own error type.
 template <class F> auto guarded(F&& read) -> decltype(read()) {

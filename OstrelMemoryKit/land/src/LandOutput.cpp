@@ -3,6 +3,8 @@
 #include <array>
 #include <utility>
 
+#include "LandJson_internal.h"
+
 #include "OstrelMemoryKit/Foundations/ISODate.h"
 #include "OstrelMemoryKit/Land/LandNotesPolicy.h"
 #include "OstrelPlatform/Text.h"
@@ -10,6 +12,9 @@
 namespace ostrel {
 
 namespace json = platform::json;
+using landjson::arrayOf;
+using landjson::requiredArray;
+using landjson::stringArray;
 using platform::Json;
 using platform::JsonDecodingError;
 
@@ -74,25 +79,6 @@ E wordFromJson(const std::array<std::pair<E, std::string_view>, N>& table, const
     if (!key.empty())
         message += " for key '" + std::string(key) + "'";
     throw JsonDecodingError(JsonDecodingError::Kind::dataCorrupted, std::string(key), message + ".");
-}
-
-Json stringArray(const std::vector<std::string>& items) {
-    Json out = Json::array();
-    for (const std::string& item : items)
-        out.push_back(item);
-    return out;
-}
-
-template <class T> Json arrayOf(const std::vector<T>& items) {
-    Json out = Json::array();
-    for (const T& item : items)
-        out.push_back(toJson(item));
-    return out;
-}
-
-template <class T, class F>
-std::vector<T> requiredArray(const Json& object, std::string_view key, F&& element) {
-    return json::decodeArray<T>(json::requiredMember(object, key), element, key);
 }
 
 } // namespace
@@ -339,7 +325,7 @@ constexpr size_t kMinBullets = 1;
 constexpr size_t kMaxBullets = 3;
 constexpr size_t kMaxBulletLength = 500;
 
-LandOutput read(std::string_view bytes) {
+LandOutput readOutput(std::string_view bytes) {
     try {
         // Parsing and destruction are iterative in nlohmann-json, so deep
         // nesting costs memory, not stack; the decoders only read in place.
@@ -422,7 +408,7 @@ bool hasCommentary(const LandOutput& output) {
 } // namespace
 
 LandOutput LandOutput::decode(std::string_view bytes) {
-    LandOutput output = read(bytes);
+    LandOutput output = readOutput(bytes);
     if (output.version != 1)
         throw DecodeError::unsupportedVersion(output.version);
     checkNotes(output.notes);

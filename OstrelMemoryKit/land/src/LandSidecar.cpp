@@ -46,7 +46,7 @@ platform::Instant requiredInstant(const Json& object, std::string_view key) {
                                 "'.");
 }
 
-LandSidecar read(const Json& object) {
+LandSidecar readSidecar(const Json& object) {
     json::requireObject(object);
     return LandSidecar{
         .schema = json::requiredString(object, "schema"),
@@ -70,7 +70,7 @@ LandSidecar read(const Json& object) {
 LandSidecar LandSidecar::decode(std::string_view bytes) {
     const Json parsed = platform::parseJson(bytes);
     try {
-        return read(parsed);
+        return readSidecar(parsed);
     } catch (const JsonDecodingError&) {
         throw;
     } catch (const Json::exception& error) {
