@@ -1,15 +1,19 @@
 // Fuzzes the engine's marker readers: the region finder, the open-line and
-// machine-line readers and notes ownership must never crash, and a file whose
+// machine-line readers and notes ownership must never crash; a file whose
 // region was found must still have exactly one region after its open line and
-// content are replaced with values built from the input.
+// content are replaced with values built from the input; and a notes edit
+// whose body is the whole input keeps the block's end markers as they were.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 #include <string>
 #include <string_view>
+#include <utility>
 
+#include "OstrelMarkdownKit/TranscriptEditor.h"
 #include "OstrelMemoryKit/Foundations/EngineProvenance.h"
 #include "OstrelMemoryKit/Foundations/EngineRegion.h"
+#include "OstrelMemoryKit/Foundations/NotesBlockEdit.h"
 #include "OstrelPlatform/Text.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -26,7 +30,26 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                 std::abort();
         }
     }
-    (void)NotesOwnership::classify(bytes);
+    if (NotesOwnership::classify(bytes).kind != NotesOwnership::Kind::absent) {
+        // No pasted body can add or remove an end marker of the block (as long
+        // as every marker stands at a line start, where the block's sections end).
+        const auto markers = [](std::string_view in) {
+            size_t count = 0;
+            bool atLineStarts = true;
+            for (size_t p = in.find(TranscriptEditor::enhancedBlockEndMarker); p != std::string_view::npos;
+                 p = in.find(TranscriptEditor::enhancedBlockEndMarker, p + 1)) {
+                ++count;
+                atLineStarts = atLineStarts && p > 0 && in[p - 1] == '\n';
+            }
+            return std::pair(count, atLineStarts);
+        };
+        const auto [count, atLineStarts] = markers(bytes);
+        for (const auto section : NotesBlockEdit::allSections) {
+            const auto edited = NotesBlockEdit::replace(section, bytes, bytes, platform::Instant{1e9});
+            if (edited && atLineStarts && markers(*edited).first != count)
+                std::abort();
+        }
+    }
 
     const auto parsed = EngineRegion::parse(bytes);
     if (!parsed)
