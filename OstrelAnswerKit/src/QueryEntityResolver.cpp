@@ -28,13 +28,7 @@ bool overlaps(TextRange a, TextRange b) {
 
 char32_t firstCodePointAt(std::string_view s, size_t offset) {
     if (offset >= s.size()) return U' ';
-    size_t length = 1;
-    auto lead = static_cast<unsigned char>(s[offset]);
-    if (lead >= 0xF0) length = 4;
-    else if (lead >= 0xE0) length = 3;
-    else if (lead >= 0xC0) length = 2;
-    std::vector<char32_t> cps = text::codePoints(s.substr(offset, length));
-    return cps.empty() ? U' ' : cps.front();
+    return text::codePointAt(s, offset).value;
 }
 
 // The base character of the grapheme cluster that ends at `offset`, so a

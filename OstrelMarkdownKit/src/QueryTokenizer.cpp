@@ -5,9 +5,7 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <cstring>
 
-#include "OstrelMarkdownKit/RankedTranscriptSearch.h"
 #include "OstrelPlatform/Regex.h"
 
 namespace ostrel {
@@ -25,22 +23,10 @@ size_t characterCount(std::string_view s) {
     return isASCII(s) ? s.size() : text::graphemeCount(s);
 }
 
-// Lengths of the UTF-8 sequence that starts with `lead` (1 for stray bytes, so
-// walks always advance).
-size_t sequenceLength(unsigned char lead) {
-    if (lead < 0x80) return 1;
-    if ((lead & 0xE0) == 0xC0) return 2;
-    if ((lead & 0xF0) == 0xE0) return 3;
-    if ((lead & 0xF8) == 0xF0) return 4;
-    return 1;
-}
-
 // The last code point of a non-empty UTF-8 text, with the byte offset it starts at.
 std::pair<char32_t, size_t> lastCodePoint(std::string_view s) {
-    size_t start = s.size() - 1;
-    while (start > 0 && (static_cast<unsigned char>(s[start]) & 0xC0) == 0x80) --start;
-    std::vector<char32_t> cps = text::codePoints(s.substr(start));
-    return {cps.empty() ? U'\0' : cps.front(), start};
+    size_t start = text::sequenceStart(s, s.size() - 1);
+    return {text::codePointAt(s, start).value, start};
 }
 
 // Drops a doubled final consonant: "plann" -> "plan"; "call", "pass" and "buzz" stay.
@@ -204,10 +190,10 @@ std::vector<size_t> utf16OffsetsByByte(std::string_view s) {
     size_t units = 0;
     size_t i = 0;
     while (i < s.size()) {
-        size_t len = std::min(sequenceLength(static_cast<unsigned char>(s[i])), s.size() - i);
-        for (size_t k = 0; k < len; ++k) offsets[i + k] = units;
-        units += len == 4 ? 2 : 1;
-        i += len;
+        const text::DecodedCodePoint c = text::codePointAt(s, i);
+        for (size_t k = 0; k < c.length; ++k) offsets[i + k] = units;
+        units += c.value >= 0x10000 ? 2 : 1;
+        i += c.length;
     }
     offsets[s.size()] = units;
     return offsets;
@@ -220,13 +206,17 @@ std::vector<size_t> bytesByUTF16Offset(std::string_view s) {
     bytes.reserve(s.size() + 1);
     size_t i = 0;
     while (i < s.size()) {
-        size_t len = std::min(sequenceLength(static_cast<unsigned char>(s[i])), s.size() - i);
+        const text::DecodedCodePoint c = text::codePointAt(s, i);
         bytes.push_back(i);
-        if (len == 4) bytes.push_back(i);
-        i += len;
+        if (c.value >= 0x10000) bytes.push_back(i);
+        i += c.length;
     }
     bytes.push_back(s.size());
     return bytes;
+}
+
+bool startsWithWhiteSpace(std::string_view cluster) {
+    return !cluster.empty() && text::isUnicodeWhiteSpace(text::codePointAt(cluster, 0).value);
 }
 
 bool containsWhiteSpace(std::string_view s) {
@@ -237,6 +227,37 @@ bool containsWhiteSpace(std::string_view s) {
 }
 
 } // namespace
+
+std::vector<std::string> QueryTokenizer::terms(std::optional<std::string_view> query) {
+    std::vector<std::string> out;
+    if (!query || query->empty()) return out;
+    std::string q = text::replaceAll(*query, "\xE2\x80\x9C", "\"");   // U+201C
+    q = text::replaceAll(q, "\xE2\x80\x9D", "\"");                   // U+201D
+    q = text::replaceAll(q, "\xE2\x80\x9E", "\"");                   // U+201E
+
+    bool inside = false;
+    std::string current;
+    std::vector<size_t> bounds = text::graphemeBoundaries(q);
+    for (size_t i = 0; i + 1 < bounds.size(); ++i) {
+        std::string_view cluster = std::string_view(q).substr(bounds[i], bounds[i + 1] - bounds[i]);
+        if (cluster == "\"") {
+            if (inside && !current.empty()) {
+                out.push_back(std::move(current));
+                current.clear();
+            }
+            inside = !inside;
+        } else if (!inside && startsWithWhiteSpace(cluster)) {
+            if (!current.empty()) {
+                out.push_back(std::move(current));
+                current.clear();
+            }
+        } else {
+            current += cluster;
+        }
+    }
+    if (!current.empty()) out.push_back(std::move(current));
+    return out;
+}
 
 const std::unordered_set<std::string>& QueryTokenizer::temporalWords() {
     static const std::unordered_set<std::string> table = {
@@ -425,7 +446,7 @@ std::vector<std::string> QueryTokenizer::keywords(std::string_view question) {
     auto add = [&](std::string keyword) {
         if (seen.insert(keyword).second) result.push_back(std::move(keyword));
     };
-    for (const std::string& term : RankedTranscriptSearch::terms(question)) {
+    for (const std::string& term : terms(question)) {
         std::vector<Word> termWords = words(term);
         if (containsWhiteSpace(term) && termWords.size() >= 2) {
             std::string phrase;

@@ -28,21 +28,13 @@ std::vector<std::string_view> whiteSpaceWords(std::string_view s, size_t enough 
         wordStart = std::string_view::npos;
     };
     while (i < s.size() && out.size() < enough) {
-        unsigned char lead = static_cast<unsigned char>(s[i]);
-        size_t len = 1;
-        char32_t c = lead;
-        if (lead >= 0x80) {
-            len = (lead & 0xE0) == 0xC0 ? 2 : (lead & 0xF0) == 0xE0 ? 3 : (lead & 0xF8) == 0xF0 ? 4 : 1;
-            len = std::min(len, s.size() - i);
-            std::vector<char32_t> cps = text::codePoints(s.substr(i, len));
-            c = cps.empty() ? U'\uFFFD' : cps.front();
-        }
-        if (text::isUnicodeWhiteSpace(c)) {
+        const text::DecodedCodePoint c = text::codePointAt(s, i);
+        if (text::isUnicodeWhiteSpace(c.value)) {
             flush(i);
         } else if (wordStart == std::string_view::npos) {
             wordStart = i;
         }
-        i += len;
+        i += c.length;
     }
     if (out.size() < enough) flush(i);
     return out;

@@ -80,11 +80,7 @@ size_t strippableTail(std::string_view s) {
     while (run > 0 && (s[run - 1] == '\n' || s[run - 1] == ' ')) --run;
     if (run == s.size()) return 0;
     // Cluster boundaries inside the run depend only on the code point before it.
-    size_t from = run;
-    if (from > 0) {
-        --from;
-        while (from > 0 && (static_cast<unsigned char>(s[from]) & 0xC0) == 0x80) --from;
-    }
+    size_t from = run > 0 ? text::sequenceStart(s, run - 1) : 0;
     std::string_view tail = s.substr(from);
     std::vector<size_t> bounds = text::graphemeBoundaries(tail);
     size_t keep = tail.size();

@@ -7,39 +7,14 @@
 #include <cmath>
 #include <limits>
 
+#include "OstrelPlatform/UTF8.h"
+
 namespace ostrel::platform {
 
 namespace {
 
 // Values nested deeper than this are refused instead of risking the stack.
 constexpr int kMaxWriteDepth = 1000;
-
-// Length of the well-formed UTF-8 sequence starting at s[i], or 0 when the
-// bytes there are not one (overlong forms, surrogates and values above
-// U+10FFFF included).
-size_t utf8SequenceLength(std::string_view s, size_t i) {
-    const auto byte = [&](size_t k) { return static_cast<unsigned char>(s[k]); };
-    const unsigned char b0 = byte(i);
-    const size_t left = s.size() - i;
-    const auto cont = [&](size_t k) { return (byte(k) & 0xC0) == 0x80; };
-    if (b0 < 0x80) return 1;
-    if (b0 >= 0xC2 && b0 <= 0xDF) return (left >= 2 && cont(i + 1)) ? 2 : 0;
-    if (b0 >= 0xE0 && b0 <= 0xEF) {
-        if (left < 3 || !cont(i + 1) || !cont(i + 2)) return 0;
-        const unsigned char b1 = byte(i + 1);
-        if (b0 == 0xE0 && b1 < 0xA0) return 0;   // overlong
-        if (b0 == 0xED && b1 >= 0xA0) return 0;  // UTF-16 surrogate
-        return 3;
-    }
-    if (b0 >= 0xF0 && b0 <= 0xF4) {
-        if (left < 4 || !cont(i + 1) || !cont(i + 2) || !cont(i + 3)) return 0;
-        const unsigned char b1 = byte(i + 1);
-        if (b0 == 0xF0 && b1 < 0x90) return 0;   // overlong
-        if (b0 == 0xF4 && b1 >= 0x90) return 0;  // above U+10FFFF
-        return 4;
-    }
-    return 0;
-}
 
 void appendString(std::string& out, std::string_view s, bool escapeSlashes) {
     static constexpr char kHex[] = "0123456789abcdef";
@@ -50,9 +25,9 @@ void appendString(std::string& out, std::string_view s, bool escapeSlashes) {
     while (i < s.size()) {
         const unsigned char c = static_cast<unsigned char>(s[i]);
         if (c >= 0x80) {
-            const size_t length = utf8SequenceLength(s, i);
-            if (length == 0) throw JsonEncodingError("Text is not valid UTF-8.");
-            i += length;
+            const text::DecodedCodePoint decoded = text::codePointAt(s, i);
+            if (!decoded.valid) throw JsonEncodingError("Text is not valid UTF-8.");
+            i += decoded.length;
             continue;
         }
         const char* escape = nullptr;

@@ -38,6 +38,10 @@ struct QueryTokenizer {
     static const std::unordered_set<std::string>& stopWords();
     static const std::unordered_map<std::string, std::string>& lemmaOverrides();
 
+    // White space outside double quotes separates terms; a double-quoted part
+    // is one term (typographic double quotes count as straight ones). Terms
+    // keep their case and duplicates.
+    static std::vector<std::string> terms(std::optional<std::string_view> query);
     // Words of at least 2 normalised characters, in text order. Spellings of
     // one-on-one come out as the single word "1o1" (or "1o1s").
     static std::vector<Word> words(std::string_view text);

@@ -90,9 +90,8 @@ struct RankedTranscriptSearch {
 
     // True when `term` occurs in `text` ignoring case and diacritics; an empty term occurs nowhere.
     static bool termMatches(std::string_view text, std::string_view term);
-    // White space outside double quotes separates terms; a double-quoted part
-    // is one term (typographic double quotes count as straight ones). Terms
-    // keep their case and duplicates.
+    // The same as QueryTokenizer::terms: white space outside double quotes
+    // separates terms, a double-quoted part is one term.
     static std::vector<std::string> terms(std::optional<std::string_view> query);
     // Nothing when `terms` is empty or some term occurs in no turn, body
     // field (notes, summary, action items, key moments), title or participant.

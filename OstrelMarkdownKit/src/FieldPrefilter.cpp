@@ -1,0 +1,121 @@
+// Probes from keyword stems, and their search in a field's skeleton: in place
+// for ASCII, over the folded letters and numbers otherwise.
+#include "FieldPrefilter.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "OstrelMarkdownKit/QueryTokenizer.h"
+#include "OstrelPlatform/Text.h"
+
+namespace ostrel::search_detail {
+
+namespace text = platform::text;
+
+namespace {
+
+std::string probeOf(const std::string& stem) {
+    std::string probe = stem;
+    if (!probe.empty() && probe.back() == 'y') probe.pop_back();
+    for (const auto& [word, value] : QueryTokenizer::lemmaOverrides()) {
+        if (value != stem) continue;
+        size_t common = 0;
+        while (common < probe.size() && common < word.size() && probe[common] == word[common]) ++common;
+        probe.resize(common);
+    }
+    return probe;
+}
+
+size_t rarestLetter(const std::string& probe) {
+    // English letters from most to least common; digits rank in the middle.
+    static constexpr std::string_view byFrequency = "etaoinshrdlcumwfgypb0123456789vkjxqz";
+    auto rank = [](char c) {
+        size_t at = byFrequency.find(c);
+        return at == std::string_view::npos ? byFrequency.size() : at;
+    };
+    size_t best = 0;
+    for (size_t i = 1; i < probe.size(); ++i) {
+        if (rank(probe[i]) > rank(probe[best])) best = i;
+    }
+    return best;
+}
+
+bool isAlnumASCII(char c) {
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
+}
+
+// Whether the probe's letters stand around field[j] (which matches probe[a])
+// with only non-alphanumeric characters between them.
+bool matchesAround(std::string_view field, size_t j, const std::string& probe, size_t a) {
+    size_t left = j;
+    for (size_t k = a; k-- > 0;) {
+        do {
+            if (left == 0) return false;
+            --left;
+        } while (!isAlnumASCII(field[left]));
+        if (text::lowerASCII(field[left]) != probe[k]) return false;
+    }
+    size_t right = j + 1;
+    for (size_t k = a + 1; k < probe.size(); ++k) {
+        while (right < field.size() && !isAlnumASCII(field[right])) ++right;
+        if (right == field.size() || text::lowerASCII(field[right]) != probe[k]) return false;
+        ++right;
+    }
+    return true;
+}
+
+} // namespace
+
+KeywordPrefilter::KeywordPrefilter(const std::vector<Keyword>& keywords) {
+    for (const Keyword& keyword : keywords) {
+        for (const std::string& stem : keyword) {
+            std::string probe = probeOf(stem);
+            if (probe.empty() || stem.find("1o1") != std::string::npos) {
+                enabled_ = false;
+                return;
+            }
+            if (std::find(probes_.begin(), probes_.end(), probe) == probes_.end()) probes_.push_back(probe);
+        }
+    }
+    for (size_t i = 0; i < probes_.size(); ++i) {
+        if (!text::isASCII(probes_[i])) continue;   // ASCII text cannot hold it
+        anchors_.push_back(Anchor{i, rarestLetter(probes_[i])});
+    }
+}
+
+bool KeywordPrefilter::mayHold(std::string_view field) const {
+    if (!enabled_) return true;
+    if (text::isASCII(field)) return skeletonHoldsASCII(field);
+    std::vector<char32_t> kept;
+    for (char32_t c : text::codePoints(text::folded(field))) {
+        if (text::isLetter(c) || text::isNumber(c)) kept.push_back(c);
+    }
+    std::string skeleton = text::fromCodePoints(kept);
+    return std::any_of(probes_.begin(), probes_.end(),
+                       [&](const std::string& probe) { return skeleton.find(probe) != std::string::npos; });
+}
+
+// The skeleton of ASCII text is its lower-cased letters and digits; it is
+// searched in place rather than built.
+bool KeywordPrefilter::skeletonHoldsASCII(std::string_view field) const {
+    const char* data = field.data();
+    for (const Anchor& anchor : anchors_) {
+        const std::string& probe = probes_[anchor.probe];
+        const char lower = probe[anchor.at];
+        const char upper = lower >= 'a' && lower <= 'z' ? static_cast<char>(lower - 'a' + 'A') : lower;
+        for (int variant = 0; variant < (upper == lower ? 1 : 2); ++variant) {
+            const char c = variant == 0 ? lower : upper;
+            size_t from = 0;
+            while (from < field.size()) {
+                const void* found = std::memchr(data + from, c, field.size() - from);
+                if (found == nullptr) break;
+                size_t j = static_cast<size_t>(static_cast<const char*>(found) - data);
+                if (matchesAround(field, j, probe, anchor.at)) return true;
+                from = j + 1;
+            }
+        }
+    }
+    return false;
+}
+
+} // namespace ostrel::search_detail

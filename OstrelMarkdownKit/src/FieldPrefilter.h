@@ -1,0 +1,48 @@
+// The answer ranking's field rule-out: tokenising is the cost of ranking, and
+// most fields hold none of the keywords, so a field is tokenised only when
+// this prefilter says it may hold one.
+//
+// Every normalised word is a piece of its field's skeleton (the folded text
+// without anything but letters and numbers), and every stem is a prefix of
+// its word, except that the "ies" rule ends it in "y" and the override table
+// maps whole words. So a stem without a final "y", cut to what it shares with
+// the override words that map to it, is a probe: a field whose skeleton holds
+// no probe yields no keyword and needs no tokens. The "1o1" folding rewrites
+// letters, so a keyword holding it switches the probes off.
+//
+// Its one claim: when mayHold(field) is false, no keyword occurs in
+// QueryTokenizer::tokens(field).
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace ostrel::search_detail {
+
+using Keyword = std::vector<std::string>;   // one stem, or several for a quoted phrase
+
+class KeywordPrefilter {
+public:
+    explicit KeywordPrefilter(const std::vector<Keyword>& keywords);
+
+    // False only when no keyword can occur among the field's tokens.
+    bool mayHold(std::string_view field) const;
+
+private:
+    // A probe is looked for at the occurrences of its least common letter,
+    // which memchr finds quickly, and checked in both directions from there.
+    struct Anchor {
+        size_t probe;   // index in probes_
+        size_t at;      // index in the probe
+    };
+
+    bool skeletonHoldsASCII(std::string_view field) const;
+
+    bool enabled_ = true;
+    std::vector<std::string> probes_;
+    std::vector<Anchor> anchors_;
+};
+
+} // namespace ostrel::search_detail

@@ -1,0 +1,269 @@
+// The stemmed, weighted ranking of transcripts for a question (answers):
+// keyword evidence per field, IDF weights with the unmatched-mass cut-off,
+// saturation, recency and the user's participation.
+#include "OstrelMarkdownKit/RankedTranscriptSearch.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "FieldPrefilter.h"
+#include "OstrelMarkdownKit/QueryTokenizer.h"
+#include "OstrelPlatform/Numbers.h"
+#include "RankedTranscriptSearch_internal.h"
+
+namespace ostrel {
+
+namespace text = platform::text;
+using DocumentMatch = RankedTranscriptSearch::DocumentMatch;
+using search_detail::bodyFields;
+using search_detail::Keyword;
+using search_detail::KeywordPrefilter;
+using search_detail::turnLabel;
+
+namespace {
+
+struct TermEvidence {
+    const Keyword* keyword = nullptr;
+    double tf = 0;
+    std::vector<size_t> turnIndexes;
+    std::vector<size_t> bodyIndexes;
+    bool titleHit = false;
+    bool participantHit = false;
+};
+
+// What every keyword has in one transcript. Each field that may hold a
+// keyword is tokenised once and its tokens counted for all keywords at once.
+std::vector<TermEvidence> documentEvidence(const TranscriptDocument& document, const std::vector<Keyword>& keywords,
+                                           const KeywordPrefilter& prefilter) {
+    std::vector<TermEvidence> evidence(keywords.size());
+    for (size_t k = 0; k < keywords.size(); ++k) evidence[k].keyword = &keywords[k];
+    auto countIn = [&](const std::string& field, auto onCount) {
+        if (!prefilter.mayHold(field)) return;
+        const std::vector<std::string> tokens = QueryTokenizer::tokens(field);
+        for (size_t k = 0; k < keywords.size(); ++k) {
+            if (size_t n = QueryTokenizer::count(keywords[k], tokens); n > 0) onCount(k, n);
+        }
+    };
+    for (size_t i = 0; i < document.turns.size(); ++i) {
+        countIn(document.turns[i].text, [&](size_t k, size_t n) {
+            evidence[k].turnIndexes.push_back(i);
+            evidence[k].tf += static_cast<double>(n);
+        });
+    }
+    const auto fields = bodyFields(document);
+    for (size_t i = 0; i < fields.size(); ++i) {
+        countIn(*fields[i], [&](size_t k, size_t n) {
+            evidence[k].bodyIndexes.push_back(i);
+            evidence[k].tf += static_cast<double>(n);
+        });
+    }
+    countIn(document.title, [&](size_t k, size_t n) {
+        evidence[k].tf += RankedTranscriptSearch::titleTermWeight * static_cast<double>(n);
+        evidence[k].titleHit = true;
+    });
+    std::vector<size_t> participantCounts(keywords.size(), 0);
+    for (const std::string& name : document.participants) {
+        countIn(name, [&](size_t k, size_t n) { participantCounts[k] += n; });
+    }
+    for (size_t k = 0; k < keywords.size(); ++k) {
+        if (participantCounts[k] == 0) continue;
+        evidence[k].tf += RankedTranscriptSearch::participantTermWeight * static_cast<double>(participantCounts[k]);
+        evidence[k].participantHit = true;
+    }
+    return evidence;
+}
+
+// The keyword's place in a field: an excerpt around its first run of stems,
+// or the field's start when the words cannot be found again.
+std::string stemExcerpt(std::string_view field, const Keyword& keyword) {
+    if (auto range = QueryTokenizer::firstRange(keyword, field)) {
+        return RankedTranscriptSearch::excerpt(field, *range, RankedTranscriptSearch::excerptContext);
+    }
+    return text::graphemePrefix(field, RankedTranscriptSearch::fallbackSnippetLength);
+}
+
+DocumentMatch documentMatch(const TranscriptDocument& document, const std::vector<const TermEvidence*>& evidence) {
+    DocumentMatch match;
+    std::vector<bool> matching(document.turns.size(), false);
+    int64_t matchingTurns = 0;
+    bool titleHit = false;
+    bool participantHit = false;
+    for (const TermEvidence* e : evidence) {
+        for (size_t index : e->turnIndexes) {
+            if (!matching[index]) ++matchingTurns;
+            matching[index] = true;
+        }
+        titleHit = titleHit || e->titleHit;
+        participantHit = participantHit || e->participantHit;
+    }
+    match.matchingTurns = matchingTurns;
+    match.score = match.matchingTurns + (titleHit ? RankedTranscriptSearch::titleBonus : 0) +
+                  (participantHit ? RankedTranscriptSearch::participantBonus : 0);
+
+    std::vector<size_t> used;   // at most 3
+    std::vector<const TermEvidence*> deferred;
+    for (const TermEvidence* e : evidence) {
+        if (match.snippets.size() >= RankedTranscriptSearch::maxSnippets) break;
+        auto unused = std::find_if(e->turnIndexes.begin(), e->turnIndexes.end(), [&](size_t index) {
+            return std::find(used.begin(), used.end(), index) == used.end();
+        });
+        if (unused != e->turnIndexes.end()) {
+            used.push_back(*unused);
+            const auto& turn = document.turns[*unused];
+            match.snippets.push_back(turnLabel(turn) + stemExcerpt(turn.text, *e->keyword));
+        } else if (!e->bodyIndexes.empty()) {
+            deferred.push_back(e);
+        }
+    }
+    const auto fields = bodyFields(document);
+    for (const TermEvidence* e : deferred) {
+        if (match.snippets.size() >= RankedTranscriptSearch::maxSnippets) break;
+        match.snippets.push_back(stemExcerpt(*fields[e->bodyIndexes.front()], *e->keyword));
+    }
+    return match;
+}
+
+// The start of the day a date text begins with, in UTC; nothing unless its
+// first ten characters are three hyphen-separated decimal numbers.
+std::optional<platform::Instant> utcMidnight(std::string_view date) {
+    static const platform::Calendar utcCalendar = platform::Calendar::utc();
+    std::string head = text::graphemePrefix(date, 10);
+    std::vector<int> parts;
+    for (const std::string& piece : text::split(head, "-")) {
+        if (piece.empty()) continue;
+        std::optional<int> number = platform::parseInt(piece);
+        if (!number) return std::nullopt;
+        parts.push_back(*number);
+    }
+    if (parts.size() != 3) return std::nullopt;
+    return utcCalendar.date(parts[0], parts[1], parts[2]);
+}
+
+} // namespace
+
+// ---- Answer ranking -------------------------------------------------------------
+
+std::vector<std::string> RankedTranscriptSearch::keywords(std::string_view question) {
+    return QueryTokenizer::keywords(question);
+}
+
+double RankedTranscriptSearch::recencyFactor(std::string_view date, platform::Instant now,
+                                             std::optional<double> halfLifeDays) {
+    if (!halfLifeDays || !(*halfLifeDays > 0)) return 1;
+    std::optional<platform::Instant> midnight = utcMidnight(date);
+    if (!midnight) return 1;
+    double age = (now.seconds - midnight->seconds) / secondsPerDay;
+    return std::exp2(-std::max(age, 0.0) / *halfLifeDays);
+}
+
+std::vector<RankedTranscriptSearch::Scored> RankedTranscriptSearch::answerRankIndexes(
+    const std::vector<const TranscriptDocument*>& documents, std::string_view question,
+    const AnswerRankOptions& options) {
+    std::vector<Scored> hits;
+    std::vector<Keyword> keywordList;
+    for (const std::string& keyword : QueryTokenizer::keywords(question)) {
+        Keyword stems;
+        for (const std::string& piece : text::split(keyword, " ")) {
+            if (!piece.empty()) stems.push_back(piece);
+        }
+        keywordList.push_back(std::move(stems));
+    }
+    if (keywordList.empty() || documents.empty()) return hits;
+
+    // Evidence per transcript and keyword; a field is tokenised at most once,
+    // and only when the prefilter says it may hold a keyword.
+    std::vector<std::vector<TermEvidence>> evidence;
+    evidence.reserve(documents.size());
+    const KeywordPrefilter prefilter(keywordList);
+    for (const TranscriptDocument* document : documents) {
+        evidence.push_back(documentEvidence(*document, keywordList, prefilter));
+    }
+
+    std::vector<double> weights(keywordList.size(), 1.0);
+    std::vector<size_t> documentFrequency(keywordList.size(), 0);
+    for (const auto& perKeyword : evidence) {
+        for (size_t k = 0; k < keywordList.size(); ++k) {
+            if (perKeyword[k].tf > 0) ++documentFrequency[k];
+        }
+    }
+    if (options.useIDF) {
+        const double n = static_cast<double>(documents.size());
+        for (size_t k = 0; k < keywordList.size(); ++k) {
+            weights[k] = 1 + std::log((n + 1) / (static_cast<double>(documentFrequency[k]) + 1));
+        }
+        if (keywordList.size() >= 2 && options.unmatchedMassLimit < 1) {
+            double missing = 0;
+            double total = 0;
+            for (size_t k = 0; k < keywordList.size(); ++k) {
+                total += weights[k];
+                if (documentFrequency[k] == 0) missing += weights[k];
+            }
+            if (missing / total > options.unmatchedMassLimit) return hits;
+        }
+    }
+    const double k = options.tfSaturationK < 0 ? 0 : options.tfSaturationK;
+    std::optional<SpeakerIdentity> user;
+    if (options.participation) user = SpeakerIdentity{options.participation->userAliases};
+
+    for (size_t d = 0; d < documents.size(); ++d) {
+        const TranscriptDocument& document = *documents[d];
+        std::vector<const TermEvidence*> matched;
+        double relevance = 0;
+        for (size_t w = 0; w < keywordList.size(); ++w) {
+            const TermEvidence& e = evidence[d][w];
+            if (!(e.tf > 0)) continue;
+            matched.push_back(&e);
+            relevance += weights[w] * e.tf * (k + 1) / (e.tf + k);
+        }
+        if (matched.empty()) continue;
+        relevance *= recencyFactor(document.date, options.now, options.recencyHalfLifeDays);
+        if (user && !document.turns.empty() &&
+            Participation::spoke(document, *user, options.participation->minTurns)) {
+            relevance *= 1 + options.participation->boost;
+        }
+        hits.push_back(Scored{d, static_cast<int64_t>(matched.size()), documentMatch(document, matched), relevance});
+    }
+
+    // Dates compare as texts in code-point order of their canonical forms.
+    std::vector<std::string> dates(documents.size());
+    for (const Scored& hit : hits) dates[hit.index] = text::nfc(documents[hit.index]->date);
+    auto key = [](double relevance) { return std::isnan(relevance) ? -INFINITY : relevance; };
+    std::stable_sort(hits.begin(), hits.end(), [&](const Scored& a, const Scored& b) {
+        double ra = key(a.relevance);
+        double rb = key(b.relevance);
+        if (ra != rb) return ra > rb;
+        return dates[a.index] > dates[b.index];
+    });
+    return hits;
+}
+
+RankedTranscriptSearch::ScopedAnswerResult RankedTranscriptSearch::answerRank(
+    const std::vector<std::pair<std::string, TranscriptDocument>>& items, std::string_view question,
+    const AnswerScope& scope, const AnswerRankOptions& options) {
+    // The scope's own apply() would copy every admitted document; rank on the
+    // admitted positions instead, with the same admission and lastN rules.
+    std::vector<size_t> admitted;
+    if (scope.isAll()) {
+        for (size_t i = 0; i < items.size(); ++i) admitted.push_back(i);
+    } else {
+        size_t limit = SIZE_MAX;
+        if (scope.lastN) limit = *scope.lastN <= 0 ? 0 : static_cast<size_t>(*scope.lastN);
+        for (size_t i = 0; i < items.size() && admitted.size() < limit; ++i) {
+            if (scope.admits(items[i].first, items[i].second)) admitted.push_back(i);
+        }
+    }
+    std::vector<const TranscriptDocument*> documents;
+    documents.reserve(admitted.size());
+    for (size_t i : admitted) documents.push_back(&items[i].second);
+
+    ScopedAnswerResult result;
+    result.scannedCount = static_cast<int64_t>(admitted.size());
+    for (Scored& scored : answerRankIndexes(documents, question, options)) {
+        const auto& item = items[admitted[scored.index]];
+        result.hits.push_back(AnswerHit<std::string>{item.first, item.second, scored.matchedKeywords,
+                                                      std::move(scored.match), scored.relevance});
+    }
+    return result;
+}
+
+} // namespace ostrel
