@@ -68,7 +68,8 @@ std::optional<Skill> SkillLibrary::skill(std::string_view name) const {
 }
 
 std::optional<SkillAsk> SkillLibrary::asked(std::string_view typed) const {
-    const std::string text = SkillText::trim(typed);
+    const std::string text = SkillText::trim(
+        platform::text::isValidUTF8(typed) ? std::string(typed) : platform::text::repairUTF8(typed));
     const std::vector<Skill> list = yours();
     if (text.size() >= 2 && text[0] == '/') {
         std::size_t end = 1;
