@@ -49,6 +49,17 @@ TEST(NotesBlockEditTest, ReplaceSummaryStampsTheMachineLine) {
                            "at=\"2026-03-04T15:30:00Z\" v=\"1\" edited=\"2026-03-07T10:00:00Z\" -->"));
 }
 
+TEST(NotesBlockEditTest, ReplaceRewritesTheSectionLayout) {
+    // The same words, laid out differently, still change the text: the
+    // section is written as heading, blank line, body. That is an edit.
+    std::string tight = file("Old summary.", "**You owe**\n- Send it");
+    tight.replace(tight.find("## Summary\n\n"), 12, "## Summary\n");
+    const auto after = NotesBlockEdit::replace(NotesBlockEdit::Section::summary, "\n\nOld summary.\n", tight,
+                                               at("2026-03-06T09:00:00Z"));
+    ASSERT_TRUE(after);
+    EXPECT_EQ(*after, file("Old summary.", "**You owe**\n- Send it", kStamped));
+}
+
 TEST(NotesBlockEditTest, ReplaceLastSectionPutsTheProvenanceBack) {
     const std::string before = file("S.", "**You owe**\n- Send it");
     const auto after =
