@@ -1,0 +1,23 @@
+// The one rule for reading a selection out of a field's text: clamp the
+// UTF-16 offsets into the text (start first, then end not before start), then
+// move an offset inside a surrogate pair to the pair's start. Internal to
+// OstrelAnswerKit.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string_view>
+
+namespace ostrel::answerkit {
+
+struct FieldSelection {
+    int64_t start = 0; // UTF-16, adjusted
+    int64_t end = 0;
+    size_t byteStart = 0; // the same positions in the UTF-8 text
+    size_t byteEnd = 0;
+    bool empty() const { return start == end; }
+};
+
+FieldSelection fieldSelection(std::string_view text, int64_t selStart, int64_t selEnd);
+
+} // namespace ostrel::answerkit

@@ -1,0 +1,348 @@
+// Key-press planning: skill requests, selections, short instructions, long
+// texts and blank fields against the window's candidate meetings; the raw
+// values and JSON forms of the key-press types.
+#include "OstrelAnswerKit/KeyPress.h"
+
+#include "FieldSelection.h"
+#include "OstrelPlatform/Text.h"
+
+namespace ostrel {
+
+namespace {
+
+namespace text = platform::text;
+using Candidate = KeyPress::MeetingCandidate;
+using Kind = KeyPress::Kind;
+using Plan = KeyPress::Plan;
+
+std::string trimmed(std::string_view s) {
+    return std::string(text::trimWhitespaceAndNewlines(s));
+}
+
+int64_t utf16Length(std::string_view s) {
+    return static_cast<int64_t>(text::utf16Length(s));
+}
+
+Plan ambiguous(std::vector<Candidate> choices, Kind asked) {
+    Plan plan{Kind::ambiguous};
+    plan.choices = std::move(choices);
+    plan.asked = asked;
+    return plan;
+}
+
+Plan matchedPlan(Kind kind, std::optional<Candidate> matched) {
+    Plan plan{kind};
+    plan.matched = std::move(matched);
+    return plan;
+}
+
+Plan guess(std::string lookedAt) {
+    Plan plan{Kind::guess};
+    plan.lookedAt = std::move(lookedAt);
+    return plan;
+}
+
+template <class Enum> std::optional<Enum> fromRaw(const std::vector<Enum>& cases, std::string_view raw) {
+    for (Enum value : cases) {
+        if (rawValue(value) == raw)
+            return value;
+    }
+    return std::nullopt;
+}
+
+[[noreturn]] void unknown(std::string_view what, const std::string& raw) {
+    throw platform::JsonDecodingError(platform::JsonDecodingError::Kind::dataCorrupted, "",
+                                      "unknown " + std::string(what) + " \"" + raw + "\"");
+}
+
+size_t combine(size_t seed, size_t value) {
+    return seed ^ (value + 0x9e3779b97f4a7c15ull + (seed << 6) + (seed >> 2));
+}
+
+} // namespace
+
+const platform::Regex& KeyPress::skillPattern() {
+    static const platform::Regex pattern(R"(^/([a-z0-9-]+)(?:\s+([\s\S]*))?$)",
+                                         platform::Regex::Options{.caseInsensitive = true});
+    return pattern;
+}
+
+const platform::Regex& KeyPress::slashQueryPattern() {
+    static const platform::Regex pattern(R"(^/([a-z0-9-]*)$)",
+                                         platform::Regex::Options{.caseInsensitive = true});
+    return pattern;
+}
+
+std::vector<std::string> KeyPress::words(std::string_view s) {
+    std::vector<std::string> out;
+    std::string current;
+    for (char32_t c : text::codePoints(text::lowercased(s))) {
+        if (text::isUnicodeWhiteSpace(c)) {
+            if (!current.empty())
+                out.push_back(std::move(current));
+            current.clear();
+        } else {
+            current += text::fromCodePoint(c);
+        }
+    }
+    if (!current.empty())
+        out.push_back(std::move(current));
+    return out;
+}
+
+std::vector<Candidate> KeyPress::fitting(const std::vector<Candidate>& candidates,
+                                         const std::vector<std::string>& words) {
+    std::vector<std::string> kept;
+    for (const std::string& word : words) {
+        if (text::utf16Length(word) >= 3)
+            kept.push_back(word);
+    }
+    std::vector<Candidate> out;
+    if (kept.empty())
+        return out;
+    for (const Candidate& candidate : candidates) {
+        int64_t hits = 0;
+        for (const std::string& term : candidate.terms) {
+            for (const std::string& word : kept) {
+                if (term.find(word) != std::string::npos || word.find(term) != std::string::npos) {
+                    ++hits;
+                    break;
+                }
+            }
+        }
+        if (hits >= matchMin)
+            out.push_back(candidate);
+    }
+    return out;
+}
+
+std::optional<KeyPress::SkillText> KeyPress::skillText(std::string_view s) {
+    std::optional<platform::RegexMatch> match = skillPattern().firstMatch(trimmed(s));
+    if (!match)
+        return std::nullopt;
+    SkillText out{match->group(1), std::nullopt};
+    if (match->has(2))
+        out.request = match->group(2);
+    return out;
+}
+
+std::optional<std::string> KeyPress::slashQuery(std::string_view s) {
+    std::optional<platform::RegexMatch> match = slashQueryPattern().firstMatch(s);
+    if (!match)
+        return std::nullopt;
+    return match->group(1);
+}
+
+std::string KeyPress::slice(std::string_view s, int64_t start, int64_t end) {
+    answerkit::FieldSelection cut = answerkit::fieldSelection(s, start, end);
+    return std::string(s.substr(cut.byteStart, cut.byteEnd - cut.byteStart));
+}
+
+KeyPress::Plan KeyPress::plan(const World& world, const Press& press) {
+    const std::vector<Candidate>& candidates = world.candidates;
+    const std::string t = trimmed(press.text);
+
+    if (std::optional<SkillText> skill = skillText(press.text)) {
+        const std::string request = skill->request ? trimmed(*skill->request) : "";
+        std::vector<Candidate> fit = fitting(candidates, words(request));
+        Plan out;
+        if (fit.size() >= 2) {
+            out = ambiguous(std::move(fit), Kind::skill);
+        } else if (fit.size() == 1) {
+            out = matchedPlan(Kind::skill, fit.front());
+        } else if (request.empty() && candidates.size() == 1) {
+            out = matchedPlan(Kind::skill, candidates.front());
+        } else if (request.empty() && candidates.size() >= 2) {
+            out = ambiguous(candidates, Kind::skill);
+        } else {
+            out = Plan{Kind::skill};
+        }
+        out.skill = text::lowercased(skill->skill);
+        out.request = request;
+        return out;
+    }
+
+    const std::string selected = trimmed(slice(press.text, press.selStart, press.selEnd));
+    if (!selected.empty()) {
+        std::vector<Candidate> fit = fitting(candidates, words(selected));
+        if (fit.empty())
+            fit = candidates;
+        if (fit.size() == 1)
+            return matchedPlan(Kind::selection, fit.front());
+        if (fit.size() >= 2)
+            return ambiguous(std::move(fit), Kind::selection);
+        return guess(selected);
+    }
+
+    if (!t.empty()) {
+        std::vector<Candidate> fit = fitting(candidates, words(t));
+        if (utf16Length(t) <= instructionMax) {
+            if (fit.size() == 1)
+                return matchedPlan(Kind::instruction, fit.front());
+            if (fit.size() >= 2)
+                return ambiguous(std::move(fit), Kind::instruction);
+            return guess(t);
+        }
+        if (fit.empty()) {
+            return matchedPlan(Kind::unchanged, candidates.empty()
+                                                    ? std::nullopt
+                                                    : std::optional<Candidate>(candidates.front()));
+        }
+        if (fit.size() == 1)
+            return matchedPlan(Kind::unchanged, fit.front());
+        return ambiguous(std::move(fit), Kind::unchanged);
+    }
+
+    if (candidates.size() >= 2)
+        return ambiguous(candidates, Kind::empty);
+    if (candidates.size() == 1)
+        return matchedPlan(Kind::empty, candidates.front());
+    return guess("this window");
+}
+
+KeyPress::Plan KeyPress::resolveAsked(const Plan& plan, const MeetingCandidate& chosen) {
+    if (plan.kind != Kind::ambiguous)
+        return plan;
+    Plan out{plan.asked.value_or(Kind::empty)};
+    out.skill = plan.skill;
+    out.request = plan.request;
+    out.matched = chosen;
+    return out;
+}
+
+KeyPress::Plan KeyPress::pulled(const Press& press, const MeetingCandidate& chosen) {
+    Kind kind = Kind::empty;
+    const std::string t = trimmed(press.text);
+    if (!trimmed(slice(press.text, press.selStart, press.selEnd)).empty()) {
+        kind = Kind::selection;
+    } else if (!t.empty()) {
+        kind = utf16Length(t) <= instructionMax ? Kind::instruction : Kind::unchanged;
+    }
+    return matchedPlan(kind, chosen);
+}
+
+std::string_view rawValue(KeyPress::Kind kind) {
+    switch (kind) {
+    case Kind::empty:
+        return "empty";
+    case Kind::instruction:
+        return "instruction";
+    case Kind::selection:
+        return "selection";
+    case Kind::skill:
+        return "skill";
+    case Kind::ambiguous:
+        return "ambiguous";
+    case Kind::guess:
+        return "guess";
+    case Kind::unchanged:
+        return "unchanged";
+    }
+    return "empty";
+}
+
+std::string_view rawValue(KeyPress::MarkPhase phase) {
+    using Phase = KeyPress::MarkPhase;
+    switch (phase) {
+    case Phase::looking:
+        return "looking";
+    case Phase::reading:
+        return "reading";
+    case Phase::guess:
+        return "guess";
+    case Phase::almost:
+        return "almost";
+    case Phase::writing:
+        return "writing";
+    case Phase::asked:
+        return "asked";
+    }
+    return "looking";
+}
+
+const std::vector<KeyPress::Kind>& allKeyPressKinds() {
+    static const std::vector<Kind> cases{Kind::empty,     Kind::instruction, Kind::selection, Kind::skill,
+                                         Kind::ambiguous, Kind::guess,       Kind::unchanged};
+    return cases;
+}
+
+const std::vector<KeyPress::MarkPhase>& allMarkPhases() {
+    using Phase = KeyPress::MarkPhase;
+    static const std::vector<Phase> cases{Phase::looking, Phase::reading, Phase::guess,
+                                          Phase::almost,  Phase::writing, Phase::asked};
+    return cases;
+}
+
+std::optional<KeyPress::Kind> keyPressKindFromRawValue(std::string_view raw) {
+    return fromRaw(allKeyPressKinds(), raw);
+}
+
+std::optional<KeyPress::MarkPhase> markPhaseFromRawValue(std::string_view raw) {
+    return fromRaw(allMarkPhases(), raw);
+}
+
+platform::Json toJson(KeyPress::Kind kind) {
+    return platform::Json(std::string(rawValue(kind)));
+}
+platform::Json toJson(KeyPress::MarkPhase phase) {
+    return platform::Json(std::string(rawValue(phase)));
+}
+
+KeyPress::Kind keyPressKindFromJson(const platform::Json& json) {
+    std::string raw = platform::json::asString(json);
+    if (auto kind = keyPressKindFromRawValue(raw))
+        return *kind;
+    unknown("key-press kind", raw);
+}
+
+KeyPress::MarkPhase markPhaseFromJson(const platform::Json& json) {
+    std::string raw = platform::json::asString(json);
+    if (auto phase = markPhaseFromRawValue(raw))
+        return *phase;
+    unknown("mark phase", raw);
+}
+
+platform::Json toJson(const KeyPress::MeetingCandidate& candidate) {
+    return platform::Json{{"id", candidate.id},
+                          {"title", candidate.title},
+                          {"date", candidate.date},
+                          {"terms", candidate.terms}};
+}
+
+KeyPress::MeetingCandidate meetingCandidateFromJson(const platform::Json& json) {
+    platform::json::requireObject(json, "candidate");
+    return KeyPress::MeetingCandidate{
+        platform::json::requiredString(json, "id"), platform::json::requiredString(json, "title"),
+        platform::json::requiredString(json, "date"), platform::json::requiredStringArray(json, "terms")};
+}
+
+platform::Json toJson(const KeyPress::FieldSnapshot& snapshot) {
+    return platform::Json{
+        {"text", snapshot.text}, {"selStart", snapshot.selStart}, {"selEnd", snapshot.selEnd}};
+}
+
+KeyPress::FieldSnapshot fieldSnapshotFromJson(const platform::Json& json) {
+    platform::json::requireObject(json, "snapshot");
+    return KeyPress::FieldSnapshot{platform::json::requiredString(json, "text"),
+                                   platform::json::requiredInt(json, "selStart"),
+                                   platform::json::requiredInt(json, "selEnd")};
+}
+
+} // namespace ostrel
+
+size_t std::hash<ostrel::KeyPress::MeetingCandidate>::operator()(
+    const ostrel::KeyPress::MeetingCandidate& candidate) const noexcept {
+    std::hash<std::string> h;
+    size_t seed = ostrel::combine(h(candidate.id), h(candidate.title));
+    seed = ostrel::combine(seed, h(candidate.date));
+    for (const std::string& term : candidate.terms)
+        seed = ostrel::combine(seed, h(term));
+    return ostrel::combine(seed, candidate.terms.size());
+}
+
+size_t std::hash<ostrel::KeyPress::FieldSnapshot>::operator()(
+    const ostrel::KeyPress::FieldSnapshot& snapshot) const noexcept {
+    size_t seed = std::hash<std::string>()(snapshot.text);
+    seed = ostrel::combine(seed, std::hash<int64_t>()(snapshot.selStart));
+    return ostrel::combine(seed, std::hash<int64_t>()(snapshot.selEnd));
+}
