@@ -125,6 +125,16 @@ TEST(LandSidecarTest, DecodingAcceptsAndRefuses) {
         EXPECT_THROW(LandSidecar::decode(bytes), platform::JsonDecodingError) << bytes;
 }
 
+TEST(LandSidecarTest, DeepNestingNeitherCrashesNorPasses) {
+    const std::string nested = std::string(100000, '[') + std::string(100000, ']');
+    std::string bytes = LandSidecar::encode(sidecar());
+    EXPECT_EQ(LandSidecar::decode(std::string(bytes).insert(1, "\"deep\":" + nested + ",")), sidecar());
+    const size_t at = bytes.find("\"participants\" : [");
+    ASSERT_NE(at, std::string::npos);
+    bytes.replace(at, bytes.find(']', at) - at + 1, "\"participants\" : " + nested);
+    EXPECT_THROW(LandSidecar::decode(bytes), platform::JsonDecodingError);
+}
+
 TEST(LandSidecarTest, FileNames) {
     for (const char* key : {"m-d3202aba73bf368f", "ab_c_d", "rec..1", "Caf\u00e9-1", ".json"})
         EXPECT_EQ(LandSidecar::fileName(key), std::string(key) + ".json");
