@@ -1,0 +1,78 @@
+// New files written as one batch, data first and names after: every file's
+// contents go to a hidden temporary beside its destination, the batch's data
+// is made durable with one flush per file system, and only then does each
+// temporary take its name (never replacing anything), each folder synced once.
+// A crash at any point leaves at most hidden temporaries, never an empty or
+// partial file under a real name.
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace ostrel::platform {
+
+class StagedWrites {
+public:
+    // What became of one staged file when the batch was published.
+    struct Published {
+        enum class Status { published, existed, failed, discarded };
+        Status status = Status::discarded;
+        std::string reason; // failed: the error's description
+    };
+
+    // Reads the umask once: new files get 0644 without its bits.
+    StagedWrites();
+    // Removes every temporary that was not published.
+    ~StagedWrites();
+    StagedWrites(const StagedWrites&) = delete;
+    StagedWrites& operator=(const StagedWrites&) = delete;
+
+    // Writes `data` to a temporary in `destination`'s folder, which must
+    // exist, without flushing it. Returns the file's index. Throws FileError.
+    size_t stage(const std::string& destination, std::string_view data);
+    // The destination and the temporary (which holds the data until published).
+    const std::string& destination(size_t index) const { return files_[index].destination; }
+    const std::string& temporary(size_t index) const { return files_[index].temporary; }
+    // Drops a staged file: it will not be published.
+    void discard(size_t index);
+    size_t size() const { return files_.size(); }
+
+    // Flushes the data, then renames each staged file in stage order with no
+    // replace, then syncs each destination folder once. `keep(index)` is
+    // asked just before each rename and may say no (the file is discarded),
+    // so a caller can give up the rest of a group after one failure. Returns
+    // one result per staged file.
+    template <class Keep> std::vector<Published> publish(Keep keep) {
+        flush();
+        std::vector<Published> results(files_.size());
+        for (size_t i = 0; i < files_.size(); ++i) {
+            if (files_[i].temporary.empty())
+                continue;
+            if (!keep(i, results)) {
+                discard(i);
+                continue;
+            }
+            results[i] = rename(i);
+        }
+        syncFolders();
+        return results;
+    }
+
+private:
+    struct File {
+        std::string destination;
+        std::string temporary; // empty once published or discarded
+        std::string folder;
+    };
+    void flush();
+    Published rename(size_t index);
+    void syncFolders();
+
+    unsigned mode_;
+    std::vector<File> files_;
+    std::vector<std::string> touchedFolders_;
+};
+
+} // namespace ostrel::platform
