@@ -4,6 +4,8 @@
 #include "OstrelMCP/MeetingStore.h"
 
 #include <algorithm>
+#include <climits>
+#include <cstdint>
 #include <unordered_map>
 #include <utility>
 
@@ -11,6 +13,7 @@
 #include "OstrelMarkdownKit/MarkdownTranscriptParser.h"
 #include "OstrelMarkdownKit/OstrelTranscriptMarker.h"
 #include "OstrelMarkdownKit/RankedTranscriptSearch.h"
+#include "OstrelMarkdownKit/RawTermFilter.h"
 #include "OstrelMarkdownKit/SkillsFolder.h"
 #include "OstrelPlatform/FileSystem.h"
 #include "OstrelPlatform/Paths.h"
@@ -66,12 +69,11 @@ std::string MeetingStore::StoreError::message(Case errorCase, std::string_view p
     return p;
 }
 
-std::vector<MeetingStore::Meeting> MeetingStore::scan() const {
+void MeetingStore::forEachOwnTranscript(
+    const std::function<void(const std::string& path, std::string&& contents)>& visit) const {
     const platform::FileManager& fileManager = platform::files();
     if (!fileManager.isDirectory(folder))
         throw StoreError(StoreError::Case::folderMissing, folder);
-
-    std::vector<Meeting> meetings;
     for (const platform::WalkEntry& entry : fileManager.walk(folder)) {
         if (entry.isDirectory || !hasMarkdownExtension(entry.path))
             continue;
@@ -90,11 +92,17 @@ std::vector<MeetingStore::Meeting> MeetingStore::scan() const {
         std::optional<std::string> contents = readResolved(readPath);
         if (!contents || !OstrelTranscriptMarker::declares(*contents))
             continue;
-        std::optional<TranscriptDocument> document = MarkdownTranscriptParser::parse(*contents);
-        if (!document)
-            continue;
-        meetings.push_back(Meeting{path::standardized(entry.path), std::move(*document)});
+        visit(entry.path, std::move(*contents));
     }
+}
+
+std::vector<MeetingStore::Meeting> MeetingStore::scan() const {
+    std::vector<Meeting> meetings;
+    forEachOwnTranscript([&](const std::string& entryPath, std::string&& contents) {
+        std::optional<TranscriptDocument> document = MarkdownTranscriptParser::parse(contents);
+        if (document)
+            meetings.push_back(Meeting{path::standardized(entryPath), std::move(*document)});
+    });
     // Plain string order on ISO dates and times is time order; the path makes it total.
     std::stable_sort(meetings.begin(), meetings.end(), [](const Meeting& a, const Meeting& b) {
         const std::string& keyA = sortKey(a);
@@ -105,6 +113,32 @@ std::vector<MeetingStore::Meeting> MeetingStore::scan() const {
     });
     return meetings;
 }
+
+namespace {
+
+// One meeting that may still reach the page: where it sorts, and what the
+// page needs of it. Without terms only the front matter was parsed, so the
+// file's text is kept to parse the whole document should it make the page.
+struct Candidate {
+    std::string key; // startedAt, else date
+    std::string path;
+    int64_t score = 0;
+    MeetingStore::SearchHit hit;
+    std::string contents;
+};
+
+// The call's order: the scan's newest first (key, then the greater path) or,
+// for relevance, the score first with the scan's order breaking ties, which
+// is what a stable sort by score over the scan gives.
+bool before(const Candidate& a, const Candidate& b, bool byScore) {
+    if (byScore && a.score != b.score)
+        return a.score > b.score;
+    if (a.key != b.key)
+        return a.key > b.key;
+    return a.path > b.path;
+}
+
+} // namespace
 
 MeetingStore::SearchResult MeetingStore::search(const SearchFilters& filters) const {
     const int64_t offset = std::max<int64_t>(filters.offset, 0);
@@ -121,43 +155,96 @@ MeetingStore::SearchResult MeetingStore::search(const SearchFilters& filters) co
     scope.dateFrom = filters.dateFrom;
     scope.dateTo = filters.dateTo;
     scope.participant = filters.participant;
+    const bool byScore = filters.sort && text::lowercased(*filters.sort) == "relevance";
+    const RawTermFilter rawFilter(terms);
 
-    std::vector<std::pair<SearchHit, int64_t>> scored;
-    for (Meeting& meeting : scan()) {
+    // Only the best offset + limit meetings by the call's order can reach the
+    // page, so only they are kept, in a heap whose top is the worst of them.
+    const size_t keep = static_cast<size_t>(std::min<int64_t>(offset, INT64_MAX - limit) + limit);
+    std::vector<Candidate> kept;
+    auto worseFirst = [byScore](const Candidate& a, const Candidate& b) { return before(a, b, byScore); };
+    int64_t total = 0;
+    auto offer = [&](Candidate&& candidate) {
+        ++total;
+        if (kept.size() < keep) {
+            kept.push_back(std::move(candidate));
+            std::push_heap(kept.begin(), kept.end(), worseFirst);
+        } else if (before(candidate, kept.front(), byScore)) {
+            std::pop_heap(kept.begin(), kept.end(), worseFirst);
+            kept.back() = std::move(candidate);
+            std::push_heap(kept.begin(), kept.end(), worseFirst);
+        }
+    };
+
+    forEachOwnTranscript([&](const std::string& entryPath, std::string&& contents) {
+        // A term the raw text cannot hold rules the file out before parsing.
+        if (!terms.empty() && !rawFilter.mayMatch(contents))
+            return;
+        std::optional<TranscriptDocument> document =
+            terms.empty() ? MarkdownTranscriptParser::parseFrontMatter(contents)
+                          : MarkdownTranscriptParser::parse(contents);
+        if (!document)
+            return;
+        Meeting meeting{path::standardized(entryPath), std::move(*document)};
         if (!scope.admits(meeting.path, meeting.doc))
-            continue;
+            return;
+        Candidate candidate;
+        candidate.key = sortKey(meeting);
+        candidate.path = meeting.path;
         if (terms.empty()) {
-            scored.push_back({SearchHit{std::move(meeting), 0, {}}, 0});
-            continue;
+            // Ruled out without the body being parsed: the path and key decide.
+            if (kept.size() >= keep && !before(candidate, kept.front(), byScore)) {
+                ++total;
+                return;
+            }
+            candidate.contents = std::move(contents);
+            candidate.hit = SearchHit{std::move(meeting), 0, {}};
+            offer(std::move(candidate));
+            return;
         }
         std::optional<RankedTranscriptSearch::DocumentMatch> match =
             RankedTranscriptSearch::match(meeting.doc, terms);
         if (!match)
-            continue;
-        const int64_t score = match->score;
-        scored.push_back(
-            {SearchHit{std::move(meeting), match->matchingTurns, std::move(match->snippets)}, score});
-    }
-    if (filters.sort && text::lowercased(*filters.sort) == "relevance") {
-        // Stable, so equal scores keep the newest-first order of the scan.
-        std::stable_sort(scored.begin(), scored.end(),
-                         [](const auto& a, const auto& b) { return a.second > b.second; });
-    }
+            return;
+        candidate.score = match->score;
+        candidate.hit = SearchHit{std::move(meeting), match->matchingTurns, std::move(match->snippets)};
+        offer(std::move(candidate));
+    });
 
+    std::sort_heap(kept.begin(), kept.end(), worseFirst);
     SearchResult result;
-    result.total = static_cast<int64_t>(scored.size());
+    result.total = total;
     result.offset = offset;
-    const size_t start = static_cast<size_t>(std::min<int64_t>(offset, result.total));
-    const size_t end = std::min(scored.size(), start + static_cast<size_t>(limit));
-    for (size_t i = start; i < end; ++i)
-        result.hits.push_back(std::move(scored[i].first));
+    for (size_t i = static_cast<size_t>(std::min<int64_t>(offset, static_cast<int64_t>(kept.size())));
+         i < kept.size(); ++i) {
+        Candidate& candidate = kept[i];
+        if (terms.empty()) {
+            // parse() succeeds wherever parseFrontMatter() did.
+            if (std::optional<TranscriptDocument> whole = MarkdownTranscriptParser::parse(candidate.contents))
+                candidate.hit.meeting.doc = std::move(*whole);
+        }
+        result.hits.push_back(std::move(candidate.hit));
+    }
     return result;
 }
 
 std::vector<MeetingStore::ParticipantSummary> MeetingStore::participants() const {
     std::vector<ParticipantSummary> summaries;
     std::unordered_map<std::string, size_t> indexOfName;
-    for (const Meeting& meeting : scan()) {
+    // Names, dates and titles are all front matter: the bodies are never parsed.
+    std::vector<Meeting> meetings;
+    forEachOwnTranscript([&](const std::string& entryPath, std::string&& contents) {
+        if (std::optional<TranscriptDocument> document = MarkdownTranscriptParser::parseFrontMatter(contents))
+            meetings.push_back(Meeting{path::standardized(entryPath), std::move(*document)});
+    });
+    std::sort(meetings.begin(), meetings.end(), [](const Meeting& a, const Meeting& b) {
+        const std::string& keyA = sortKey(a);
+        const std::string& keyB = sortKey(b);
+        if (keyA != keyB)
+            return keyA > keyB;
+        return a.path > b.path;
+    });
+    for (const Meeting& meeting : meetings) {
         for (const std::string& written : meeting.doc.participants) {
             std::string name(text::trimBlanks(written));
             if (name.empty())

@@ -22,6 +22,10 @@ struct MarkdownTranscriptParser {
     // document: unknown keys and lines are ignored, unreadable numbers give 0,
     // missing sections give empty texts. It does not look for the own-file marker.
     static std::optional<TranscriptDocument> parse(std::string_view text);
+    // The same document with only its front-matter fields filled (the body's
+    // notes, turns and sections left empty), for callers that filter or sort
+    // on those fields alone. Nothing exactly when parse() gives nothing.
+    static std::optional<TranscriptDocument> parseFrontMatter(std::string_view text);
 
     // The text without its whole-line HTML comments (lines that, trimmed of
     // blanks, begin with "<!--" and end with "-->"). A text without "<!--"

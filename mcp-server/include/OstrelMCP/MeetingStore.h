@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -99,6 +100,12 @@ struct MeetingStore {
 
     // "Speaker " followed by one or more number characters.
     static bool isGenericLabel(std::string_view name);
+
+private:
+    // Each file of the folder tree that scan() would parse, with its text, in
+    // walk order. Throws StoreError(folderMissing).
+    void forEachOwnTranscript(
+        const std::function<void(const std::string& path, std::string&& contents)>& visit) const;
 };
 
 } // namespace ostrel

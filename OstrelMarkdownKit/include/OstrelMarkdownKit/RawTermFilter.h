@@ -1,0 +1,32 @@
+// A cheap test of a transcript file's raw text, before it is parsed, for
+// search terms it cannot contain. Every field the literal search reads is a
+// piece of the file's text, and a term occurs in a field when its folded form
+// is a substring of the field's folded form; so a term whose folded form is
+// not in the folded raw text occurs nowhere in the document. The test never
+// rules out a file that could match: terms it cannot judge cheaply (folded
+// forms beyond ASCII, line breaks) are passed over, and only the neighbourhood
+// of the text's non-ASCII characters is ever folded.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace ostrel {
+
+class RawTermFilter {
+public:
+    explicit RawTermFilter(const std::vector<std::string>& terms);
+
+    // False only when some term cannot occur in any field of the document
+    // parsed from `raw` (the whole file text, valid UTF-8).
+    bool mayMatch(std::string_view raw) const;
+
+    // Whether the folded form of `raw` could hold the ASCII `folded` text.
+    static bool mayHoldFolded(std::string_view raw, std::string_view folded);
+
+private:
+    std::vector<std::string> folded_; // the terms it can judge
+};
+
+} // namespace ostrel

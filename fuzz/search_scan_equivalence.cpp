@@ -1,0 +1,60 @@
+// Fuzzes the shortcuts of the folder search against the straightforward
+// path, for any query and any file text: the raw-text filter never rules out
+// a document that matches, and the front-matter-only parse gives exactly the
+// front-matter fields of the whole parse. Input: the query, a NUL byte, the
+// file text (no NUL: the whole input is the text, with a query taken from its
+// first line).
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "OstrelMarkdownKit/MarkdownTranscriptParser.h"
+#include "OstrelMarkdownKit/RankedTranscriptSearch.h"
+#include "OstrelMarkdownKit/RawTermFilter.h"
+#include "OstrelPlatform/Text.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    using ostrel::MarkdownTranscriptParser;
+    using ostrel::RankedTranscriptSearch;
+    using ostrel::TranscriptDocument;
+    namespace text = ostrel::platform::text;
+    const std::string_view bytes(reinterpret_cast<const char*>(data), size);
+    size_t cut = bytes.find('\0');
+    std::string_view query;
+    std::string_view file = bytes;
+    if (cut != std::string_view::npos) {
+        query = bytes.substr(0, cut);
+        file = bytes.substr(cut + 1);
+    } else {
+        query = bytes.substr(0, std::min(bytes.find('\n'), bytes.size()));
+    }
+    // The scan reads only valid UTF-8 files, and queries arrive as JSON text.
+    if (!text::isValidUTF8(file) || !text::isValidUTF8(query))
+        return 0;
+
+    const std::optional<TranscriptDocument> whole = MarkdownTranscriptParser::parse(file);
+    const std::optional<TranscriptDocument> head = MarkdownTranscriptParser::parseFrontMatter(file);
+    if (whole.has_value() != head.has_value())
+        std::abort();
+    if (whole) {
+        TranscriptDocument expected = *whole;
+        expected.notes.clear();
+        expected.turns.clear();
+        expected.summary.clear();
+        expected.meetingNotes.clear();
+        expected.actionItems.clear();
+        expected.keyMoments.clear();
+        if (!(expected == *head))
+            std::abort();
+    }
+
+    const std::vector<std::string> terms = RankedTranscriptSearch::terms(query);
+    if (whole && !terms.empty() && RankedTranscriptSearch::match(*whole, terms).has_value() &&
+        !ostrel::RawTermFilter(terms).mayMatch(file)) {
+        std::abort();
+    }
+    return 0;
+}
