@@ -1,0 +1,116 @@
+#include "OstrelMemoryKit/Prepare/PrepareSidecar.h"
+
+#include <utility>
+
+#include "OstrelMemoryKit/Foundations/EngineIdentifiers.h"
+#include "PrepareJson.h"
+
+namespace ostrel {
+
+using namespace prepare_json;
+
+PrepareSidecar::InvalidMeetingKey::InvalidMeetingKey(std::string key)
+    : std::invalid_argument("not a storable meeting key: " + key), key(std::move(key)) {}
+
+PrepareSidecar::DecodeError::DecodeError(Case errorCase)
+    : std::runtime_error("unsupportedSchema"), errorCase(errorCase) {}
+
+PrepareSidecar::DecodeError PrepareSidecar::DecodeError::unsupportedSchema(std::string schema) {
+    DecodeError error(Case::unsupportedSchema);
+    error.schema = std::move(schema);
+    return error;
+}
+
+std::string PrepareSidecar::stamp(platform::Instant instant) {
+    return platform::iso8601(instant);
+}
+
+std::optional<platform::Instant> PrepareSidecar::parseStamp(std::string_view text) {
+    return platform::parseISO8601(text);
+}
+
+std::string PrepareSidecar::encode(const PrepareSidecar& sidecar) {
+    Json object = Json::object();
+    object["schema"] = sidecar.schema;
+    object["meetingKey"] = sidecar.meetingKey;
+    object["contentFingerprint"] = sidecar.contentFingerprint;
+    object["relativePath"] = sidecar.relativePath;
+    object["title"] = sidecar.title;
+    object["date"] = sidecar.date;
+    object["preparedAt"] = stamp(sidecar.preparedAt);
+    object["route"] = sidecar.route;
+    object["model"] = sidecar.model;
+    object["recipeVersion"] = sidecar.recipeVersion;
+    object["inputHash"] = sidecar.inputHash;
+    object["output"] = toJson(sidecar.output);
+    return platform::writeJson(object, {.pretty = true, .sortedKeys = true, .escapeSlashes = false});
+}
+
+namespace {
+
+platform::Instant requiredInstant(const Json& object, std::string_view key) {
+    const std::string text = json::requiredString(object, key);
+    if (const auto instant = PrepareSidecar::parseStamp(text))
+        return *instant;
+    throw JsonDecodingError(JsonDecodingError::Kind::dataCorrupted, std::string(key),
+                            "Expected date string to be ISO8601-formatted for key '" + std::string(key) +
+                                "'.");
+}
+
+PrepareSidecar read(const Json& object) {
+    json::requireObject(object);
+    return PrepareSidecar{
+        .schema = json::requiredString(object, "schema"),
+        .meetingKey = json::requiredString(object, "meetingKey"),
+        .contentFingerprint = json::requiredString(object, "contentFingerprint"),
+        .relativePath = json::requiredString(object, "relativePath"),
+        .title = json::requiredString(object, "title"),
+        .date = json::requiredString(object, "date"),
+        .preparedAt = requiredInstant(object, "preparedAt"),
+        .route = json::requiredString(object, "route"),
+        .model = json::requiredString(object, "model"),
+        .recipeVersion = json::requiredString(object, "recipeVersion"),
+        .inputHash = json::requiredString(object, "inputHash"),
+        .output = requiredValue<PrepareOutput>(object, "output", prepareOutputFromJson),
+    };
+}
+
+} // namespace
+
+PrepareSidecar PrepareSidecar::decode(std::string_view bytes) {
+    PrepareSidecar sidecar;
+    {
+        const Json parsed = platform::parseJson(bytes);
+        try {
+            sidecar = read(parsed);
+        } catch (const JsonDecodingError&) {
+            throw;
+        } catch (const Json::exception& error) {
+            // The typed helpers check kinds before they read, so this is a
+            // guard: callers see one error type whatever the bytes were.
+            throw JsonDecodingError(JsonDecodingError::Kind::dataCorrupted, "", error.what());
+        }
+    }
+    if (sidecar.schema != currentSchema)
+        throw DecodeError::unsupportedSchema(std::move(sidecar.schema));
+    return sidecar;
+}
+
+namespace {
+
+// What MeetingKey::make can produce: letters, numbers, "-", "_" and "." only
+// (so no "/", backslash, NUL, blank or control character), at most 250 bytes so
+// the name with ".json" fits a file system's 255.
+bool isStorable(std::string_view key) {
+    return !key.empty() && key.size() <= 250 && MeetingKey::sanitize(key) == key;
+}
+
+} // namespace
+
+std::string PrepareSidecar::fileName(std::string_view meetingKey) {
+    if (!isStorable(meetingKey))
+        throw InvalidMeetingKey(std::string(meetingKey));
+    return std::string(meetingKey) + ".json";
+}
+
+} // namespace ostrel
