@@ -50,7 +50,10 @@ namespace {
 
 platform::Instant requiredInstant(const Json& object, std::string_view key) {
     const std::string text = json::requiredString(object, key);
-    if (const auto instant = PrepareSidecar::parseStamp(text))
+    // A zone offset can carry a time at the edge of year 0000 or 9999 outside
+    // what a stamp can write; such a file would not read back once rewritten.
+    if (const auto instant = PrepareSidecar::parseStamp(text);
+        instant && PrepareSidecar::parseStamp(PrepareSidecar::stamp(*instant)))
         return *instant;
     throw JsonDecodingError(JsonDecodingError::Kind::dataCorrupted, std::string(key),
                             "Expected date string to be ISO8601-formatted for key '" + std::string(key) +

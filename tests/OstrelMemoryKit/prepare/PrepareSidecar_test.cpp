@@ -107,6 +107,11 @@ TEST(PrepareSidecarTest, DecodingAcceptsAndRefuses) {
         {"output with brief", [](Json& j) { j["output"]["moves"][0]["kind"] = "brief"; }, false},
         {"fractional preparedAt", [](Json& j) { j["preparedAt"] = "2026-03-04T15:30:00.5Z"; }, false},
         {"preparedAt without zone", [](Json& j) { j["preparedAt"] = "2026-03-04T15:30:00"; }, false},
+        {"preparedAt before year 0000 in UTC", [](Json& j) { j["preparedAt"] = "0000-01-01T00:00:00+01:00"; },
+         false},
+        {"preparedAt after year 9999 in UTC", [](Json& j) { j["preparedAt"] = "9999-12-31T23:30:00-01:00"; },
+         false},
+        {"preparedAt at year 0000 in UTC", [](Json& j) { j["preparedAt"] = "0000-01-01T00:00:00Z"; }, true},
         {"preparedAt as a number", [](Json& j) { j["preparedAt"] = 1772638200; }, false},
         {"top level array", [](Json& j) { j = Json::array(); }, false},
     };

@@ -1,0 +1,1 @@
+ostrel_fuzz_target(prepare_output_decode ${CMAKE_CURRENT_SOURCE_DIR}/prepare_output_decode.cpp OstrelMemoryPrepare)

@@ -1,0 +1,1 @@
+ostrel_fuzz_target(prepare_sidecar_decode ${CMAKE_CURRENT_SOURCE_DIR}/prepare_sidecar_decode.cpp OstrelMemoryPrepare)

@@ -1,0 +1,1 @@
+ostrel_fuzz_target(prepared_move_json ${CMAKE_CURRENT_SOURCE_DIR}/prepared_move_json.cpp OstrelMemoryPrepare)
