@@ -62,8 +62,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (!replaced)
         std::abort();
     const auto reparsed = EngineRegion::parse(*replaced);
-    if (!reparsed || reparsed->openLine != open || reparsed->before != parsed->before ||
-        reparsed->after != parsed->after) {
+    // The user's text comes back as it was, but for CR LF pairs: "\r\r\n"
+    // became "\r\n" in the first pass and is read as "\n" in the second.
+    if (!reparsed || reparsed->openLine != open || reparsed->before != text::normalizeCRLF(parsed->before) ||
+        reparsed->after != text::normalizeCRLF(parsed->after)) {
         std::abort();
     }
     const auto line = EngineRegion::parseOpenLine(reparsed->openLine);

@@ -23,6 +23,16 @@ std::string neutralisedBody(std::string_view body) {
     return text::replaceAll(out, EngineProvenance::machinePrefix, "<! -- ostrel:written-by ");
 }
 
+size_t endMarkers(std::string_view text) {
+    size_t count = 0;
+    const std::string_view marker = TranscriptEditor::enhancedBlockEndMarker;
+    for (size_t at = text.find(marker); at != std::string_view::npos;
+         at = text.find(marker, at + marker.size())) {
+        ++count;
+    }
+    return count;
+}
+
 bool contains(std::string_view haystack, std::string_view needle) {
     return haystack.find(needle) != std::string_view::npos;
 }
@@ -64,6 +74,11 @@ std::optional<std::string> NotesBlockEdit::replace(Section section, std::string_
         return std::nullopt;
     const std::vector<std::string> tail = provenanceTail(input);
     std::string edited = TranscriptEditor::setAISection(input, rawValue(section), neutralisedBody(body));
+    // A section whose heading line is directly followed by the end marker has
+    // a body that runs past the marker to the end of the file; replacing it
+    // would drop the marker and everything the user wrote below the block.
+    if (endMarkers(edited) < endMarkers(input))
+        return std::nullopt;
 
     bool lost = false;
     for (const std::string& line : tail)

@@ -84,6 +84,23 @@ TEST(NotesBlockEditTest, NothingToWrite) {
     EXPECT_FALSE(NotesBlockEdit::replace(NotesBlockEdit::Section::actionItems, "- x", summaryOnly, now));
 }
 
+TEST(NotesBlockEditTest, AnEditNeverDropsTheEndMarker) {
+    // An empty last section right above the end marker: its body would run
+    // past the marker and take the user's text below the block with it.
+    const std::string bare =
+        kHead + "## Summary\n\nS.\n\n## Action Items\n<!-- /ostrel:ai -->\n\nThe user's own lines.\n";
+    EXPECT_FALSE(NotesBlockEdit::replace(NotesBlockEdit::Section::actionItems, "- new", bare,
+                                         at("2026-03-06T09:00:00Z")));
+    EXPECT_FALSE(
+        NotesBlockEdit::replace(NotesBlockEdit::Section::actionItems, "", bare, at("2026-03-06T09:00:00Z")));
+    // The summary above it can still be edited.
+    const auto summary =
+        NotesBlockEdit::replace(NotesBlockEdit::Section::summary, "T.", bare, at("2026-03-06T09:00:00Z"));
+    ASSERT_TRUE(summary);
+    EXPECT_NE(summary->find("## Action Items\n<!-- /ostrel:ai -->\n\nThe user's own lines.\n"),
+              std::string::npos);
+}
+
 TEST(NotesBlockEditTest, UnreadableMachineLineLeavesTheEditUnstamped) {
     const std::string foreignLine = "<!-- ostrel:written-by route=\"web\" model=\"m\" -->";
     const std::string before = file("Old.", "**You owe**\n- Send it", foreignLine);

@@ -27,8 +27,8 @@ struct NotesBlockEdit {
     // The transcript text with the section's body replaced, the provenance
     // lines restored when the new body swallowed them, and the machine line
     // stamped `edited = now`; absent when there is nothing to write (no
-    // machine-written block, no change, or the end marker lost while lines
-    // had to be restored). Without a readable machine line the edited text
+    // machine-written block, no change, or an edit that would lose an end
+    // marker, with the text below it). Without a readable machine line the edited text
     // comes back unstamped. Copies of the block's end marker and of the
     // machine-line prefix inside the body are neutralised, so an edit can
     // neither end the block early nor plant a second machine line.
