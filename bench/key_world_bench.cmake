@@ -1,0 +1,3 @@
+add_executable(key_world_bench ${CMAKE_CURRENT_SOURCE_DIR}/key_world_bench.cpp)
+target_link_libraries(key_world_bench PRIVATE OstrelAnswerKit)
+ostrel_warnings(key_world_bench)

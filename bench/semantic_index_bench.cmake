@@ -1,0 +1,3 @@
+add_executable(semantic_index_bench ${CMAKE_CURRENT_SOURCE_DIR}/semantic_index_bench.cpp)
+target_link_libraries(semantic_index_bench PRIVATE OstrelAnswerKit)
+ostrel_warnings(semantic_index_bench)

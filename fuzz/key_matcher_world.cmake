@@ -1,0 +1,1 @@
+ostrel_fuzz_target(key_matcher_world ${CMAKE_CURRENT_SOURCE_DIR}/key_matcher_world.cpp OstrelAnswerKit)
