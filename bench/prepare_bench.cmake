@@ -1,0 +1,3 @@
+add_executable(prepare_bench ${CMAKE_CURRENT_SOURCE_DIR}/prepare_bench.cpp)
+target_link_libraries(prepare_bench PRIVATE OstrelMemoryPrepare)
+ostrel_warnings(prepare_bench)
