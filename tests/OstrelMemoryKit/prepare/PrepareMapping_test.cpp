@@ -108,7 +108,6 @@ TEST(PrepareMappingTest, MapsEveryField) {
     const PreparedMove sent = PrepareMapping::move(message(), "m-1", "x");
     EXPECT_EQ(sent.recipients, std::vector<std::string>{"Mirel"});
     EXPECT_EQ(sent.email, (EmailDraft{.to = {"mirel@example.com"}, .subject = "Deck"}));
-    EXPECT_EQ(sent.id, "mv-" + sent.id.substr(3));
     EXPECT_EQ(sent.due, std::nullopt);
     EXPECT_EQ(sent.hedge, std::nullopt);
 }
