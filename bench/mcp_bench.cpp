@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iostream>
 #include <random>
 #include <string>
 #include <vector>
@@ -178,7 +179,7 @@ void runFolder(const std::string& folder, size_t count, int calls, const std::st
     std::printf("\n%zu transcripts, %.1f MB, generated in %.0f ms\n", count, static_cast<double>(bytes) / 1e6,
                 millisecondsSince(started));
 
-    ostrel::MCPServer server;
+    ostrel::MCPServer server(ostrel::platform::now, std::cerr);
     server.resolver = {home, folder};
     // A probe records nothing, so the figures hold only the search.
     server.attribution = ostrel::MCPServer::ActivityAttribution::probe;

@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
+#include <iostream>
 #include <string>
 #include <string_view>
 
@@ -15,7 +16,7 @@ namespace {
 
 const ostrel::MCPServer& server() {
     static const ostrel::MCPServer instance = [] {
-        ostrel::MCPServer made;
+        ostrel::MCPServer made(ostrel::platform::now, std::cerr);
         made.resolver = {"/nonexistent/ostrel-fuzz-home",
                          std::string("/nonexistent/ostrel-fuzz-home/Ostrel")};
         made.attribution = ostrel::MCPServer::ActivityAttribution::probe;

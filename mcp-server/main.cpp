@@ -11,6 +11,6 @@ int main(int argc, char** argv) {
     std::signal(SIGPIPE, SIG_IGN);
     std::ios::sync_with_stdio(false);
     std::vector<std::string> arguments(argv + (argc > 0 ? 1 : 0), argv + argc);
-    return ostrel::MCPProgram::run(arguments, ostrel::MCPProgram::processContext(), std::cin, std::cout,
-                                   std::cerr);
+    return ostrel::MCPProgram::run(arguments, ostrel::MCPProgram::processContext(), ostrel::platform::now, std::cin,
+                                   std::cout, std::cerr);
 }

@@ -84,8 +84,7 @@ void removeQuietly(const std::string& path) {
     }
 }
 
-void runAppState(const ParsedArguments& parsed, CommandIO& io) {
-    CLIContext context = GlobalOptions::from(parsed).context();
+void runAppState(const ParsedArguments& parsed, const CLIContext& context, CommandIO& io) {
     double timeout = parsed.floating("timeout");
     requireTimeout(timeout, "Pass a positive number such as --timeout 3.");
     AppBridge::checkStateFolder(OstrelAppStateBus::stateDirectory(context.supportDirectory), false);
@@ -126,8 +125,7 @@ private:
     std::string path_;
 };
 
-void runWebEval(const ParsedArguments& parsed, CommandIO& io) {
-    CLIContext context = GlobalOptions::from(parsed).context();
+void runWebEval(const ParsedArguments& parsed, const CLIContext& context, CommandIO& io) {
     double timeout = parsed.floating("timeout");
     requireTimeout(timeout, "Pass a positive number such as --timeout 5.");
 

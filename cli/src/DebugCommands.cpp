@@ -41,8 +41,7 @@ void post(CommandIO& io, const CLIContext& context, const std::string& name, con
     emitSuccess(io, "ostrel-cli " + name, data, context.databaseURL);
 }
 
-void runForceScheduledEnd(const ParsedArguments& parsed, CommandIO& io) {
-    CLIContext context = GlobalOptions::from(parsed).context();
+void runForceScheduledEnd(const ParsedArguments& parsed, const CLIContext& context, CommandIO& io) {
     double seconds = parsed.floating("in");
     // Infinity is refused as well: it could be posted but never printed as JSON.
     if (!(seconds >= 0) || !std::isfinite(seconds)) {
@@ -53,8 +52,7 @@ void runForceScheduledEnd(const ParsedArguments& parsed, CommandIO& io) {
          seconds);
 }
 
-void runForceNotification(const ParsedArguments& parsed, CommandIO& io) {
-    CLIContext context = GlobalOptions::from(parsed).context();
+void runForceNotification(const ParsedArguments& parsed, const CLIContext& context, CommandIO& io) {
     const std::string& kind = parsed.string("kind");
     if (!contains(DebugCommands::notificationKinds(), kind)) {
         throw unknownValue("notification kind", kind, DebugCommands::notificationKinds());
@@ -62,8 +60,7 @@ void runForceNotification(const ParsedArguments& parsed, CommandIO& io) {
     post(io, context, "debug-force-notification", kind, "kind", kind);
 }
 
-void runForceRecordingChip(const ParsedArguments& parsed, CommandIO& io) {
-    CLIContext context = GlobalOptions::from(parsed).context();
+void runForceRecordingChip(const ParsedArguments& parsed, const CLIContext& context, CommandIO& io) {
     const std::string& state = parsed.string("state");
     if (!contains(DebugCommands::pillStates(), state)) {
         throw unknownValue("pill state", state, DebugCommands::pillStates());
@@ -71,8 +68,7 @@ void runForceRecordingChip(const ParsedArguments& parsed, CommandIO& io) {
     post(io, context, "debug-force-recording-chip", state, "state", state);
 }
 
-void runSeedUpcoming(const ParsedArguments& parsed, CommandIO& io) {
-    CLIContext context = GlobalOptions::from(parsed).context();
+void runSeedUpcoming(const ParsedArguments& parsed, const CLIContext& context, CommandIO& io) {
     const std::string& mode = parsed.string("mode");
     if (mode != "seed" && mode != "clear") {
         throw CLIError::invalidInput("Unknown mode '" + mode + "'.", "Pass 'seed' (default) or 'clear'.");
@@ -80,8 +76,7 @@ void runSeedUpcoming(const ParsedArguments& parsed, CommandIO& io) {
     post(io, context, "debug-seed-upcoming", mode, "mode", mode);
 }
 
-void runCaptureWindow(const ParsedArguments& parsed, CommandIO& io) {
-    CLIContext context = GlobalOptions::from(parsed).context();
+void runCaptureWindow(const ParsedArguments& parsed, const CLIContext& context, CommandIO& io) {
     const std::string& path = parsed.string("path");
     bool png = path.size() >= 4 && path.compare(path.size() - 4, 4, ".png") == 0;
     if (path.empty() || path[0] != '/' || !png) {
@@ -91,8 +86,7 @@ void runCaptureWindow(const ParsedArguments& parsed, CommandIO& io) {
     post(io, context, "debug-capture-window", path, "path", path);
 }
 
-void runRoute(const ParsedArguments& parsed, CommandIO& io) {
-    CLIContext context = GlobalOptions::from(parsed).context();
+void runRoute(const ParsedArguments& parsed, const CLIContext& context, CommandIO& io) {
     const std::string& route = parsed.string("route");
     if (!contains(DebugCommands::routeHeads(), DebugCommands::routeHead(route))) {
         throw unknownValue("route", route, DebugCommands::routeHeads(), " (settings may carry /<group>)");

@@ -15,8 +15,8 @@ namespace {
 const char* const listCommand = "ostrel-cli dictations list";
 const char* const getCommand = "ostrel-cli dictations get";
 
-void runList(const ParsedArguments& parsed, CommandIO& io) {
-    store_commands::emitRecentList(parsed, io, listCommand, [](DictationStore& store, int64_t limit) {
+void runList(const ParsedArguments& parsed, const CLIContext& context, CommandIO& io) {
+    store_commands::emitRecentList(parsed, context, io, listCommand, [](DictationStore& store, int64_t limit) {
         Json rows = Json::array();
         for (const auto& record : store.recentDictations(limit, 0, std::nullopt, std::nullopt)) {
             rows.push_back(DictationsCommand::listRow(record));
@@ -25,8 +25,7 @@ void runList(const ParsedArguments& parsed, CommandIO& io) {
     });
 }
 
-void runGet(const ParsedArguments& parsed, CommandIO& io) {
-    CLIContext context = GlobalOptions::from(parsed).context();
+void runGet(const ParsedArguments& parsed, const CLIContext& context, CommandIO& io) {
     DictationStore store = store_commands::openExisting(context);
     int64_t id = parsed.integer("id");
     auto record = store.dictation(id);

@@ -110,8 +110,7 @@ std::string formatLabel(const TranscriptImportRunner::Outcome& outcome) {
     return outcome.format ? TranscriptImport::label(*outcome.format) : std::string();
 }
 
-void runImport(const ParsedArguments& parsed, CommandIO& io) {
-    CLIContext context = GlobalOptions::from(parsed).context();
+void runImport(const ParsedArguments& parsed, const CLIContext& context, CommandIO& io) {
     const std::string& argument = parsed.string("path");
     if (argument.empty() || (argument[0] != '/' && argument[0] != '~')) {
         throw CLIError::invalidInput("Pass an absolute path, got '" + argument + "'.",

@@ -22,8 +22,8 @@ const char* const updateCommand = "ostrel-cli meetings update-notes";
 
 CLIError meetingNotFound(int64_t id) { return store_commands::notFoundById("meeting", "meetings", id); }
 
-void runList(const ParsedArguments& parsed, CommandIO& io) {
-    store_commands::emitRecentList(parsed, io, listCommand, [&parsed](DictationStore& store, int64_t limit) {
+void runList(const ParsedArguments& parsed, const CLIContext& context, CommandIO& io) {
+    store_commands::emitRecentList(parsed, context, io, listCommand, [&parsed](DictationStore& store, int64_t limit) {
         Json rows = Json::array();
         for (const auto& record : store.recentMeetings(limit, parsed.optionalInteger("folder-id"), std::nullopt)) {
             rows.push_back(MeetingsCommand::listRow(record));
@@ -32,8 +32,7 @@ void runList(const ParsedArguments& parsed, CommandIO& io) {
     });
 }
 
-void runGet(const ParsedArguments& parsed, CommandIO& io) {
-    CLIContext context = GlobalOptions::from(parsed).context();
+void runGet(const ParsedArguments& parsed, const CLIContext& context, CommandIO& io) {
     DictationStore store = store_commands::openExisting(context);
     int64_t id = parsed.integer("id");
     auto record = store.meeting(id);
@@ -54,8 +53,7 @@ std::string readNotesFile(const std::string& path) {
     throw platform::FileError(path, EIO, "The file '" + path + "' could not be read.");
 }
 
-void runUpdateNotes(const ParsedArguments& parsed, CommandIO& io) {
-    CLIContext context = GlobalOptions::from(parsed).context();
+void runUpdateNotes(const ParsedArguments& parsed, const CLIContext& context, CommandIO& io) {
     DictationStore store = store_commands::openExisting(context);
     int64_t id = parsed.integer("id");
     if (!store.meeting(id)) throw meetingNotFound(id);

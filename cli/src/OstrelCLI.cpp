@@ -23,9 +23,8 @@ CommandNode OstrelCLI::configuration() {
     CommandNode root;
     root.definition.name = "ostrel-cli";
     root.definition.abstract = "Agent-friendly CLI for local Ostrel meetings and dictations.";
-    root.run = [](const platform::ParsedArguments&, CommandIO& io) {
+    root.run = [](const platform::ParsedArguments&, const CLIContext& context, CommandIO& io) {
         CommandSpecPayload payload = SpecCommand::specPayload();
-        CLIContext context(std::nullopt, std::nullopt);
         emitSuccess(io, "ostrel-cli", payload.toJson(), context.databaseURL);
     };
     root.children = {
@@ -83,7 +82,10 @@ int OstrelCLI::run(const std::vector<std::string>& rawArguments, CommandIO& io) 
         return 0;
     }
     try {
-        handler->second(parsed.arguments, io);
+        // Resolved once, here, for whichever command runs; the root declares
+        // no global options, so it gets the variables' or the default answer.
+        const CLIContext context = GlobalOptions::from(parsed.arguments).context();
+        handler->second(parsed.arguments, context, io);
     } catch (const CLIError& error) {
         std::string command;
         for (const auto& argument : arguments) command += (command.empty() ? "" : " ") + argument;

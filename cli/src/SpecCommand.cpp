@@ -118,8 +118,7 @@ CommandSpecPayload SpecCommand::specPayload() {
 
 CommandNode SpecCommand::node() {
     return leafCommand("spec", "Dump CLI command metadata as JSON.", {},
-                       [](const platform::ParsedArguments& parsed, CommandIO& io) {
-                           CLIContext context = GlobalOptions::from(parsed).context();
+                       [](const platform::ParsedArguments&, const CLIContext& context, CommandIO& io) {
                            emitSuccess(io, "ostrel-cli spec", specPayload().toJson(), context.databaseURL);
                        });
 }
@@ -154,8 +153,7 @@ Json InfoCommand::payload(const CLIContext& context, const std::string& programA
 
 CommandNode InfoCommand::node() {
     return leafCommand("info", "Show resolved support and database paths.", {},
-                       [](const platform::ParsedArguments& parsed, CommandIO& io) {
-                           CLIContext context = GlobalOptions::from(parsed).context();
+                       [](const platform::ParsedArguments&, const CLIContext& context, CommandIO& io) {
                            std::string program = io.arguments.empty() ? std::string() : io.arguments[0];
                            emitSuccess(io, "ostrel-cli info", payload(context, program), context.databaseURL);
                        });

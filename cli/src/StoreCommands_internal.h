@@ -36,8 +36,8 @@ inline CLIError notFoundById(const std::string& noun, const std::string& group, 
 // A list command: "--limit" of at least one; with no database yet an empty
 // list and a warning rather than an error; else `rows(store, limit)`.
 template <class Rows>
-void emitRecentList(const platform::ParsedArguments& parsed, CommandIO& io, const char* command, Rows rows) {
-    CLIContext context = GlobalOptions::from(parsed).context();
+void emitRecentList(const platform::ParsedArguments& parsed, const CLIContext& context, CommandIO& io,
+                    const char* command, Rows rows) {
     int64_t limit = parsed.integer("limit");
     if (limit < 1) throw CLIError::invalidInput(limitMessage, limitFix);
     DictationStore store(context.databaseURL);

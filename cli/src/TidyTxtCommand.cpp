@@ -15,8 +15,7 @@ using platform::ParsedArguments;
 
 namespace {
 
-void runTidy(const ParsedArguments& parsed, CommandIO& io) {
-    CLIContext context = GlobalOptions::from(parsed).context();
+void runTidy(const ParsedArguments& parsed, const CLIContext& context, CommandIO& io) {
     const std::string& folder = parsed.string("folder");
     // No tilde expansion: a "~" that reached us unexpanded is refused.
     if (folder.empty() || folder[0] != '/' || !platform::files().exists(folder)) {

@@ -51,8 +51,9 @@ MCPProgram::Context MCPProgram::processContext() {
     return context;
 }
 
-int MCPProgram::run(const std::vector<std::string>& arguments, const Context& context, std::istream& in,
-                    std::ostream& out, std::ostream& err) {
+int MCPProgram::run(const std::vector<std::string>& arguments, const Context& context,
+                    const std::function<platform::Instant()>& clock, std::istream& in, std::ostream& out,
+                    std::ostream& err) {
     if (contains(arguments, "--help") || contains(arguments, "-h")) {
         out << helpText();
         out.flush();
@@ -74,7 +75,7 @@ int MCPProgram::run(const std::vector<std::string>& arguments, const Context& co
         overrideFolder = platform::path::expandingTilde(*std::next(option), context.homeDirectory);
     }
 
-    MCPServer server;
+    MCPServer server(clock, err);
     server.resolver = TranscriptFolderResolver{context.homeDirectory, overrideFolder};
     server.attribution = MCPServer::attributionFrom(context.environment);
     server.clientContext = std::make_shared<MCPClientContext>();

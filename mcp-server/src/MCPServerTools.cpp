@@ -3,8 +3,6 @@
 // recording of each call in the support directory's activity files.
 #include "OstrelMCP/MCPServer.h"
 
-#include <iostream>
-
 #include <exception>
 #include <limits>
 
@@ -181,8 +179,8 @@ Json MCPServer::toolCall(const Json& id, const Json& params) const {
     // An activity file that exists but cannot be read is left alone rather
     // than replaced; say so, since the count is then lost for this call.
     if (recorded && AgentActivityLog::recordCall(name, AgentActivityLog::fileURL(supportDirectory),
-                                                 platform::now()) == AgentActivityLog::RecordResult::unreadable)
-        std::cerr << "ostrel-mcp: " << AgentActivityLog::fileURL(supportDirectory)
+                                                 clock()) == AgentActivityLog::RecordResult::unreadable)
+        *warnings << "ostrel-mcp: " << AgentActivityLog::fileURL(supportDirectory)
                   << " exists but cannot be read; this call was not counted\n";
     if (!known) {
         return errorResponse(id, kInvalidParams,
@@ -228,13 +226,13 @@ Json MCPServer::toolCall(const Json& id, const Json& params) const {
             }
         }
         if (feeds) {
-            const platform::Instant now = platform::now();
+            const platform::Instant now = clock();
             entry.ts = now;
             entry.triggered = attribution == ActivityAttribution::ostrelTriggered;
             entry.client = clientContext->name;
             if (AgentActivityFeed::append(entry, supportDirectory, now) ==
                 AgentActivityFeed::AppendResult::unreadable)
-                std::cerr << "ostrel-mcp: the agent activity feed in " << supportDirectory
+                *warnings << "ostrel-mcp: the agent activity feed in " << supportDirectory
                           << " exists but cannot be read; this call was not added\n";
         }
     }

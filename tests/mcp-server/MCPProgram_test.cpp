@@ -171,7 +171,7 @@ TEST(MCPProgramInProcessTest, AFailedWriteEndsTheLoopQuietly) {
     std::ostringstream out;
     out.setstate(std::ios::badbit);
     std::ostringstream err;
-    EXPECT_EQ(MCPProgram::run({}, MCPProgram::Context{home.path(), {}}, in, out, err), 0);
+    EXPECT_EQ(MCPProgram::run({}, MCPProgram::Context{home.path(), {}}, ostrel::platform::now, in, out, err), 0);
     // The loop stopped at the first failed reply and left the rest unread.
     std::string rest;
     std::getline(in, rest);

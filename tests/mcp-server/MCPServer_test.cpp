@@ -4,6 +4,8 @@
 #include "OstrelMCP/MCPServer.h"
 
 #include <filesystem>
+#include <iostream>
+#include <sstream>
 
 #include <sys/stat.h>
 
@@ -74,7 +76,7 @@ protected:
     }
 
     TempDir home;
-    MCPServer server;
+    MCPServer server{ostrel::platform::now, std::cerr};
 };
 
 TEST_F(MCPServerTest, ProtocolErrorsAndReplies) {
@@ -340,6 +342,30 @@ TEST_F(MCPServerTest, ActivityIsRecordedForSuccessfulCalls) {
         EXPECT_TRUE(entry.triggered);
         EXPECT_EQ(entry.client, "agent-x");
     }
+}
+
+TEST_F(MCPServerTest, RecordingIsDatedByTheGivenClockAndWarnsOnTheGivenStream) {
+    const ostrel::platform::Instant fixed{1772616600};   // 2026-03-04T09:30:00Z
+    std::ostringstream warnings;
+    MCPServer dated([fixed] { return fixed; }, warnings);
+    dated.resolver = server.resolver;
+    dated.toolCall(1, {{"name", "search_meetings"}, {"arguments", {{"query", "price"}}}});
+    const std::string day = AgentActivityLog::dayKey(fixed, ostrel::platform::Calendar::current());
+    EXPECT_EQ(counts(), (AgentActivityLog::Log{{day, {{"search_meetings", 1}}}}));
+    ASSERT_EQ(feed().size(), 1u);
+    EXPECT_EQ(feed()[0].ts, fixed);
+    EXPECT_EQ(warnings.str(), "");
+
+    // Folders in the files' places cannot be read, even by root.
+    std::filesystem::remove(AgentActivityLog::fileURL(supportDirectory()));
+    std::filesystem::remove(AgentActivityFeed::fileURL(supportDirectory()));
+    std::filesystem::create_directory(AgentActivityLog::fileURL(supportDirectory()));
+    std::filesystem::create_directory(AgentActivityFeed::fileURL(supportDirectory()));
+    dated.toolCall(1, {{"name", "list_participants"}});
+    EXPECT_EQ(warnings.str(), "ostrel-mcp: " + AgentActivityLog::fileURL(supportDirectory()) +
+                                  " exists but cannot be read; this call was not counted\n"
+                                  "ostrel-mcp: the agent activity feed in " + supportDirectory() +
+                                  " exists but cannot be read; this call was not added\n");
 }
 
 TEST_F(MCPServerTest, FailingSearchIsCountedButNotFed) {

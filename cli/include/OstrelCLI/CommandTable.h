@@ -15,7 +15,9 @@
 
 namespace ostrel {
 
-using CommandHandler = std::function<void(const platform::ParsedArguments&, CommandIO&)>;
+// A command's code: its parsed arguments, and the locations the entry
+// resolved once from the global options for this run.
+using CommandHandler = std::function<void(const platform::ParsedArguments&, const CLIContext&, CommandIO&)>;
 
 struct CommandNode {
     platform::CommandDefinition definition;   // its subcommands are taken from `children`

@@ -3,12 +3,15 @@
 // in-process with any streams, home folder and environment.
 #pragma once
 
+#include <functional>
 #include <istream>
 #include <map>
 #include <ostream>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "OstrelPlatform/Time.h"
 
 namespace ostrel {
 
@@ -30,11 +33,13 @@ struct MCPProgram {
     // The home folder and attribution variables of this process.
     static Context processContext();
 
-    // Arguments without the program name. Returns the exit status: 0 after
-    // help, version or end of input (also when writing a reply fails), 2 when
+    // Arguments without the program name; `clock` dates the recorded calls
+    // and warnings go to `err`. Returns the exit status: 0 after help,
+    // version or end of input (also when writing a reply fails), 2 when
     // "--transcripts-folder" lacks its path.
-    static int run(const std::vector<std::string>& arguments, const Context& context, std::istream& in,
-                   std::ostream& out, std::ostream& err);
+    static int run(const std::vector<std::string>& arguments, const Context& context,
+                   const std::function<platform::Instant()>& clock, std::istream& in, std::ostream& out,
+                   std::ostream& err);
 };
 
 } // namespace ostrel

@@ -4,17 +4,21 @@
 // Every reply is one compact line with keys sorted at every level.
 #pragma once
 
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
+#include <ostream>
 #include <set>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "OstrelMCP/MCPClientContext.h"
 #include "OstrelMCP/MeetingStore.h"
 #include "OstrelMCP/TranscriptFolderResolver.h"
 #include "OstrelPlatform/Json.h"
+#include "OstrelPlatform/Time.h"
 
 namespace ostrel {
 
@@ -24,7 +28,15 @@ struct MCPServer {
         ostrelTriggered, // started by the desktop application
         probe,           // a connection probe: nothing is recorded
     };
+    using Clock = std::function<platform::Instant()>;
 
+    // `clock` dates the recorded calls and feed entries; `warnings` hears
+    // when a recording file exists but cannot be read. The program's entry
+    // passes the system clock and its standard error.
+    MCPServer(Clock clock, std::ostream& warnings) : clock(std::move(clock)), warnings(&warnings) {}
+
+    Clock clock;
+    std::ostream* warnings;
     TranscriptFolderResolver resolver;
     ActivityAttribution attribution = ActivityAttribution::user;
     std::shared_ptr<MCPClientContext> clientContext = std::make_shared<MCPClientContext>();

@@ -96,8 +96,7 @@ public:
 
     // A dictation counts for the day of its timestamp in `calendar`; the
     // current streak ends today or yesterday relative to `now`.
-    DictationStats dictationStats(const platform::Calendar& calendar = platform::Calendar::current(),
-                                  platform::Instant now = platform::now()) const;
+    DictationStats dictationStats(const platform::Calendar& calendar, platform::Instant now) const;
     MeetingStats meetingStats() const;
 
     struct Streaks {
