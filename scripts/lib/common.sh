@@ -7,7 +7,7 @@ OSTREL_PACKAGES=(
   build-essential cmake ninja-build pkg-config
   libsqlite3-dev sqlite3 libicu-dev nlohmann-json3-dev libssl-dev zlib1g-dev
   libgtest-dev libgmock-dev libglib2.0-dev libplist-dev dbus
-  clang-14 libclang-rt-14-dev
+  clang-14 libclang-rt-14-dev clang-format-14 clang-tidy-14
   ripgrep python3-jsonschema
 )
 
@@ -16,6 +16,8 @@ ostrel_run_privileged() {
 }
 
 # Installs whatever is missing: one apt-get update, then one apt-get install.
+# Says in one line what it installs; apt's own output is shown only when the
+# installation fails.
 ostrel_ensure_packages() {
   local missing=()
   local pkg
@@ -24,23 +26,36 @@ ostrel_ensure_packages() {
       missing+=("$pkg")
     fi
   done
-  if [ "${#missing[@]}" -gt 0 ]; then
-    echo "Installing: ${missing[*]}"
-    ostrel_run_privileged apt-get update
-    ostrel_run_privileged env DEBIAN_FRONTEND=noninteractive apt-get install -y "${missing[@]}"
+  [ "${#missing[@]}" -gt 0 ] || return 0
+  echo "Installing Debian packages: ${missing[*]}"
+  local log
+  log="$(mktemp)"
+  if ! { ostrel_run_privileged apt-get update &&
+         ostrel_run_privileged env DEBIAN_FRONTEND=noninteractive apt-get install -y "${missing[@]}"; } \
+       >"$log" 2>&1 </dev/null; then
+    cat "$log" >&2
+    rm -f "$log"
+    echo "Installing the packages failed (apt's output above)." >&2
+    return 1
   fi
+  rm -f "$log"
 }
 
 ostrel_jobs() {
   nproc 2>/dev/null || echo 2
 }
 
-# ostrel_build <build-dir> [cmake options...]
+# ostrel_configure <build-dir> [cmake options...]
 # Tests build lightly optimised without debug info, which keeps CI within its
 # time on two cores; benchmarks build with scripts/bench (Release).
-ostrel_build() {
+ostrel_configure() {
   local dir="$1"; shift
   cmake -S "$OSTREL_ROOT" -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG="-O1" \
     -DCMAKE_C_FLAGS_DEBUG="-O1" "$@"
-  cmake --build "$dir" -j "$(ostrel_jobs)"
+}
+
+# ostrel_build <build-dir> [cmake options...]: configure, then build everything.
+ostrel_build() {
+  ostrel_configure "$@"
+  cmake --build "$1" -j "$(ostrel_jobs)"
 }
