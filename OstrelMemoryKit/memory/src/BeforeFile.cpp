@@ -1,0 +1,252 @@
+#include "OstrelMemoryKit/Memory/BeforeCard.h"
+
+#include "MemoryTextRules.h"
+#include "OstrelMemoryKit/Foundations/EngineRegion.h"
+#include "OstrelMemoryKit/Foundations/ISODate.h"
+#include "OstrelMemoryKit/Memory/MemoryFile.h"
+#include "OstrelPlatform/Text.h"
+
+namespace ostrel {
+
+namespace text = platform::text;
+
+namespace {
+
+constexpr size_t kSlugLength = 60;
+
+const platform::Calendar& machineCalendar() {
+    // The zone is taken once: a card written before and after a zone change
+    // within one run would otherwise disagree with itself.
+    static const platform::Calendar calendar = platform::Calendar::current();
+    return calendar;
+}
+
+std::string itemLine(const BeforeCard::Line& line, std::string_view marker) {
+    std::string out(marker);
+    if (line.certainty == Certainty::read) out += BeforeCard::readsAsPrefix;
+    out += EngineRegion::singleLine(line.text);
+    for (const MemoryRegionParser::Source& source : line.sources) {
+        out += " [" + EngineRegion::singleLine(source.title);
+        if (!source.date.empty()) out += ", " + EngineRegion::singleLine(source.date);
+        out += "]";
+    }
+    return out;
+}
+
+std::string unquoted(std::string_view value) {
+    if (value.size() >= 2 && value.front() == '"' && value.back() == '"')
+        return text::replaceAll(value.substr(1, value.size() - 2), "\\\"", "\"");
+    return std::string(value);
+}
+
+// The body of a "- " item or of a numbered one ("12. "); absent otherwise.
+std::optional<std::string_view> itemBody(std::string_view line) {
+    if (text::startsWith(line, "- ")) return line.substr(2);
+    const size_t stop = line.find('.');
+    if (stop == std::string_view::npos || stop == 0) return std::nullopt;
+    size_t offset = 0;
+    while (offset < stop) {
+        const text::DecodedCodePoint decoded = text::codePointAt(line, offset);
+        if (!decoded.valid || !text::isNumber(decoded.value)) return std::nullopt;
+        offset += decoded.length;
+    }
+    return line.substr(stop + 1);
+}
+
+} // namespace
+
+const platform::Regex& BeforeFile::citeRE() {
+    static const platform::Regex pattern(R"(\s*\[([^\[\]]+?)(?:, (\d{4}-\d{2}-\d{2}))?\])");
+    return pattern;
+}
+
+std::string BeforeFile::wallClockString(platform::Instant instant) {
+    return wallClockString(instant, machineCalendar());
+}
+
+std::string BeforeFile::wallClockString(platform::Instant instant, const platform::Calendar& calendar) {
+    return platform::formatDate(instant, wallClockPattern, calendar);
+}
+
+std::optional<platform::Instant> BeforeFile::parseWallClock(std::string_view text) {
+    return parseWallClock(text, machineCalendar());
+}
+
+std::optional<platform::Instant> BeforeFile::parseWallClock(std::string_view text, const platform::Calendar& calendar) {
+    if (auto local = platform::parseDate(text, wallClockPattern, calendar)) return local;
+    return platform::parseISO8601(text);
+}
+
+std::string BeforeFile::frontmatter(std::string_view title, platform::Instant forDate,
+                                    const std::vector<std::string>& people, const std::optional<std::string>& thread) {
+    return frontmatter(title, forDate, people, thread, machineCalendar());
+}
+
+std::string BeforeFile::frontmatter(std::string_view title, platform::Instant forDate,
+                                    const std::vector<std::string>& people, const std::optional<std::string>& thread,
+                                    const platform::Calendar& calendar) {
+    std::string out = "---\n";
+    out += "title: " + MemoryFile::frontMatterValue("Before: " + std::string(title)) + "\n";
+    out += "source: " + std::string(source) + "\n";
+    out += "for: " + wallClockString(forDate, calendar) + "\n";
+    if (!people.empty()) {
+        out += "people:\n";
+        for (const std::string& person : people) out += "  - " + MemoryFile::frontMatterValue(person) + "\n";
+    }
+    if (thread && !thread->empty()) out += "thread: " + MemoryFile::frontMatterValue(*thread) + "\n";
+    return out + "---\n";
+}
+
+std::string BeforeFile::regionContent(std::string_view whoAndWhen, const std::vector<BeforeCard::Line>& lines) {
+    using Kind = BeforeCard::Kind;
+    std::vector<std::string> out;
+    auto items = [&](Kind kind, std::string_view placeholder) {
+        bool any = false;
+        for (const BeforeCard::Line& line : lines)
+            if (line.kind == kind) {
+                out.push_back(itemLine(line, "- "));
+                any = true;
+            }
+        if (!any) out.emplace_back(placeholder);
+    };
+    out.push_back("## " + std::string(BeforeCard::heading(Kind::remember)));
+    items(Kind::remember, "- (none)");
+    out.emplace_back("");
+    out.emplace_back("## Who and when");
+    out.push_back(memory_text::regionLine(whoAndWhen));
+    for (Kind kind : {Kind::youOwe, Kind::theyOwe, Kind::question, Kind::changed}) {
+        out.emplace_back("");
+        out.push_back("## " + std::string(BeforeCard::heading(kind)));
+        items(kind, kind == Kind::changed ? "- (nothing from other meetings)" : "- (none)");
+    }
+    out.emplace_back("");
+    out.push_back("## " + std::string(BeforeCard::heading(Kind::opener)));
+    int number = 0;
+    for (const BeforeCard::Line& line : lines)
+        if (line.kind == Kind::opener) out.push_back(itemLine(line, std::to_string(++number) + ". "));
+    out.emplace_back("");
+    out.emplace_back(closingLine);
+    return text::join(out, "\n") + "\n";
+}
+
+std::string BeforeFile::render(const BeforeCard& card, std::string_view writer, platform::Instant at, int64_t sources) {
+    std::string body = regionContent(card.whoAndWhen, card.lines);
+    if (!text::endsWith(body, "\n")) body += "\n";
+    return frontmatter(card.title, card.forDate, card.people, card.thread) + "\n" +
+           EngineRegion::openMarker(writer, at, sources) + "\n" + body + std::string(EngineRegion::closeMarker) + "\n";
+}
+
+bool BeforeFile::declares(std::string_view text) {
+    return text.find("\nsource: Ostrel Before\n") != std::string_view::npos;
+}
+
+std::optional<BeforeCard> BeforeFile::parse(std::string_view text) { return parse(text, machineCalendar()); }
+
+std::optional<BeforeCard> BeforeFile::parse(std::string_view raw, const platform::Calendar& calendar) {
+    const std::string file = memory_text::lf(raw);
+    if (!text::startsWith(file, "---\n") || !declares(file)) return std::nullopt;
+    // From the opening line's own line feed, so "---\n---\n" is an empty
+    // front matter rather than an inverted range.
+    const size_t fence = file.find("\n---\n", 3);
+    if (fence == std::string::npos) return std::nullopt;
+    const std::string_view front = fence < 4 ? std::string_view() : std::string_view(file).substr(4, fence - 4);
+
+    BeforeCard card;
+    std::optional<std::string> wallClock;
+    bool inPeople = false;
+    for (const std::string& line : text::split(front, "\n")) {
+        if (inPeople && text::startsWith(line, "  - ")) {
+            card.people.push_back(unquoted(text::trimBlanks(std::string_view(line).substr(4))));
+            continue;
+        }
+        if (auto value = MemoryFile::value("title", line)) {
+            card.title = std::move(*value);
+            inPeople = false;
+        } else if (auto value = MemoryFile::value("for", line)) {
+            wallClock = std::move(*value);
+            inPeople = false;
+        } else if (auto value = MemoryFile::value("thread", line)) {
+            card.thread = std::move(*value);
+            inPeople = false;
+        } else {
+            inPeople = text::trimBlanks(line) == "people:";
+        }
+    }
+    if (!wallClock) return std::nullopt;
+    const auto forDate = parseWallClock(*wallClock, calendar);
+    if (!forDate) return std::nullopt;
+    card.forDate = *forDate;
+    if (text::startsWith(card.title, "Before: ")) card.title.erase(0, 8);
+
+    const auto region = EngineRegion::parse(file);
+    if (!region) return card;
+    if (const auto open = EngineRegion::parseOpenLine(region->openLine)) {
+        card.writer = open->by;
+        card.writtenAt = open->at;
+    }
+
+    std::optional<BeforeCard::Kind> kind;
+    Certainty certainty = Certainty::recorded;
+    bool inWhoAndWhen = false;
+    for (const std::string& rawLine : text::split(region->content, "\n")) {
+        const std::string_view line = text::trimBlanks(rawLine);
+        if (text::startsWith(line, "## ")) {
+            const std::string_view heading = line.substr(3);
+            inWhoAndWhen = heading == "Who and when";
+            const auto known = BeforeCard::fromHeading(heading);
+            kind = known ? std::optional(known->first) : std::nullopt;
+            certainty = known ? known->second : Certainty::recorded;
+            continue;
+        }
+        if (line.empty() || line == closingLine) continue;
+        if (inWhoAndWhen) {
+            if (!card.whoAndWhen.empty()) card.whoAndWhen += " ";
+            card.whoAndWhen += line;
+            continue;
+        }
+        if (!kind) continue;
+        const auto rawBody = itemBody(line);
+        if (!rawBody) continue;
+        const std::string body(text::trimBlanks(*rawBody));
+        if (text::startsWith(body, "(") && text::endsWith(body, ")")) continue;
+        BeforeCard::Line item{.kind = *kind};
+        const std::vector<platform::RegexMatch> cites = citeRE().allMatches(body);
+        for (const platform::RegexMatch& cite : cites)
+            item.sources.push_back(MemoryRegionParser::Source{cite.group(1), cite.group(2)});
+        std::string_view words = text::trimBlanks(
+            std::string_view(body).substr(0, cites.empty() ? body.size() : cites.front().groups[0]->bytes.location));
+        item.certainty = certainty;
+        if (text::startsWith(words, BeforeCard::readsAsPrefix)) {
+            words = text::trimBlanks(words.substr(BeforeCard::readsAsPrefix.size()));
+            item.certainty = Certainty::read;
+        }
+        if (words.empty()) continue;
+        item.text = std::string(words);
+        card.lines.push_back(std::move(item));
+    }
+    return card;
+}
+
+std::string BeforeFile::fileName(std::string_view date, std::string_view slug) {
+    const std::string day = ISODate::isValid(date) ? std::string(date) : std::string("undated");
+    return day + "-" + std::string(slug) + ".md";
+}
+
+std::string BeforeFile::slug(std::string_view title) {
+    const std::string lower = text::lowercased(title);
+    const std::vector<size_t> bounds = text::graphemeBoundaries(lower);
+    std::string out;
+    for (size_t i = 0; i + 1 < bounds.size(); ++i) {
+        const std::string_view cluster = std::string_view(lower).substr(bounds[i], bounds[i + 1] - bounds[i]);
+        const text::DecodedCodePoint first = text::codePointAt(cluster, 0);
+        if (first.valid && (text::isAlphabetic(first.value) || text::hasNumericValue(first.value))) {
+            out.append(cluster);
+        } else if (!out.empty() && out.back() != '-') {
+            out += '-';
+        }
+    }
+    while (!out.empty() && out.back() == '-') out.pop_back();
+    return text::graphemePrefix(out, kSlugLength);
+}
+
+} // namespace ostrel

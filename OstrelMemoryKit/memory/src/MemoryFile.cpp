@@ -1,0 +1,248 @@
+#include "OstrelMemoryKit/Memory/MemoryFile.h"
+
+#include <charconv>
+
+#include "MemoryTextRules.h"
+#include "OstrelMemoryKit/Foundations/EngineRegion.h"
+#include "OstrelMemoryKit/Foundations/ISODate.h"
+#include "OstrelPlatform/Text.h"
+
+namespace ostrel {
+
+namespace text = platform::text;
+
+namespace {
+
+constexpr std::string_view kMiddleDot = " \u00B7 ";
+
+std::string unquoted(std::string_view value) {
+    if (value.size() >= 2 && value.front() == '"' && value.back() == '"')
+        return text::replaceAll(value.substr(1, value.size() - 2), "\\\"", "\"");
+    return std::string(value);
+}
+
+// " " and the tags joined by blanks, or nothing without tags.
+std::string sourcesPart(const std::vector<std::string>& sources) {
+    std::string out;
+    for (const std::string& source : sources) out += " " + EngineRegion::singleLine(source);
+    return out;
+}
+
+std::string sourcedLine(const SourcedText& item) {
+    return "- " + EngineRegion::singleLine(item.text) + sourcesPart(item.sources);
+}
+
+std::string decisionLine(const ConsolidateDecision& decision) {
+    std::string line = "- " + EngineRegion::singleLine(decision.text) + std::string(kMiddleDot) +
+                       EngineRegion::singleLine(decision.by);
+    if (decision.date) line += " (" + EngineRegion::singleLine(ISODate::monthDay(*decision.date)) + ")";
+    return line + sourcesPart(decision.sources);
+}
+
+std::string_view prefix(ConsolidateOpen::Direction direction) {
+    switch (direction) {
+        case ConsolidateOpen::Direction::userOwes: return "You owe: ";
+        case ConsolidateOpen::Direction::owedToUser: return "They owe you: ";
+        case ConsolidateOpen::Direction::question: return "Unanswered: ";
+        case ConsolidateOpen::Direction::other: return "";
+    }
+    return "";
+}
+
+std::string openLine(const ConsolidateOpen& item) {
+    std::string line = "- " + std::string(prefix(item.direction)) + EngineRegion::singleLine(item.text);
+    if (item.due) line += ", due " + EngineRegion::singleLine(ISODate::shortForm(*item.due));
+    line += sourcesPart(item.sources);
+    if (item.followUpID) line += std::string(kMiddleDot) + "id " + EngineRegion::singleLine(*item.followUpID);
+    return line;
+}
+
+void appendSection(std::vector<std::string>& lines, std::string_view heading, std::vector<std::string> items) {
+    lines.emplace_back(heading);
+    if (items.empty()) lines.emplace_back("(none)");
+    for (std::string& item : items) lines.push_back(std::move(item));
+    lines.emplace_back("");
+}
+
+template <class T, class F>
+std::vector<std::string> linesOf(const std::vector<T>& values, F&& line) {
+    std::vector<std::string> out;
+    out.reserve(values.size());
+    for (const T& value : values) out.push_back(line(value));
+    return out;
+}
+
+void appendList(std::vector<std::string>& lines, std::string_view name, const std::vector<std::string>& values) {
+    if (values.empty()) {
+        lines.push_back(std::string(name) + ": []");
+        return;
+    }
+    lines.push_back(std::string(name) + ":");
+    for (const std::string& value : values) lines.push_back("  - " + MemoryFile::frontMatterValue(value));
+}
+
+int64_t meetingsValue(std::string_view value) {
+    if (!value.empty() && value.front() == '+') value.remove_prefix(1);
+    int64_t number = 0;
+    const auto [end, error] = std::from_chars(value.data(), value.data() + value.size(), number);
+    if (value.empty() || error != std::errc() || end != value.data() + value.size()) return 0;
+    return number;
+}
+
+// Where the front matter's closing fence starts. The search begins on the
+// opening line's line feed, so "---\n---\n" is an empty front matter.
+size_t closingFence(std::string_view text) {
+    return text.size() < 4 ? std::string_view::npos : text.find("\n---\n", 3);
+}
+
+} // namespace
+
+std::string MemoryFile::quoted(std::string_view value) {
+    const bool needsQuotes =
+        value.find_first_of(":#'\"") != std::string_view::npos || (!value.empty() && value.front() == '[');
+    if (!needsQuotes) return std::string(value);
+    return "\"" + text::replaceAll(value, "\"", "\\\"") + "\"";
+}
+
+std::string MemoryFile::frontMatterValue(std::string_view value) { return quoted(EngineRegion::singleLine(value)); }
+
+std::optional<std::string> MemoryFile::value(std::string_view key, std::string_view line) {
+    if (line.size() <= key.size() || line.substr(0, key.size()) != key || line[key.size()] != ':') return std::nullopt;
+    return unquoted(text::trimBlanks(line.substr(key.size() + 1)));
+}
+
+std::string MemoryFile::frontmatter(const MemoryFileMeta& meta) {
+    std::vector<std::string> lines{
+        "---",
+        "title: " + frontMatterValue(meta.title),
+        "source: " + std::string(source),
+        "kind: " + std::string(rawValue(meta.kind)),
+        "key: " + frontMatterValue(meta.key),
+    };
+    appendList(lines, "aliases", meta.aliases);
+    lines.push_back("first_seen: " + EngineRegion::singleLine(meta.firstSeen));
+    lines.push_back("last_seen: " + EngineRegion::singleLine(meta.lastSeen));
+    lines.push_back("meetings: " + std::to_string(meta.meetings));
+    if (meta.kind == LandMemoryFact::Kind::thread) {
+        lines.push_back("series: " + EngineRegion::singleLine(meta.series.value_or("recurring")));
+        appendList(lines, "members", meta.members);
+    }
+    lines.emplace_back("---");
+    return text::join(lines, "\n");
+}
+
+std::string MemoryFile::regionContent(const ConsolidateOutput& output) {
+    const bool person = output.kind == LandMemoryFact::Kind::person;
+    std::vector<std::string> lines;
+    appendSection(lines, person ? "## Who they are" : "## What this is",
+                  linesOf(person ? output.who : output.whatThisIs, sourcedLine));
+    const std::string_view through = text::trimWhitespaceAndNewlines(output.throughLine);
+    lines.emplace_back("## The through-line");
+    lines.push_back(through.empty() ? std::string("(none)") : memory_text::regionLine(through));
+    lines.emplace_back("");
+    if (!person) appendSection(lines, "## Decisions", linesOf(output.decisions, decisionLine));
+    appendSection(lines, person ? "## Open between you" : "## Open", linesOf(output.open, openLine));
+    appendSection(lines, "## Not sure", linesOf(output.notSure, [](const std::string& doubt) {
+                      return "- " + EngineRegion::singleLine(doubt);
+                  }));
+    lines.emplace_back(closingLine);
+    return text::join(lines, "\n") + "\n";
+}
+
+std::optional<std::string> MemoryFile::render(const MemoryFileMeta& meta, const ConsolidateOutput& output,
+                                              std::string_view writer, platform::Instant at,
+                                              std::optional<std::string_view> existing) {
+    const std::string open = EngineRegion::openMarker(writer, at, meta.meetings);
+    std::string body = regionContent(output);
+    if (!text::endsWith(body, "\n")) body += "\n";
+    const std::string front = frontmatter(meta);
+    if (!existing || text::trimWhitespaceAndNewlines(*existing).empty())
+        return front + "\n\n" + open + "\n" + body + std::string(EngineRegion::closeMarker) + "\n" +
+               std::string(humanTail);
+
+    const auto region = EngineRegion::parse(*existing);
+    if (!region) return std::nullopt;
+    std::string head;
+    const std::string_view before = region->before;
+    const size_t fence = text::startsWith(before, "---\n") ? closingFence(before) : std::string_view::npos;
+    if (fence != std::string_view::npos)
+        head = front + "\n" + std::string(before.substr(fence + 5));
+    else
+        head = front + "\n\n" + std::string(before);
+    return head + open + "\n" + body + std::string(EngineRegion::closeMarker) + region->after;
+}
+
+bool MemoryFile::declares(std::string_view raw) {
+    const std::string text = memory_text::lf(raw);
+    return text::startsWith(text, "---\n") && text.find("\nsource: Ostrel Memory\n") != std::string::npos;
+}
+
+std::optional<MemoryFile::Parsed> MemoryFile::parse(std::string_view raw) {
+    const std::string text = memory_text::lf(raw);
+    if (!declares(text)) return std::nullopt;
+    const size_t fence = closingFence(text);
+    if (fence == std::string::npos || fence < 4) return std::nullopt;
+    const std::string_view block = std::string_view(text).substr(4, fence - 4);
+
+    enum class ListMode { none, aliases, members };
+    ListMode mode = ListMode::none;
+    MemoryFileMeta meta;
+    std::optional<std::string> kind;
+    for (const std::string& line : text::split(block, "\n")) {
+        if (mode != ListMode::none && text::startsWith(line, "  - ")) {
+            std::string item = unquoted(text::trimBlanks(std::string_view(line).substr(4)));
+            (mode == ListMode::aliases ? meta.aliases : meta.members).push_back(std::move(item));
+            continue;
+        }
+        if (auto v = value("title", line)) {
+            meta.title = std::move(*v);
+        } else if (auto v = value("key", line)) {
+            meta.key = std::move(*v);
+        } else if (auto v = value("kind", line)) {
+            kind = std::move(*v);
+        } else if (auto v = value("first_seen", line)) {
+            meta.firstSeen = std::move(*v);
+        } else if (auto v = value("last_seen", line)) {
+            meta.lastSeen = std::move(*v);
+        } else if (auto v = value("meetings", line)) {
+            meta.meetings = meetingsValue(*v);
+        } else if (auto v = value("series", line)) {
+            meta.series = std::move(*v);
+        } else if (text::startsWith(line, "aliases:")) {
+            mode = text::trimBlanks(line) == "aliases:" ? ListMode::aliases : ListMode::none;
+            continue;
+        } else if (text::startsWith(line, "members:")) {
+            mode = text::trimBlanks(line) == "members:" ? ListMode::members : ListMode::none;
+            continue;
+        }
+        mode = ListMode::none;
+    }
+    const auto parsedKind = kind ? landMemoryFactKindFromRawValue(*kind) : std::nullopt;
+    if (!parsedKind || meta.key.empty()) return std::nullopt;
+    meta.kind = *parsedKind;
+    if (meta.kind == LandMemoryFact::Kind::person) meta.series.reset();
+
+    Parsed parsed;
+    parsed.meta = std::move(meta);
+    if (const auto region = EngineRegion::parse(text)) parsed.engineText = region->content;
+    parsed.corrections = Corrections::parse(Corrections::section(text));
+    return parsed;
+}
+
+std::string MemoryFile::fileName(std::string_view display) {
+    std::string name(display);
+    for (char& c : name)
+        if (c == '/' || c == ':' || c == '\\') c = '-';
+    name = std::string(text::trimWhitespaceAndNewlines(name));
+    // A control character (a NUL above all) would cut or bend the host's path.
+    for (char& c : name)
+        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) c = '-';
+    if (name.empty()) return "Unnamed.md";
+    return text::graphemePrefix(name, 80) + ".md";
+}
+
+std::string_view MemoryFile::subfolder(LandMemoryFact::Kind kind) {
+    return kind == LandMemoryFact::Kind::person ? "People" : "Threads";
+}
+
+} // namespace ostrel

@@ -1,0 +1,74 @@
+#include "OstrelMemoryKit/Memory/MemoryNotes.h"
+
+#include "MemoryTextRules.h"
+#include "OstrelMemoryKit/Foundations/ISODate.h"
+#include "OstrelPlatform/Text.h"
+
+namespace ostrel {
+
+namespace text = platform::text;
+
+namespace memory_notes_detail {
+
+std::optional<Range> sectionRange(std::string_view text) {
+    constexpr std::string_view headingLine = "## Notes\n";
+    constexpr std::string_view inner = "\n## Notes\n";
+    constexpr std::string_view atEnd = "\n## Notes";
+    size_t start = 0;
+    if (text::startsWith(text, headingLine)) {
+        start = headingLine.size();
+    } else if (const size_t found = text.find(inner); found != std::string_view::npos) {
+        start = found + inner.size();
+    } else if (text::endsWith(text, atEnd)) {
+        return Range{text.size(), text.size()};
+    } else {
+        return std::nullopt;
+    }
+    const size_t next = text.find("\n## ", start);
+    return Range{start, next == std::string_view::npos ? text.size() : next};
+}
+
+} // namespace memory_notes_detail
+
+std::string MemoryNotes::body(std::string_view fileText) {
+    const std::string text = memory_text::lf(fileText);
+    const auto range = memory_notes_detail::sectionRange(text);
+    if (!range) return "";
+    std::vector<std::string> kept;
+    for (std::string& line : text::split(std::string_view(text).substr(range->start, range->end - range->start), "\n"))
+        if (text::trimBlanks(line) != placeholder) kept.push_back(std::move(line));
+    return std::string(text::trimWhitespaceAndNewlines(text::join(kept, "\n")));
+}
+
+std::string MemoryNotes::replacing(std::string_view notes, std::string_view fileText) {
+    const std::string text = memory_text::lf(fileText);
+    std::string_view trimmed = text::trimWhitespaceAndNewlines(notes);
+    const std::string block = std::string(trimmed.empty() ? placeholder : trimmed) + "\n";
+    if (const auto range = memory_notes_detail::sectionRange(text)) {
+        std::string out = text.substr(0, range->start);
+        // A heading that ends the text has no line end of its own yet.
+        if (range->start == text.size() && !text::endsWith(text, "\n")) out += "\n";
+        return out + block + text.substr(range->end);
+    }
+    const std::string section = "\n" + std::string(header) + "\n" + block;
+    if (const size_t corrections = text.find("\n## Corrections\n"); corrections != std::string::npos)
+        return text.substr(0, corrections) + section + text.substr(corrections);
+    std::string out = text;
+    if (!text::endsWith(out, "\n")) out += "\n";
+    return out + section;
+}
+
+std::string MemoryNotes::standfirst(int64_t meetings, std::string_view firstSeen, std::string_view lastSeen,
+                                    LandMemoryFact::Kind kind) {
+    const bool person = kind == LandMemoryFact::Kind::person;
+    std::string noun = person ? "call" : "meeting";
+    if (meetings != 1) noun += "s";
+    std::string dates;
+    if (firstSeen == lastSeen || firstSeen.empty())
+        dates = ISODate::monthDay(lastSeen);
+    else
+        dates = ISODate::monthDay(firstSeen) + " to " + ISODate::monthDay(lastSeen);
+    return std::to_string(meetings) + " " + noun + " \u00B7 " + dates;
+}
+
+} // namespace ostrel

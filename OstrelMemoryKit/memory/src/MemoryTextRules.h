@@ -1,0 +1,21 @@
+// Text rules the memory writers and readers share (private to this area).
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace ostrel::memory_text {
+
+// Each word (split at blanks, tabs and line ends, which are kept) with its
+// first character title-cased ("ß" gives "Ss") and the rest lower-cased.
+// "3rd" stays "3rd": only a word's first character is raised.
+std::string capitalizedWords(std::string_view text);
+
+// EngineRegion::singleLine, then a leading "#" escaped with a backslash, so
+// a line cannot read as a heading.
+std::string regionLine(std::string_view text);
+
+// Every CR LF pair as LF.
+std::string lf(std::string_view text);
+
+} // namespace ostrel::memory_text
