@@ -23,27 +23,22 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::vector<std::string> lines = Corrections::lines(corrections);
     for (size_t i = 0; i < lines.size(); ++i) {
         const std::vector<Correction> again = Corrections::parse("- " + lines[i]);
-        if (again.size() != 1 || again[0] != corrections[i])
-            std::abort();
+        if (again.size() != 1 || again[0] != corrections[i]) std::abort();
     }
 
     for (const std::string& line : text::split(bytes, "\n")) {
         if (ISODate::parse(line)) {
-            if (!ISODate::date(line) || ISODate::days(line, line) != 0)
-                std::abort();
+            if (!ISODate::date(line) || ISODate::days(line, line) != 0) std::abort();
             (void)ISODate::shortForm(line, bytes.substr(0, 4));
         }
     }
 
     const NotesActionItems items = NotesActionItems::parse(bytes);
-    if (bytes.find('\r') == std::string_view::npos && NotesActionItems::parse(items.render()) != items)
-        std::abort();
+    if (bytes.find('\r') == std::string_view::npos && NotesActionItems::parse(items.render()) != items) std::abort();
     if (!items.lines.empty()) {
-        const auto reworded =
-            items.updatingWhat(static_cast<std::ptrdiff_t>(size % items.lines.size()), bytes);
+        const auto reworded = items.updatingWhat(static_cast<std::ptrdiff_t>(size % items.lines.size()), bytes);
         // A reworded item stays on its own line.
-        if (NotesActionItems::parse(reworded.render()).lines.size() != items.lines.size())
-            std::abort();
+        if (NotesActionItems::parse(reworded.render()).lines.size() != items.lines.size()) std::abort();
     }
     return 0;
 }

@@ -26,8 +26,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         if (const auto provenance = EngineProvenance::parse(line)) {
             // What was read writes back as a line that reads the same.
             const auto again = EngineProvenance::parse(provenance->machineLine());
-            if (!again || again->route != provenance->route || again->version != provenance->version)
-                std::abort();
+            if (!again || again->route != provenance->route || again->version != provenance->version) std::abort();
         }
     }
     if (NotesOwnership::classify(bytes).kind != NotesOwnership::Kind::absent) {
@@ -46,21 +45,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         const auto [count, atLineStarts] = markers(bytes);
         for (const auto section : NotesBlockEdit::allSections) {
             const auto edited = NotesBlockEdit::replace(section, bytes, bytes, platform::Instant{1e9});
-            if (edited && atLineStarts && markers(*edited).first != count)
-                std::abort();
+            if (edited && atLineStarts && markers(*edited).first != count) std::abort();
         }
     }
 
     const auto parsed = EngineRegion::parse(bytes);
-    if (!parsed)
-        return 0;
+    if (!parsed) return 0;
     // The region's own pieces become the hostile values: the open line as the
     // writer's name and the whole input as content.
     const std::string open =
         EngineRegion::openMarker(parsed->openLine + "\n" + parsed->content, platform::Instant{0}, 7);
     const auto replaced = EngineRegion::replace(bytes, open, bytes);
-    if (!replaced)
-        std::abort();
+    if (!replaced) std::abort();
     const auto reparsed = EngineRegion::parse(*replaced);
     // The user's text comes back as it was, but for CR LF pairs: "\r\r\n"
     // became "\r\n" in the first pass and is read as "\n" in the second.
@@ -69,7 +65,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         std::abort();
     }
     const auto line = EngineRegion::parseOpenLine(reparsed->openLine);
-    if (!line || line->sources != 7)
-        std::abort();
+    if (!line || line->sources != 7) std::abort();
     return 0;
 }

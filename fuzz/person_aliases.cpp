@@ -17,14 +17,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         const PersonAliases table = PersonAliases::decode(bytes);
         for (const PersonIdentity& identity : table.identities()) {
             for (const std::string& key : identity.allKeys()) {
-                if (table.canonical(key) != identity.canonical)
-                    std::abort();
+                if (table.canonical(key) != identity.canonical) std::abort();
             }
         }
-        if (!platform::text::isValidUTF8(bytes))
-            return 0; // the writer refuses invalid text
-        if (PersonAliases::decode(table.encode()) != table)
-            std::abort();
+        if (!platform::text::isValidUTF8(bytes)) return 0; // the writer refuses invalid text
+        if (PersonAliases::decode(table.encode()) != table) std::abort();
     } catch (const platform::JsonDecodingError&) {
     }
     return 0;

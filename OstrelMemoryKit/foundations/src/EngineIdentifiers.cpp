@@ -18,9 +18,7 @@ std::string hashPrefix(std::string_view joined, size_t bytes) {
     return platform::hexLower(digest.data(), bytes);
 }
 
-bool isHexASCII(char c) {
-    return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
-}
+bool isHexASCII(char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'); }
 
 } // namespace
 
@@ -45,8 +43,7 @@ std::string MeetingKey::sanitize(std::string_view input) {
 std::string MeetingKey::make(std::string_view spendID, std::string_view startedAt, std::string_view date,
                              std::string_view title) {
     const std::string_view trimmed = text::trimWhitespaceAndNewlines(spendID);
-    if (!trimmed.empty())
-        return sanitize(trimmed);
+    if (!trimmed.empty()) return sanitize(trimmed);
     std::string joined(startedAt.empty() ? date : startedAt);
     joined += unitSeparator;
     joined += title;
@@ -82,10 +79,8 @@ std::string CommitmentID::normalize(std::string_view what) {
     }
     std::string out;
     for (const std::string& word : text::split(spaced, " ")) {
-        if (word.empty())
-            continue;
-        if (!out.empty())
-            out += ' ';
+        if (word.empty()) continue;
+        if (!out.empty()) out += ' ';
         out += word;
     }
     return out;
@@ -101,11 +96,9 @@ std::string CommitmentID::make(std::string_view meetingKey, std::string_view wha
 }
 
 bool CommitmentID::isValid(std::string_view id) {
-    if (id.size() != 10 || !id.starts_with("c-"))
-        return false;
+    if (id.size() != 10 || !id.starts_with("c-")) return false;
     for (const char c : id.substr(2)) {
-        if (!isHexASCII(c))
-            return false;
+        if (!isHexASCII(c)) return false;
     }
     return true;
 }
@@ -114,48 +107,39 @@ std::optional<std::string> EntityKeys::normalizeKey(const std::optional<std::str
                                                     const std::optional<std::string>& email) {
     if (email) {
         const std::string address = text::lowercased(text::trimWhitespaceAndNewlines(*email));
-        if (!address.empty())
-            return "email:" + address;
+        if (!address.empty()) return "email:" + address;
     }
-    if (!name)
-        return std::nullopt;
+    if (!name) return std::nullopt;
     const std::string_view trimmed = text::trimWhitespaceAndNewlines(*name);
-    if (trimmed.empty())
-        return std::nullopt;
+    if (trimmed.empty()) return std::nullopt;
     const std::string lowered = text::lowercased(trimmed);
     std::string joined;
     size_t start = 0;
     for (size_t i = 0; i <= lowered.size(); ++i) {
         if (i == lowered.size() || lowered[i] == ' ' || lowered[i] == '\t' || lowered[i] == '\n') {
             if (i > start) {
-                if (!joined.empty())
-                    joined += ' ';
+                if (!joined.empty()) joined += ' ';
                 joined.append(lowered, start, i - start);
             }
             start = i + 1;
         }
     }
-    if (joined.empty())
-        return std::nullopt;
+    if (joined.empty()) return std::nullopt;
     return "name:" + joined;
 }
 
 bool EntityKeys::isGenericLabel(std::string_view label) {
     const std::string lowered = text::lowercased(text::trimWhitespaceAndNewlines(label));
-    if (lowered == "them" || lowered == "speaker" || lowered == "unknown" || lowered == "someone")
-        return true;
-    if (lowered.starts_with("speaker ") && platform::parseInt64(std::string_view(lowered).substr(8)))
-        return true;
+    if (lowered == "them" || lowered == "speaker" || lowered == "unknown" || lowered == "someone") return true;
+    if (lowered.starts_with("speaker ") && platform::parseInt64(std::string_view(lowered).substr(8))) return true;
     return lowered.starts_with("someone in ");
 }
 
 bool EntityKeys::isAddress(std::string_view candidate) {
     const std::string_view trimmed = text::trimWhitespaceAndNewlines(candidate);
-    if (trimmed.empty())
-        return false;
+    if (trimmed.empty()) return false;
     for (const char32_t c : text::codePoints(trimmed)) {
-        if (text::isUnicodeWhiteSpace(c))
-            return false;
+        if (text::isUnicodeWhiteSpace(c)) return false;
     }
     const size_t at = trimmed.find('@');
     return at != std::string_view::npos && at > 0 && at + 1 < trimmed.size() &&
@@ -163,8 +147,7 @@ bool EntityKeys::isAddress(std::string_view candidate) {
 }
 
 bool EntityKeys::isGenericKey(std::string_view key) {
-    if (!key.starts_with("name:"))
-        return key.empty();
+    if (!key.starts_with("name:")) return key.empty();
     return isGenericLabel(key.substr(5));
 }
 
@@ -173,8 +156,7 @@ EntityKeys::ModelView EntityKeys::forModel(std::string_view key, std::string_vie
     const std::string lowered = text::lowercased(key);
     const bool addressKey = lowered.starts_with("email:") ||
                             (lowered.starts_with("name:") && isAddress(std::string_view(lowered).substr(5)));
-    if (addressKey)
-        out.key = normalizeKey(out.display, std::nullopt).value_or("name:unnamed");
+    if (addressKey) out.key = normalizeKey(out.display, std::nullopt).value_or("name:unnamed");
     return out;
 }
 

@@ -11,8 +11,7 @@ bool EnginePaths::declaresEngineFile(std::string_view input) {
     const std::string text = platform::text::normalizeCRLF(input);
     for (const std::string_view source : engineSources) {
         const std::string line = "\nsource: " + std::string(source) + "\n";
-        if (text.find(line) != std::string::npos)
-            return true;
+        if (text.find(line) != std::string::npos) return true;
     }
     return false;
 }

@@ -39,8 +39,7 @@ void appendRegion(std::string& out, std::string_view openLine, std::string_view 
     out += '\n';
     const std::string safe = neutralisedContent(content);
     out += safe;
-    if (!safe.ends_with('\n'))
-        out += '\n';
+    if (!safe.ends_with('\n')) out += '\n';
     out += EngineRegion::closeMarker;
 }
 
@@ -52,8 +51,7 @@ std::string EngineRegion::singleLine(std::string_view value) {
     for (size_t i = 0; i < value.size(); ++i) {
         const char c = value[i];
         if (c == '\r') {
-            if (i + 1 < value.size() && value[i + 1] == '\n')
-                ++i; // CR LF is one break
+            if (i + 1 < value.size() && value[i + 1] == '\n') ++i; // CR LF is one break
             out += ' ';
         } else if (c == '\n' || c == '\v' || c == '\f') {
             out += ' ';
@@ -98,20 +96,15 @@ std::string EngineRegion::openMarker(std::string_view by, platform::Instant at, 
 
 std::optional<EngineRegion::Parsed> EngineRegion::parse(std::string_view input) {
     const std::string text = text::normalizeCRLF(input);
-    if (countOccurrences(text, openPrefix) != 1)
-        return std::nullopt;
+    if (countOccurrences(text, openPrefix) != 1) return std::nullopt;
     const size_t prefixAt = text.find(openPrefix);
     const size_t lineEnd = text.find('\n', prefixAt + openPrefix.size());
-    if (lineEnd == std::string::npos)
-        return std::nullopt;
+    if (lineEnd == std::string::npos) return std::nullopt;
     const std::string_view openLine = std::string_view(text).substr(prefixAt, lineEnd - prefixAt);
-    if (!openLine.ends_with("-->"))
-        return std::nullopt;
-    if (countOccurrences(text, closeMarker) != 1)
-        return std::nullopt;
+    if (!openLine.ends_with("-->")) return std::nullopt;
+    if (countOccurrences(text, closeMarker) != 1) return std::nullopt;
     const size_t closeAt = text.find(closeMarker, lineEnd + 1);
-    if (closeAt == std::string::npos)
-        return std::nullopt;
+    if (closeAt == std::string::npos) return std::nullopt;
     Parsed parsed;
     parsed.openLine = std::string(openLine);
     parsed.content = text.substr(lineEnd + 1, closeAt - lineEnd - 1);
@@ -122,26 +115,23 @@ std::optional<EngineRegion::Parsed> EngineRegion::parse(std::string_view input) 
 
 std::optional<EngineRegion::OpenLine> EngineRegion::parseOpenLine(std::string_view line) {
     const std::string_view trimmed = text::trimBlanks(line);
-    if (trimmed.size() < openPrefix.size() + 3 || !trimmed.starts_with(openPrefix) ||
-        !trimmed.ends_with("-->")) {
+    if (trimmed.size() < openPrefix.size() + 3 || !trimmed.starts_with(openPrefix) || !trimmed.ends_with("-->")) {
         return std::nullopt;
     }
     const auto table = attributes(trimmed.substr(openPrefix.size(), trimmed.size() - openPrefix.size() - 3));
     const auto by = table.find("by");
-    if (by == table.end())
-        return std::nullopt;
+    if (by == table.end()) return std::nullopt;
     OpenLine out;
     out.by = by->second;
-    if (const auto at = table.find("at"); at != table.end())
-        out.at = platform::parseISO8601(at->second);
+    if (const auto at = table.find("at"); at != table.end()) out.at = platform::parseISO8601(at->second);
     if (const auto sources = table.find("sources"); sources != table.end()) {
         out.sources = platform::parseInt64(sources->second).value_or(0);
     }
     return out;
 }
 
-std::string EngineRegion::compose(std::string_view frontmatter, std::string_view openLine,
-                                  std::string_view content, std::string_view humanTail) {
+std::string EngineRegion::compose(std::string_view frontmatter, std::string_view openLine, std::string_view content,
+                                  std::string_view humanTail) {
     std::string out(frontmatter);
     out += '\n';
     appendRegion(out, openLine, content);
@@ -153,8 +143,7 @@ std::string EngineRegion::compose(std::string_view frontmatter, std::string_view
 std::optional<std::string> EngineRegion::replace(std::string_view text, std::string_view openLine,
                                                  std::string_view content) {
     const std::optional<Parsed> parsed = parse(text);
-    if (!parsed)
-        return std::nullopt;
+    if (!parsed) return std::nullopt;
     std::string out = parsed->before;
     appendRegion(out, openLine, content);
     out += parsed->after;

@@ -18,16 +18,14 @@ constexpr std::string_view humanLinePrefix = "_Written by ";
 // The body may come from a paste; copies of the block's structural lines in
 // it would end the block early or plant a second machine line.
 std::string neutralisedBody(std::string_view body) {
-    std::string out =
-        text::replaceAll(body, TranscriptEditor::enhancedBlockEndMarker, "<! -- /ostrel:ai -->");
+    std::string out = text::replaceAll(body, TranscriptEditor::enhancedBlockEndMarker, "<! -- /ostrel:ai -->");
     return text::replaceAll(out, EngineProvenance::machinePrefix, "<! -- ostrel:written-by ");
 }
 
 size_t endMarkers(std::string_view text) {
     size_t count = 0;
     const std::string_view marker = TranscriptEditor::enhancedBlockEndMarker;
-    for (size_t at = text.find(marker); at != std::string_view::npos;
-         at = text.find(marker, at + marker.size())) {
+    for (size_t at = text.find(marker); at != std::string_view::npos; at = text.find(marker, at + marker.size())) {
         ++count;
     }
     return count;
@@ -45,99 +43,81 @@ std::string_view NotesBlockEdit::rawValue(Section section) {
 
 std::optional<NotesBlockEdit::Section> NotesBlockEdit::sectionFromRawValue(std::string_view raw) {
     for (const Section section : allSections) {
-        if (rawValue(section) == raw)
-            return section;
+        if (rawValue(section) == raw) return section;
     }
     return std::nullopt;
 }
 
 std::vector<std::string> NotesBlockEdit::provenanceTail(std::string_view input) {
     const size_t marker = input.find(TranscriptEditor::enhancedBlockEndMarker);
-    if (marker == std::string_view::npos)
-        return {};
+    if (marker == std::string_view::npos) return {};
     const std::vector<std::string> lines = text::split(input.substr(0, marker), "\n");
     std::vector<std::string> kept;
     for (auto line = lines.rbegin(); line != lines.rend(); ++line) {
         const std::string_view trimmed = text::trimBlanks(*line);
-        if (trimmed.empty())
-            continue;
-        if (!trimmed.starts_with(humanLinePrefix) && !trimmed.starts_with(EngineProvenance::machinePrefix))
-            break;
+        if (trimmed.empty()) continue;
+        if (!trimmed.starts_with(humanLinePrefix) && !trimmed.starts_with(EngineProvenance::machinePrefix)) break;
         kept.emplace_back(trimmed);
     }
     return {kept.rbegin(), kept.rend()};
 }
 
-std::optional<std::string> NotesBlockEdit::replace(Section section, std::string_view body,
-                                                   std::string_view input, platform::Instant now) {
-    if (!TranscriptEditor::enhancedSections(input))
-        return std::nullopt;
+std::optional<std::string> NotesBlockEdit::replace(Section section, std::string_view body, std::string_view input,
+                                                   platform::Instant now) {
+    if (!TranscriptEditor::enhancedSections(input)) return std::nullopt;
     const std::vector<std::string> tail = provenanceTail(input);
     std::string edited = TranscriptEditor::setAISection(input, rawValue(section), neutralisedBody(body));
     // A section whose heading line is directly followed by the end marker has
     // a body that runs past the marker to the end of the file; replacing it
     // would drop the marker and everything the user wrote below the block.
-    if (endMarkers(edited) < endMarkers(input))
-        return std::nullopt;
+    if (endMarkers(edited) < endMarkers(input)) return std::nullopt;
 
     bool lost = false;
-    for (const std::string& line : tail)
-        lost = lost || !contains(edited, line);
+    for (const std::string& line : tail) lost = lost || !contains(edited, line);
     if (lost) {
         const size_t marker = edited.find(TranscriptEditor::enhancedBlockEndMarker);
-        if (marker == std::string::npos)
-            return std::nullopt;
+        if (marker == std::string::npos) return std::nullopt;
         const std::string_view front = std::string_view(edited).substr(0, marker);
         std::string insert = front.ends_with("\n\n") ? "" : front.ends_with('\n') ? "\n" : "\n\n";
         insert += text::join(tail, "\n");
         insert += '\n';
         edited.insert(marker, insert);
     }
-    if (edited == input)
-        return std::nullopt;
+    if (edited == input) return std::nullopt;
 
     const std::optional<std::string> oldLine = TranscriptEditor::machineProvenance(edited);
-    if (!oldLine)
-        return edited;
+    if (!oldLine) return edited;
     std::optional<EngineProvenance> provenance = EngineProvenance::parse(*oldLine);
-    if (!provenance)
-        return edited;
+    if (!provenance) return edited;
     provenance->edited = now;
     return text::replaceAll(edited, *oldLine, provenance->machineLine());
 }
 
 std::string_view NotesActionItems::rawValue(Group group) {
     switch (group) {
-    case Group::youOwe:
-        return "**You owe**";
-    case Group::owedToYou:
-        return "**Owed to you**";
-    case Group::unsure:
-        return "**Unsure**";
+        case Group::youOwe: return "**You owe**";
+        case Group::owedToYou: return "**Owed to you**";
+        case Group::unsure: return "**Unsure**";
     }
     return "**You owe**";
 }
 
 std::optional<NotesActionItems::Group> NotesActionItems::groupFromRawValue(std::string_view raw) {
     for (const Group group : allGroups) {
-        if (rawValue(group) == raw)
-            return group;
+        if (rawValue(group) == raw) return group;
     }
     return std::nullopt;
 }
 
 NotesActionItems::Split NotesActionItems::splitWhat(std::string_view itemText, bool /*readsAs*/) {
     size_t cut = itemText.find(" → ");
-    if (cut == std::string_view::npos)
-        cut = itemText.find(" ← ");
+    if (cut == std::string_view::npos) cut = itemText.find(" ← ");
     if (cut == std::string_view::npos) {
         cut = itemText.find(" · ");
-        if (cut == std::string_view::npos)
-            cut = itemText.size();
+        if (cut == std::string_view::npos) cut = itemText.size();
         const std::string_view front = itemText.substr(0, cut);
         if (front.ends_with(')')) {
-            if (const size_t open = front.rfind(" ("); open != std::string_view::npos)
-                cut = open;
+            if (const size_t open = front.rfind(" ("); open != std::string_view::npos) cut = open;
         }
     }
     return {std::string(itemText.substr(0, cut)), std::string(itemText.substr(cut))};
@@ -150,8 +130,7 @@ std::optional<std::string> NotesActionItems::Item::who() const {
         arrow = rest.find("← ");
         width = std::string_view("← ").size();
     }
-    if (arrow == std::string::npos)
-        return std::nullopt;
+    if (arrow == std::string::npos) return std::nullopt;
     std::string_view after = std::string_view(rest).substr(arrow + width);
     after = after.substr(0, after.find(" · "));
     return std::string(text::trimBlanks(after));
@@ -160,8 +139,7 @@ std::optional<std::string> NotesActionItems::Item::who() const {
 std::optional<std::string> NotesActionItems::Item::due() const {
     for (const std::string& piece : text::split(rest, " · ")) {
         const std::string_view trimmed = text::trimBlanks(piece);
-        if (trimmed.starts_with("due "))
-            return std::string(trimmed.substr(4));
+        if (trimmed.starts_with("due ")) return std::string(trimmed.substr(4));
     }
     return std::nullopt;
 }
@@ -203,24 +181,18 @@ NotesActionItems NotesActionItems::parse(std::string_view body) {
 std::string NotesActionItems::render() const {
     std::string out;
     for (size_t i = 0; i < lines.size(); ++i) {
-        if (i > 0)
-            out += '\n';
+        if (i > 0) out += '\n';
         const Line& line = lines[i];
         switch (line.kind) {
-        case Line::Kind::group:
-            out += rawValue(line.group);
-            break;
-        case Line::Kind::item:
-            out += line.item.indent;
-            out += "- ";
-            if (line.item.readsAs)
-                out += "Reads as: ";
-            out += line.item.what;
-            out += line.item.rest;
-            break;
-        case Line::Kind::legacy:
-            out += line.text;
-            break;
+            case Line::Kind::group: out += rawValue(line.group); break;
+            case Line::Kind::item:
+                out += line.item.indent;
+                out += "- ";
+                if (line.item.readsAs) out += "Reads as: ";
+                out += line.item.what;
+                out += line.item.rest;
+                break;
+            case Line::Kind::legacy: out += line.text; break;
         }
     }
     return out;
@@ -229,31 +201,26 @@ std::string NotesActionItems::render() const {
 std::vector<NotesActionItems::IndexedItem> NotesActionItems::items() const {
     std::vector<IndexedItem> out;
     for (size_t i = 0; i < lines.size(); ++i) {
-        if (lines[i].kind == Line::Kind::item)
-            out.push_back({static_cast<std::ptrdiff_t>(i), lines[i].item});
+        if (lines[i].kind == Line::Kind::item) out.push_back({static_cast<std::ptrdiff_t>(i), lines[i].item});
     }
     return out;
 }
 
 bool NotesActionItems::hasLegacy() const {
     for (const Line& line : lines) {
-        if (line.kind == Line::Kind::legacy && !text::trimBlanks(line.text).empty())
-            return true;
+        if (line.kind == Line::Kind::legacy && !text::trimBlanks(line.text).empty()) return true;
     }
     return false;
 }
 
 NotesActionItems NotesActionItems::updatingWhat(std::ptrdiff_t position, std::string_view what) const {
     NotesActionItems out = *this;
-    if (position < 0 || static_cast<size_t>(position) >= lines.size())
-        return out;
+    if (position < 0 || static_cast<size_t>(position) >= lines.size()) return out;
     Line& line = out.lines[static_cast<size_t>(position)];
-    if (line.kind != Line::Kind::item)
-        return out;
+    if (line.kind != Line::Kind::item) return out;
     // A line break in the wording would render the item as two lines.
     const std::string wording(text::trimWhitespaceAndNewlines(EngineRegion::singleLine(what)));
-    if (wording.empty() || wording == line.item.what)
-        return out;
+    if (wording.empty() || wording == line.item.what) return out;
     line.item.what = wording;
     return out;
 }
@@ -261,12 +228,10 @@ NotesActionItems NotesActionItems::updatingWhat(std::ptrdiff_t position, std::st
 std::optional<std::ptrdiff_t> NotesActionItems::index(std::string_view ofWhat, std::ptrdiff_t hint) const {
     if (hint >= 0 && static_cast<size_t>(hint) < lines.size()) {
         const Line& line = lines[static_cast<size_t>(hint)];
-        if (line.kind == Line::Kind::item && line.item.what == ofWhat)
-            return hint;
+        if (line.kind == Line::Kind::item && line.item.what == ofWhat) return hint;
     }
     for (size_t i = 0; i < lines.size(); ++i) {
-        if (lines[i].kind == Line::Kind::item && lines[i].item.what == ofWhat)
-            return static_cast<std::ptrdiff_t>(i);
+        if (lines[i].kind == Line::Kind::item && lines[i].item.what == ofWhat) return static_cast<std::ptrdiff_t>(i);
     }
     return std::nullopt;
 }

@@ -16,13 +16,9 @@ namespace {
 
 // The index form of a key. NFC as well as lower case: the same name typed in
 // decomposed form (as macOS file names come) is the same key.
-std::string indexKey(std::string_view key) {
-    return text::nfc(text::lowercased(key));
-}
+std::string indexKey(std::string_view key) { return text::nfc(text::lowercased(key)); }
 
-bool isEmailKey(std::string_view key) {
-    return key.starts_with("email:");
-}
+bool isEmailKey(std::string_view key) { return key.starts_with("email:"); }
 
 } // namespace
 
@@ -35,8 +31,7 @@ std::vector<std::string> PersonIdentity::allKeys() const {
 }
 
 PersonAliases::PersonAliases(const std::vector<PersonIdentity>& identities) {
-    for (const PersonIdentity& identity : identities)
-        add(identity);
+    for (const PersonIdentity& identity : identities) add(identity);
 }
 
 const PersonAliases& PersonAliases::empty() {
@@ -47,8 +42,7 @@ const PersonAliases& PersonAliases::empty() {
 void PersonAliases::rebuildIndex() {
     byKey_.clear();
     for (size_t i = 0; i < identities_.size(); ++i) {
-        for (const std::string& key : identities_[i].allKeys())
-            byKey_[indexKey(key)] = i;
+        for (const std::string& key : identities_[i].allKeys()) byKey_[indexKey(key)] = i;
     }
 }
 
@@ -63,8 +57,7 @@ PersonIdentity PersonAliases::merge(const PersonIdentity& older, const PersonIde
     for (const PersonIdentity* identity : {&older, &newer}) {
         for (const std::string& key : identity->allKeys()) {
             std::string lowered = text::lowercased(key);
-            if (seen.insert(text::nfc(lowered)).second)
-                pooled.push_back(std::move(lowered));
+            if (seen.insert(text::nfc(lowered)).second) pooled.push_back(std::move(lowered));
         }
     }
 
@@ -73,8 +66,8 @@ PersonIdentity PersonAliases::merge(const PersonIdentity& older, const PersonIde
         merged.canonical = newer.canonical;
     } else if (isEmailKey(older.canonical)) {
         merged.canonical = older.canonical;
-    } else if (const auto email = std::find_if(pooled.begin(), pooled.end(),
-                                               [](const std::string& key) { return isEmailKey(key); });
+    } else if (const auto email =
+                   std::find_if(pooled.begin(), pooled.end(), [](const std::string& key) { return isEmailKey(key); });
                email != pooled.end()) {
         // The first in pool order, so that the choice does not depend on
         // anything but the two identities.
@@ -86,8 +79,7 @@ PersonIdentity PersonAliases::merge(const PersonIdentity& older, const PersonIde
 
     const std::string canonicalIndex = indexKey(merged.canonical);
     for (const std::string& key : pooled) {
-        if (text::nfc(key) != canonicalIndex)
-            merged.aliases.push_back(key);
+        if (text::nfc(key) != canonicalIndex) merged.aliases.push_back(key);
     }
     std::sort(merged.aliases.begin(), merged.aliases.end(), text::codePointLess);
     return merged;
@@ -96,8 +88,7 @@ PersonIdentity PersonAliases::merge(const PersonIdentity& older, const PersonIde
 void PersonAliases::add(const PersonIdentity& identity) {
     std::vector<size_t> positions;
     for (const std::string& key : identity.allKeys()) {
-        if (const auto hit = byKey_.find(indexKey(key)); hit != byKey_.end())
-            positions.push_back(hit->second);
+        if (const auto hit = byKey_.find(indexKey(key)); hit != byKey_.end()) positions.push_back(hit->second);
     }
     std::sort(positions.begin(), positions.end());
     positions.erase(std::unique(positions.begin(), positions.end()), positions.end());
@@ -115,11 +106,9 @@ void PersonAliases::add(const PersonIdentity& identity) {
 void PersonAliases::add(const std::optional<std::string>& name, const std::optional<std::string>& email,
                         const std::optional<std::string>& display) {
     const std::optional<std::string> canonical = EntityKeys::normalizeKey(name, email);
-    if (!canonical)
-        return;
+    if (!canonical) return;
     std::vector<std::string> aliases;
-    if (const auto nameKey = EntityKeys::normalizeKey(name, std::nullopt);
-        nameKey && *nameKey != *canonical) {
+    if (const auto nameKey = EntityKeys::normalizeKey(name, std::nullopt); nameKey && *nameKey != *canonical) {
         aliases.push_back(*nameKey);
     }
     add(PersonIdentity(*canonical, std::move(aliases), display ? *display : name ? *name : std::string()));
@@ -142,24 +131,20 @@ std::vector<std::string> PersonAliases::aliases(std::string_view of) const {
 
 std::optional<std::string> PersonAliases::display(std::string_view forKey) const {
     const PersonIdentity* identity = find(forKey);
-    if (!identity)
-        return std::nullopt;
+    if (!identity) return std::nullopt;
     return identity->display;
 }
 
 platform::Json PersonAliases::toJson() const {
     platform::Json list = platform::Json::array();
     for (const PersonIdentity& identity : identities_) {
-        list.push_back({{"canonical", identity.canonical},
-                        {"aliases", identity.aliases},
-                        {"display", identity.display}});
+        list.push_back(
+            {{"canonical", identity.canonical}, {"aliases", identity.aliases}, {"display", identity.display}});
     }
     return platform::Json{{"identities", std::move(list)}};
 }
 
-std::string PersonAliases::encode() const {
-    return platform::writeJson(toJson());
-}
+std::string PersonAliases::encode() const { return platform::writeJson(toJson()); }
 
 PersonAliases PersonAliases::fromJson(const platform::Json& json) {
     namespace pj = platform::json;
@@ -168,16 +153,13 @@ PersonAliases PersonAliases::fromJson(const platform::Json& json) {
         pj::requiredMember(object, "identities"),
         [](const platform::Json& item) {
             const platform::Json& entry = pj::requireObject(item, "identities");
-            return PersonIdentity(pj::requiredString(entry, "canonical"),
-                                  pj::requiredStringArray(entry, "aliases"),
+            return PersonIdentity(pj::requiredString(entry, "canonical"), pj::requiredStringArray(entry, "aliases"),
                                   pj::requiredString(entry, "display"));
         },
         "identities");
     return PersonAliases(identities);
 }
 
-PersonAliases PersonAliases::decode(std::string_view jsonText) {
-    return fromJson(platform::parseJson(jsonText));
-}
+PersonAliases PersonAliases::decode(std::string_view jsonText) { return fromJson(platform::parseJson(jsonText)); }
 
 } // namespace ostrel

@@ -31,8 +31,7 @@ TEST(CorrectionsTest, Section) {
         {"first of two", "x\n## Corrections\n- a\n## Corrections\n- b\n", "- a"},
         {"none", "x\n", ""},
     };
-    for (const Case& c : cases)
-        EXPECT_EQ(Corrections::section(c.text), c.expected) << c.name;
+    for (const Case& c : cases) EXPECT_EQ(Corrections::section(c.text), c.expected) << c.name;
 }
 
 TEST(CorrectionsTest, ParseLines) {
@@ -79,21 +78,17 @@ TEST(CorrectionsTest, ParseLines) {
         {"- alias: İlke Şahin", {C::alias("İlke Şahin")}},
         {"- alİas: x", {}},
     };
-    for (const Case& c : cases)
-        EXPECT_EQ(Corrections::parse(c.line), c.expected) << c.line;
+    for (const Case& c : cases) EXPECT_EQ(Corrections::parse(c.line), c.expected) << c.line;
 }
 
 TEST(CorrectionsTest, ParseKeepsOrderAndDuplicatesAndNeedsLineFeeds) {
     const std::string body = "- private\nprose\n- alias: A\n\n- private\n";
-    EXPECT_EQ(
-        Corrections::parse(body),
-        (std::vector<Correction>{Correction::isPrivate(), Correction::alias("A"), Correction::isPrivate()}));
+    EXPECT_EQ(Corrections::parse(body),
+              (std::vector<Correction>{Correction::isPrivate(), Correction::alias("A"), Correction::isPrivate()}));
     // parse() leaves the CR of a CR LF line end in the line; parseIn() normalises first.
     const std::string file = "x\r\n## Corrections\r\n- private\r\n- alias: A\r\n";
-    EXPECT_EQ(Corrections::parse("- private\r\n- alias: A\r\n"),
-              (std::vector<Correction>{Correction::alias("A\r")}));
-    EXPECT_EQ(Corrections::parseIn(file),
-              (std::vector<Correction>{Correction::isPrivate(), Correction::alias("A")}));
+    EXPECT_EQ(Corrections::parse("- private\r\n- alias: A\r\n"), (std::vector<Correction>{Correction::alias("A\r")}));
+    EXPECT_EQ(Corrections::parseIn(file), (std::vector<Correction>{Correction::isPrivate(), Correction::alias("A")}));
 }
 
 TEST(CorrectionsTest, LinesRoundTripAndRecipeFilter) {
@@ -108,18 +103,15 @@ TEST(CorrectionsTest, LinesRoundTripAndRecipeFilter) {
     };
     const std::vector<std::string> lines = Corrections::lines(all);
     EXPECT_EQ(lines, (std::vector<std::string>{"not a commitment: c-1a2b3c4d", "alias: Mirel", "not: Valdt",
-                                               "done: c-1A2B3C4D on 2025-03-04",
-                                               "reword: c-1a2b3c4d: Send: the deck", "important: c-00000000",
-                                               "private"}));
+                                               "done: c-1A2B3C4D on 2025-03-04", "reword: c-1a2b3c4d: Send: the deck",
+                                               "important: c-00000000", "private"}));
     std::string body;
-    for (const std::string& line : lines)
-        body += "- " + line + "\n";
+    for (const std::string& line : lines) body += "- " + line + "\n";
     EXPECT_EQ(Corrections::parse(body), all);
 
     const std::vector<Correction> forRecipe = Corrections::forRecipe(all);
     EXPECT_EQ(forRecipe.size(), all.size() - 1);
-    for (const std::string& line : Corrections::lines(forRecipe))
-        EXPECT_FALSE(line.starts_with("important: "));
+    for (const std::string& line : Corrections::lines(forRecipe)) EXPECT_FALSE(line.starts_with("important: "));
 }
 
 TEST(CorrectionsTest, IsISODate) {
@@ -137,8 +129,7 @@ TEST(CorrectionsTest, IsISODate) {
         {"\uFF12\uFF10\uFF12\uFF15-01-05", true}, // any decimal digit has the shape
         {"2025-01-0\u0301", false},
     };
-    for (const Case& c : cases)
-        EXPECT_EQ(Corrections::isISODate(c.text), c.expected) << c.text;
+    for (const Case& c : cases) EXPECT_EQ(Corrections::isISODate(c.text), c.expected) << c.text;
 }
 
 } // namespace

@@ -10,8 +10,7 @@ namespace ostrel {
 namespace {
 
 TEST(MeetingKeyTest, Make) {
-    EXPECT_EQ(MeetingKey::make("", "2025-03-04T10:00:00Z", "2025-03-04", "Weekly sync"),
-              "m-d3202aba73bf368f");
+    EXPECT_EQ(MeetingKey::make("", "2025-03-04T10:00:00Z", "2025-03-04", "Weekly sync"), "m-d3202aba73bf368f");
     // Without a start time the date is hashed in its place.
     EXPECT_EQ(MeetingKey::make("", "", "2025-03-04", "Weekly sync"), "m-1cdada2fb022c6ee");
     EXPECT_EQ(MeetingKey::make(" \n\t", "", "2025-03-04", "Weekly sync"), "m-1cdada2fb022c6ee");
@@ -39,16 +38,15 @@ TEST(MeetingKeyTest, Sanitize) {
         {"-\u0301", "_"},
         {"", ""},
     };
-    for (const Case& c : cases)
-        EXPECT_EQ(MeetingKey::sanitize(c.in), c.out) << c.in;
+    for (const Case& c : cases) EXPECT_EQ(MeetingKey::sanitize(c.in), c.out) << c.in;
 }
 
 TEST(ContentFingerprintTest, Make) {
     const std::vector<TranscriptDocument::Turn> turns{{"Mirel", "Hi"}, {"Venna", "Hello"}};
     EXPECT_EQ(ContentFingerprint::make("Sync", "2025-03-04", {"Mirel", "Venna"}, turns), "01231585be28e87f");
-    EXPECT_NE(ContentFingerprint::make("Sync", "2025-03-04", {"Mirel", "Venna"},
-                                       {{"Mirel", "Hi "}, {"Venna", "Hello"}}),
-              "01231585be28e87f");
+    EXPECT_NE(
+        ContentFingerprint::make("Sync", "2025-03-04", {"Mirel", "Venna"}, {{"Mirel", "Hi "}, {"Venna", "Hello"}}),
+        "01231585be28e87f");
     EXPECT_NE(ContentFingerprint::make("Sync", "2025-03-04", {"Venna", "Mirel"}, turns), "01231585be28e87f");
 }
 
@@ -72,8 +70,7 @@ TEST(CommitmentIDTest, MakeAndNormalize) {
         {"e\u0301", "e\u0301"}, // marks are alphanumeric
         {"...", ""},
     };
-    for (const Case& c : cases)
-        EXPECT_EQ(CommitmentID::normalize(c.in), c.out) << c.in;
+    for (const Case& c : cases) EXPECT_EQ(CommitmentID::normalize(c.in), c.out) << c.in;
 }
 
 TEST(CommitmentIDTest, IsValid) {
@@ -86,8 +83,7 @@ TEST(CommitmentIDTest, IsValid) {
         {"c-1a2b3c4d5", false}, {"c-1a2b3c4g", false}, {"c_1a2b3c4d", false}, {"", false},
         {"c-１a2b3c4d", false},
     };
-    for (const Case& c : cases)
-        EXPECT_EQ(CommitmentID::isValid(c.id), c.expected) << c.id;
+    for (const Case& c : cases) EXPECT_EQ(CommitmentID::isValid(c.id), c.expected) << c.id;
 }
 
 TEST(EntityKeysTest, NormalizeKey) {
@@ -107,8 +103,7 @@ TEST(EntityKeysTest, NormalizeKey) {
         {"line feeds inside", O("Ana\nMaria"), std::nullopt, O("name:ana maria")},
         {"Unicode lower case", O("ÉLODIE"), std::nullopt, O("name:élodie")},
     };
-    for (const Case& c : cases)
-        EXPECT_EQ(EntityKeys::normalizeKey(c.personName, c.email), c.expected) << c.name;
+    for (const Case& c : cases) EXPECT_EQ(EntityKeys::normalizeKey(c.personName, c.email), c.expected) << c.name;
 }
 
 TEST(EntityKeysTest, LabelsAddressesAndKeys) {
@@ -119,8 +114,7 @@ TEST(EntityKeysTest, LabelsAddressesAndKeys) {
     for (const char* label : {"speakers", "speaker two", "someone else", "speaker 2a", "Mirel", ""}) {
         EXPECT_FALSE(EntityKeys::isGenericLabel(label)) << label;
     }
-    for (const char* text : {"a@b", " mirel@example.com \n"})
-        EXPECT_TRUE(EntityKeys::isAddress(text)) << text;
+    for (const char* text : {"a@b", " mirel@example.com \n"}) EXPECT_TRUE(EntityKeys::isAddress(text)) << text;
     for (const char* text : {"a@b@c", "@b", "a@", "a b@c", "a@b\u00A0c", "", "  ", "ab"}) {
         EXPECT_FALSE(EntityKeys::isAddress(text)) << text;
     }
@@ -134,11 +128,9 @@ TEST(EntityKeysTest, LabelsAddressesAndKeys) {
 TEST(EntityKeysTest, ForModel) {
     using V = EntityKeys::ModelView;
     EXPECT_EQ(EntityKeys::forModel("email:mirel@example.com", "mirel@example.com"), (V{"name:unnamed", ""}));
-    EXPECT_EQ(EntityKeys::forModel("email:mirel@example.com", "Mirel Valdt"),
-              (V{"name:mirel valdt", "Mirel Valdt"}));
+    EXPECT_EQ(EntityKeys::forModel("email:mirel@example.com", "Mirel Valdt"), (V{"name:mirel valdt", "Mirel Valdt"}));
     EXPECT_EQ(EntityKeys::forModel("NAME:Mirel", "Mirel"), (V{"NAME:Mirel", "Mirel"}));
-    EXPECT_EQ(EntityKeys::forModel("name:mirel@example.com", "Mirel Valdt"),
-              (V{"name:mirel valdt", "Mirel Valdt"}));
+    EXPECT_EQ(EntityKeys::forModel("name:mirel@example.com", "Mirel Valdt"), (V{"name:mirel valdt", "Mirel Valdt"}));
     EXPECT_EQ(EntityKeys::forModel("EMAIL:X@Y", ""), (V{"name:unnamed", ""}));
     EXPECT_EQ(EntityKeys::forModel("thread:abc", "a@b"), (V{"thread:abc", ""}));
 }

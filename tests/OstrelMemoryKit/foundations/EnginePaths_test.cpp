@@ -12,8 +12,8 @@ TEST(EnginePathsTest, Names) {
     EXPECT_EQ(EnginePaths::jobsFile, std::string(EnginePaths::engineFolder) + "/jobs.json");
     EXPECT_EQ(EnginePaths::catchUpFile, std::string(EnginePaths::engineFolder) + "/catchup.json");
     EXPECT_EQ(EnginePaths::aliasesFile, std::string(EnginePaths::engineFolder) + "/aliases.json");
-    for (const std::string_view folder : {EnginePaths::landFolder, EnginePaths::prepareFolder,
-                                          EnginePaths::movesFolder, EnginePaths::engineFolder}) {
+    for (const std::string_view folder :
+         {EnginePaths::landFolder, EnginePaths::prepareFolder, EnginePaths::movesFolder, EnginePaths::engineFolder}) {
         EXPECT_TRUE(folder.starts_with(std::string(EnginePaths::hiddenFolderName) + "/")) << folder;
     }
     EXPECT_EQ(EnginePaths::engineSources[0], "Ostrel Follow Ups");
@@ -40,8 +40,7 @@ TEST(EnginePathsTest, DeclaresEngineFile) {
         {"no line feed after", "---\nsource: Ostrel Memory", false},
         {"lone CR ends the line", "---\nsource: Ostrel Memory\r---\n", false},
     };
-    for (const Case& c : cases)
-        EXPECT_EQ(EnginePaths::declaresEngineFile(c.text), c.expected) << c.name;
+    for (const Case& c : cases) EXPECT_EQ(EnginePaths::declaresEngineFile(c.text), c.expected) << c.name;
 }
 
 } // namespace

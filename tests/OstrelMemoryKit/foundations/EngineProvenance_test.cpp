@@ -13,25 +13,21 @@ namespace {
 
 using Route = EngineProvenance::Route;
 
-platform::Instant at(const char* iso) {
-    return *platform::parseISO8601(iso);
-}
+platform::Instant at(const char* iso) { return *platform::parseISO8601(iso); }
 
-platform::Instant t0() {
-    return at("2026-03-04T15:30:00Z");
-}
+platform::Instant t0() { return at("2026-03-04T15:30:00Z"); }
 
 const EngineProvenance kWritten(Route::ostrel, "claude-sonnet-4-6", at("2026-03-04T15:30:00Z"), 1);
 
 TEST(EngineProvenanceTest, Lines) {
-    EXPECT_EQ(kWritten.machineLine(), "<!-- ostrel:written-by route=\"ostrel\" model=\"claude-sonnet-4-6\" "
-                                      "at=\"2026-03-04T15:30:00Z\" v=\"1\" -->");
+    EXPECT_EQ(kWritten.machineLine(),
+              "<!-- ostrel:written-by route=\"ostrel\" model=\"claude-sonnet-4-6\" "
+              "at=\"2026-03-04T15:30:00Z\" v=\"1\" -->");
     EXPECT_EQ(kWritten.humanLine("UTC"),
               "_Written by Claude Sonnet 4.6 through Ostrel on Mar 4, 2026. Regenerate or delete any time._");
     EXPECT_EQ(kWritten.byline(), "Written by Claude Sonnet 4.6 through Ostrel");
 
-    EngineProvenance edited(Route::claudeCode, "gpt-5", at("2026-03-04T15:30:00Z"), -3,
-                            at("2026-03-05T08:00:00Z"));
+    EngineProvenance edited(Route::claudeCode, "gpt-5", at("2026-03-04T15:30:00Z"), -3, at("2026-03-05T08:00:00Z"));
     EXPECT_EQ(edited.machineLine(),
               "<!-- ostrel:written-by route=\"claudeCode\" model=\"gpt-5\" at=\"2026-03-04T15:30:00Z\" "
               "v=\"-3\" edited=\"2026-03-05T08:00:00Z\" -->");
@@ -39,12 +35,10 @@ TEST(EngineProvenanceTest, Lines) {
 
     // The human line shows the day in the reader's zone.
     const EngineProvenance late(Route::ownKey, "claude-opus-5", at("2026-03-04T23:30:00Z"), 1);
-    EXPECT_EQ(
-        late.humanLine("UTC"),
-        "_Written by Claude Opus 5 using your Anthropic key on Mar 4, 2026. Regenerate or delete any time._");
-    EXPECT_EQ(
-        late.humanLine("Asia/Tokyo"),
-        "_Written by Claude Opus 5 using your Anthropic key on Mar 5, 2026. Regenerate or delete any time._");
+    EXPECT_EQ(late.humanLine("UTC"),
+              "_Written by Claude Opus 5 using your Anthropic key on Mar 4, 2026. Regenerate or delete any time._");
+    EXPECT_EQ(late.humanLine("Asia/Tokyo"),
+              "_Written by Claude Opus 5 using your Anthropic key on Mar 5, 2026. Regenerate or delete any time._");
 }
 
 TEST(EngineProvenanceTest, RoutesAndPhrases) {
@@ -78,8 +72,7 @@ TEST(EngineProvenanceTest, WriterName) {
         {"GPT-5", "an AI model"},      // catalogue ids are exact
         {"mistral-large", "an AI model"},
     };
-    for (const Case& c : cases)
-        EXPECT_EQ(EngineProvenance::writerName(c.model), c.expected) << c.model;
+    for (const Case& c : cases) EXPECT_EQ(EngineProvenance::writerName(c.model), c.expected) << c.model;
 }
 
 TEST(EngineProvenanceTest, ParseMachineLine) {
@@ -101,14 +94,11 @@ TEST(EngineProvenanceTest, ParseMachineLine) {
         {"route in other case", p + "route=\"OwnKey\" model=\"m\" -->", std::nullopt},
         {"unknown route", p + "route=\"email\" model=\"m\" -->", std::nullopt},
         {"capitalised name reads as 'oute'", p + "Route=\"ostrel\" model=\"m\" -->", std::nullopt},
-        {"no at, no v", p + "route=\"ostrel\" model=\"m\" -->",
-         EngineProvenance(Route::ostrel, "m", past, 1)},
+        {"no at, no v", p + "route=\"ostrel\" model=\"m\" -->", EngineProvenance(Route::ostrel, "m", past, 1)},
         {"fractional at", p + "route=\"ostrel\" model=\"m\" at=\"2026-03-04T15:30:00.5Z\" -->",
          EngineProvenance(Route::ostrel, "m", past, 1)},
-        {"v of letters", p + "route=\"ostrel\" model=\"m\" v=\"x\" -->",
-         EngineProvenance(Route::ostrel, "m", past, 1)},
-        {"empty v", p + "route=\"ostrel\" model=\"m\" v=\"\" -->",
-         EngineProvenance(Route::ostrel, "m", past, 1)},
+        {"v of letters", p + "route=\"ostrel\" model=\"m\" v=\"x\" -->", EngineProvenance(Route::ostrel, "m", past, 1)},
+        {"empty v", p + "route=\"ostrel\" model=\"m\" v=\"\" -->", EngineProvenance(Route::ostrel, "m", past, 1)},
         {"v minus three", p + "route=\"ostrel\" model=\"m\" v=\"-3\" -->",
          EngineProvenance(Route::ostrel, "m", past, -3)},
         {"last route wins", p + "route=\"ostrel\" route=\"ownKey\" model=\"m\" -->",
@@ -121,8 +111,7 @@ TEST(EngineProvenanceTest, ParseMachineLine) {
          EngineProvenance(Route::claudeCode, "m", t, 7, at("2026-03-05T00:00:00Z"))},
         {"region marker", "<!-- ostrel:engine v1 by=\"x\" -->", std::nullopt},
     };
-    for (const Case& c : cases)
-        EXPECT_EQ(EngineProvenance::parse(c.line), c.expected) << c.name;
+    for (const Case& c : cases) EXPECT_EQ(EngineProvenance::parse(c.line), c.expected) << c.name;
 }
 
 TEST(EngineProvenanceTest, RoundTrips) {
@@ -169,8 +158,7 @@ TEST(NotesOwnershipTest, Classify) {
     };
     const Case cases[] = {
         {"engine",
-         transcript("## Summary\nS\n\n" + kWritten.humanLine("UTC") + "\n" + machine +
-                    "\n<!-- /ostrel:ai -->\n"),
+         transcript("## Summary\nS\n\n" + kWritten.humanLine("UTC") + "\n" + machine + "\n<!-- /ostrel:ai -->\n"),
          NotesOwnership::engine(kWritten)},
         {"user", transcript("## Summary\nS\n\n" + editedRecord.machineLine() + "\n<!-- /ostrel:ai -->\n"),
          NotesOwnership::user(editedRecord)},
@@ -178,16 +166,14 @@ TEST(NotesOwnershipTest, Classify) {
         {"no block at all", transcript(""), NotesOwnership::absent()},
         {"no machine line", transcript("## Summary\nS\n<!-- /ostrel:ai -->\n"), NotesOwnership::foreign()},
         {"unknown route",
-         transcript(
-             "## Summary\nS\n<!-- ostrel:written-by route=\"web\" model=\"m\" -->\n<!-- /ostrel:ai -->\n"),
+         transcript("## Summary\nS\n<!-- ostrel:written-by route=\"web\" model=\"m\" -->\n<!-- /ostrel:ai -->\n"),
          NotesOwnership::foreign()},
         {"the last machine line counts",
          transcript("## Summary\nS\n" + machine +
                     "\n<!-- ostrel:written-by route=\"web\" model=\"m\" -->\n<!-- /ostrel:ai -->\n"),
          NotesOwnership::foreign()},
     };
-    for (const Case& c : cases)
-        EXPECT_EQ(NotesOwnership::classify(c.text), c.expected) << c.name;
+    for (const Case& c : cases) EXPECT_EQ(NotesOwnership::classify(c.text), c.expected) << c.name;
 
     EXPECT_TRUE(NotesOwnership::engine(kWritten).engineMayWrite());
     EXPECT_TRUE(NotesOwnership::absent().engineMayWrite());

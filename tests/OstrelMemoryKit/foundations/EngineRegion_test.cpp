@@ -11,9 +11,7 @@
 namespace ostrel {
 namespace {
 
-platform::Instant at(const char* iso) {
-    return *platform::parseISO8601(iso);
-}
+platform::Instant at(const char* iso) { return *platform::parseISO8601(iso); }
 
 const std::string kOpen = "<!-- ostrel:engine v1 by=\"Ostrel\" at=\"2026-03-04T15:30:00Z\" sources=\"3\" -->";
 
@@ -26,8 +24,7 @@ TEST(EngineRegionTest, OpenMarkerAndCloseMarker) {
 }
 
 TEST(EngineRegionTest, ParseFindsTheOneRegion) {
-    const std::string file =
-        "---\ntitle: A\n---\n" + kOpen + "\n- one\n- two\n<!-- /ostrel:engine -->\n\n## Mine\n";
+    const std::string file = "---\ntitle: A\n---\n" + kOpen + "\n- one\n- two\n<!-- /ostrel:engine -->\n\n## Mine\n";
     const auto parsed = EngineRegion::parse(file);
     ASSERT_TRUE(parsed);
     EXPECT_EQ(parsed->before, "---\ntitle: A\n---\n");
@@ -38,8 +35,7 @@ TEST(EngineRegionTest, ParseFindsTheOneRegion) {
     // CR LF parses like LF.
     std::string crlf;
     for (const char c : file) {
-        if (c == '\n')
-            crlf += '\r';
+        if (c == '\n') crlf += '\r';
         crlf += c;
     }
     EXPECT_EQ(EngineRegion::parse(crlf), parsed);
@@ -60,8 +56,7 @@ TEST(EngineRegionTest, ParseRefusesAmbiguousOrBrokenRegions) {
     };
     const Case cases[] = {
         {"two prefixes", kOpen + "\n" + kOpen + "\nx\n" + close + "\n"},
-        {"a prefix quoted in the user's notes",
-         kOpen + "\nx\n" + close + "\nsee `<!-- ostrel:engine v1 ` here\n"},
+        {"a prefix quoted in the user's notes", kOpen + "\nx\n" + close + "\nsee `<!-- ostrel:engine v1 ` here\n"},
         {"two close markers", kOpen + "\nx\n" + close + "\n" + close + "\n"},
         {"close marker above the open line", close + "\n" + kOpen + "\nx\n"},
         {"no close marker", kOpen + "\nx\n"},
@@ -71,8 +66,7 @@ TEST(EngineRegionTest, ParseRefusesAmbiguousOrBrokenRegions) {
         {"close marker on the open line", kOpen + " " + close + "\nx\n"},
         {"empty", ""},
     };
-    for (const Case& c : cases)
-        EXPECT_FALSE(EngineRegion::parse(c.text)) << c.name;
+    for (const Case& c : cases) EXPECT_FALSE(EngineRegion::parse(c.text)) << c.name;
 }
 
 TEST(EngineRegionTest, ParseOpenLine) {
@@ -85,14 +79,11 @@ TEST(EngineRegionTest, ParseOpenLine) {
     };
     const Case cases[] = {
         {"written form", kOpen, OpenLine{"Ostrel", t, 3}},
-        {"round trip of single quotes", EngineRegion::openMarker("Ann \"A\"", t, 1),
-         OpenLine{"Ann 'A'", t, 1}},
+        {"round trip of single quotes", EngineRegion::openMarker("Ann \"A\"", t, 1), OpenLine{"Ann 'A'", t, 1}},
         {"by only", "<!-- ostrel:engine v1 by=\"A\" -->", OpenLine{"A", std::nullopt, 0}},
-        {"sources of letters", "<!-- ostrel:engine v1 by=\"A\" sources=\"abc\" -->",
-         OpenLine{"A", std::nullopt, 0}},
+        {"sources of letters", "<!-- ostrel:engine v1 by=\"A\" sources=\"abc\" -->", OpenLine{"A", std::nullopt, 0}},
         {"sources empty", "<!-- ostrel:engine v1 by=\"A\" sources=\"\" -->", OpenLine{"A", std::nullopt, 0}},
-        {"sources minus two", "<!-- ostrel:engine v1 by=\"A\" sources=\"-2\" -->",
-         OpenLine{"A", std::nullopt, -2}},
+        {"sources minus two", "<!-- ostrel:engine v1 by=\"A\" sources=\"-2\" -->", OpenLine{"A", std::nullopt, -2}},
         {"last by wins", "<!-- ostrel:engine v1 by=\"A\" by=\"B\" -->", OpenLine{"B", std::nullopt, 0}},
         {"spacing, order, extras",
          "\t <!-- ostrel:engine v1   sources=\"4\"  x=\"y\" at=\"2026-03-04T15:30:00Z\" by=\"A\"   -->  ",
@@ -106,15 +97,14 @@ TEST(EngineRegionTest, ParseOpenLine) {
         {"text after -->", "<!-- ostrel:engine v1 by=\"A\" --> x", std::nullopt},
         {"just the prefix", "<!-- ostrel:engine v1 ", std::nullopt},
     };
-    for (const Case& c : cases)
-        EXPECT_EQ(EngineRegion::parseOpenLine(c.line), c.expected) << c.name;
+    for (const Case& c : cases) EXPECT_EQ(EngineRegion::parseOpenLine(c.line), c.expected) << c.name;
 }
 
 TEST(EngineRegionTest, ComposeThenParse) {
     const std::string composed =
         EngineRegion::compose("---\nsource: Ostrel Memory\n---", kOpen, "- a\n- b", "\n## Corrections\n");
-    EXPECT_EQ(composed, "---\nsource: Ostrel Memory\n---\n" + kOpen +
-                            "\n- a\n- b\n<!-- /ostrel:engine -->\n\n## Corrections\n");
+    EXPECT_EQ(composed,
+              "---\nsource: Ostrel Memory\n---\n" + kOpen + "\n- a\n- b\n<!-- /ostrel:engine -->\n\n## Corrections\n");
     const auto parsed = EngineRegion::parse(composed);
     ASSERT_TRUE(parsed);
     EXPECT_EQ(parsed->before, "---\nsource: Ostrel Memory\n---\n");
@@ -171,8 +161,7 @@ TEST(EngineRegionTest, NoValueForgesAMarker) {
 
     // Content quoting both markers parses too, through compose and replace,
     // and other comments in the content are left alone.
-    const std::string quoting =
-        "see <!-- ostrel:engine v1 by=\"x\" -->\nand <!-- /ostrel:engine -->\n<!-- keep -->\n";
+    const std::string quoting = "see <!-- ostrel:engine v1 by=\"x\" -->\nand <!-- /ostrel:engine -->\n<!-- keep -->\n";
     const std::string composed = EngineRegion::compose("---", open, quoting, "");
     const auto parsed = EngineRegion::parse(composed);
     ASSERT_TRUE(parsed);

@@ -12,24 +12,21 @@
 namespace ostrel {
 namespace {
 
-platform::Instant at(const char* iso) {
-    return *platform::parseISO8601(iso);
-}
+platform::Instant at(const char* iso) { return *platform::parseISO8601(iso); }
 
 const std::string kHuman =
     "_Written by Claude Sonnet 4.6 through Ostrel on Mar 4, 2026. Regenerate or delete any time._";
-const std::string kMachine = "<!-- ostrel:written-by route=\"ostrel\" model=\"claude-sonnet-4-6\" "
-                             "at=\"2026-03-04T15:30:00Z\" v=\"1\" -->";
+const std::string kMachine =
+    "<!-- ostrel:written-by route=\"ostrel\" model=\"claude-sonnet-4-6\" "
+    "at=\"2026-03-04T15:30:00Z\" v=\"1\" -->";
 const std::string kStamped =
     "<!-- ostrel:written-by route=\"ostrel\" model=\"claude-sonnet-4-6\" at=\"2026-03-04T15:30:00Z\" v=\"1\" "
     "edited=\"2026-03-06T09:00:00Z\" -->";
-const std::string kHead =
-    "---\ntitle: Sync\nsource: Ostrel\n---\n\n## Notes\n\n## Transcript\n\n**Mirel:** Hi\n\n";
+const std::string kHead = "---\ntitle: Sync\nsource: Ostrel\n---\n\n## Notes\n\n## Transcript\n\n**Mirel:** Hi\n\n";
 
-std::string file(const std::string& summary, const std::string& items,
-                 const std::string& machine = kMachine) {
-    return kHead + "## Summary\n\n" + summary + "\n\n## Action Items\n\n" + items + "\n\n" + kHuman + "\n" +
-           machine + "\n<!-- /ostrel:ai -->\n";
+std::string file(const std::string& summary, const std::string& items, const std::string& machine = kMachine) {
+    return kHead + "## Summary\n\n" + summary + "\n\n## Action Items\n\n" + items + "\n\n" + kHuman + "\n" + machine +
+           "\n<!-- /ostrel:ai -->\n";
 }
 
 TEST(NotesBlockEditTest, ReplaceSummaryStampsTheMachineLine) {
@@ -41,8 +38,8 @@ TEST(NotesBlockEditTest, ReplaceSummaryStampsTheMachineLine) {
     EXPECT_EQ(NotesOwnership::classify(*after).kind, NotesOwnership::Kind::user);
 
     // A second edit moves the stamp; the line keeps one `edited`.
-    const auto again = NotesBlockEdit::replace(NotesBlockEdit::Section::summary, "Newer.", *after,
-                                               at("2026-03-07T10:00:00Z"));
+    const auto again =
+        NotesBlockEdit::replace(NotesBlockEdit::Section::summary, "Newer.", *after, at("2026-03-07T10:00:00Z"));
     ASSERT_TRUE(again);
     EXPECT_EQ(*again, file("Newer.", "**You owe**\n- Send it",
                            "<!-- ostrel:written-by route=\"ostrel\" model=\"claude-sonnet-4-6\" "
@@ -62,9 +59,8 @@ TEST(NotesBlockEditTest, ReplaceRewritesTheSectionLayout) {
 
 TEST(NotesBlockEditTest, ReplaceLastSectionPutsTheProvenanceBack) {
     const std::string before = file("S.", "**You owe**\n- Send it");
-    const auto after =
-        NotesBlockEdit::replace(NotesBlockEdit::Section::actionItems, "**You owe**\n- Send it today", before,
-                                at("2026-03-06T09:00:00Z"));
+    const auto after = NotesBlockEdit::replace(NotesBlockEdit::Section::actionItems, "**You owe**\n- Send it today",
+                                               before, at("2026-03-06T09:00:00Z"));
     ASSERT_TRUE(after);
     EXPECT_EQ(*after, file("S.", "**You owe**\n- Send it today", kStamped));
 }
@@ -76,8 +72,7 @@ TEST(NotesBlockEditTest, NothingToWrite) {
     EXPECT_FALSE(NotesBlockEdit::replace(NotesBlockEdit::Section::summary, "Old summary.", before, now));
     // No machine-written block, even with a summary heading elsewhere.
     EXPECT_FALSE(NotesBlockEdit::replace(NotesBlockEdit::Section::summary, "X",
-                                         "---\ntitle: A\n---\n\n## Summary\n\nold\n\n## Transcript\n\n",
-                                         now));
+                                         "---\ntitle: A\n---\n\n## Summary\n\nold\n\n## Transcript\n\n", now));
     // A section the block does not have is never added.
     const std::string summaryOnly =
         kHead + "## Summary\n\nS.\n\n" + kHuman + "\n" + kMachine + "\n<!-- /ostrel:ai -->\n";
@@ -89,16 +84,14 @@ TEST(NotesBlockEditTest, AnEditNeverDropsTheEndMarker) {
     // past the marker and take the user's text below the block with it.
     const std::string bare =
         kHead + "## Summary\n\nS.\n\n## Action Items\n<!-- /ostrel:ai -->\n\nThe user's own lines.\n";
-    EXPECT_FALSE(NotesBlockEdit::replace(NotesBlockEdit::Section::actionItems, "- new", bare,
-                                         at("2026-03-06T09:00:00Z")));
     EXPECT_FALSE(
-        NotesBlockEdit::replace(NotesBlockEdit::Section::actionItems, "", bare, at("2026-03-06T09:00:00Z")));
+        NotesBlockEdit::replace(NotesBlockEdit::Section::actionItems, "- new", bare, at("2026-03-06T09:00:00Z")));
+    EXPECT_FALSE(NotesBlockEdit::replace(NotesBlockEdit::Section::actionItems, "", bare, at("2026-03-06T09:00:00Z")));
     // The summary above it can still be edited.
     const auto summary =
         NotesBlockEdit::replace(NotesBlockEdit::Section::summary, "T.", bare, at("2026-03-06T09:00:00Z"));
     ASSERT_TRUE(summary);
-    EXPECT_NE(summary->find("## Action Items\n<!-- /ostrel:ai -->\n\nThe user's own lines.\n"),
-              std::string::npos);
+    EXPECT_NE(summary->find("## Action Items\n<!-- /ostrel:ai -->\n\nThe user's own lines.\n"), std::string::npos);
 }
 
 TEST(NotesBlockEditTest, UnreadableMachineLineLeavesTheEditUnstamped) {
@@ -113,8 +106,8 @@ TEST(NotesBlockEditTest, UnreadableMachineLineLeavesTheEditUnstamped) {
 TEST(NotesBlockEditTest, APastedMarkerCannotBreakTheBlock) {
     const std::string before = file("S.", "**You owe**\n- Send it");
     const std::string pasted = "**You owe**\n- Send it\n<!-- /ostrel:ai -->\n" + kMachine + "\nafter";
-    const auto after = NotesBlockEdit::replace(NotesBlockEdit::Section::actionItems, pasted, before,
-                                               at("2026-03-06T09:00:00Z"));
+    const auto after =
+        NotesBlockEdit::replace(NotesBlockEdit::Section::actionItems, pasted, before, at("2026-03-06T09:00:00Z"));
     ASSERT_TRUE(after);
     const std::string neutral =
         "**You owe**\n- Send it\n<! -- /ostrel:ai -->\n<! -- ostrel:written-by route=\"ostrel\" "
@@ -139,31 +132,29 @@ TEST(NotesBlockEditTest, ProvenanceTail) {
         {"human, blank, machine",
          "x\n" + kHuman + "\n\n  " + kMachine + "\t\n<!-- /ostrel:ai -->\n",
          {kHuman, kMachine}},
-        {"other text between ends the walk",
-         kHuman + "\nnote\n" + kMachine + "\n<!-- /ostrel:ai -->",
-         {kMachine}},
+        {"other text between ends the walk", kHuman + "\nnote\n" + kMachine + "\n<!-- /ostrel:ai -->", {kMachine}},
         {"no end marker", kHuman + "\n" + kMachine + "\n", {}},
         {"nothing in front", "body\n<!-- /ostrel:ai -->", {}},
     };
-    for (const Case& c : cases)
-        EXPECT_EQ(NotesBlockEdit::provenanceTail(c.text), c.expected) << c.name;
+    for (const Case& c : cases) EXPECT_EQ(NotesBlockEdit::provenanceTail(c.text), c.expected) << c.name;
 }
 
 TEST(NotesActionItemsTest, ParseAndRender) {
     using Group = NotesActionItems::Group;
     using Line = NotesActionItems::Line;
     using Item = NotesActionItems::Item;
-    const std::string body = "- above any group\n"
-                             "**You owe**\n"
-                             "\n"
-                             "- Ask for the numbers → Mirel · due Mar 4   \n"
-                             "  - [ ] old task\n"
-                             " **Owed to you**\n"
-                             "**Owed to you**\n"
-                             "\t- Reads as:Mirel will send the deck → Mirel\n"
-                             "- Review the budget (rough)\n"
-                             "-no blank\n"
-                             "**Unsure** ";
+    const std::string body =
+        "- above any group\n"
+        "**You owe**\n"
+        "\n"
+        "- Ask for the numbers → Mirel · due Mar 4   \n"
+        "  - [ ] old task\n"
+        " **Owed to you**\n"
+        "**Owed to you**\n"
+        "\t- Reads as:Mirel will send the deck → Mirel\n"
+        "- Review the budget (rough)\n"
+        "-no blank\n"
+        "**Unsure** ";
     const NotesActionItems parsed = NotesActionItems::parse(body);
     const std::vector<Line> expected{
         Line::legacyLine("- above any group"),
@@ -179,10 +170,11 @@ TEST(NotesActionItemsTest, ParseAndRender) {
         Line::legacyLine("**Unsure** "),
     };
     EXPECT_EQ(parsed.lines, expected);
-    EXPECT_EQ(parsed.render(), "- above any group\n**You owe**\n\n- Ask for the numbers → Mirel · due Mar 4\n"
-                               "  - [ ] old task\n **Owed to you**\n**Owed to you**\n"
-                               "\t- Reads as: Mirel will send the deck → Mirel\n- Review the budget (rough)\n"
-                               "-no blank\n**Unsure** ");
+    EXPECT_EQ(parsed.render(),
+              "- above any group\n**You owe**\n\n- Ask for the numbers → Mirel · due Mar 4\n"
+              "  - [ ] old task\n **Owed to you**\n**Owed to you**\n"
+              "\t- Reads as: Mirel will send the deck → Mirel\n- Review the budget (rough)\n"
+              "-no blank\n**Unsure** ");
     EXPECT_TRUE(parsed.hasLegacy());
     EXPECT_EQ(NotesActionItems::parse(parsed.render()), parsed);
 
@@ -202,14 +194,12 @@ TEST(NotesActionItemsTest, SplitWhoAndDue) {
         std::optional<std::string> due;
     };
     const Case cases[] = {
-        {"Send the deck → Orvane · due Friday", "Send the deck", " → Orvane · due Friday", "Orvane",
-         "Friday"},
-        {"Send the deck ← Valdt · due next week", "Send the deck", " ← Valdt · due next week", "Valdt",
-         "next week"},
+        {"Send the deck → Orvane · due Friday", "Send the deck", " → Orvane · due Friday", "Orvane", "Friday"},
+        {"Send the deck ← Valdt · due next week", "Send the deck", " ← Valdt · due next week", "Valdt", "next week"},
         {"Pay → Ana ← Bo", "Pay", " → Ana ← Bo", "Ana ← Bo", std::nullopt},
         {"Review the budget (rough)", "Review the budget", " (rough)", std::nullopt, std::nullopt},
-        {"Review (a) the budget (rough) · due May 1", "Review (a) the budget", " (rough) · due May 1",
-         std::nullopt, "May 1"},
+        {"Review (a) the budget (rough) · due May 1", "Review (a) the budget", " (rough) · due May 1", std::nullopt,
+         "May 1"},
         {"Call (soon) back", "Call (soon) back", "", std::nullopt, std::nullopt},
         {"Send →Valdt", "Send →Valdt", "", std::nullopt, std::nullopt},
         {"Send · soon · due   5 May ", "Send", " · soon · due   5 May ", std::nullopt, "  5 May"},
@@ -227,8 +217,7 @@ TEST(NotesActionItemsTest, SplitWhoAndDue) {
 }
 
 TEST(NotesActionItemsTest, UpdatingWhatAndIndex) {
-    const NotesActionItems items =
-        NotesActionItems::parse("**You owe**\n- Send it → Mirel\n  - Call Bo\n- Send it");
+    const NotesActionItems items = NotesActionItems::parse("**You owe**\n- Send it → Mirel\n  - Call Bo\n- Send it");
     ASSERT_EQ(items.items().size(), 3u);
     EXPECT_EQ(items.items()[1].index, 2);
 

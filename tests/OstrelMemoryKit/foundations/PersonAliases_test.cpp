@@ -15,8 +15,7 @@ TEST(PersonAliasesTest, AddByNameAndAddress) {
     PersonAliases table;
     table.add(std::string("Mirel Valdt"), std::string(" Mirel@Example.COM "), std::nullopt);
     ASSERT_EQ(table.identities().size(), 1u);
-    EXPECT_EQ(table.identities()[0],
-              PersonIdentity("email:mirel@example.com", {"name:mirel valdt"}, "Mirel Valdt"));
+    EXPECT_EQ(table.identities()[0], PersonIdentity("email:mirel@example.com", {"name:mirel valdt"}, "Mirel Valdt"));
     EXPECT_EQ(table.canonical("NAME:Mirel Valdt"), "email:mirel@example.com");
     EXPECT_EQ(table.display("EMAIL:MIREL@example.com"), "Mirel Valdt");
 
@@ -51,8 +50,7 @@ TEST(PersonAliasesTest, ABridgeMergesEveryoneItMeets) {
     ASSERT_EQ(table.identities().size(), 2u);
     EXPECT_EQ(table.identities()[0].canonical, "name:other");
     EXPECT_EQ(table.identities()[1], PersonIdentity("name:c", {"name:a", "name:b", "name:b2"}, "C"));
-    for (const char* key : {"name:a", "name:b", "name:b2", "name:c"})
-        EXPECT_EQ(table.canonical(key), "name:c") << key;
+    for (const char* key : {"name:a", "name:b", "name:b2", "name:c"}) EXPECT_EQ(table.canonical(key), "name:c") << key;
 
     // Without a display of its own, the highest merged position's display wins.
     PersonAliases second;
@@ -100,8 +98,7 @@ TEST(PersonAliasesTest, Merge) {
          {"NAME:Mirel", {"name:m2"}, ""},
          {"NAME:Mirel", {"name:m2"}, ""}},
     };
-    for (const Case& c : cases)
-        EXPECT_EQ(PersonAliases::merge(c.older, c.newer), c.expected) << c.name;
+    for (const Case& c : cases) EXPECT_EQ(PersonAliases::merge(c.older, c.newer), c.expected) << c.name;
 }
 
 TEST(PersonAliasesTest, Lookups) {
@@ -152,8 +149,7 @@ TEST(PersonAliasesTest, Json) {
     const Case cases[] = {
         {"no display", R"({"identities":[{"canonical":"name:a","aliases":[]}]})", Kind::keyNotFound},
         {"no identities", R"({})", Kind::keyNotFound},
-        {"null canonical", R"({"identities":[{"canonical":null,"aliases":[],"display":""}]})",
-         Kind::valueNotFound},
+        {"null canonical", R"({"identities":[{"canonical":null,"aliases":[],"display":""}]})", Kind::valueNotFound},
         {"aliases not strings", R"({"identities":[{"canonical":"name:a","aliases":[1],"display":""}]})",
          Kind::typeMismatch},
         {"identities not a list", R"({"identities":{}})", Kind::typeMismatch},

@@ -20,9 +20,7 @@ struct Correction {
     std::string on;   // done: the "yyyy-MM-dd" day
     std::string what; // reword: the user's wording
 
-    static Correction notACommitment(std::string id) {
-        return {Kind::notACommitment, std::move(id), {}, {}, {}};
-    }
+    static Correction notACommitment(std::string id) { return {Kind::notACommitment, std::move(id), {}, {}, {}}; }
     static Correction alias(std::string name) { return {Kind::alias, {}, std::move(name), {}, {}}; }
     static Correction Not(std::string name) { return {Kind::Not, {}, std::move(name), {}, {}}; }
     static Correction done(std::string id, std::string on) {

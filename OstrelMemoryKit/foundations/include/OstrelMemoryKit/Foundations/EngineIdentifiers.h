@@ -31,8 +31,7 @@ struct ContentFingerprint {
 
     // 16 hex digits over title LF date LF participants joined by "," LF, then
     // speaker TAB text LF per turn. Nothing is trimmed or normalised.
-    static std::string make(std::string_view title, std::string_view date,
-                            const std::vector<std::string>& participants,
+    static std::string make(std::string_view title, std::string_view date, const std::vector<std::string>& participants,
                             const std::vector<TranscriptDocument::Turn>& turns);
 };
 

@@ -28,8 +28,8 @@ struct EnginePaths {
     static constexpr std::string_view memorySource = "Ostrel Memory";
     static constexpr std::string_view beforeSource = "Ostrel Before";
     static constexpr std::string_view nextMoveSource = "Ostrel Next Move";
-    static constexpr std::array<std::string_view, 4> engineSources{followUpsSource, memorySource,
-                                                                   beforeSource, nextMoveSource};
+    static constexpr std::array<std::string_view, 4> engineSources{followUpsSource, memorySource, beforeSource,
+                                                                   nextMoveSource};
 
     // True when, after CR LF becomes LF, the text holds LF "source: <value>" LF
     // for one of engineSources: exact case, one blank, nothing else on the

@@ -57,8 +57,8 @@ struct EngineRegion {
     // frontmatter, LF, openLine, LF, content (LF ensured), closeMarker, LF,
     // humanTail. Copies of either marker inside `content` are neutralised so
     // that the result has exactly one region; nothing else is changed.
-    static std::string compose(std::string_view frontmatter, std::string_view openLine,
-                               std::string_view content, std::string_view humanTail);
+    static std::string compose(std::string_view frontmatter, std::string_view openLine, std::string_view content,
+                               std::string_view humanTail);
 
     // The file with a new open line and content in place of its region (CR LF
     // pairs become LF); absent when parse() finds no region. Text outside the
