@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "OstrelPlatform/Regex.h"
 #include "OstrelPlatform/Text.h"
@@ -27,6 +28,14 @@ bool isTranscriptSectionWord(std::string_view candidate);
 // The first match of isoDayPattern in the text, read as a day; nullopt when
 // there is no match or the first match is no valid day.
 std::optional<std::string> firstIsoDay(std::string_view text);
+
+// A line trimmed of blanks.
+inline std::string_view trimView(std::string_view s) { return platform::text::trimBlanks(s); }
+// The lines of a text split at every line feed, empty lines kept.
+std::vector<std::string_view> splitLines(std::string_view s);
+inline std::string joinWithBlank(const std::vector<std::string>& parts) { return platform::text::join(parts, " "); }
+// The text without anything that looks like a markup tag ("<...>").
+std::string removeTags(std::string_view s);
 
 // A value as render writes it: every line break (LF, CR, VT, FF, U+0085,
 // U+2028, U+2029) a blank, then trimmed of blanks.

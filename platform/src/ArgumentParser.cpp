@@ -1,21 +1,24 @@
 // The parser walks the definition tree once: first the subcommand names,
-// then the selected node's options and positionals. Help, usage lines and
-// completion scripts are rendered from the same tree.
+// then the selected node's options and positionals. Help and usage lines are
+// rendered from the same tree (completion scripts in ArgumentParserCompletion.cpp).
 #include "OstrelPlatform/ArgumentParser.h"
 
 #include <algorithm>
 #include <sstream>
 
+#include "ArgumentParser_internal.h"
 #include "OstrelPlatform/Numbers.h"
 
 namespace ostrel::platform {
+
+using argument_detail::helpCommandName;
+using argument_detail::joined;
 
 namespace {
 
 using Kind = ArgumentDefinition::Kind;
 using ValueType = ArgumentDefinition::ValueType;
 
-const std::string helpCommandName = "help";
 const std::string completionOption = "--generate-completion-script";
 
 std::string valueNameOf(const ArgumentDefinition& definition) {
@@ -71,42 +74,6 @@ ParseResult usageError(std::vector<std::string> path, std::string message) {
 std::string padded(const std::string& text, size_t width) {
     if (text.size() + 2 > width) return text + "\n" + std::string(width, ' ');
     return text + std::string(width - text.size(), ' ');
-}
-
-// Every node with its path, depth first, for the completion scripts.
-void collect(const CommandDefinition& node, std::vector<std::string>& path,
-             std::vector<std::pair<std::vector<std::string>, const CommandDefinition*>>& out) {
-    out.emplace_back(path, &node);
-    for (const auto& sub : node.subcommands) {
-        path.push_back(sub.name);
-        collect(sub, path, out);
-        path.pop_back();
-    }
-}
-
-std::string nodeKey(const std::vector<std::string>& path) {
-    if (path.empty()) return "root";
-    std::string key;
-    for (const auto& piece : path) key += (key.empty() ? "" : "/") + piece;
-    return key;
-}
-
-// The words offered at a node: subcommands (and "help" at the root), then options.
-std::vector<std::string> offeredWords(const CommandDefinition& node, bool isRoot) {
-    std::vector<std::string> words;
-    for (const auto& sub : node.subcommands) words.push_back(sub.name);
-    if (isRoot && !node.subcommands.empty()) words.push_back(helpCommandName);
-    for (const auto& argument : node.arguments) {
-        if (argument.kind != Kind::positional) words.push_back("--" + argument.name);
-    }
-    words.push_back("--help");
-    return words;
-}
-
-std::string joined(const std::vector<std::string>& words, const std::string& separator) {
-    std::string out;
-    for (const auto& word : words) out += (out.empty() ? "" : separator) + word;
-    return out;
 }
 
 } // namespace
@@ -435,121 +402,5 @@ std::string ArgumentParser::usageErrorText(const std::vector<std::string>& path,
 }
 
 std::string ArgumentParser::errorText(const std::string& description) { return "Error: " + description + "\n"; }
-
-// ---- Completion scripts -----------------------------------------------------------
-
-std::string ArgumentParser::completionScript(CompletionShell shell) const {
-    std::vector<std::pair<std::vector<std::string>, const CommandDefinition*>> nodes;
-    std::vector<std::string> path;
-    collect(root_, path, nodes);
-
-    std::string function = "_";
-    for (char c : root_.name) function.push_back((c == '-' || c == '.') ? '_' : c);
-
-    std::ostringstream out;
-    switch (shell) {
-        case CompletionShell::bash: {
-            out << "# bash completion for " << root_.name << "\n";
-            out << function << "() {\n";
-            out << "    local cur=\"${COMP_WORDS[COMP_CWORD]}\"\n";
-            out << "    local node=\"root\" i word\n";
-            out << "    for ((i = 1; i < COMP_CWORD; i++)); do\n";
-            out << "        word=\"${COMP_WORDS[i]}\"\n";
-            out << "        case \"$node:$word\" in\n";
-            for (const auto& [nodePath, node] : nodes) {
-                for (const auto& sub : node->subcommands) {
-                    auto subPath = nodePath;
-                    subPath.push_back(sub.name);
-                    out << "            \"" << nodeKey(nodePath) << ":" << sub.name << "\") node=\""
-                        << nodeKey(subPath) << "\" ;;\n";
-                }
-            }
-            out << "        esac\n";
-            out << "    done\n";
-            out << "    local words=\"\"\n";
-            out << "    case \"$node\" in\n";
-            for (const auto& [nodePath, node] : nodes) {
-                out << "        \"" << nodeKey(nodePath) << "\") words=\""
-                    << joined(offeredWords(*node, nodePath.empty()), " ") << "\" ;;\n";
-            }
-            out << "    esac\n";
-            out << "    COMPREPLY=($(compgen -W \"$words\" -- \"$cur\"))\n";
-            out << "}\n";
-            out << "complete -o default -F " << function << " " << root_.name << "\n";
-            break;
-        }
-        case CompletionShell::zsh: {
-            out << "#compdef " << root_.name << "\n\n";
-            out << function << "() {\n";
-            out << "    local node=\"root\" i word\n";
-            out << "    local -a candidates\n";
-            out << "    for ((i = 2; i < CURRENT; i++)); do\n";
-            out << "        word=\"${words[i]}\"\n";
-            out << "        case \"$node:$word\" in\n";
-            for (const auto& [nodePath, node] : nodes) {
-                for (const auto& sub : node->subcommands) {
-                    auto subPath = nodePath;
-                    subPath.push_back(sub.name);
-                    out << "            (\"" << nodeKey(nodePath) << ":" << sub.name << "\") node=\""
-                        << nodeKey(subPath) << "\" ;;\n";
-                }
-            }
-            out << "        esac\n";
-            out << "    done\n";
-            out << "    case \"$node\" in\n";
-            for (const auto& [nodePath, node] : nodes) {
-                out << "        (\"" << nodeKey(nodePath) << "\") candidates=("
-                    << joined(offeredWords(*node, nodePath.empty()), " ") << ") ;;\n";
-            }
-            out << "    esac\n";
-            out << "    compadd -- \"${candidates[@]}\"\n";
-            out << "    _files\n";
-            out << "}\n\n";
-            out << "if [[ \"${zsh_eval_context[-1]}\" == loadautofunc ]]; then\n";
-            out << "    " << function << " \"$@\"\n";
-            out << "else\n";
-            out << "    compdef " << function << " " << root_.name << "\n";
-            out << "fi\n";
-            break;
-        }
-        case CompletionShell::fish: {
-            out << "# fish completion for " << root_.name << "\n";
-            out << "function _" << function << "_node\n";
-            out << "    set -l node root\n";
-            out << "    for word in (commandline -opc)[2..-1]\n";
-            out << "        switch \"$node:$word\"\n";
-            for (const auto& [nodePath, node] : nodes) {
-                for (const auto& sub : node->subcommands) {
-                    auto subPath = nodePath;
-                    subPath.push_back(sub.name);
-                    out << "            case '" << nodeKey(nodePath) << ":" << sub.name << "'\n";
-                    out << "                set node '" << nodeKey(subPath) << "'\n";
-                }
-            }
-            out << "        end\n";
-            out << "    end\n";
-            out << "    echo $node\n";
-            out << "end\n\n";
-            for (const auto& [nodePath, node] : nodes) {
-                std::string condition = "test (_" + function + "_node) = '" + nodeKey(nodePath) + "'";
-                std::vector<std::string> names;
-                for (const auto& sub : node->subcommands) names.push_back(sub.name);
-                if (nodePath.empty() && !node->subcommands.empty()) names.push_back(helpCommandName);
-                if (!names.empty()) {
-                    out << "complete -c " << root_.name << " -n \"" << condition << "\" -f -a '"
-                        << joined(names, " ") << "'\n";
-                }
-                for (const auto& argument : node->arguments) {
-                    if (argument.kind == Kind::positional) continue;
-                    out << "complete -c " << root_.name << " -n \"" << condition << "\" -l " << argument.name
-                        << (argument.kind == Kind::option ? " -r" : "") << "\n";
-                }
-                out << "complete -c " << root_.name << " -n \"" << condition << "\" -s h -l help\n";
-            }
-            break;
-        }
-    }
-    return out.str();
-}
 
 } // namespace ostrel::platform

@@ -108,6 +108,35 @@ TEST(TextEncoding, InvalidInputCountsAsReplacementCharacters) {
     EXPECT_EQ(fromCodePoint(0xE9), "\xC3\xA9");
 }
 
+// Stepping with codePointAt reads ill-formed input exactly as codePoints and
+// repairUTF8 do, and sequenceStart leads every byte back to the start of the
+// unit that holds it.
+TEST(TextEncoding, StepwiseDecodingAgreesWithWholeTextDecoding) {
+    const std::string inputs[] = {
+        "plain",           "caf\xC3\xA9",        "\xF0\x9F\x98\x80!", "a\xFF" "b",         "\xE2\x82" "x",
+        "\xC0\xAF",        "\xED\xA0\x80",       "\xF0\x9F\x98" "!",   "\xF4\x90\x80\x80",  "\x80\x80\x80",
+        "\xC3\xA9\x80",    "\xF0\x41",           "\xC3 ",              "x\xF0\x9F\x98\x80\xF0",
+    };
+    for (const std::string& input : inputs) {
+        std::vector<char32_t> stepped;
+        std::vector<size_t> startOf(input.size());
+        for (size_t i = 0; i < input.size();) {
+            DecodedCodePoint c = codePointAt(input, i);
+            ASSERT_GE(c.length, 1u) << input;
+            EXPECT_EQ(c.valid, c.value != 0xFFFD) << input;
+            for (size_t k = 0; k < c.length; ++k) startOf[i + k] = i;
+            stepped.push_back(c.value);
+            i += c.length;
+        }
+        EXPECT_EQ(stepped, codePoints(input)) << input;
+        EXPECT_EQ(stepped, codePoints(repairUTF8(input))) << input;
+        for (size_t i = 0; i < input.size(); ++i) EXPECT_EQ(sequenceStart(input, i), startOf[i]) << input << " @" << i;
+    }
+    EXPECT_EQ(codePointAt("a\xF0\x9F\x98\x80", 1), (DecodedCodePoint{0x1F600, 4, true}));
+    EXPECT_EQ(codePointAt("\xE2\x82" "x", 0), (DecodedCodePoint{0xFFFD, 2, false}));   // one truncated sequence
+    EXPECT_EQ(codePointAt("\xF0\x41", 0), (DecodedCodePoint{0xFFFD, 1, false}));        // the A is not swallowed
+}
+
 // ---- Character classes and trimming --------------------------------------------------
 
 TEST(TextClasses, TheThreeSpaceSets) {
@@ -330,6 +359,34 @@ TEST(TextFold, FindReturnsOriginalRanges) {
             EXPECT_EQ(containsFolded(c.haystack, c.needle), c.expected.has_value()) << c.name;
         }
     }
+}
+
+TEST(TextFold, CaselessASCIIFinder) {
+    struct Case {
+        const char* name;
+        std::string haystack, needle;
+        size_t from;
+        std::optional<size_t> expected;
+    };
+    const Case cases[] = {
+        {"either case of every letter", "Say HeLLo there", "hello", 0, 4},
+        {"upper-case first letter", "xHELLO", "hello", 0, 1},
+        {"first of two", "abc ABC", "abc", 0, 0},
+        {"from skips the first", "abc ABC", "abc", 1, 4},
+        {"from at the hit", "abc ABC", "abc", 4, 4},
+        {"overlapping candidates", "aaab", "aab", 0, 1},
+        {"hit at the very end", "xyz", "yz", 0, 1},
+        {"digit and punctuation match exactly", "v1.2 V1.2", "v1.2", 1, 5},
+        {"non-letter first byte", "a-B a-b", "-b", 0, 1},
+        {"other bytes match exactly", "Caf\xC3\xA9", "caf\xC3\xA9", 0, 0},
+        {"missing", "abc", "abd", 0, std::nullopt},
+        {"needle longer than the rest", "abc", "bcd", 1, std::nullopt},
+        {"from past the end", "abc", "a", 4, std::nullopt},
+        {"empty needle", "abc", "", 0, std::nullopt},
+        {"upper-case needle finds nothing", "ABC", "ABC", 0, std::nullopt},
+        {"upper-case one-letter needle finds nothing", "A", "A", 0, std::nullopt},
+    };
+    for (const Case& c : cases) EXPECT_EQ(findASCIICaseless(c.haystack, c.needle, c.from), c.expected) << c.name;
 }
 
 // Folding each cluster on its own gives what folding the whole text at once

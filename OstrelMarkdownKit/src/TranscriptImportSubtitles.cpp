@@ -1,0 +1,100 @@
+// The subtitle family of the transcript import: WebVTT and SRT cues, with
+// speakers from voice tags or a leading "Name:".
+#include "OstrelMarkdownKit/TranscriptImport.h"
+
+#include "OstrelPlatform/Numbers.h"
+#include "OstrelPlatform/Text.h"
+#include "TranscriptImport_internal.h"
+
+namespace ostrel {
+
+namespace text = platform::text;
+using namespace import_detail;
+
+// ---- Subtitle files -------------------------------------------------------------------------
+
+namespace {
+
+struct VoiceTag {
+    std::string name;
+    std::string_view rest;   // the line after the tag's ">"
+};
+
+std::optional<VoiceTag> voiceTag(std::string_view line) {
+    if (!text::startsWith(line, "<v")) return std::nullopt;
+    size_t close = line.find('>');
+    if (close == std::string_view::npos) return std::nullopt;
+    std::string_view inside = line.substr(2, close - 2);
+    std::string_view name;
+    if (text::startsWith(inside, ".")) {
+        // Classes first, then the name after the first space.
+        size_t space = inside.find(' ');
+        if (space == std::string_view::npos || space + 1 >= inside.size()) return std::nullopt;
+        name = trimView(inside.substr(space + 1));
+    } else {
+        name = trimView(inside);
+    }
+    if (name.empty()) return std::nullopt;
+    return VoiceTag{std::string(name), line.substr(close + 1)};
+}
+
+} // namespace
+
+std::vector<TranscriptImport::Turn> TranscriptImport::parseCueBased(std::string_view source) {
+    std::vector<Turn> turns;
+    std::optional<std::string> lastSpeaker;
+    for (const std::string& block : text::split(source, "\n\n")) {
+        std::vector<std::string_view> lines;
+        for (std::string_view raw : splitLines(block)) {
+            std::string_view line = trimView(raw);
+            if (!line.empty()) lines.push_back(line);
+        }
+        if (lines.empty()) continue;
+        if (lines.front() == "WEBVTT") {
+            lines.erase(lines.begin());
+            if (lines.empty()) continue;
+        }
+        std::string_view first = lines.front();
+        if (text::startsWith(first, "NOTE") || text::startsWith(first, "STYLE") || text::startsWith(first, "REGION")) {
+            continue;
+        }
+        if (lines.size() >= 2 && lines[1].find("-->") != std::string_view::npos) {
+            lines.erase(lines.begin());
+        } else if (platform::parseInt64(first)) {
+            lines.erase(lines.begin());
+        }
+        if (!lines.empty() && lines.front().find("-->") != std::string_view::npos) lines.erase(lines.begin());
+        if (lines.empty()) continue;
+
+        std::optional<std::string> cueSpeaker;
+        std::vector<std::string> pieces;
+        for (std::string_view line : lines) {
+            if (auto voice = voiceTag(line)) {
+                cueSpeaker = normalizeSpeaker(voice->name);
+                std::string rest = stripTags(voice->rest);
+                if (!rest.empty()) pieces.push_back(std::move(rest));
+                continue;
+            }
+            size_t colon = line.find(':');
+            if (colon != std::string_view::npos && !cueSpeaker && pieces.empty()) {
+                std::string_view name = trimView(line.substr(0, colon));
+                if (isPlausibleName(name) && !isTranscriptSectionWord(name)) {
+                    cueSpeaker = normalizeSpeaker(name);
+                    std::string rest = stripTags(trimView(line.substr(colon + 1)));
+                    if (!rest.empty()) pieces.push_back(std::move(rest));
+                    continue;
+                }
+            }
+            pieces.emplace_back(trimView(removeTags(line)));
+        }
+        std::string joined = joinWithBlank(pieces);
+        std::string_view cueText = trimView(joined);
+        if (cueText.empty()) continue;
+        std::string speaker = cueSpeaker ? *cueSpeaker : lastSpeaker ? *lastSpeaker : std::string("Speaker 1");
+        append(turns, speaker, cueText);
+        lastSpeaker = std::move(speaker);
+    }
+    return turns;
+}
+
+} // namespace ostrel
