@@ -80,19 +80,8 @@ LandSidecar LandSidecar::decode(std::string_view bytes) {
     }
 }
 
-namespace {
-
-// What MeetingKey::make can produce: letters, numbers, "-", "_" and "." only
-// (so no "/", backslash, NUL, blank or control character), at most 250 bytes so
-// the name with ".json" fits a file system's 255.
-bool isStorable(std::string_view key) {
-    return !key.empty() && key.size() <= 250 && MeetingKey::sanitize(key) == key;
-}
-
-} // namespace
-
 std::string LandSidecar::fileName(std::string_view meetingKey) {
-    if (!isStorable(meetingKey))
+    if (!MeetingKey::isStorable(meetingKey))
         throw InvalidMeetingKey(std::string(meetingKey));
     return std::string(meetingKey) + ".json";
 }

@@ -41,6 +41,28 @@ TEST(MeetingKeyTest, Sanitize) {
     for (const Case& c : cases) EXPECT_EQ(MeetingKey::sanitize(c.in), c.out) << c.in;
 }
 
+TEST(MeetingKeyTest, IsStorable) {
+    struct Case {
+        std::string key;
+        bool storable;
+    };
+    const Case cases[] = {
+        {"m-d3202aba73bf368f", true},
+        {"rec..1", true},
+        {"..", true}, // ".json" always follows, so this names "...json" inside the folder
+        {"", false},
+        {"../x", false},
+        {"a/b", false},
+        {"a\\b", false},
+        {std::string("a\0b", 3), false},
+        {"a b", false},
+        {"a\nb", false},
+        {std::string(250, 'k'), true},
+        {std::string(251, 'k'), false},
+    };
+    for (const Case& c : cases) EXPECT_EQ(MeetingKey::isStorable(c.key), c.storable) << c.key;
+}
+
 TEST(ContentFingerprintTest, Make) {
     const std::vector<TranscriptDocument::Turn> turns{{"Mirel", "Hi"}, {"Venna", "Hello"}};
     EXPECT_EQ(ContentFingerprint::make("Sync", "2025-03-04", {"Mirel", "Venna"}, turns), "01231585be28e87f");

@@ -24,6 +24,12 @@ struct MeetingKey {
     // Each user-perceived character that is a letter or number (judged by its
     // first code point) or is "-", "_" or "." stays; every other becomes one "_".
     static std::string sanitize(std::string_view text);
+
+    // A key safe to name a file by: non-empty, what sanitize leaves unchanged
+    // (so no "/", backslash, NUL, blank or control character) and at most 250
+    // bytes, so the name with ".json" fits a file system's 255. Dots may stand
+    // anywhere: a suffix always follows, so no name can climb out of its folder.
+    static bool isStorable(std::string_view key);
 };
 
 struct ContentFingerprint {
