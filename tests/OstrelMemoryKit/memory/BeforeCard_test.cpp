@@ -1,0 +1,314 @@
+// The before card's model and its Markdown file: headings, line identity,
+// the who-and-when readings, the file's exact text, reading it back and the
+// names and times the file is written under.
+#include "OstrelMemoryKit/Memory/BeforeCard.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "OstrelMemoryKit/Foundations/Corrections.h"
+#include "OstrelMemoryKit/Foundations/EngineRegion.h"
+#include "OstrelPlatform/Text.h"
+#include "TestSupport.h"
+
+namespace {
+
+using ostrel::BeforeCard;
+using ostrel::BeforeFile;
+using ostrel::Certainty;
+using Kind = ostrel::BeforeCard::Kind;
+using Source = ostrel::MemoryRegionParser::Source;
+
+const ostrel::platform::Calendar berlin("Europe/Berlin");
+
+BeforeCard::Line line(Kind kind, std::string text, std::vector<Source> sources = {},
+                      Certainty certainty = Certainty::recorded) {
+    return BeforeCard::Line{
+        .kind = kind, .text = std::move(text), .sources = std::move(sources), .certainty = certainty};
+}
+
+BeforeCard sampleCard() {
+    return BeforeCard{
+        .title = "Weekly \"sync\": Q3",
+        .forDate = ostrel::testing::at("2026-03-02T08:30:00Z"),
+        .people = {"name:first last", "[team]"},
+        .thread = "planning",
+        .whoAndWhen = "First Last · third conversation · last one Feb 23.",
+        .lines =
+            {
+                line(Kind::remember, "prefers written updates", {{"Weekly sync", "2026-02-23"}}, Certainty::read),
+                line(Kind::youOwe, "Send the deck", {{"Weekly sync", "2026-02-23"}, {"Plan, phase 2", ""}}),
+                line(Kind::question, "Who writes the copy?", {{"Review", "2026-02-20"}}, Certainty::calendarInferred),
+                line(Kind::opener, "Ask how the rollout went", {{"Weekly sync", "2026-02-23"}}),
+                line(Kind::opener, "Open with the numbers"),
+            },
+    };
+}
+
+TEST(BeforeCardTest, HeadingsMapToKinds) {
+    struct Case {
+        const char* heading;
+        std::optional<std::pair<Kind, Certainty>> expected;
+    };
+    const Case cases[] = {
+        {"What to remember", std::pair{Kind::remember, Certainty::recorded}},
+        {"What you owe them", std::pair{Kind::youOwe, Certainty::recorded}},
+        {"What they owe you", std::pair{Kind::theyOwe, Certainty::recorded}},
+        {"Still unanswered", std::pair{Kind::question, Certainty::recorded}},
+        {"What changed since", std::pair{Kind::changed, Certainty::recorded}},
+        {"Three things to open with", std::pair{Kind::opener, Certainty::recorded}},
+        {"Not sure", std::pair{Kind::remember, Certainty::read}},
+        {"Open questions", std::pair{Kind::question, Certainty::recorded}},
+        {"Unanswered", std::pair{Kind::question, Certainty::recorded}},
+        {"Remember", std::pair{Kind::remember, Certainty::recorded}},
+        {"Things to remember", std::pair{Kind::remember, Certainty::recorded}},
+        {"what to remember", std::nullopt},
+        {" What to remember", std::nullopt},
+        {"Who and when", std::nullopt},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.heading);
+        EXPECT_EQ(BeforeCard::fromHeading(c.heading), c.expected);
+    }
+    std::vector<std::string> raw;
+    for (Kind kind : BeforeCard::allKinds()) {
+        raw.emplace_back(ostrel::rawValue(kind));
+        EXPECT_EQ(BeforeCard::kindFromRawValue(ostrel::rawValue(kind)), kind);
+    }
+    EXPECT_EQ(raw, (std::vector<std::string>{"remember", "youOwe", "theyOwe", "question", "changed", "opener"}));
+    EXPECT_EQ(BeforeCard::kindFromRawValue("you_owe"), std::nullopt);
+}
+
+TEST(BeforeCardTest, LineIdentityNormalisesWords) {
+    EXPECT_EQ(line(Kind::youOwe, "Send the Q3 deck!").id(), "youOwe:send the q3 deck");
+    EXPECT_EQ(line(Kind::remember, "  Owner's role -- lead  ").id(), "remember:owner s role lead");
+    EXPECT_EQ(line(Kind::changed, "?! --").id(), "changed:");
+    // Letters, marks and numbers of any script count; sources and certainty do not.
+    EXPECT_EQ(line(Kind::opener, "Ca\u0301fe\u0301 \u0663\u0664", {{"x", ""}}, Certainty::read).id(),
+              "opener:ca\u0301fe\u0301 \u0663\u0664");
+
+    // 63 letters, a space, then more: the cut at 64 characters keeps the space.
+    const std::string text = std::string(63, 'a') + " bcd";
+    const std::string id = line(Kind::question, text).id();
+    EXPECT_EQ(id, "question:" + std::string(63, 'a') + " ");
+    EXPECT_EQ(ostrel::platform::text::graphemeCount(id.substr(9)), 64u);
+}
+
+TEST(BeforeCardTest, WhoHistoryAndNames) {
+    BeforeCard card;
+    card.whoAndWhen = "First Last and Other Person · third conversation · last one Sep 1.";
+    EXPECT_EQ(card.who(), "First Last and Other Person");
+    EXPECT_EQ(card.history(), "third conversation · last one Sep 1");
+    EXPECT_EQ(card.names(), (std::vector<std::string>{"First Last", "Other Person"}));
+
+    card.whoAndWhen = "met before";
+    EXPECT_EQ(card.who(), "met before");
+    EXPECT_EQ(card.history(), "");
+
+    card.whoAndWhen = "";
+    card.people = {"name:first last", "thread", "name:ßig 3rd o'neil", "email:a:b"};
+    EXPECT_EQ(card.who(), "");
+    EXPECT_EQ(card.names(), (std::vector<std::string>{"First Last", "", "Ssig 3rd O'neil", "A:b"}));
+}
+
+TEST(BeforeCardTest, LinesOfKeepsCardOrder) {
+    const BeforeCard card = sampleCard();
+    EXPECT_TRUE(card.linesOf(Kind::changed).empty());
+    const auto openers = card.linesOf(Kind::opener);
+    ASSERT_EQ(openers.size(), 2u);
+    EXPECT_EQ(openers[0].text, "Ask how the rollout went");
+    EXPECT_EQ(openers[1].text, "Open with the numbers");
+}
+
+TEST(BeforeFileTest, RegionContentIsExact) {
+    const std::vector<BeforeCard::Line> lines{
+        line(Kind::remember, "prefers written updates", {{"Weekly sync", "2026-02-23"}}, Certainty::read),
+        line(Kind::opener, "Ask how the rollout went", {{"Weekly sync", "2026-02-23"}}),
+    };
+    const std::string expected =
+        "## What to remember\n"
+        "- Reads as: prefers written updates [Weekly sync, 2026-02-23]\n"
+        "\n"
+        "## Who and when\n"
+        "First Last · third conversation · last one Feb 23.\n"
+        "\n"
+        "## What you owe them\n"
+        "- (none)\n"
+        "\n"
+        "## What they owe you\n"
+        "- (none)\n"
+        "\n"
+        "## Still unanswered\n"
+        "- (none)\n"
+        "\n"
+        "## What changed since\n"
+        "- (nothing from other meetings)\n"
+        "\n"
+        "## Three things to open with\n"
+        "1. Ask how the rollout went [Weekly sync, 2026-02-23]\n"
+        "\n"
+        "Ask your Claude to go further.\n";
+    EXPECT_EQ(BeforeFile::regionContent("First Last · third conversation · last one Feb 23.", lines), expected);
+
+    const std::string empty = BeforeFile::regionContent("", {});
+    EXPECT_NE(empty.find("## Who and when\n\n\n## What you owe them"), std::string::npos);
+    EXPECT_NE(empty.find("## Three things to open with\n\nAsk your Claude to go further.\n"), std::string::npos);
+}
+
+TEST(BeforeFileTest, FrontMatterQuotesWhatNeedsIt) {
+    const BeforeCard card = sampleCard();
+    EXPECT_EQ(BeforeFile::frontmatter(card.title, card.forDate, card.people, card.thread, berlin),
+              "---\n"
+              "title: \"Before: Weekly \\\"sync\\\": Q3\"\n"
+              "source: Ostrel Before\n"
+              "for: 2026-03-02T09:30:00\n"
+              "people:\n"
+              "  - \"name:first last\"\n"
+              "  - \"[team]\"\n"
+              "thread: planning\n"
+              "---\n");
+    EXPECT_EQ(BeforeFile::frontmatter("x", card.forDate, {}, std::string(), berlin),
+              "---\ntitle: \"Before: x\"\nsource: Ostrel Before\nfor: 2026-03-02T09:30:00\n---\n");
+}
+
+TEST(BeforeFileTest, RenderedCardReadsBack) {
+    const BeforeCard card = sampleCard();
+    const auto at = ostrel::testing::at("2026-03-02T08:20:00Z");
+    const std::string file = BeforeFile::render(card, "Ostrel \"engine\"", at, 4);
+    EXPECT_NE(
+        file.find("\n\n<!-- ostrel:engine v1 by=\"Ostrel 'engine'\" at=\"2026-03-02T08:20:00Z\" sources=\"4\" -->\n"
+                  "## What to remember\n"),
+        std::string::npos);
+    EXPECT_TRUE(ostrel::platform::text::endsWith(file, "Ask your Claude to go further.\n<!-- /ostrel:engine -->\n"));
+
+    for (const std::string& text : {file, ostrel::platform::text::replaceAll(file, "\n", "\r\n")}) {
+        const auto parsed = BeforeFile::parse(text);
+        ASSERT_TRUE(parsed.has_value());
+        BeforeCard expected = card;
+        expected.lines[2].certainty = Certainty::recorded; // calendar-inferred is not written
+        expected.writer = "Ostrel 'engine'";
+        expected.writtenAt = at;
+        EXPECT_EQ(*parsed, expected);
+    }
+}
+
+TEST(BeforeFileTest, ReadsItemsAsWritten) {
+    const std::string head =
+        "---\ntitle: \"Before: Sync\"\nsource: Ostrel Before\nfor: 2026-03-02T08:20:00Z\n---\n\n"
+        "<!-- ostrel:engine v1 by=\"x\" at=\"bad\" sources=\"1\" -->\n";
+    const std::string region =
+        "stray line before any heading\n"
+        "## What you owe them\n"
+        "- Send the deck [Weekly sync, 2026-02-23] by Friday\n"
+        "- Plan [beta] ready [Weekly sync, 2026-02-23]\n"
+        "2. Ask about the budget\n"
+        "Q2. Ask about the budget\n"
+        "2 Ask about the budget\n"
+        "- (none)\n"
+        "- [Only, 2026-02-23]\n"
+        "## Not sure\n"
+        "  - Maybe moved teams [Sync]\n"
+        "## Who and when\n"
+        "First Last\n"
+        "· met before\n"
+        "## Something else\n"
+        "- ignored\n"
+        "## Three things to open with\n"
+        "- Reads as: a dash item\n";
+    const auto card = BeforeFile::parse(head + region + "<!-- /ostrel:engine -->\n");
+    ASSERT_TRUE(card.has_value());
+    EXPECT_EQ(card->title, "Sync");
+    EXPECT_EQ(card->writer, "x");
+    EXPECT_EQ(card->writtenAt, std::nullopt);
+    EXPECT_EQ(card->whoAndWhen, "First Last · met before");
+    const std::vector<BeforeCard::Line> expected{
+        line(Kind::youOwe, "Send the deck", {{"Weekly sync", "2026-02-23"}}),
+        line(Kind::youOwe, "Plan", {{"beta", ""}, {"Weekly sync", "2026-02-23"}}),
+        line(Kind::youOwe, "Ask about the budget"),
+        line(Kind::remember, "Maybe moved teams", {{"Sync", ""}}, Certainty::read),
+        line(Kind::opener, "a dash item", {}, Certainty::read),
+    };
+    EXPECT_EQ(card->lines, expected);
+}
+
+TEST(BeforeFileTest, RefusesWhatIsNoCard) {
+    const std::string good = "---\nsource: Ostrel Before\nfor: 2026-03-02T08:20:00Z\n---\n";
+    EXPECT_TRUE(BeforeFile::parse(good).has_value());
+    const char* refused[] = {
+        "---\nsource: Ostrel Memory\nfor: 2026-03-02T08:20:00Z\n---\n",
+        "---\nsource: Ostrel Before\nfor: tomorrow\n---\n",
+        "---\nsource: Ostrel Before\n---\n",
+        "---\nsource: Ostrel Before\nfor: 2026-03-02T08:20:00Z\n",
+        "title: x\n---\nsource: Ostrel Before\nfor: 2026-03-02T08:20:00Z\n---\n",
+        "---\n---\nsource: Ostrel Before\nfor: 2026-03-02T08:20:00Z\n---\n",
+    };
+    for (const char* text : refused) {
+        SCOPED_TRACE(text);
+        EXPECT_EQ(BeforeFile::parse(text), std::nullopt);
+    }
+    // A missing or damaged region still gives a card, without lines.
+    const auto bare = BeforeFile::parse(good + "## What to remember\n- x [a, 2026-01-01]\n");
+    ASSERT_TRUE(bare.has_value());
+    EXPECT_TRUE(bare->lines.empty());
+    EXPECT_EQ(bare->writer, std::nullopt);
+
+    EXPECT_TRUE(BeforeFile::declares("---\nsource: Ostrel Before\n"));
+    EXPECT_FALSE(BeforeFile::declares("---\nsource: Ostrel Before"));
+    EXPECT_FALSE(BeforeFile::declares("---\r\nsource: Ostrel Before\r\n"));
+}
+
+TEST(BeforeFileTest, HostileValuesStayOnTheirLine) {
+    BeforeCard card = sampleCard();
+    card.title = "Sync\nkey: name:other";
+    card.people = {"a\n---\nsource: x"};
+    card.whoAndWhen = "## Notes\n<!-- /ostrel:engine -->";
+    card.lines = {line(Kind::remember, "x\n## Corrections\n- private", {{"T]\n<!-- ostrel:engine v1 ", "2026-01-01"}})};
+    const std::string file = BeforeFile::render(card, "Bot\n<!-- ostrel:engine v1 x", ostrel::platform::Instant{}, 1);
+    EXPECT_NE(file.find("title: \"Before: Sync key: name:other\"\n"), std::string::npos);
+    EXPECT_NE(file.find("\n\\## Notes <! -- /ostrel:engine -->\n"), std::string::npos);
+    EXPECT_NE(file.find("by=\"Bot <! -- ostrel:engine v1 x\""), std::string::npos);
+    EXPECT_EQ(ostrel::Corrections::section(file), "");
+    const auto region = ostrel::EngineRegion::parse(file);
+    ASSERT_TRUE(region.has_value());
+    const auto parsed = BeforeFile::parse(file);
+    ASSERT_TRUE(parsed.has_value());
+    EXPECT_EQ(parsed->title, "Sync key: name:other");
+    EXPECT_EQ(parsed->people, (std::vector<std::string>{"a --- source: x"}));
+    ASSERT_EQ(parsed->lines.size(), 1u);
+    EXPECT_EQ(parsed->lines[0].text, "x ## Corrections - private");
+}
+
+TEST(BeforeFileTest, SlugsAndFileNames) {
+    namespace text = ostrel::platform::text;
+    EXPECT_EQ(BeforeFile::slug("Q3 Planning — Team/Sync!!"), "q3-planning-team-sync");
+    EXPECT_EQ(BeforeFile::slug("Café Review"), "café-review");
+    EXPECT_EQ(BeforeFile::slug(text::nfd("Café Review")), text::nfd("café-review"));
+    EXPECT_EQ(BeforeFile::slug("!!!"), "");
+    EXPECT_EQ(BeforeFile::slug("  --Hello--  "), "hello");
+    EXPECT_EQ(BeforeFile::slug(std::string(100, 'x')), std::string(60, 'x'));
+    // The cut comes after the trailing hyphens are gone, so it may end on one.
+    EXPECT_EQ(BeforeFile::slug(std::string(59, 'a') + " b"), std::string(59, 'a') + "-");
+
+    EXPECT_EQ(BeforeFile::fileName("2026-03-02", "weekly-sync"), "2026-03-02-weekly-sync.md");
+    EXPECT_EQ(BeforeFile::fileName("2026-03-02", ""), "2026-03-02-.md");
+    for (const char* date : {"2026/03/02", "../x", "2026-02-30", "+026-03-02", ""}) {
+        SCOPED_TRACE(date);
+        EXPECT_EQ(BeforeFile::fileName(date, "weekly-sync"), "undated-weekly-sync.md");
+    }
+}
+
+TEST(BeforeFileTest, WallClock) {
+    const auto instant = ostrel::testing::at("2026-03-02T08:30:00Z");
+    EXPECT_EQ(BeforeFile::wallClockString(instant, berlin), "2026-03-02T09:30:00");
+    EXPECT_EQ(BeforeFile::parseWallClock("2026-03-02T09:30:00", berlin), instant);
+    EXPECT_EQ(BeforeFile::parseWallClock("2026-03-02T08:30:00Z", berlin), instant);
+    EXPECT_EQ(BeforeFile::parseWallClock("2026-03-02T10:30:00+02:00", berlin), instant);
+    EXPECT_EQ(BeforeFile::parseWallClock("2026-03-02", berlin), std::nullopt);
+    EXPECT_EQ(BeforeFile::parseWallClock("2026-03-02T09:30", berlin), std::nullopt);
+    // The machine's own zone: what is written reads back.
+    EXPECT_EQ(BeforeFile::parseWallClock(BeforeFile::wallClockString(instant)), instant);
+}
+
+} // namespace

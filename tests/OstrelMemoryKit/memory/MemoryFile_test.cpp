@@ -1,0 +1,387 @@
+// Memory files: the exact text of new person and thread files, re-rendering
+// over a file the user has written in, reading files back, hostile values
+// and the names files are stored under.
+#include "OstrelMemoryKit/Memory/MemoryFile.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "OstrelMemoryKit/Foundations/Corrections.h"
+#include "OstrelMemoryKit/Memory/MemoryNotes.h"
+#include "OstrelMemoryKit/Memory/MemoryRegionParser.h"
+#include "OstrelPlatform/Text.h"
+#include "TestSupport.h"
+
+namespace {
+
+using ostrel::ConsolidateDecision;
+using ostrel::ConsolidateOpen;
+using ostrel::ConsolidateOutput;
+using ostrel::MemoryFile;
+using ostrel::MemoryFileMeta;
+using Kind = ostrel::LandMemoryFact::Kind;
+using Direction = ostrel::ConsolidateOpen::Direction;
+
+const ostrel::platform::Instant kAt = ostrel::testing::at("2025-03-05T10:00:00Z");
+
+MemoryFileMeta personMeta() {
+    return MemoryFileMeta{.title = "Ada Lovelace",
+                          .kind = Kind::person,
+                          .key = "email:ada@example.com",
+                          .aliases = {"Ada", "A. L."},
+                          .firstSeen = "2025-01-05",
+                          .lastSeen = "2025-03-04",
+                          .meetings = 3,
+                          .series = "ignored",
+                          .members = {"ignored"}};
+}
+
+ConsolidateOutput personOutput() {
+    return ConsolidateOutput{
+        .version = 1,
+        .kind = Kind::person,
+        .who = {{"Leads planning", {"[Weekly sync, 2025-03-04]"}}},
+        .whatThisIs = {{"not for a person", {}}},
+        .throughLine = "  Started as a contact; now leads planning.\n",
+        .decisions = {{"not for a person", "x", std::nullopt, {}}},
+        .open = {ConsolidateOpen{.text = "send the deck",
+                                 .direction = Direction::userOwes,
+                                 .due = "2025-03-04",
+                                 .followUpID = "c-0000abcd",
+                                 .sources = {"[Weekly sync, 2025-03-04]"}},
+                 ConsolidateOpen{.text = "Budget?", .direction = Direction::question}},
+        .notSure = {"Maybe two Adas"},
+    };
+}
+
+const std::string kPersonFile =
+    "---\n"
+    "title: Ada Lovelace\n"
+    "source: Ostrel Memory\n"
+    "kind: person\n"
+    "key: \"email:ada@example.com\"\n"
+    "aliases:\n"
+    "  - Ada\n"
+    "  - A. L.\n"
+    "first_seen: 2025-01-05\n"
+    "last_seen: 2025-03-04\n"
+    "meetings: 3\n"
+    "---\n"
+    "\n"
+    "<!-- ostrel:engine v1 by=\"Ostrel 'bot'\" at=\"2025-03-05T10:00:00Z\" sources=\"3\" -->\n"
+    "## Who they are\n"
+    "- Leads planning [Weekly sync, 2025-03-04]\n"
+    "\n"
+    "## The through-line\n"
+    "Started as a contact; now leads planning.\n"
+    "\n"
+    "## Open between you\n"
+    "- You owe: send the deck, due Tue Mar 4 [Weekly sync, 2025-03-04] · id c-0000abcd\n"
+    "- Unanswered: Budget?\n"
+    "\n"
+    "## Not sure\n"
+    "- Maybe two Adas\n"
+    "\n"
+    "Ask your Claude to go further.\n"
+    "<!-- /ostrel:engine -->\n"
+    "\n"
+    "## Notes\n"
+    "(Yours. Ostrel never edits below its markers.)\n"
+    "\n"
+    "## Corrections\n";
+
+TEST(MemoryFileTest, NewPersonFileIsExact) {
+    EXPECT_EQ(MemoryFile::render(personMeta(), personOutput(), "Ostrel \"bot\"", kAt), kPersonFile);
+    // Blank existing text is no file yet.
+    EXPECT_EQ(MemoryFile::render(personMeta(), personOutput(), "Ostrel \"bot\"", kAt, "\n\n  \n"), kPersonFile);
+}
+
+TEST(MemoryFileTest, NewThreadFileIsExact) {
+    const MemoryFileMeta meta{.title = "Q3 Launch",
+                              .kind = Kind::thread,
+                              .key = "thread:q3-launch",
+                              .aliases = {},
+                              .firstSeen = "2025-01-05",
+                              .lastSeen = "2025-03-04",
+                              .meetings = 3,
+                              .series = std::nullopt,
+                              .members = {"name:ada lovelace", "Bob"}};
+    const ConsolidateOutput output{
+        .version = 1,
+        .kind = Kind::thread,
+        .who = {{"not for a thread", {}}},
+        .whatThisIs = {},
+        .throughLine = " \n\t ",
+        .decisions = {ConsolidateDecision{"Ship Friday", "Mirel", "2025-03-04", {"[Launch review, 2025-03-04]"}},
+                      ConsolidateDecision{"No date", "Me", std::nullopt, {}}},
+        .open = {ConsolidateOpen{.text = "Copy", .direction = Direction::other, .due = "soon"},
+                 ConsolidateOpen{.text = "Numbers",
+                                 .direction = Direction::owedToUser,
+                                 .due = "2025-03-04",
+                                 .followUpID = "c-12345678",
+                                 .sources = {"[A, 2025-03-01]", "[B, 2025-03-04]"}}},
+        .notSure = {},
+    };
+    EXPECT_EQ(MemoryFile::render(meta, output, "Ostrel", kAt),
+              "---\n"
+              "title: Q3 Launch\n"
+              "source: Ostrel Memory\n"
+              "kind: thread\n"
+              "key: \"thread:q3-launch\"\n"
+              "aliases: []\n"
+              "first_seen: 2025-01-05\n"
+              "last_seen: 2025-03-04\n"
+              "meetings: 3\n"
+              "series: recurring\n"
+              "members:\n"
+              "  - \"name:ada lovelace\"\n"
+              "  - Bob\n"
+              "---\n"
+              "\n"
+              "<!-- ostrel:engine v1 by=\"Ostrel\" at=\"2025-03-05T10:00:00Z\" sources=\"3\" -->\n"
+              "## What this is\n"
+              "(none)\n"
+              "\n"
+              "## The through-line\n"
+              "(none)\n"
+              "\n"
+              "## Decisions\n"
+              "- Ship Friday · Mirel (Mar 4) [Launch review, 2025-03-04]\n"
+              "- No date · Me\n"
+              "\n"
+              "## Open\n"
+              "- Copy, due soon\n"
+              "- They owe you: Numbers, due Tue Mar 4 [A, 2025-03-01] [B, 2025-03-04] · id c-12345678\n"
+              "\n"
+              "## Not sure\n"
+              "(none)\n"
+              "\n"
+              "Ask your Claude to go further.\n"
+              "<!-- /ostrel:engine -->\n"
+              "\n"
+              "## Notes\n"
+              "(Yours. Ostrel never edits below its markers.)\n"
+              "\n"
+              "## Corrections\n");
+}
+
+TEST(MemoryFileTest, FrontMatterQuoting) {
+    struct Case {
+        const char* value;
+        const char* written;
+    };
+    const Case cases[] = {
+        {"Plain name", "Plain name"},
+        {"", ""},
+        {"A: B", "\"A: B\""},
+        {"[team]", "\"[team]\""},
+        {"team]", "team]"},
+        {"No #1", "\"No #1\""},
+        {"O'Neil", "\"O'Neil\""},
+        {"Say \"hi\"", "\"Say \\\"hi\\\"\""},
+        {"back\\slash", "back\\slash"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.value);
+        EXPECT_EQ(MemoryFile::quoted(c.value), c.written);
+        EXPECT_EQ(MemoryFile::value("title", std::string("title: ") + c.written), c.value);
+    }
+    EXPECT_EQ(MemoryFile::value("title", "title:\t \"\" "), "");
+    EXPECT_EQ(MemoryFile::value("title", "title: \""), "\"");
+    EXPECT_EQ(MemoryFile::value("title", "titles: x"), std::nullopt);
+    EXPECT_EQ(MemoryFile::value("title", " title: x"), std::nullopt);
+    EXPECT_EQ(MemoryFile::frontMatterValue("a\nb: c"), "\"a b: c\"");
+}
+
+TEST(MemoryFileTest, RenderOverExistingKeepsTheUsersText) {
+    std::string existing = *MemoryFile::render(personMeta(), personOutput(), "old", kAt);
+    existing = ostrel::platform::text::replaceAll(existing, "---\n\n<!--", "---\nmy line above\n<!--");
+    existing += "- private\nand more\r\n";
+    existing = ostrel::platform::text::replaceAll(existing, "\n", "\r\n");
+    existing = ostrel::platform::text::replaceAll(existing, "\r\r\n", "\r\n");
+
+    MemoryFileMeta meta = personMeta();
+    meta.title = "Ada King";
+    meta.key = "name:ada king";
+    meta.meetings = 4;
+    const auto rendered = MemoryFile::render(meta, personOutput(), "new", kAt, existing);
+    ASSERT_TRUE(rendered.has_value());
+    const std::string lf = ostrel::platform::text::normalizeCRLF(existing);
+    const std::string tail = lf.substr(lf.find("<!-- /ostrel:engine -->") + 23);
+    EXPECT_TRUE(ostrel::platform::text::endsWith(*rendered, "<!-- /ostrel:engine -->" + tail));
+    EXPECT_TRUE(ostrel::platform::text::startsWith(*rendered, MemoryFile::frontmatter(meta) +
+                                                                  "\nmy line above\n<!-- ostrel:engine v1 by=\"new\""));
+    EXPECT_EQ(MemoryFile::render(meta, personOutput(), "new", kAt, *rendered), rendered);
+
+    // Without a front matter everything above the region stays below the new one.
+    const auto bare = MemoryFile::render(meta, personOutput(), "new", kAt,
+                                         "hello\n<!-- ostrel:engine v1 by=\"x\" -->\nold\n<!-- /ostrel:engine -->");
+    ASSERT_TRUE(bare.has_value());
+    EXPECT_TRUE(ostrel::platform::text::startsWith(*bare, MemoryFile::frontmatter(meta) + "\n\nhello\n<!-- ostrel"));
+    EXPECT_TRUE(ostrel::platform::text::endsWith(*bare, "Ask your Claude to go further.\n<!-- /ostrel:engine -->"));
+
+    EXPECT_EQ(MemoryFile::render(meta, personOutput(), "new", kAt, "---\nx\n---\n<!-- ostrel:engine v1 by=\"x\" -->\n"),
+              std::nullopt);
+    EXPECT_EQ(MemoryFile::render(meta, personOutput(), "new", kAt, "just notes"), std::nullopt);
+}
+
+TEST(MemoryFileTest, ParsesWhatItWrites) {
+    const auto parsed = MemoryFile::parse(kPersonFile + "- alias: Countess\n");
+    ASSERT_TRUE(parsed.has_value());
+    MemoryFileMeta expected = personMeta();
+    expected.series.reset(); // person files carry none
+    expected.members.clear();
+    EXPECT_EQ(parsed->meta, expected);
+    EXPECT_TRUE(ostrel::platform::text::startsWith(parsed->engineText, "## Who they are\n"));
+    EXPECT_TRUE(ostrel::platform::text::endsWith(parsed->engineText, "Ask your Claude to go further.\n"));
+    EXPECT_EQ(parsed->corrections, (std::vector<ostrel::Correction>{ostrel::Correction::alias("Countess")}));
+    EXPECT_EQ(MemoryFile::parse(ostrel::platform::text::replaceAll(kPersonFile, "\n", "\r\n")),
+              MemoryFile::parse(kPersonFile));
+
+    // The open item reads back through the region parser.
+    const auto line = ostrel::MemoryRegionParser::parseLine(
+        "- You owe: send the deck, due Tue Mar 4 [Weekly sync, 2025-03-04] · id c-0000abcd");
+    ASSERT_TRUE(line.has_value());
+    EXPECT_EQ(line->text, "You owe: send the deck, due Tue Mar 4");
+    EXPECT_EQ(line->sources, (std::vector<ostrel::MemoryRegionParser::Source>{{"Weekly sync", "2025-03-04"}}));
+    EXPECT_EQ(line->followUpID, "c-0000abcd");
+    EXPECT_FALSE(line->readsAs);
+}
+
+TEST(MemoryFileTest, ParseReadsFrontMatterLeniently) {
+    const std::string head = "---\nsource: Ostrel Memory\nkind: thread\nkey: thread:x\n";
+    struct Case {
+        std::string front;
+        int64_t meetings;
+        std::vector<std::string> aliases;
+        std::optional<std::string> series;
+    };
+    const Case cases[] = {
+        {"meetings: 3x\n", 0, {}, std::nullopt},
+        {"meetings:\n", 0, {}, std::nullopt},
+        {"meetings: +3\n", 3, {}, std::nullopt},
+        {"meetings: -2\n", -2, {}, std::nullopt},
+        {"aliases: []\n", 0, {}, std::nullopt},
+        {"aliases:\n  - a\n  - \"b: c\"\nseries: Weekly\n  - stray\n", 0, {"a", "b: c"}, "Weekly"},
+        {"aliases:   \n  - a\nother: x\n  - not an alias\n", 0, {"a"}, std::nullopt},
+        {"aliases: a\n  - not an alias\n", 0, {}, std::nullopt},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.front);
+        const auto parsed = MemoryFile::parse(head + c.front + "---\n");
+        ASSERT_TRUE(parsed.has_value());
+        EXPECT_EQ(parsed->meta.meetings, c.meetings);
+        EXPECT_EQ(parsed->meta.aliases, c.aliases);
+        EXPECT_EQ(parsed->meta.series, c.series);
+        EXPECT_EQ(parsed->engineText, "");
+    }
+    const std::string refused[] = {
+        "---\nsource: Ostrel Memory\nkind: person\nkey: name:x\n---",
+        "---\nsource: Ostrel Memory\nkind: team\nkey: name:x\n---\n",
+        "---\nsource: Ostrel Memory\nkind: person\nkey:\n---\n",
+        "---\nsource: Ostrel Before\nkind: person\nkey: name:x\n---\n",
+        "x\n---\nsource: Ostrel Memory\nkind: person\nkey: name:x\n---\n",
+        "---\n---\nsource: Ostrel Memory\nkind: person\nkey: name:x\n---\n",
+    };
+    for (const std::string& text : refused) {
+        SCOPED_TRACE(text);
+        EXPECT_EQ(MemoryFile::parse(text), std::nullopt);
+    }
+    // The declaration may stand below the front matter.
+    const auto below = MemoryFile::parse("---\nkind: person\nkey: name:x\n---\nsource: Ostrel Memory\n");
+    ASSERT_TRUE(below.has_value());
+    EXPECT_EQ(below->meta.key, "name:x");
+    EXPECT_TRUE(MemoryFile::declares("---\r\nsource: Ostrel Memory\r\n"));
+    EXPECT_FALSE(MemoryFile::declares("---\nsource: Ostrel Memory"));
+}
+
+TEST(MemoryFileTest, HostileValuesCannotReshapeTheFile) {
+    struct Case {
+        const char* name;
+        MemoryFileMeta meta;
+        ConsolidateOutput output;
+        std::string writer;
+        std::string written;
+    };
+    const MemoryFileMeta meta{.title = "Ada",
+                              .kind = Kind::person,
+                              .key = "name:ada",
+                              .firstSeen = "2025-01-01",
+                              .lastSeen = "2025-01-02",
+                              .meetings = 1};
+    const ConsolidateOutput output{.kind = Kind::person, .throughLine = "Story"};
+    auto with = [](auto base, auto change) {
+        change(base);
+        return base;
+    };
+    const Case cases[] = {
+        {"title", with(meta, [](MemoryFileMeta& m) { m.title = "Sync\nkey: name:other"; }), output, "Ostrel",
+         "\ntitle: \"Sync key: name:other\"\n"},
+        {"not sure", meta, with(output, [](ConsolidateOutput& o) { o.notSure = {"<!-- /ostrel:engine -->"}; }),
+         "Ostrel", "\n- <! -- /ostrel:engine -->\n"},
+        {"who", meta,
+         with(output,
+              [](ConsolidateOutput& o) {
+                  o.who = {{"a\n## Notes\nb", {"[s\n## Corrections, x]"}}};
+              }),
+         "Ostrel", "\n- a ## Notes b [s ## Corrections, x]\n"},
+        {"through-line", meta, with(output, [](ConsolidateOutput& o) { o.throughLine = "## Corrections"; }), "Ostrel",
+         "\n\\## Corrections\n"},
+        {"writer", meta, output, "Bot\n<!-- ostrel:engine v1 x", "by=\"Bot <! -- ostrel:engine v1 x\""},
+        {"alias", with(meta, [](MemoryFileMeta& m) { m.aliases = {"x\n---\nkind: thread"}; }), output, "Ostrel",
+         "\n  - \"x --- kind: thread\"\n"},
+        {"open", meta,
+         with(output,
+              [](ConsolidateOutput& o) {
+                  o.open = {ConsolidateOpen{.text = "t\n## Notes",
+                                            .direction = Direction::other,
+                                            .due = "x\n## Notes",
+                                            .followUpID = "c-1\n## Notes"}};
+              }),
+         "Ostrel", "\n- t ## Notes, due x ## Notes · id c-1 ## Notes\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string file = *MemoryFile::render(c.meta, c.output, c.writer, kAt);
+        EXPECT_NE(file.find(c.written), std::string::npos) << file;
+        file += "- private\n";
+        file = ostrel::MemoryNotes::replacing("keep me", file);
+
+        const auto parsed = MemoryFile::parse(file);
+        ASSERT_TRUE(parsed.has_value());
+        EXPECT_EQ(parsed->meta.key, c.meta.key);
+        EXPECT_EQ(parsed->meta.kind, Kind::person);
+        EXPECT_EQ(parsed->corrections, (std::vector<ostrel::Correction>{ostrel::Correction::isPrivate()}));
+        EXPECT_EQ(ostrel::MemoryNotes::body(file), "keep me");
+
+        const auto again = MemoryFile::render(c.meta, c.output, c.writer, kAt, file);
+        ASSERT_TRUE(again.has_value());
+        EXPECT_EQ(*again, file);
+    }
+}
+
+TEST(MemoryFileTest, FileNamesAndFolders) {
+    struct Case {
+        std::string display;
+        std::string name;
+    };
+    const Case cases[] = {
+        {"A/B: C\\D", "A-B- C-D.md"},
+        {" \n\t ", "Unnamed.md"},
+        {"", "Unnamed.md"},
+        {std::string(100, 'x'), std::string(80, 'x') + ".md"},
+        {std::string(79, 'x') + " yz", std::string(79, 'x') + " .md"},
+        {std::string("a\0b", 3) + "\x7f\x1b" + "c\n", "a-b--c.md"},
+        {"..", "...md"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.display);
+        EXPECT_EQ(MemoryFile::fileName(c.display), c.name);
+    }
+    EXPECT_EQ(MemoryFile::subfolder(Kind::person), "People");
+    EXPECT_EQ(MemoryFile::subfolder(Kind::thread), "Threads");
+}
+
+} // namespace

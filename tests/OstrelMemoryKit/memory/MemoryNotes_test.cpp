@@ -1,0 +1,120 @@
+// The user's notes block and the engine region's sections and lines.
+#include "OstrelMemoryKit/Memory/MemoryNotes.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "OstrelMemoryKit/Memory/MemoryRegionParser.h"
+
+namespace {
+
+using ostrel::MemoryNotes;
+using ostrel::MemoryRegionParser;
+using Kind = ostrel::LandMemoryFact::Kind;
+using Source = ostrel::MemoryRegionParser::Source;
+
+TEST(MemoryNotesTest, ReadsNotes) {
+    struct Case {
+        const char* text;
+        const char* notes;
+    };
+    const Case cases[] = {
+        {"x\n## Notes\n(Yours. Ostrel never edits below its markers.)\n\n## Corrections\n", ""},
+        {"## Notes\r\n  first\r\n (Yours. Ostrel never edits below its markers.)\t\r\n  second\r\n\r\n## Next\r\nz",
+         "first\n  second"},
+        {"x\n## Notes", ""},
+        {"x\n## Notesy\nabc\n", ""},
+        {"no notes here", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        EXPECT_EQ(MemoryNotes::body(c.text), c.notes);
+    }
+}
+
+TEST(MemoryNotesTest, ReplacesOrAddsNotes) {
+    struct Case {
+        const char* notes;
+        const char* text;
+        const char* result;
+    };
+    const Case cases[] = {
+        {"One line", "x\n## Notes\n(Yours. Ostrel never edits below its markers.)\n\n## Corrections\n- private\n",
+         "x\n## Notes\nOne line\n\n## Corrections\n- private\n"},
+        {" \n ", "x\n## Notes\nold\n## Corrections\n",
+         "x\n## Notes\n(Yours. Ostrel never edits below its markers.)\n\n## Corrections\n"},
+        {"n", "x\r\n## Corrections\r\n- private\r\n", "x\n## Notes\nn\n\n## Corrections\n- private\n"},
+        {"n", "x", "x\n\n## Notes\nn\n"},
+        {"n", "x\n", "x\n\n## Notes\nn\n"},
+        {"n", "x\n## Notes", "x\n## Notes\nn\n"},
+        {"n", "## Notes\nold", "## Notes\nn\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        const std::string replaced = MemoryNotes::replacing(c.notes, c.text);
+        EXPECT_EQ(replaced, c.result);
+        EXPECT_EQ(MemoryNotes::body(replaced),
+                  std::string(c.notes).find_first_not_of(" \n") == std::string::npos ? "" : c.notes);
+    }
+}
+
+TEST(MemoryNotesTest, Standfirst) {
+    EXPECT_EQ(MemoryNotes::standfirst(1, "2025-03-04", "2025-03-04", Kind::person), "1 call · Mar 4");
+    EXPECT_EQ(MemoryNotes::standfirst(3, "2025-01-05", "2025-03-04", Kind::thread), "3 meetings · Jan 5 to Mar 4");
+    EXPECT_EQ(MemoryNotes::standfirst(0, "", "2025-03-04", Kind::person), "0 calls · Mar 4");
+    EXPECT_EQ(MemoryNotes::standfirst(1, "", "soon", Kind::thread), "1 meeting · soon");
+    EXPECT_EQ(MemoryNotes::standfirst(2, "2025-01-05", "", Kind::person), "2 calls · Jan 5 to ");
+}
+
+TEST(MemoryRegionParserTest, ParsesLines) {
+    struct Case {
+        const char* line;
+        std::optional<MemoryRegionParser::Line> expected;
+    };
+    const Case cases[] = {
+        {"  - Leads [Plan, phase 2, 2025-03-04] [Sync, 2025-03-01] trailing",
+         MemoryRegionParser::Line{
+             "Leads", {{"Plan, phase 2", "2025-03-04"}, {"Sync", "2025-03-01"}}, false, std::nullopt}},
+        {"- Reads as: prefers mail", MemoryRegionParser::Line{"prefers mail", {}, true, std::nullopt}},
+        {"- Due · id c-0000ABCD", MemoryRegionParser::Line{"Due · id c-0000ABCD", {}, false, std::nullopt}},
+        {"- Due · id c-0000abcd later", MemoryRegionParser::Line{"Due · id c-0000abcd later", {}, false, std::nullopt}},
+        {"- Due · id c-0000abcd  ", MemoryRegionParser::Line{"Due", {}, false, "c-0000abcd"}},
+        {"- [Sync, 2025-03-01]", std::nullopt},
+        {"-  · id c-0000abcd", std::nullopt},
+        {"- Reads as:", std::nullopt},
+        {"-no space", std::nullopt},
+        {"* star", std::nullopt},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.line);
+        EXPECT_EQ(MemoryRegionParser::parseLine(c.line), c.expected);
+    }
+}
+
+TEST(MemoryRegionParserTest, SplitsSections) {
+    const std::string region =
+        "before any heading\n"
+        "## Who they are\r\n"
+        "- Leads planning [Weekly sync, 2025-03-04]\n"
+        "- [Only, 2025-03-04]\n"
+        "(none)\n"
+        "\n"
+        "## The through-line\n"
+        "  Story one.\n"
+        "### Detail\n"
+        "Story two.\n"
+        "## Not sure\n"
+        "(none)\n"
+        "Ask your Claude to go further.\n";
+    const std::vector<MemoryRegionParser::Section> expected{
+        {"Who they are", {{"Leads planning", {{"Weekly sync", "2025-03-04"}}, false, std::nullopt}}, ""},
+        {"The through-line", {}, "Story one.\n### Detail\nStory two."},
+        {"Not sure", {}, ""},
+    };
+    EXPECT_EQ(MemoryRegionParser::sections(region), expected);
+    EXPECT_TRUE(MemoryRegionParser::sections("no headings\n- x").empty());
+}
+
+} // namespace
