@@ -160,7 +160,9 @@ std::optional<std::string> MemoryFile::render(const MemoryFileMeta& meta, const 
         return front + "\n\n" + open + "\n" + body + std::string(EngineRegion::closeMarker) + "\n" +
                std::string(humanTail);
 
-    const auto region = EngineRegion::parse(*existing);
+    // Line ends are settled once and for all, so rendering over the result
+    // gives the same text again.
+    const auto region = EngineRegion::parse(memory_text::lfFully(*existing));
     if (!region) return std::nullopt;
     std::string head;
     const std::string_view before = region->before;

@@ -50,4 +50,10 @@ std::string regionLine(std::string_view value) {
 
 std::string lf(std::string_view value) { return text::normalizeCRLF(value); }
 
+std::string lfFully(std::string_view value) {
+    std::string out = text::normalizeCRLF(value);
+    while (out.find("\r\n") != std::string::npos) out = text::normalizeCRLF(out);
+    return out;
+}
+
 } // namespace ostrel::memory_text

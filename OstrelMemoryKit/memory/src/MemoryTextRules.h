@@ -17,5 +17,8 @@ std::string regionLine(std::string_view text);
 
 // Every CR LF pair as LF.
 std::string lf(std::string_view text);
+// lf() until no CR LF is left: "\r\r\n" would otherwise give a new pair, and
+// a file written from it would change again on the next read.
+std::string lfFully(std::string_view text);
 
 } // namespace ostrel::memory_text

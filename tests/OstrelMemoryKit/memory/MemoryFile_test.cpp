@@ -215,6 +215,13 @@ TEST(MemoryFileTest, RenderOverExistingKeepsTheUsersText) {
                                                                   "\nmy line above\n<!-- ostrel:engine v1 by=\"new\""));
     EXPECT_EQ(MemoryFile::render(meta, personOutput(), "new", kAt, *rendered), rendered);
 
+    // A CR before a CR LF leaves a new pair once the pair is gone; the line
+    // ends are settled so the next render changes nothing.
+    const auto stray = MemoryFile::render(meta, personOutput(), "new", kAt, *rendered + "x\r\r\ny\r\r\r\n");
+    ASSERT_TRUE(stray.has_value());
+    EXPECT_TRUE(ostrel::platform::text::endsWith(*stray, "and more\nx\ny\n"));
+    EXPECT_EQ(MemoryFile::render(meta, personOutput(), "new", kAt, *stray), stray);
+
     // Without a front matter everything above the region stays below the new one.
     const auto bare = MemoryFile::render(meta, personOutput(), "new", kAt,
                                          "hello\n<!-- ostrel:engine v1 by=\"x\" -->\nold\n<!-- /ostrel:engine -->");

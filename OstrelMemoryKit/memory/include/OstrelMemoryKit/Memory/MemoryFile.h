@@ -52,7 +52,8 @@ struct MemoryFile {
     static constexpr std::string_view closingLine = "Ask your Claude to go further.";
 
     // The whole new file text. With `existing` text that is not blank, only
-    // its front matter and region are replaced and everything else stays;
+    // its front matter and region are replaced and everything else stays
+    // (with every CR LF, also one that removing a pair leaves, made LF);
     // absent when that text has no region EngineRegion::parse accepts. Keys
     // are not compared: a key may change between runs. Note that "A/B" and
     // "A:B" share one fileName(); the host checks parse(existing)->meta.key.

@@ -1,0 +1,1 @@
+ostrel_fuzz_target(before_card_parse ${CMAKE_CURRENT_SOURCE_DIR}/before_card_parse.cpp OstrelMemoryMemory)

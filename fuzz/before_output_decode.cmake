@@ -1,0 +1,1 @@
+ostrel_fuzz_target(before_output_decode ${CMAKE_CURRENT_SOURCE_DIR}/before_output_decode.cpp OstrelMemoryMemory)

@@ -1,0 +1,1 @@
+ostrel_fuzz_target(consolidate_output_decode ${CMAKE_CURRENT_SOURCE_DIR}/consolidate_output_decode.cpp OstrelMemoryMemory)

@@ -1,0 +1,1 @@
+ostrel_fuzz_target(memory_file_parse ${CMAKE_CURRENT_SOURCE_DIR}/memory_file_parse.cpp OstrelMemoryMemory)

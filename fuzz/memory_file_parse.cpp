@@ -1,0 +1,54 @@
+// Fuzzes the memory file readers over any text (front matter, notes, region
+// sections) and rendering over it: whatever render gives must read back,
+// keep the text below the region and render over itself unchanged.
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <string>
+#include <string_view>
+
+#include "OstrelMemoryKit/Foundations/EngineRegion.h"
+#include "OstrelMemoryKit/Memory/MemoryFile.h"
+#include "OstrelMemoryKit/Memory/MemoryNotes.h"
+#include "OstrelMemoryKit/Memory/MemoryRegionParser.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    using namespace ostrel;
+    const std::string_view text(reinterpret_cast<const char*>(data), size);
+    if (const auto parsed = MemoryFile::parse(text)) (void)MemoryRegionParser::sections(parsed->engineText);
+    (void)MemoryRegionParser::sections(text);
+    const std::string notes = MemoryNotes::body(text);
+    (void)MemoryNotes::body(MemoryNotes::replacing(notes + "\nmore", text));
+
+    const MemoryFileMeta meta{.title = "Q3 Launch",
+                              .kind = LandMemoryFact::Kind::thread,
+                              .key = "thread:q3-launch",
+                              .aliases = {},
+                              .firstSeen = "2025-01-05",
+                              .lastSeen = "2025-03-04",
+                              .meetings = 3,
+                              .series = std::nullopt,
+                              .members = {"name:ada"}};
+    const ConsolidateOutput output{.kind = LandMemoryFact::Kind::thread,
+                                   .whatThisIs = {{"The launch", {"[Sync, 2025-03-04]"}}},
+                                   .throughLine = "Story",
+                                   .notSure = {"Maybe"}};
+    const platform::Instant at{1741168800};
+    const auto rendered = MemoryFile::render(meta, output, "Ostrel", at, text);
+    if (!rendered) return 0;
+    const auto parsed = MemoryFile::parse(*rendered);
+    if (!parsed || parsed->meta.key != meta.key) std::abort();
+    std::string settled(text);
+    while (settled.find("\r\n") != std::string::npos) {
+        std::string next;
+        for (size_t i = 0; i < settled.size(); ++i)
+            if (!(settled[i] == '\r' && i + 1 < settled.size() && settled[i + 1] == '\n')) next += settled[i];
+        settled = next;
+    }
+    const auto before = EngineRegion::parse(settled);
+    const auto after = EngineRegion::parse(*rendered);
+    if (before && (!after || after->after != before->after)) std::abort();
+    const auto again = MemoryFile::render(meta, output, "Ostrel", at, *rendered);
+    if (!again || *again != *rendered) std::abort();
+    return 0;
+}
