@@ -1,0 +1,1 @@
+ostrel_fuzz_target(series_threads ${CMAKE_CURRENT_SOURCE_DIR}/series_threads.cpp OstrelMemoryLand)
