@@ -34,8 +34,7 @@ std::string sentence(std::mt19937& rng, size_t minWords, size_t maxWords) {
     std::string out;
     const size_t n = length(rng);
     for (size_t i = 0; i < n; ++i) {
-        if (i > 0)
-            out += ' ';
+        if (i > 0) out += ' ';
         out += words[pick(rng)];
     }
     return out + ".";
@@ -64,11 +63,9 @@ PrepareMove move(std::mt19937& rng, size_t index) {
         out.idea = "Marcus's idea";
     }
     for (int c = 0; c < 6; ++c) {
-        PrepareClaim claim{.id = "k" + std::to_string(c),
-                           .gist = sentence(rng, 6, 12),
-                           .role = static_cast<PrepareClaimRole>(c % 5)};
-        for (int t = 0; t < 2; ++t)
-            claim.turnIDs.push_back(turnID(rng));
+        PrepareClaim claim{
+            .id = "k" + std::to_string(c), .gist = sentence(rng, 6, 12), .role = static_cast<PrepareClaimRole>(c % 5)};
+        for (int t = 0; t < 2; ++t) claim.turnIDs.push_back(turnID(rng));
         out.claims.push_back(std::move(claim));
     }
     for (int b = 0; b < 2; ++b) {
@@ -80,8 +77,7 @@ PrepareMove move(std::mt19937& rng, size_t index) {
         out.blocks.push_back(std::move(block));
     }
     for (int u = 0; u < 2; ++u)
-        out.unresolved.push_back(
-            {.id = "u" + std::to_string(u), .text = sentence(rng, 6, 12), .claimIDs = {"k5"}});
+        out.unresolved.push_back({.id = "u" + std::to_string(u), .text = sentence(rng, 6, 12), .claimIDs = {"k5"}});
     if (kind == PrepareMoveKind::hold)
         out.invite = PrepareInvite{.title = sentence(rng, 2, 4),
                                    .date = "2026-12-08",
@@ -107,13 +103,13 @@ std::string sidecar(std::mt19937& rng, int index) {
         .recipeVersion = "prepare/v1",
         .inputHash = "sha256:8078b31d32404de4852d21da431a1fcb47a27865b526b4c7f7c726c1b496abdf",
     };
-    for (size_t m = 0; m < 5; ++m)
-        value.output.moves.push_back(move(rng, m));
+    for (size_t m = 0; m < 5; ++m) value.output.moves.push_back(move(rng, m));
     value.output.notSure = {sentence(rng, 6, 10)};
     return PrepareSidecar::encode(value);
 }
 
-template <class F> double bestOf(int rounds, F&& body) {
+template <class F>
+double bestOf(int rounds, F&& body) {
     double best = 1e30;
     for (int r = 0; r < rounds; ++r) {
         const auto start = Clock::now();
@@ -143,20 +139,17 @@ int main(int argc, char** argv) {
 
     size_t values = 0;
     const double reference = bestOf(5, [&] {
-        for (const std::string& file : files)
-            values += nlohmann::json::parse(file).size();
+        for (const std::string& file : files) values += nlohmann::json::parse(file).size();
     });
     size_t moves = 0;
     const double subject = bestOf(5, [&] {
-        for (const std::string& file : files)
-            moves += PrepareMapping::moves(PrepareSidecar::decode(file)).size();
+        for (const std::string& file : files) moves += PrepareMapping::moves(PrepareSidecar::decode(file)).size();
     });
     if (values == 0 || moves != static_cast<size_t>(count) * 5 * 5) {
         std::fprintf(stderr, "unexpected result: %zu moves\n", moves);
         return 1;
     }
     std::printf("nlohmann::json::parse alone:        %.3f s\n", reference);
-    std::printf("decode + PrepareMapping::moves:     %.3f s (%.2f x the parse)\n", subject,
-                subject / reference);
+    std::printf("decode + PrepareMapping::moves:     %.3f s (%.2f x the parse)\n", subject, subject / reference);
     return 0;
 }

@@ -29,8 +29,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     for (const ostrel::PrepareMove& move : output.moves)
         for (const ostrel::PrepareClaim& claim : move.claims)
             for (const std::string& turn : claim.turnIDs) {
-                if (keep)
-                    turns.insert(turn);
+                if (keep) turns.insert(turn);
                 keep = !keep;
             }
     try {
@@ -39,10 +38,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
 
     const std::string written = ostrel::platform::writeJson(ostrel::toJson(output));
-    if (!(PrepareOutput::decode(written) == output))
-        std::abort();
+    if (!(PrepareOutput::decode(written) == output)) std::abort();
     for (const ostrel::PreparedMove& move : ostrel::PrepareMapping::moves(output, "m-0123456789abcdef", "t"))
-        if (!ostrel::MoveID::isPlausible(move.id))
-            std::abort();
+        if (!ostrel::MoveID::isPlausible(move.id)) std::abort();
     return 0;
 }

@@ -25,11 +25,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     // Outside the try: what was read must write and read back without error.
     const std::string written = PrepareSidecar::encode(sidecar);
-    if (!(PrepareSidecar::decode(written) == sidecar))
-        std::abort();
+    if (!(PrepareSidecar::decode(written) == sidecar)) std::abort();
     const std::string stamp = sidecar.preparedAtString();
     for (const ostrel::PreparedMove& move : ostrel::PrepareMapping::moves(sidecar))
-        if (move.preparedAt != stamp || move.sourceId != sidecar.meetingKey)
-            std::abort();
+        if (move.preparedAt != stamp || move.sourceId != sidecar.meetingKey) std::abort();
     return 0;
 }

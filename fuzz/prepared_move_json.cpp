@@ -15,7 +15,8 @@
 
 namespace {
 
-template <class T, class Read> void roundTrip(const ostrel::platform::Json& json, Read read) {
+template <class T, class Read>
+void roundTrip(const ostrel::platform::Json& json, Read read) {
     std::optional<T> value;
     try {
         value = read(json);
@@ -23,8 +24,7 @@ template <class T, class Read> void roundTrip(const ostrel::platform::Json& json
         return;
     }
     const std::string written = ostrel::platform::writeJson(ostrel::toJson(*value));
-    if (!(read(ostrel::platform::Json::parse(written)) == *value))
-        std::abort();
+    if (!(read(ostrel::platform::Json::parse(written)) == *value)) std::abort();
 }
 
 } // namespace
@@ -32,8 +32,7 @@ template <class T, class Read> void roundTrip(const ostrel::platform::Json& json
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::string_view bytes(reinterpret_cast<const char*>(data), size);
     const std::optional<ostrel::platform::Json> json = ostrel::platform::tryParseJson(bytes);
-    if (!json)
-        return 0;
+    if (!json) return 0;
     roundTrip<ostrel::PreparedMove>(*json, ostrel::preparedMoveFromJson);
     roundTrip<ostrel::Revision>(*json, ostrel::revisionFromJson);
     return 0;

@@ -23,13 +23,9 @@ PrepareCommitment PrepareCommitment::make(std::string id, const LandCommitment& 
     };
 }
 
-CanonicalInput::Hashed PrepareInput::canonical() const {
-    return CanonicalInput::hash(toJson(*this));
-}
+CanonicalInput::Hashed PrepareInput::canonical() const { return CanonicalInput::hash(toJson(*this)); }
 
-Json toJson(const PrepareTurn& turn) {
-    return Json{{"id", turn.id}, {"speaker", turn.speaker}, {"text", turn.text}};
-}
+Json toJson(const PrepareTurn& turn) { return Json{{"id", turn.id}, {"speaker", turn.speaker}, {"text", turn.text}}; }
 PrepareTurn prepareTurnFromJson(const Json& value) {
     return PrepareTurn{
         .id = json::requiredString(value, "id"),

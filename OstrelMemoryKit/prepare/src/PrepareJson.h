@@ -26,14 +26,14 @@ namespace json = platform::json;
 [[noreturn]] inline void rethrowBelow(const JsonDecodingError& error, std::string_view prefix) {
     std::string path(prefix);
     if (!error.key.empty()) {
-        if (error.key.front() != '[' && !path.empty())
-            path += '.';
+        if (error.key.front() != '[' && !path.empty()) path += '.';
         path += error.key;
     }
     throw JsonDecodingError(error.kind, std::move(path), error.what());
 }
 
-template <class F> auto below(std::string_view prefix, F&& read) -> decltype(read()) {
+template <class F>
+auto below(std::string_view prefix, F&& read) -> decltype(read()) {
     try {
         return read();
     } catch (const JsonDecodingError& error) {
@@ -45,7 +45,8 @@ inline std::string indexed(std::string_view key, size_t index) {
     return std::string(key) + "[" + std::to_string(index) + "]";
 }
 
-template <class T, class F> T requiredValue(const Json& object, std::string_view key, F&& read) {
+template <class T, class F>
+T requiredValue(const Json& object, std::string_view key, F&& read) {
     const Json& value = json::requiredMember(object, key);
     return below(key, [&] { return read(value); });
 }
@@ -53,12 +54,12 @@ template <class T, class F> T requiredValue(const Json& object, std::string_view
 template <class T, class F>
 std::optional<T> optionalValue(const Json& object, std::string_view key, F&& read) {
     const Json* value = json::member(object, key);
-    if (value == nullptr)
-        return std::nullopt;
+    if (value == nullptr) return std::nullopt;
     return below(key, [&]() -> T { return read(*value); });
 }
 
-template <class T, class F> std::vector<T> listOf(const Json& value, std::string_view key, F&& read) {
+template <class T, class F>
+std::vector<T> listOf(const Json& value, std::string_view key, F&& read) {
     const Json& list = json::requireArray(value, key);
     std::vector<T> out;
     out.reserve(list.size());
@@ -74,13 +75,12 @@ template <class T, class F> std::vector<T> listOf(const Json& value, std::string
     return out;
 }
 
-template <class T, class F> std::vector<T> requiredList(const Json& object, std::string_view key, F&& read) {
+template <class T, class F>
+std::vector<T> requiredList(const Json& object, std::string_view key, F&& read) {
     return listOf<T>(json::requiredMember(object, key), key, read);
 }
 
-inline std::string stringItem(const Json& item) {
-    return json::asString(item);
-}
+inline std::string stringItem(const Json& item) { return json::asString(item); }
 
 inline std::vector<std::string> requiredStrings(const Json& object, std::string_view key) {
     return requiredList<std::string>(object, key, stringItem);
@@ -88,55 +88,54 @@ inline std::vector<std::string> requiredStrings(const Json& object, std::string_
 
 inline std::optional<std::vector<std::string>> optionalStrings(const Json& object, std::string_view key) {
     const Json* value = json::member(object, key);
-    if (value == nullptr)
-        return std::nullopt;
+    if (value == nullptr) return std::nullopt;
     return listOf<std::string>(*value, key, stringItem);
 }
 
 inline Json strings(const std::vector<std::string>& items) {
     Json out = Json::array();
-    for (const std::string& item : items)
-        out.push_back(item);
+    for (const std::string& item : items) out.push_back(item);
     return out;
 }
 
-template <class T> Json arrayOf(const std::vector<T>& items) {
+template <class T>
+Json arrayOf(const std::vector<T>& items) {
     Json out = Json::array();
-    for (const T& item : items)
-        out.push_back(toJson(item));
+    for (const T& item : items) out.push_back(toJson(item));
     return out;
 }
 
 // ---- Words --------------------------------------------------------------------
 
-template <class E, size_t N> using WordTable = std::array<std::pair<E, std::string_view>, N>;
+template <class E, size_t N>
+using WordTable = std::array<std::pair<E, std::string_view>, N>;
 
-template <class E, size_t N> std::optional<E> lookUp(const WordTable<E, N>& table, std::string_view raw) {
+template <class E, size_t N>
+std::optional<E> lookUp(const WordTable<E, N>& table, std::string_view raw) {
     for (const auto& [value, word] : table)
-        if (word == raw)
-            return value;
+        if (word == raw) return value;
     return std::nullopt;
 }
 
-template <class E, size_t N> std::string_view wordOf(const WordTable<E, N>& table, E value) {
+template <class E, size_t N>
+std::string_view wordOf(const WordTable<E, N>& table, E value) {
     for (const auto& [candidate, word] : table)
-        if (candidate == value)
-            return word;
+        if (candidate == value) return word;
     return {};
 }
 
-template <class E, size_t N> std::vector<E> casesOf(const WordTable<E, N>& table) {
+template <class E, size_t N>
+std::vector<E> casesOf(const WordTable<E, N>& table) {
     std::vector<E> out;
-    for (const auto& entry : table)
-        out.push_back(entry.first);
+    for (const auto& entry : table) out.push_back(entry.first);
     return out;
 }
 
 // The word of `value` (a string) that must be one of the table's.
-template <class E, size_t N> E wordFromJson(const WordTable<E, N>& table, const Json& value) {
+template <class E, size_t N>
+E wordFromJson(const WordTable<E, N>& table, const Json& value) {
     const std::string word = json::asString(value);
-    if (const auto found = lookUp(table, word))
-        return *found;
+    if (const auto found = lookUp(table, word)) return *found;
     throw JsonDecodingError(JsonDecodingError::Kind::dataCorrupted, "",
                             "Cannot initialize from invalid value '" + word + "'.");
 }

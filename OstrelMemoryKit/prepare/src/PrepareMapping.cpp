@@ -18,8 +18,7 @@ ClaimRole PrepareMapping::role(PrepareClaimRole role) {
     return claimRoleFromRawValue(rawValue(role)).value_or(ClaimRole::decided);
 }
 
-PreparedMove PrepareMapping::move(const PrepareMove& move, std::string_view meetingKey,
-                                  std::string_view preparedAt) {
+PreparedMove PrepareMapping::move(const PrepareMove& move, std::string_view meetingKey, std::string_view preparedAt) {
     const MoveKind kind = PrepareMapping::kind(move.kind);
     PreparedMove out{
         .id = MoveID::make(meetingKey, move.commitmentIDs, kind, move.key),
@@ -32,10 +31,8 @@ PreparedMove PrepareMapping::move(const PrepareMove& move, std::string_view meet
         .hedge = move.hedge,
         .idea = move.idea,
     };
-    if (!move.recipients.empty())
-        out.recipients = move.recipients;
-    if (move.due)
-        out.due = MoveDue{.iso = move.due->iso, .said = move.due->said};
+    if (!move.recipients.empty()) out.recipients = move.recipients;
+    if (move.due) out.due = MoveDue{.iso = move.due->iso, .said = move.due->said};
 
     out.blocks.reserve(move.blocks.size());
     for (const PrepareBlock& block : move.blocks) {
@@ -67,11 +64,9 @@ PreparedMove PrepareMapping::move(const PrepareMove& move, std::string_view meet
             .with = invite.with,
             .cites = {.date = invite.cites.date, .with = invite.cites.with},
         };
-        if (!invite.cites.time.empty())
-            out.invite->cites.time = invite.cites.time;
+        if (!invite.cites.time.empty()) out.invite->cites.time = invite.cites.time;
     }
-    if (move.email)
-        out.email = EmailDraft{.to = move.email->to, .subject = move.email->subject};
+    if (move.email) out.email = EmailDraft{.to = move.email->to, .subject = move.email->subject};
     return out;
 }
 
@@ -79,8 +74,7 @@ std::vector<PreparedMove> PrepareMapping::moves(const PrepareOutput& output, std
                                                 std::string_view preparedAt) {
     std::vector<PreparedMove> out;
     out.reserve(output.moves.size());
-    for (const PrepareMove& prepared : output.moves)
-        out.push_back(move(prepared, meetingKey, preparedAt));
+    for (const PrepareMove& prepared : output.moves) out.push_back(move(prepared, meetingKey, preparedAt));
     return out;
 }
 

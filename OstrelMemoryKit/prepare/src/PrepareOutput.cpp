@@ -33,11 +33,13 @@ constexpr WordTable<PrepareClaimRole, 5> kRoles{{
     {PrepareClaimRole::ruledOut, "ruled-out"},
 }};
 
-template <class T> Json orNull(const std::optional<T>& value) {
+template <class T>
+Json orNull(const std::optional<T>& value) {
     return value ? Json(*value) : Json(nullptr);
 }
 
-template <class T> Json recordOrNull(const std::optional<T>& value) {
+template <class T>
+Json recordOrNull(const std::optional<T>& value) {
     return value ? toJson(*value) : Json(nullptr);
 }
 
@@ -45,34 +47,22 @@ template <class T> Json recordOrNull(const std::optional<T>& value) {
 
 // ---- Words ------------------------------------------------------------------
 
-std::string_view rawValue(PrepareMoveKind kind) {
-    return wordOf(kKinds, kind);
-}
-std::optional<PrepareMoveKind> prepareMoveKindFromRawValue(std::string_view raw) {
-    return lookUp(kKinds, raw);
-}
+std::string_view rawValue(PrepareMoveKind kind) { return wordOf(kKinds, kind); }
+std::optional<PrepareMoveKind> prepareMoveKindFromRawValue(std::string_view raw) { return lookUp(kKinds, raw); }
 const std::vector<PrepareMoveKind>& allPrepareMoveKinds() {
     static const std::vector<PrepareMoveKind> cases = casesOf(kKinds);
     return cases;
 }
 
-std::string_view rawValue(PrepareStance stance) {
-    return wordOf(kStances, stance);
-}
-std::optional<PrepareStance> prepareStanceFromRawValue(std::string_view raw) {
-    return lookUp(kStances, raw);
-}
+std::string_view rawValue(PrepareStance stance) { return wordOf(kStances, stance); }
+std::optional<PrepareStance> prepareStanceFromRawValue(std::string_view raw) { return lookUp(kStances, raw); }
 const std::vector<PrepareStance>& allPrepareStances() {
     static const std::vector<PrepareStance> cases = casesOf(kStances);
     return cases;
 }
 
-std::string_view rawValue(PrepareClaimRole role) {
-    return wordOf(kRoles, role);
-}
-std::optional<PrepareClaimRole> prepareClaimRoleFromRawValue(std::string_view raw) {
-    return lookUp(kRoles, raw);
-}
+std::string_view rawValue(PrepareClaimRole role) { return wordOf(kRoles, role); }
+std::optional<PrepareClaimRole> prepareClaimRoleFromRawValue(std::string_view raw) { return lookUp(kRoles, raw); }
 const std::vector<PrepareClaimRole>& allPrepareClaimRoles() {
     static const std::vector<PrepareClaimRole> cases = casesOf(kRoles);
     return cases;
@@ -80,15 +70,9 @@ const std::vector<PrepareClaimRole>& allPrepareClaimRoles() {
 
 // ---- JSON ---------------------------------------------------------------------
 
-Json toJson(PrepareMoveKind kind) {
-    return std::string(rawValue(kind));
-}
-Json toJson(PrepareStance stance) {
-    return std::string(rawValue(stance));
-}
-Json toJson(PrepareClaimRole role) {
-    return std::string(rawValue(role));
-}
+Json toJson(PrepareMoveKind kind) { return std::string(rawValue(kind)); }
+Json toJson(PrepareStance stance) { return std::string(rawValue(stance)); }
+Json toJson(PrepareClaimRole role) { return std::string(rawValue(role)); }
 
 Json toJson(const PrepareClaim& claim) {
     Json out = Json::object();
@@ -152,9 +136,7 @@ PrepareUnresolved prepareUnresolvedFromJson(const Json& value) {
     };
 }
 
-Json toJson(const PrepareDue& due) {
-    return Json{{"iso", due.iso}, {"said", due.said}};
-}
+Json toJson(const PrepareDue& due) { return Json{{"iso", due.iso}, {"said", due.said}}; }
 PrepareDue prepareDueFromJson(const Json& value) {
     return PrepareDue{
         .iso = json::requiredString(value, "iso"),
@@ -296,22 +278,15 @@ PrepareOutput::DecodeError PrepareOutput::DecodeError::misplaced(std::string fie
     return error;
 }
 
-PrepareOutput::DecodeError PrepareOutput::DecodeError::notJSON() {
-    return DecodeError(Case::notJSON);
-}
+PrepareOutput::DecodeError PrepareOutput::DecodeError::notJSON() { return DecodeError(Case::notJSON); }
 
 std::string_view PrepareOutput::DecodeError::caseName(Case errorCase) {
     switch (errorCase) {
-    case Case::unsupportedVersion:
-        return "unsupportedVersion";
-    case Case::invalidDate:
-        return "invalidDate";
-    case Case::invalidTime:
-        return "invalidTime";
-    case Case::misplaced:
-        return "misplaced";
-    case Case::notJSON:
-        return "notJSON";
+        case Case::unsupportedVersion: return "unsupportedVersion";
+        case Case::invalidDate: return "invalidDate";
+        case Case::invalidTime: return "invalidTime";
+        case Case::misplaced: return "misplaced";
+        case Case::notJSON: return "notJSON";
     }
     return "unknown";
 }
@@ -331,8 +306,7 @@ PrepareOutput::CitationError PrepareOutput::CitationError::noCommitment(std::str
     return error;
 }
 
-PrepareOutput::CitationError PrepareOutput::CitationError::duplicateClaim(std::string move,
-                                                                          std::string claim) {
+PrepareOutput::CitationError PrepareOutput::CitationError::duplicateClaim(std::string move, std::string claim) {
     CitationError error(Case::duplicateClaim);
     error.move = std::move(move);
     error.claim = std::move(claim);
@@ -373,20 +347,13 @@ PrepareOutput::CitationError PrepareOutput::CitationError::unknownClaim(std::str
 
 std::string_view PrepareOutput::CitationError::caseName(Case errorCase) {
     switch (errorCase) {
-    case Case::duplicateMoveKey:
-        return "duplicateMoveKey";
-    case Case::noCommitment:
-        return "noCommitment";
-    case Case::duplicateClaim:
-        return "duplicateClaim";
-    case Case::unciting:
-        return "unciting";
-    case Case::unknownTurn:
-        return "unknownTurn";
-    case Case::unclaimedLine:
-        return "unclaimedLine";
-    case Case::unknownClaim:
-        return "unknownClaim";
+        case Case::duplicateMoveKey: return "duplicateMoveKey";
+        case Case::noCommitment: return "noCommitment";
+        case Case::duplicateClaim: return "duplicateClaim";
+        case Case::unciting: return "unciting";
+        case Case::unknownTurn: return "unknownTurn";
+        case Case::unclaimedLine: return "unclaimedLine";
+        case Case::unknownClaim: return "unknownClaim";
     }
     return "unknown";
 }
@@ -410,46 +377,36 @@ PrepareOutput read(std::string_view bytes) {
     }
 }
 
-bool isDay(const std::string& value) {
-    return text::graphemeCount(value) == 10 && ISODate::parse(value).has_value();
-}
+bool isDay(const std::string& value) { return text::graphemeCount(value) == 10 && ISODate::parse(value).has_value(); }
 
 void checkMove(const PrepareMove& move) {
     using DecodeError = PrepareOutput::DecodeError;
-    if (move.due && !isDay(move.due->iso))
-        throw DecodeError::invalidDate("moves.due.iso", move.due->iso);
+    if (move.due && !isDay(move.due->iso)) throw DecodeError::invalidDate("moves.due.iso", move.due->iso);
     if (move.invite) {
         // Where the invite sits is judged before what it holds.
-        if (move.kind != PrepareMoveKind::hold)
-            throw DecodeError::misplaced("invite", move.key);
-        if (!isDay(move.invite->date))
-            throw DecodeError::invalidDate("moves.invite.date", move.invite->date);
+        if (move.kind != PrepareMoveKind::hold) throw DecodeError::misplaced("invite", move.key);
+        if (!isDay(move.invite->date)) throw DecodeError::invalidDate("moves.invite.date", move.invite->date);
         if (move.invite->time && !PrepareOutput::isValidTime(*move.invite->time))
             throw DecodeError::invalidTime("moves.invite.time", *move.invite->time);
     }
-    if (move.email && move.kind != PrepareMoveKind::message)
-        throw DecodeError::misplaced("email", move.key);
+    if (move.email && move.kind != PrepareMoveKind::message) throw DecodeError::misplaced("email", move.key);
 }
 
 } // namespace
 
 PrepareOutput PrepareOutput::decode(std::string_view bytes) {
     PrepareOutput output = read(bytes);
-    if (output.version != 1)
-        throw DecodeError::unsupportedVersion(output.version);
-    for (const PrepareMove& move : output.moves)
-        checkMove(move);
+    if (output.version != 1) throw DecodeError::unsupportedVersion(output.version);
+    for (const PrepareMove& move : output.moves) checkMove(move);
     return output;
 }
 
 bool PrepareOutput::isValidTime(std::string_view candidate) {
     const size_t colon = candidate.find(':');
-    if (colon == std::string_view::npos || candidate.find(':', colon + 1) != std::string_view::npos)
-        return false;
+    if (colon == std::string_view::npos || candidate.find(':', colon + 1) != std::string_view::npos) return false;
     const std::string_view hourText = candidate.substr(0, colon);
     const std::string_view minuteText = candidate.substr(colon + 1);
-    if (text::graphemeCount(hourText) != 2 || text::graphemeCount(minuteText) != 2)
-        return false;
+    if (text::graphemeCount(hourText) != 2 || text::graphemeCount(minuteText) != 2) return false;
     const std::optional<int64_t> hour = platform::parseInt64(hourText);
     const std::optional<int64_t> minute = platform::parseInt64(minuteText);
     return hour && minute && *hour >= 0 && *hour <= 23 && *minute >= 0 && *minute <= 59;
@@ -464,8 +421,7 @@ using CitationError = PrepareOutput::CitationError;
 void resolve(const std::vector<std::string>& claimIDs, const std::unordered_set<std::string_view>& claims,
              const PrepareMove& move, std::string_view at) {
     for (const std::string& id : claimIDs)
-        if (!claims.contains(id))
-            throw CitationError::unknownClaim(move.key, std::string(at), id);
+        if (!claims.contains(id)) throw CitationError::unknownClaim(move.key, std::string(at), id);
 }
 
 } // namespace
@@ -475,29 +431,22 @@ void PrepareOutput::validate(const std::unordered_set<std::string>& turnIDs) con
     std::unordered_set<std::string_view> keys;
     std::unordered_set<std::string_view> claimIDs;
     for (const PrepareMove& move : moves) {
-        if (!keys.insert(move.key).second)
-            throw CitationError::duplicateMoveKey(move.key);
-        if (move.commitmentIDs.empty())
-            throw CitationError::noCommitment(move.key);
+        if (!keys.insert(move.key).second) throw CitationError::duplicateMoveKey(move.key);
+        if (move.commitmentIDs.empty()) throw CitationError::noCommitment(move.key);
         claimIDs.clear();
         for (const PrepareClaim& claim : move.claims) {
-            if (!claimIDs.insert(claim.id).second)
-                throw CitationError::duplicateClaim(move.key, claim.id);
-            if (claim.turnIDs.empty())
-                throw CitationError::unciting(move.key, claim.id);
+            if (!claimIDs.insert(claim.id).second) throw CitationError::duplicateClaim(move.key, claim.id);
+            if (claim.turnIDs.empty()) throw CitationError::unciting(move.key, claim.id);
             for (const std::string& turn : claim.turnIDs)
-                if (!turnIDs.contains(turn))
-                    throw CitationError::unknownTurn(move.key, claim.id, turn);
+                if (!turnIDs.contains(turn)) throw CitationError::unknownTurn(move.key, claim.id, turn);
         }
         for (const PrepareBlock& block : move.blocks) {
             for (const PrepareLine& line : block.lines) {
-                if (line.claimIDs.empty())
-                    throw CitationError::unclaimedLine(move.key, line.id);
+                if (line.claimIDs.empty()) throw CitationError::unclaimedLine(move.key, line.id);
                 resolve(line.claimIDs, claimIDs, move, line.id);
             }
         }
-        for (const PrepareUnresolved& item : move.unresolved)
-            resolve(item.claimIDs, claimIDs, move, item.id);
+        for (const PrepareUnresolved& item : move.unresolved) resolve(item.claimIDs, claimIDs, move, item.id);
         if (move.invite) {
             resolve(move.invite->cites.date, claimIDs, move, "invite.cites.date");
             resolve(move.invite->cites.time, claimIDs, move, "invite.cites.time");

@@ -21,9 +21,7 @@ PrepareSidecar::DecodeError PrepareSidecar::DecodeError::unsupportedSchema(std::
     return error;
 }
 
-std::string PrepareSidecar::stamp(platform::Instant instant) {
-    return platform::iso8601(instant);
-}
+std::string PrepareSidecar::stamp(platform::Instant instant) { return platform::iso8601(instant); }
 
 std::optional<platform::Instant> PrepareSidecar::parseStamp(std::string_view text) {
     return platform::parseISO8601(text);
@@ -56,8 +54,7 @@ platform::Instant requiredInstant(const Json& object, std::string_view key) {
         instant && PrepareSidecar::parseStamp(PrepareSidecar::stamp(*instant)))
         return *instant;
     throw JsonDecodingError(JsonDecodingError::Kind::dataCorrupted, std::string(key),
-                            "Expected date string to be ISO8601-formatted for key '" + std::string(key) +
-                                "'.");
+                            "Expected date string to be ISO8601-formatted for key '" + std::string(key) + "'.");
 }
 
 PrepareSidecar read(const Json& object) {
@@ -94,25 +91,12 @@ PrepareSidecar PrepareSidecar::decode(std::string_view bytes) {
             throw JsonDecodingError(JsonDecodingError::Kind::dataCorrupted, "", error.what());
         }
     }
-    if (sidecar.schema != currentSchema)
-        throw DecodeError::unsupportedSchema(std::move(sidecar.schema));
+    if (sidecar.schema != currentSchema) throw DecodeError::unsupportedSchema(std::move(sidecar.schema));
     return sidecar;
 }
 
-namespace {
-
-// What MeetingKey::make can produce: letters, numbers, "-", "_" and "." only
-// (so no "/", backslash, NUL, blank or control character), at most 250 bytes so
-// the name with ".json" fits a file system's 255.
-bool isStorable(std::string_view key) {
-    return !key.empty() && key.size() <= 250 && MeetingKey::sanitize(key) == key;
-}
-
-} // namespace
-
 std::string PrepareSidecar::fileName(std::string_view meetingKey) {
-    if (!isStorable(meetingKey))
-        throw InvalidMeetingKey(std::string(meetingKey));
+    if (!MeetingKey::isStorable(meetingKey)) throw InvalidMeetingKey(std::string(meetingKey));
     return std::string(meetingKey) + ".json";
 }
 

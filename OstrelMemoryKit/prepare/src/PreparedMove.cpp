@@ -29,49 +29,34 @@ constexpr WordTable<ClaimRole, 5> kRoles{{
     {ClaimRole::ruledOut, "ruled-out"},
 }};
 
-bool flag(const Json& object, std::string_view key) {
-    return json::optionalBool(object, key).value_or(false);
-}
+bool flag(const Json& object, std::string_view key) { return json::optionalBool(object, key).value_or(false); }
 
 } // namespace
 
 std::vector<MoveLine> PreparedMove::lines() const {
     std::vector<MoveLine> out;
-    for (const MoveBlock& block : blocks)
-        out.insert(out.end(), block.lines.begin(), block.lines.end());
+    for (const MoveBlock& block : blocks) out.insert(out.end(), block.lines.begin(), block.lines.end());
     return out;
 }
 
 // ---- Words ------------------------------------------------------------------
 
-std::string_view rawValue(MoveKind kind) {
-    return wordOf(kKinds, kind);
-}
-std::optional<MoveKind> moveKindFromRawValue(std::string_view raw) {
-    return lookUp(kKinds, raw);
-}
+std::string_view rawValue(MoveKind kind) { return wordOf(kKinds, kind); }
+std::optional<MoveKind> moveKindFromRawValue(std::string_view raw) { return lookUp(kKinds, raw); }
 const std::vector<MoveKind>& allMoveKinds() {
     static const std::vector<MoveKind> cases = casesOf(kKinds);
     return cases;
 }
 
-std::string_view rawValue(Stance stance) {
-    return wordOf(kStances, stance);
-}
-std::optional<Stance> stanceFromRawValue(std::string_view raw) {
-    return lookUp(kStances, raw);
-}
+std::string_view rawValue(Stance stance) { return wordOf(kStances, stance); }
+std::optional<Stance> stanceFromRawValue(std::string_view raw) { return lookUp(kStances, raw); }
 const std::vector<Stance>& allStances() {
     static const std::vector<Stance> cases = casesOf(kStances);
     return cases;
 }
 
-std::string_view rawValue(ClaimRole role) {
-    return wordOf(kRoles, role);
-}
-std::optional<ClaimRole> claimRoleFromRawValue(std::string_view raw) {
-    return lookUp(kRoles, raw);
-}
+std::string_view rawValue(ClaimRole role) { return wordOf(kRoles, role); }
+std::optional<ClaimRole> claimRoleFromRawValue(std::string_view raw) { return lookUp(kRoles, raw); }
 const std::vector<ClaimRole>& allClaimRoles() {
     static const std::vector<ClaimRole> cases = casesOf(kRoles);
     return cases;
@@ -79,34 +64,20 @@ const std::vector<ClaimRole>& allClaimRoles() {
 
 // ---- JSON ---------------------------------------------------------------------
 
-Json toJson(MoveKind kind) {
-    return std::string(rawValue(kind));
-}
+Json toJson(MoveKind kind) { return std::string(rawValue(kind)); }
 MoveKind moveKindFromJson(const Json& value) {
     const std::string word = json::asString(value);
     // "brief" is the older word for a prompt; stored moves that use it still read.
-    if (word == "brief")
-        return MoveKind::prompt;
-    if (const auto kind = lookUp(kKinds, word))
-        return *kind;
+    if (word == "brief") return MoveKind::prompt;
+    if (const auto kind = lookUp(kKinds, word)) return *kind;
     throw JsonDecodingError(JsonDecodingError::Kind::dataCorrupted, "", "unknown move kind " + word);
 }
-Json toJson(Stance stance) {
-    return std::string(rawValue(stance));
-}
-Stance stanceFromJson(const Json& value) {
-    return wordFromJson(kStances, value);
-}
-Json toJson(ClaimRole role) {
-    return std::string(rawValue(role));
-}
-ClaimRole claimRoleFromJson(const Json& value) {
-    return wordFromJson(kRoles, value);
-}
+Json toJson(Stance stance) { return std::string(rawValue(stance)); }
+Stance stanceFromJson(const Json& value) { return wordFromJson(kStances, value); }
+Json toJson(ClaimRole role) { return std::string(rawValue(role)); }
+ClaimRole claimRoleFromJson(const Json& value) { return wordFromJson(kRoles, value); }
 
-Json toJson(const MoveDue& due) {
-    return Json{{"iso", due.iso}, {"said", due.said}};
-}
+Json toJson(const MoveDue& due) { return Json{{"iso", due.iso}, {"said", due.said}}; }
 MoveDue moveDueFromJson(const Json& value) {
     return MoveDue{
         .iso = json::requiredString(value, "iso"),
@@ -178,10 +149,8 @@ Json toJson(const Claim& claim) {
     out["gist"] = claim.gist;
     out["role"] = toJson(claim.role);
     out["refs"] = arrayOf(claim.refs);
-    if (claim.earlier)
-        out["earlier"] = true;
-    if (claim.superseded)
-        out["superseded"] = true;
+    if (claim.earlier) out["earlier"] = true;
+    if (claim.superseded) out["superseded"] = true;
     return out;
 }
 Claim claimFromJson(const Json& value) {
@@ -198,8 +167,7 @@ Claim claimFromJson(const Json& value) {
 Json toJson(const Invite::Cites& cites) {
     Json out = Json::object();
     out["date"] = strings(cites.date);
-    if (cites.time)
-        out["time"] = strings(*cites.time);
+    if (cites.time) out["time"] = strings(*cites.time);
     out["with"] = strings(cites.with);
     return out;
 }
@@ -253,20 +221,16 @@ Json toJson(const PreparedMove& move) {
     out["kind"] = toJson(move.kind);
     out["stance"] = toJson(move.stance);
     out["title"] = move.title;
-    if (move.recipients)
-        out["recipients"] = strings(*move.recipients);
-    if (move.due)
-        out["due"] = toJson(*move.due);
+    if (move.recipients) out["recipients"] = strings(*move.recipients);
+    if (move.due) out["due"] = toJson(*move.due);
     out["prepared_at"] = move.preparedAt;
     out["blocks"] = arrayOf(move.blocks);
     out["unresolved"] = arrayOf(move.unresolved);
     out["claims"] = arrayOf(move.claims);
     json::putOptional(out, "hedge", move.hedge);
     json::putOptional(out, "idea", move.idea);
-    if (move.invite)
-        out["invite"] = toJson(*move.invite);
-    if (move.email)
-        out["email"] = toJson(*move.email);
+    if (move.invite) out["invite"] = toJson(*move.invite);
+    if (move.email) out["email"] = toJson(*move.email);
     return out;
 }
 

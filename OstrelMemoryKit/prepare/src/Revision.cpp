@@ -13,8 +13,7 @@ namespace text = platform::text;
 
 std::vector<MoveLine> Revision::lines() const {
     std::vector<MoveLine> out;
-    for (const MoveBlock& block : blocks)
-        out.insert(out.end(), block.lines.begin(), block.lines.end());
+    for (const MoveBlock& block : blocks) out.insert(out.end(), block.lines.begin(), block.lines.end());
     return out;
 }
 
@@ -37,15 +36,11 @@ Json toJson(const Revision& revision) {
     out["id"] = revision.id;
     out["label"] = revision.label;
     out["at"] = revision.at;
-    if (revision.reason)
-        out["reason"] = toJson(*revision.reason);
+    if (revision.reason) out["reason"] = toJson(*revision.reason);
     json::putOptional(out, "title", revision.title);
-    if (revision.recipients)
-        out["recipients"] = strings(*revision.recipients);
-    if (revision.due)
-        out["due"] = toJson(*revision.due);
-    if (revision.invite)
-        out["invite"] = toJson(*revision.invite);
+    if (revision.recipients) out["recipients"] = strings(*revision.recipients);
+    if (revision.due) out["due"] = toJson(*revision.due);
+    if (revision.invite) out["invite"] = toJson(*revision.invite);
     out["blocks"] = arrayOf(revision.blocks);
     out["unresolved"] = arrayOf(revision.unresolved);
     out["claims"] = arrayOf(revision.claims);
@@ -71,8 +66,8 @@ Revision revisionFromJson(const Json& value) {
 
 // ---- Move ids -------------------------------------------------------------------
 
-std::string MoveID::make(std::string_view meetingKey, const std::vector<std::string>& commitmentIDs,
-                         MoveKind kind, std::string_view key) {
+std::string MoveID::make(std::string_view meetingKey, const std::vector<std::string>& commitmentIDs, MoveKind kind,
+                         std::string_view key) {
     std::vector<std::string> sorted = commitmentIDs;
     std::stable_sort(sorted.begin(), sorted.end(),
                      [](const std::string& a, const std::string& b) { return text::codePointLess(a, b); });
@@ -89,12 +84,10 @@ std::string MoveID::make(std::string_view meetingKey, const std::vector<std::str
 }
 
 bool MoveID::isPlausible(std::string_view candidate) {
-    if (!candidate.starts_with("mv-") || text::graphemeCount(candidate) < 4)
-        return false;
+    if (!candidate.starts_with("mv-") || text::graphemeCount(candidate) < 4) return false;
     for (size_t at = 0; at < candidate.size();) {
         const text::DecodedCodePoint point = text::codePointAt(candidate, at);
-        if (point.valid && text::isUnicodeWhiteSpace(point.value))
-            return false;
+        if (point.valid && text::isUnicodeWhiteSpace(point.value)) return false;
         at += point.length;
     }
     return true;

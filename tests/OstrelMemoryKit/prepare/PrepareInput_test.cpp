@@ -153,20 +153,17 @@ TEST(PrepareInputTest, RecipeDescribesEveryInputKey) {
     std::set<std::string> named;
     size_t bullets = 0;
     const std::regex bullet(R"(\n- ((?:`[a-z_]+`(?: and )?)+):)");
-    for (auto it = std::sregex_iterator(section.begin(), section.end(), bullet); it != std::sregex_iterator();
-         ++it) {
+    for (auto it = std::sregex_iterator(section.begin(), section.end(), bullet); it != std::sregex_iterator(); ++it) {
         ++bullets;
         const std::string names = (*it)[1];
         const std::regex name("`([a-z_]+)`");
-        for (auto n = std::sregex_iterator(names.begin(), names.end(), name); n != std::sregex_iterator();
-             ++n)
+        for (auto n = std::sregex_iterator(names.begin(), names.end(), name); n != std::sregex_iterator(); ++n)
             named.insert((*n)[1]);
     }
     std::set<std::string> keys;
     const Json written = toJson(input());
     for (const auto& [key, _] : written.items())
-        if (key != "version" && key != "hash")
-            keys.insert(key);
+        if (key != "version" && key != "hash") keys.insert(key);
     EXPECT_EQ(named, keys);
     EXPECT_EQ(bullets, keys.size() - 1); // decisions and open_questions share one
     EXPECT_NE(section.find("- `decisions` and `open_questions`:"), std::string::npos);

@@ -26,14 +26,11 @@ PrepareMove hold() {
         .due = PrepareDue{.iso = "2025-03-07", .said = "by Friday"},
         .hedge = "Nobody agreed.",
         .idea = "Mirel's idea",
-        .blocks = {{.id = "b",
-                    .label = "Ask",
-                    .lines = {{.id = "l1", .text = "Bring it.", .claimIDs = {"c1"}}}},
+        .blocks = {{.id = "b", .label = "Ask", .lines = {{.id = "l1", .text = "Bring it.", .claimIDs = {"c1"}}}},
                    {.id = "e", .label = "Empty"}},
         .unresolved = {{.id = "u1", .text = "Room?", .claimIDs = {"c2"}}},
-        .claims =
-            {{.id = "c1", .gist = "Due Friday.", .role = PrepareClaimRole::ruledOut, .turnIDs = {"t1", "t2"}},
-             {.id = "c2", .gist = "No room yet.", .role = PrepareClaimRole::open, .turnIDs = {}}},
+        .claims = {{.id = "c1", .gist = "Due Friday.", .role = PrepareClaimRole::ruledOut, .turnIDs = {"t1", "t2"}},
+                   {.id = "c2", .gist = "No room yet.", .role = PrepareClaimRole::open, .turnIDs = {}}},
         .invite = PrepareInvite{.title = "Deck review",
                                 .date = "2025-03-07",
                                 .minutes = 30,
@@ -54,8 +51,7 @@ PrepareMove message() {
 }
 
 TEST(PrepareMappingTest, ConvertsByWord) {
-    for (PrepareMoveKind kind : allPrepareMoveKinds())
-        EXPECT_EQ(rawValue(PrepareMapping::kind(kind)), rawValue(kind));
+    for (PrepareMoveKind kind : allPrepareMoveKinds()) EXPECT_EQ(rawValue(PrepareMapping::kind(kind)), rawValue(kind));
     for (PrepareStance stance : allPrepareStances())
         EXPECT_EQ(rawValue(PrepareMapping::stance(stance)), rawValue(stance));
     for (PrepareClaimRole role : allPrepareClaimRoles())
@@ -75,9 +71,7 @@ TEST(PrepareMappingTest, MapsEveryField) {
         .recipients = std::nullopt,
         .due = MoveDue{.iso = "2025-03-07", .said = "by Friday"},
         .preparedAt = "2026-03-04T15:30:00Z",
-        .blocks = {{.id = "b",
-                    .label = "Ask",
-                    .lines = {{.id = "l1", .text = "Bring it.", .claimIds = {"c1"}}}},
+        .blocks = {{.id = "b", .label = "Ask", .lines = {{.id = "l1", .text = "Bring it.", .claimIds = {"c1"}}}},
                    {.id = "e", .label = "Empty"}},
         .unresolved = {{.id = "u1", .text = "Room?", .claimIds = {"c2"}}},
         .claims = {{.id = "c1",
@@ -125,8 +119,7 @@ TEST(PrepareMappingTest, MovesFollowTheOutputAndTheMeetingKey) {
     for (size_t i = 0; i < other.size(); ++i) {
         EXPECT_NE(other[i].id, first[i].id);
         EXPECT_EQ(other[i].sourceId, "m-2");
-        for (const Claim& claim : other[i].claims)
-            EXPECT_EQ(claim.refs.at(0).sourceId, "m-2");
+        for (const Claim& claim : other[i].claims) EXPECT_EQ(claim.refs.at(0).sourceId, "m-2");
     }
     EXPECT_TRUE(PrepareMapping::moves(PrepareOutput{}, "m-1", "t").empty());
 }
@@ -150,8 +143,7 @@ TEST(PrepareMappingTest, RevisionTakesTheContentOnly) {
     PreparedMove move = PrepareMapping::move(hold(), "m-1", "t");
     move.email = EmailDraft{.subject = "never in a revision"};
     const Revision::Reason reason{.text = "first", .claimIds = {"c1"}};
-    const Revision revision =
-        PrepareMapping::revision(move, "r1", "Prepared", "2026-03-04T15:30:00Z", reason);
+    const Revision revision = PrepareMapping::revision(move, "r1", "Prepared", "2026-03-04T15:30:00Z", reason);
     EXPECT_EQ(revision, (Revision{.id = "r1",
                                   .label = "Prepared",
                                   .at = "2026-03-04T15:30:00Z",
@@ -164,8 +156,7 @@ TEST(PrepareMappingTest, RevisionTakesTheContentOnly) {
                                   .unresolved = move.unresolved,
                                   .claims = move.claims}));
     const platform::Json json = toJson(revision);
-    for (const char* key : {"hedge", "idea", "email", "kind", "stance"})
-        EXPECT_FALSE(json.contains(key)) << key;
+    for (const char* key : {"hedge", "idea", "email", "kind", "stance"}) EXPECT_FALSE(json.contains(key)) << key;
     EXPECT_EQ(PrepareMapping::revision(move, "r1", "l", "t", std::nullopt).reason, std::nullopt);
 }
 
@@ -174,11 +165,10 @@ TEST(PrepareMappingTest, RevisionTakesTheContentOnly) {
 // map to one move of each kind.
 TEST(PrepareMappingTest, ExampleSidecarMatchesItsTranscript) {
     const std::string folder = ostrel::testing::sourceDir() + "/examples/transcripts";
-    const std::optional<TranscriptDocument> document = MarkdownTranscriptParser::parse(
-        ostrel::testing::readFile(folder + "/2026-12-01-q1-planning-session.md"));
+    const std::optional<TranscriptDocument> document =
+        MarkdownTranscriptParser::parse(ostrel::testing::readFile(folder + "/2026-12-01-q1-planning-session.md"));
     ASSERT_TRUE(document.has_value());
-    const std::string key =
-        MeetingKey::make(document->spendID, document->startedAt, document->date, document->title);
+    const std::string key = MeetingKey::make(document->spendID, document->startedAt, document->date, document->title);
     const std::string path =
         folder + "/" + std::string(EnginePaths::prepareFolder) + "/" + PrepareSidecar::fileName(key);
     const std::string bytes = ostrel::testing::readFile(path);
@@ -189,8 +179,8 @@ TEST(PrepareMappingTest, ExampleSidecarMatchesItsTranscript) {
     EXPECT_EQ(sidecar.relativePath, "2026-12-01-q1-planning-session.md");
     EXPECT_EQ(sidecar.title, document->title);
     EXPECT_EQ(sidecar.date, document->date);
-    EXPECT_EQ(sidecar.contentFingerprint, ContentFingerprint::make(document->title, document->date,
-                                                                   document->participants, document->turns));
+    EXPECT_EQ(sidecar.contentFingerprint,
+              ContentFingerprint::make(document->title, document->date, document->participants, document->turns));
     EXPECT_EQ(PrepareSidecar::encode(sidecar) + "\n", bytes);
 
     const std::vector<std::string> ids = TranscriptTurnID::ids(document->turns);

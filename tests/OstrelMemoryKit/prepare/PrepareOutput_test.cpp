@@ -68,20 +68,15 @@ PrepareOutput output() {
     return PrepareOutput{.version = 1, .moves = {hold(), message()}, .notSure = {"A joke, maybe."}};
 }
 
-std::string bytesOf(const Json& json) {
-    return platform::writeJson(json);
-}
+std::string bytesOf(const Json& json) { return platform::writeJson(json); }
 
 TEST(PrepareOutputTest, WordsAreExact) {
     EXPECT_EQ(allPrepareMoveKinds().size(), 3u);
     EXPECT_EQ(allPrepareStances().size(), 2u);
     EXPECT_EQ(allPrepareClaimRoles().size(), 5u);
-    for (PrepareMoveKind kind : allPrepareMoveKinds())
-        EXPECT_EQ(prepareMoveKindFromRawValue(rawValue(kind)), kind);
-    for (PrepareStance stance : allPrepareStances())
-        EXPECT_EQ(prepareStanceFromRawValue(rawValue(stance)), stance);
-    for (PrepareClaimRole role : allPrepareClaimRoles())
-        EXPECT_EQ(prepareClaimRoleFromRawValue(rawValue(role)), role);
+    for (PrepareMoveKind kind : allPrepareMoveKinds()) EXPECT_EQ(prepareMoveKindFromRawValue(rawValue(kind)), kind);
+    for (PrepareStance stance : allPrepareStances()) EXPECT_EQ(prepareStanceFromRawValue(rawValue(stance)), stance);
+    for (PrepareClaimRole role : allPrepareClaimRoles()) EXPECT_EQ(prepareClaimRoleFromRawValue(rawValue(role)), role);
     EXPECT_EQ(allPrepareClaimRoles().back(), PrepareClaimRole::ruledOut);
     EXPECT_EQ(rawValue(PrepareClaimRole::ruledOut), "ruled-out");
     EXPECT_EQ(prepareMoveKindFromRawValue("brief"), std::nullopt);
@@ -148,8 +143,7 @@ TEST(PrepareOutputTest, RecordsRefuseWithTheCodingPath) {
         {"no not_sure", [](Json& j) { j.erase("not_sure"); }, "not_sure"},
         {"no unresolved", [](Json& j) { j["moves"][0].erase("unresolved"); }, "moves[0].unresolved"},
         {"no claims", [](Json& j) { j["moves"][1].erase("claims"); }, "moves[1].claims"},
-        {"no commitment_ids", [](Json& j) { j["moves"][0].erase("commitment_ids"); },
-         "moves[0].commitment_ids"},
+        {"no commitment_ids", [](Json& j) { j["moves"][0].erase("commitment_ids"); }, "moves[0].commitment_ids"},
         {"brief", [](Json& j) { j["moves"][0]["kind"] = "brief"; }, "moves[0].kind"},
         {"kind in capitals", [](Json& j) { j["moves"][0]["kind"] = "Hold"; }, "moves[0].kind"},
         {"stance in capitals", [](Json& j) { j["moves"][0]["stance"] = "Stated"; }, "moves[0].stance"},
@@ -159,8 +153,7 @@ TEST(PrepareOutputTest, RecordsRefuseWithTheCodingPath) {
          "moves[1].claims[0].role"},
         {"cites without time", [](Json& j) { j["moves"][0]["invite"]["cites"].erase("time"); },
          "moves[0].invite.cites.time"},
-        {"fractional minutes", [](Json& j) { j["moves"][0]["invite"]["minutes"] = 1.5; },
-         "moves[0].invite.minutes"},
+        {"fractional minutes", [](Json& j) { j["moves"][0]["invite"]["minutes"] = 1.5; }, "moves[0].invite.minutes"},
         {"recipients null", [](Json& j) { j["moves"][0]["recipients"] = nullptr; }, "moves[0].recipients"},
     };
     for (const Case& c : cases) {
@@ -295,8 +288,8 @@ TEST(PrepareOutputTest, DecodeTurnsHostileBytesIntoNotJSON) {
 TEST(PrepareOutputTest, TimesAreTwoPiecesOfTwo) {
     for (const char* time : {"23:59", "00:00", "09:05", "+9:30", "-0:30", "12:+5"})
         EXPECT_TRUE(PrepareOutput::isValidTime(time)) << time;
-    for (const char* time : {"9:30", "24:00", "12:60", "12:5a", "12::30", "12:30:00", ":30", "-1:30", "",
-                             "1230", "12:-5", "\u0661\u0662:30", " 9:30", "12:3\u0301"})
+    for (const char* time : {"9:30", "24:00", "12:60", "12:5a", "12::30", "12:30:00", ":30", "-1:30", "", "1230",
+                             "12:-5", "\u0661\u0662:30", " 9:30", "12:3\u0301"})
         EXPECT_FALSE(PrepareOutput::isValidTime(time)) << time;
 }
 
@@ -315,8 +308,7 @@ TEST(PrepareOutputTest, ValidateReportsTheFirstBrokenCitation) {
         {"no commitment, nothing else", [](PrepareOutput& o) { o.moves[1] = PrepareMove{.key = "bare"}; },
          CitationError::noCommitment("bare")},
         {"one commitment and nothing else",
-         [](PrepareOutput& o) { o.moves[1] = PrepareMove{.key = "bare", .commitmentIDs = {"c-1"}}; },
-         std::nullopt},
+         [](PrepareOutput& o) { o.moves[1] = PrepareMove{.key = "bare", .commitmentIDs = {"c-1"}}; }, std::nullopt},
         {"same claim id in two moves",
          [](PrepareOutput& o) {
              o.moves[1].claims[0].id = "deck";
@@ -347,11 +339,9 @@ TEST(PrepareOutputTest, ValidateReportsTheFirstBrokenCitation) {
          std::nullopt},
         {"claim of another move", [](PrepareOutput& o) { o.moves[1].blocks[0].lines[0].claimIDs = {"deck"}; },
          CitationError::unknownClaim("numbers", "l1", "deck")},
-        {"unresolved citing an unknown claim",
-         [](PrepareOutput& o) { o.moves[0].unresolved[0].claimIDs = {"x"}; },
+        {"unresolved citing an unknown claim", [](PrepareOutput& o) { o.moves[0].unresolved[0].claimIDs = {"x"}; },
          CitationError::unknownClaim("review", "u1", "x")},
-        {"invite time citing an unknown claim",
-         [](PrepareOutput& o) { o.moves[0].invite->cites.time = {"x"}; },
+        {"invite time citing an unknown claim", [](PrepareOutput& o) { o.moves[0].invite->cites.time = {"x"}; },
          CitationError::unknownClaim("review", "invite.cites.time", "x")},
         {"invite date before attendees",
          [](PrepareOutput& o) {
@@ -422,8 +412,7 @@ TEST(PrepareOutputTest, RecipeSamplesDecode) {
     };
     for (const Refused& sample :
          {Refused{"kind-note.enum.json", false}, Refused{"minutes-1.5.type.json", false},
-          Refused{"cites-missing-time.required.json", false},
-          Refused{"move-without-idea.required.json", true},
+          Refused{"cites-missing-time.required.json", false}, Refused{"move-without-idea.required.json", true},
           Refused{"email-extra-key.additionalProperties.json", true}}) {
         SCOPED_TRACE(sample.file);
         const std::string bytes = ostrel::testing::readFile((folder / "invalid" / sample.file).string());

@@ -51,11 +51,10 @@ TEST(PrepareSidecarTest, EncodesSortedPrettyWithBareSlashes) {
 
     const Json json = Json::parse(bytes);
     std::vector<std::string> keys;
-    for (const auto& [key, _] : json.items())
-        keys.push_back(key);
-    EXPECT_EQ(keys, (std::vector<std::string>{"contentFingerprint", "date", "inputHash", "meetingKey",
-                                              "model", "output", "preparedAt", "recipeVersion",
-                                              "relativePath", "route", "schema", "title"}));
+    for (const auto& [key, _] : json.items()) keys.push_back(key);
+    EXPECT_EQ(keys,
+              (std::vector<std::string>{"contentFingerprint", "date", "inputHash", "meetingKey", "model", "output",
+                                        "preparedAt", "recipeVersion", "relativePath", "route", "schema", "title"}));
     // The order in the bytes is the sorted one too.
     EXPECT_LT(bytes.find("\"contentFingerprint\""), bytes.find("\"date\""));
     EXPECT_LT(bytes.find("\"route\""), bytes.find("\"schema\""));
@@ -75,10 +74,8 @@ TEST(PrepareSidecarTest, RoundTripsToWholeSeconds) {
     EXPECT_EQ(read.preparedAtString(), value.preparedAtString());
     EXPECT_EQ(read.output, value.output);
 
-    EXPECT_EQ(PrepareSidecar::stamp(ostrel::testing::at("2026-03-04T15:30:00Z").advanced(0.7)),
-              "2026-03-04T15:30:00Z");
-    EXPECT_EQ(PrepareSidecar::parseStamp("2026-03-04T15:30:00Z"),
-              ostrel::testing::at("2026-03-04T15:30:00Z"));
+    EXPECT_EQ(PrepareSidecar::stamp(ostrel::testing::at("2026-03-04T15:30:00Z").advanced(0.7)), "2026-03-04T15:30:00Z");
+    EXPECT_EQ(PrepareSidecar::parseStamp("2026-03-04T15:30:00Z"), ostrel::testing::at("2026-03-04T15:30:00Z"));
     for (const char* text : {"", "2026-03-04T15:30:00.5Z", "2026-03-04T15:30:00", "2026-03-04"})
         EXPECT_EQ(PrepareSidecar::parseStamp(text), std::nullopt) << text;
 }
@@ -97,8 +94,7 @@ TEST(PrepareSidecarTest, DecodingAcceptsAndRefuses) {
          true},
         {"numeric zone", [](Json& j) { j["preparedAt"] = "2026-03-04T17:30:00+02:00"; }, true},
         {"output checks are not run", [](Json& j) { j["output"]["version"] = 5; }, true},
-        {"citations are not checked",
-         [](Json& j) { j["output"]["moves"][0]["claims"][0]["turn_ids"] = {"x"}; }, true},
+        {"citations are not checked", [](Json& j) { j["output"]["moves"][0]["claims"][0]["turn_ids"] = {"x"}; }, true},
         {"no schema", [](Json& j) { j.erase("schema"); }, false},
         {"no inputHash", [](Json& j) { j.erase("inputHash"); }, false},
         {"null title", [](Json& j) { j["title"] = nullptr; }, false},
@@ -107,10 +103,8 @@ TEST(PrepareSidecarTest, DecodingAcceptsAndRefuses) {
         {"output with brief", [](Json& j) { j["output"]["moves"][0]["kind"] = "brief"; }, false},
         {"fractional preparedAt", [](Json& j) { j["preparedAt"] = "2026-03-04T15:30:00.5Z"; }, false},
         {"preparedAt without zone", [](Json& j) { j["preparedAt"] = "2026-03-04T15:30:00"; }, false},
-        {"preparedAt before year 0000 in UTC", [](Json& j) { j["preparedAt"] = "0000-01-01T00:00:00+01:00"; },
-         false},
-        {"preparedAt after year 9999 in UTC", [](Json& j) { j["preparedAt"] = "9999-12-31T23:30:00-01:00"; },
-         false},
+        {"preparedAt before year 0000 in UTC", [](Json& j) { j["preparedAt"] = "0000-01-01T00:00:00+01:00"; }, false},
+        {"preparedAt after year 9999 in UTC", [](Json& j) { j["preparedAt"] = "9999-12-31T23:30:00-01:00"; }, false},
         {"preparedAt at year 0000 in UTC", [](Json& j) { j["preparedAt"] = "0000-01-01T00:00:00Z"; }, true},
         {"preparedAt as a number", [](Json& j) { j["preparedAt"] = 1772638200; }, false},
         {"top level array", [](Json& j) { j = Json::array(); }, false},
@@ -166,8 +160,7 @@ TEST(PrepareSidecarTest, FileNames) {
     EXPECT_EQ(PrepareSidecar::fileName(std::string(250, 'k')), std::string(250, 'k') + ".json");
 
     using namespace std::string_literals;
-    for (const std::string& key :
-         {""s, "../x"s, "a/b"s, "a\\b"s, "a b"s, "a\0b"s, "a\nb"s, std::string(251, 'k')}) {
+    for (const std::string& key : {""s, "../x"s, "a/b"s, "a\\b"s, "a b"s, "a\0b"s, "a\nb"s, std::string(251, 'k')}) {
         SCOPED_TRACE(key);
         try {
             PrepareSidecar::fileName(key);

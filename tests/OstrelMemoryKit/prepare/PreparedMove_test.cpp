@@ -18,8 +18,7 @@ using Kind = JsonDecodingError::Kind;
 
 std::vector<std::string> keysOf(const Json& object) {
     std::vector<std::string> keys;
-    for (const auto& [key, _] : object.items())
-        keys.push_back(key);
+    for (const auto& [key, _] : object.items()) keys.push_back(key);
     return keys;
 }
 
@@ -32,9 +31,7 @@ PreparedMove bare() {
         .stance = Stance::stated,
         .title = "Send the deck",
         .preparedAt = "2026-03-04T15:30:00Z",
-        .blocks = {{.id = "body",
-                    .label = "Message",
-                    .lines = {{.id = "l1", .text = "Here.", .claimIds = {"c1"}}}}},
+        .blocks = {{.id = "body", .label = "Message", .lines = {{.id = "l1", .text = "Here.", .claimIds = {"c1"}}}}},
         .unresolved = {{.id = "u1", .text = "Who else?", .claimIds = {}}},
         .claims = {{.id = "c1",
                     .gist = "The deck goes out.",
@@ -52,8 +49,7 @@ PreparedMove full() {
     move.hedge = "Nobody agreed.";
     move.idea = "Mirel's idea";
     move.claims[0].earlier = true;
-    move.claims.push_back(
-        {.id = "c2", .gist = "Withdrawn.", .role = ClaimRole::ruledOut, .superseded = true});
+    move.claims.push_back({.id = "c2", .gist = "Withdrawn.", .role = ClaimRole::ruledOut, .superseded = true});
     move.invite = Invite{.title = "Review",
                          .date = "2026-03-06",
                          .time = "09:30",
@@ -67,15 +63,11 @@ PreparedMove full() {
 TEST(PreparedMoveTest, WordsAreExact) {
     EXPECT_EQ(allMoveKinds(), (std::vector<MoveKind>{MoveKind::prompt, MoveKind::message, MoveKind::hold}));
     EXPECT_EQ(allStances(), (std::vector<Stance>{Stance::stated, Stance::suggested}));
-    EXPECT_EQ(allClaimRoles(),
-              (std::vector<ClaimRole>{ClaimRole::decided, ClaimRole::constraint, ClaimRole::open,
-                                      ClaimRole::context, ClaimRole::ruledOut}));
-    for (MoveKind kind : allMoveKinds())
-        EXPECT_EQ(moveKindFromRawValue(rawValue(kind)), kind);
-    for (Stance stance : allStances())
-        EXPECT_EQ(stanceFromRawValue(rawValue(stance)), stance);
-    for (ClaimRole role : allClaimRoles())
-        EXPECT_EQ(claimRoleFromRawValue(rawValue(role)), role);
+    EXPECT_EQ(allClaimRoles(), (std::vector<ClaimRole>{ClaimRole::decided, ClaimRole::constraint, ClaimRole::open,
+                                                       ClaimRole::context, ClaimRole::ruledOut}));
+    for (MoveKind kind : allMoveKinds()) EXPECT_EQ(moveKindFromRawValue(rawValue(kind)), kind);
+    for (Stance stance : allStances()) EXPECT_EQ(stanceFromRawValue(rawValue(stance)), stance);
+    for (ClaimRole role : allClaimRoles()) EXPECT_EQ(claimRoleFromRawValue(rawValue(role)), role);
     EXPECT_EQ(rawValue(ClaimRole::ruledOut), "ruled-out");
     EXPECT_EQ(moveKindFromRawValue("brief"), std::nullopt);
     EXPECT_EQ(moveKindFromRawValue("Prompt"), std::nullopt);
@@ -92,8 +84,7 @@ TEST(PreparedMoveTest, LinesFlattenTheBlocksInOrder) {
         {.id = "C", .lines = {{.id = "c1"}}},
     };
     std::vector<std::string> ids;
-    for (const MoveLine& line : move.lines())
-        ids.push_back(line.id);
+    for (const MoveLine& line : move.lines()) ids.push_back(line.id);
     EXPECT_EQ(ids, (std::vector<std::string>{"a1", "a2", "c1"}));
     move.blocks.clear();
     EXPECT_TRUE(move.lines().empty());
@@ -116,9 +107,8 @@ TEST(PreparedMoveTest, EqualityCountsEveryField) {
 
 TEST(PreparedMoveTest, WritesOnlyWhatIsPresent) {
     const Json written = toJson(bare());
-    EXPECT_EQ(keysOf(written),
-              (std::vector<std::string>{"blocks", "claims", "commitment_ids", "id", "kind", "prepared_at",
-                                        "sourceId", "stance", "title", "unresolved"}));
+    EXPECT_EQ(keysOf(written), (std::vector<std::string>{"blocks", "claims", "commitment_ids", "id", "kind",
+                                                         "prepared_at", "sourceId", "stance", "title", "unresolved"}));
     EXPECT_EQ(keysOf(written["claims"][0]), (std::vector<std::string>{"gist", "id", "refs", "role"}));
     EXPECT_EQ(keysOf(written["claims"][0]["refs"][0]), (std::vector<std::string>{"sourceId", "turn_ids"}));
     EXPECT_EQ(written["blocks"][0]["lines"][0]["claim_ids"], Json::array({"c1"}));
@@ -206,8 +196,7 @@ TEST(PreparedMoveTest, RefusesWithTheCodingPath) {
          Kind::dataCorrupted, "claims[1].role"},
         {"role with underscore", [](Json& j) { j["claims"][0]["role"] = "ruled_out"; }, Kind::dataCorrupted,
          "claims[0].role"},
-        {"flag as a number", [](Json& j) { j["claims"][0]["earlier"] = 1; }, Kind::typeMismatch,
-         "claims[0].earlier"},
+        {"flag as a number", [](Json& j) { j["claims"][0]["earlier"] = 1; }, Kind::typeMismatch, "claims[0].earlier"},
         {"no prepared_at", [](Json& j) { j.erase("prepared_at"); }, Kind::keyNotFound, "prepared_at"},
         {"camel-case preparedAt",
          [](Json& j) {
@@ -215,14 +204,13 @@ TEST(PreparedMoveTest, RefusesWithTheCodingPath) {
              j.erase("prepared_at");
          },
          Kind::keyNotFound, "prepared_at"},
-        {"no commitment_ids", [](Json& j) { j.erase("commitment_ids"); }, Kind::keyNotFound,
-         "commitment_ids"},
+        {"no commitment_ids", [](Json& j) { j.erase("commitment_ids"); }, Kind::keyNotFound, "commitment_ids"},
         {"a numeric commitment id", [](Json& j) { j["commitment_ids"][0] = 7; }, Kind::typeMismatch,
          "commitment_ids[0]"},
-        {"line without claim_ids", [](Json& j) { j["blocks"][0]["lines"][0].erase("claim_ids"); },
-         Kind::keyNotFound, "blocks[0].lines[0].claim_ids"},
-        {"turn id null", [](Json& j) { j["claims"][0]["refs"][0]["turn_ids"][0] = nullptr; },
-         Kind::valueNotFound, "claims[0].refs[0].turn_ids[0]"},
+        {"line without claim_ids", [](Json& j) { j["blocks"][0]["lines"][0].erase("claim_ids"); }, Kind::keyNotFound,
+         "blocks[0].lines[0].claim_ids"},
+        {"turn id null", [](Json& j) { j["claims"][0]["refs"][0]["turn_ids"][0] = nullptr; }, Kind::valueNotFound,
+         "claims[0].refs[0].turn_ids[0]"},
         {"claim not an object", [](Json& j) { j["claims"][0] = "c1"; }, Kind::typeMismatch, "claims[0]"},
         {"due without said",
          [](Json& j) {

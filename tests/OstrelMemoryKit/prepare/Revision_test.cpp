@@ -19,19 +19,15 @@ Revision bare() {
         .id = "r1",
         .label = "Prepared",
         .at = "2026-03-04T15:30:00Z",
-        .blocks = {{.id = "b1",
-                    .label = "Ask",
-                    .lines = {{.id = "l1", .text = "Do it.", .claimIds = {"c1"}}}}},
-        .claims =
-            {{.id = "c1", .gist = "Agreed.", .role = ClaimRole::decided, .refs = {{.sourceId = "m-1"}}}},
+        .blocks = {{.id = "b1", .label = "Ask", .lines = {{.id = "l1", .text = "Do it.", .claimIds = {"c1"}}}}},
+        .claims = {{.id = "c1", .gist = "Agreed.", .role = ClaimRole::decided, .refs = {{.sourceId = "m-1"}}}},
     };
 }
 
 TEST(RevisionTest, JsonLeavesAbsentOptionalsOut) {
     const Json written = toJson(bare());
     std::vector<std::string> keys;
-    for (const auto& [key, _] : written.items())
-        keys.push_back(key);
+    for (const auto& [key, _] : written.items()) keys.push_back(key);
     EXPECT_EQ(keys, (std::vector<std::string>{"at", "blocks", "claims", "id", "label", "unresolved"}));
     EXPECT_EQ(revisionFromJson(written), bare());
 
@@ -47,8 +43,7 @@ TEST(RevisionTest, JsonLeavesAbsentOptionalsOut) {
     EXPECT_EQ(revisionFromJson(Json::parse(platform::writeJson(all))), full);
 
     Json nulls = written;
-    for (const char* key : {"reason", "title", "recipients", "due", "invite"})
-        nulls[key] = nullptr;
+    for (const char* key : {"reason", "title", "recipients", "due", "invite"}) nulls[key] = nullptr;
     EXPECT_EQ(revisionFromJson(nulls), bare());
 }
 
@@ -92,8 +87,7 @@ TEST(RevisionTest, LinesFlattenTheBlocks) {
     Revision revision = bare();
     revision.blocks = {{.lines = {{.id = "l1"}, {.id = "l2"}}}, {.lines = {{.id = "l3"}}}};
     std::vector<std::string> ids;
-    for (const MoveLine& line : revision.lines())
-        ids.push_back(line.id);
+    for (const MoveLine& line : revision.lines()) ids.push_back(line.id);
     EXPECT_EQ(ids, (std::vector<std::string>{"l1", "l2", "l3"}));
     revision.blocks.clear();
     EXPECT_TRUE(revision.lines().empty());
@@ -109,12 +103,10 @@ TEST(MoveIDTest, HashesTheFourParts) {
         const auto digest = platform::sha256(hashed);
         return "mv-" + platform::hexLower(digest.data(), 4);
     };
-    EXPECT_EQ(expected("m-1" + sep + "c-00000001,c-00000002" + sep + "message" + sep + "send-deck"),
-              "mv-bb9569d1");
+    EXPECT_EQ(expected("m-1" + sep + "c-00000001,c-00000002" + sep + "message" + sep + "send-deck"), "mv-bb9569d1");
     const std::vector<std::string> ids{"c-00000002", "c-00000001"};
     EXPECT_EQ(MoveID::make("m-1", ids, MoveKind::message, "send-deck"), "mv-bb9569d1");
-    EXPECT_EQ(MoveID::make("m-1", {"c-00000001", "c-00000002"}, MoveKind::message, "send-deck"),
-              "mv-bb9569d1");
+    EXPECT_EQ(MoveID::make("m-1", {"c-00000001", "c-00000002"}, MoveKind::message, "send-deck"), "mv-bb9569d1");
     EXPECT_EQ(MoveID::make("m-1", {}, MoveKind::prompt, "x"), "mv-e5396d8c");
     EXPECT_EQ(MoveID::make("m-1", ids, MoveKind::prompt, "send-deck"), "mv-3cac552b");
     EXPECT_EQ(MoveID::make("m-1", ids, MoveKind::message, "send-decks"), "mv-d7428f23");
@@ -136,8 +128,7 @@ TEST(MoveIDTest, PlausibleIsAShapeTest) {
         {"mv-1a\u00a02b", false}, {"mv-1a2b\u3000", false}, {"MV-1a2b3c4d", false},  {"", false},
         {"mv\u2010abc", false},
     };
-    for (const Case& c : cases)
-        EXPECT_EQ(MoveID::isPlausible(c.text), c.plausible) << c.text;
+    for (const Case& c : cases) EXPECT_EQ(MoveID::isPlausible(c.text), c.plausible) << c.text;
 }
 
 } // namespace

@@ -32,8 +32,7 @@ struct PrepareMapping {
     // and the move's key (which reaches the result only so). Empty recipients
     // and empty invite time citations become absent; every claim gets one
     // reference to the meeting with its turn ids, both flags false.
-    static PreparedMove move(const PrepareMove& move, std::string_view meetingKey,
-                             std::string_view preparedAt);
+    static PreparedMove move(const PrepareMove& move, std::string_view meetingKey, std::string_view preparedAt);
 
     // The move's title, recipients, due, invite, blocks, open items and claims
     // under the given id, label, time and reason; its hedge, idea and e-mail

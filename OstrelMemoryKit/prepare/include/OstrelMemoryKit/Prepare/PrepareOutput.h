@@ -216,8 +216,8 @@ public:
     static std::string_view caseName(Case errorCase);
 
     bool operator==(const CitationError& other) const {
-        return errorCase == other.errorCase && move == other.move && claim == other.claim &&
-               turnID == other.turnID && line == other.line && at == other.at && claimID == other.claimID;
+        return errorCase == other.errorCase && move == other.move && claim == other.claim && turnID == other.turnID &&
+               line == other.line && at == other.at && claimID == other.claimID;
     }
 
     Case errorCase;

@@ -90,9 +90,7 @@ public:
 
     static DecodeError unsupportedSchema(std::string schema);
 
-    bool operator==(const DecodeError& other) const {
-        return errorCase == other.errorCase && schema == other.schema;
-    }
+    bool operator==(const DecodeError& other) const { return errorCase == other.errorCase && schema == other.schema; }
 
     Case errorCase;
     std::string schema; // unsupportedSchema: the text found

@@ -62,8 +62,8 @@ struct MoveID {
     // meeting key, the commitment ids sorted by code point (duplicates kept)
     // and joined with ",", the kind's word and the key, with U+001F between
     // the four. The order of the ids does not count; nothing is trimmed.
-    static std::string make(std::string_view meetingKey, const std::vector<std::string>& commitmentIDs,
-                            MoveKind kind, std::string_view key);
+    static std::string make(std::string_view meetingKey, const std::vector<std::string>& commitmentIDs, MoveKind kind,
+                            std::string_view key);
 
     // A shape test for ids the user typed: at least 4 user-perceived
     // characters, the prefix "mv-" and no white-space code point. It is not a
