@@ -70,16 +70,17 @@ std::vector<std::string> withoutSelfLabels(const std::vector<std::string>& parti
     return out;
 }
 
+// Whether a comes before b newest first: later date, then later start.
+bool newer(const Meeting& a, const Meeting& b) {
+    if (a.date() != b.date()) return a.date() > b.date();
+    return a.start() > b.start();
+}
+
 // Positions in the pool, newest first; ties keep pool order.
 std::vector<size_t> newestFirstOrder(const std::vector<const Meeting*>& meetings) {
     std::vector<size_t> order(meetings.size());
     for (size_t i = 0; i < order.size(); ++i) order[i] = i;
-    std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) {
-        const Meeting& x = *meetings[a];
-        const Meeting& y = *meetings[b];
-        if (x.date() != y.date()) return x.date() > y.date();
-        return x.start() > y.start();
-    });
+    std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) { return newer(*meetings[a], *meetings[b]); });
     return order;
 }
 
@@ -94,6 +95,51 @@ const Meeting* firstWithID(std::string_view id, const std::vector<Meeting>& pool
     for (const Meeting& meeting : pool)
         if (meeting.id() == id) return &meeting;
     return nullptr;
+}
+
+// The people of one asked meeting, hashed once for a whole pass over the
+// pool. Both lists of a pooled meeting are repeat-free, so the entries of
+// one found in the other are as many either way round, and one count
+// answers samePeople in both directions.
+class PeopleOverlap {
+public:
+    explicit PeopleOverlap(const std::vector<std::string>& people)
+        : size_(people.size()), people_(people.begin(), people.end()) {}
+
+    // samePeople(asked, other) and samePeople(other, asked).
+    std::pair<bool, bool> with(const std::vector<std::string>& other) const {
+        size_t shared = 0;
+        for (const std::string& person : other)
+            if (people_.contains(person)) ++shared;
+        return {enough(size_, shared), enough(other.size(), shared)};
+    }
+
+    static bool enough(size_t size, size_t shared) {
+        if (size == 0) return false;
+        if (size == 1) return shared == 1;
+        return size <= 2 * shared;
+    }
+
+private:
+    size_t size_;
+    std::unordered_set<std::string_view> people_;
+};
+
+bool sameSeriesAs(const Meeting& m, const PeopleOverlap& overlap, const Meeting& x) {
+    if (m.seriesID() && x.seriesID()) return *m.seriesID() == *x.seriesID();
+    if (m.normalizedTitle() != x.normalizedTitle()) return false;
+    const auto [forward, backward] = overlap.with(x.people());
+    return forward && backward;
+}
+
+// The first meeting, newest first, that passes `test`: one pass instead of a
+// sort, keeping the earliest of equals as the stable order would.
+template <typename Test>
+const Meeting* newestWhere(const std::vector<Meeting>& pool, Test test) {
+    const Meeting* best = nullptr;
+    for (const Meeting& x : pool)
+        if ((!best || newer(x, *best)) && test(x)) best = &x;
+    return best;
 }
 
 std::vector<std::string> idsOf(const std::vector<const Meeting*>& meetings, const std::vector<size_t>& order) {
@@ -198,9 +244,10 @@ bool sameSeries(const Meeting& x, const Meeting& y) {
 std::optional<MeetingSeries> seriesOf(std::string_view id, const std::vector<Meeting>& pool) {
     const Meeting* m = firstWithID(id, pool);
     if (!m) return std::nullopt;
+    const PeopleOverlap overlap(m->people());
     std::vector<const Meeting*> collected;
     for (const Meeting& x : pool)
-        if (x.id() == m->id() || sameSeries(*m, x)) collected.push_back(&x);
+        if (x.id() == m->id() || sameSeriesAs(*m, overlap, x)) collected.push_back(&x);
     if (collected.size() < minInstances) return std::nullopt;
 
     const std::vector<size_t> order = newestFirstOrder(collected);
@@ -222,31 +269,30 @@ std::vector<std::string> relatedTo(std::string_view id, const std::vector<Meetin
     if (std::optional<MeetingSeries> series = seriesOf(m->id(), pool))
         excluded.insert(series->meetingIDs.begin(), series->meetingIDs.end());
 
+    const PeopleOverlap overlap(m->people());
     std::vector<const Meeting*> kept;
     for (const Meeting& x : pool)
-        if (!excluded.contains(x.id()) && detail::samePeople(m->people(), x.people())) kept.push_back(&x);
+        if (!excluded.contains(x.id()) && overlap.with(x.people()).first) kept.push_back(&x);
     return idsOf(kept, newestFirstOrder(kept));
 }
 
 std::optional<MeetingSeries> seriesOfCall(std::string_view title, const std::optional<std::string>& calendarEventID,
                                           const std::vector<std::string>& attendees, const std::vector<Meeting>& pool,
                                           std::string_view userName, const PersonAliases& aliases) {
-    const std::vector<const Meeting*> all = pointers(pool);
-    const std::vector<size_t> order = newestFirstOrder(all);
-
     if (const std::optional<std::string> eventID = trimmedOrAbsent(calendarEventID))
-        for (size_t index : order)
-            if (all[index]->calendarEventID() == eventID) return seriesOf(all[index]->id(), pool);
+        if (const Meeting* x =
+                newestWhere(pool, [&](const Meeting& meeting) { return meeting.calendarEventID() == eventID; }))
+            return seriesOf(x->id(), pool);
 
     const Meeting probe("", std::string(title), "", "", std::nullopt, std::nullopt,
                         people(attendees, userName, aliases));
-    for (size_t index : order) {
-        const Meeting& x = *all[index];
-        if (x.normalizedTitle() == probe.normalizedTitle() && detail::samePeople(probe.people(), x.people()) &&
-            detail::samePeople(x.people(), probe.people()))
-            return seriesOf(x.id(), pool);
-    }
-    return std::nullopt;
+    const PeopleOverlap overlap(probe.people());
+    const Meeting* match = newestWhere(pool, [&](const Meeting& x) {
+        if (x.normalizedTitle() != probe.normalizedTitle()) return false;
+        const auto [forward, backward] = overlap.with(x.people());
+        return forward && backward;
+    });
+    return match ? seriesOf(match->id(), pool) : std::nullopt;
 }
 
 namespace detail {
@@ -257,8 +303,7 @@ bool samePeople(const std::vector<std::string>& a, const std::vector<std::string
     size_t shared = 0;
     for (const std::string& person : a)
         if (others.contains(person)) ++shared;
-    if (a.size() == 1) return shared == 1;
-    return a.size() <= 2 * shared;
+    return PeopleOverlap::enough(a.size(), shared);
 }
 
 std::vector<Meeting> newestFirst(const std::vector<Meeting>& meetings) {

@@ -1,0 +1,3 @@
+add_executable(series_threads_bench ${CMAKE_CURRENT_SOURCE_DIR}/series_threads_bench.cpp)
+target_link_libraries(series_threads_bench PRIVATE OstrelMemoryLand)
+ostrel_warnings(series_threads_bench)
