@@ -1,0 +1,1 @@
+ostrel_fuzz_target(follow_ups_merge ${CMAKE_CURRENT_SOURCE_DIR}/follow_ups_merge.cpp OstrelMemoryLand)
