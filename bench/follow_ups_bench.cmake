@@ -1,0 +1,3 @@
+add_executable(follow_ups_bench ${CMAKE_CURRENT_SOURCE_DIR}/follow_ups_bench.cpp)
+target_link_libraries(follow_ups_bench PRIVATE OstrelMemoryLand)
+ostrel_warnings(follow_ups_bench)
