@@ -3,6 +3,7 @@
 
 #include "OstrelAnswerKit/ContextBudget.h"
 #include "OstrelPlatform/Hash.h"
+#include "OstrelPlatform/Json.h"
 
 namespace ostrel {
 

@@ -1,6 +1,8 @@
 // Raw values and JSON form of the answer shapes.
 #include "OstrelAnswerKit/AnswerShape.h"
 
+#include "OstrelPlatform/Json.h"
+
 namespace ostrel {
 
 std::string_view rawValue(AnswerShape shape) {

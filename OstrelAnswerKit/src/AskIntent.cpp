@@ -1,6 +1,8 @@
 // Raw values and JSON form of intents and tiers.
 #include "OstrelAnswerKit/AskIntent.h"
 
+#include "OstrelPlatform/Json.h"
+
 #include <string>
 
 namespace ostrel {

@@ -1,6 +1,8 @@
 // Raw values and JSON form of commitment directions.
 #include "OstrelAnswerKit/Commitment.h"
 
+#include "OstrelPlatform/Json.h"
+
 namespace ostrel {
 
 std::string_view rawValue(Commitment::Direction direction) {

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 
+#include "OstrelPlatform/Json.h"
 #include "OstrelPlatform/Text.h"
 
 namespace ostrel {

@@ -4,6 +4,7 @@
 #include "OstrelAnswerKit/KeyPress.h"
 
 #include "FieldSelection.h"
+#include "OstrelPlatform/Json.h"
 #include "OstrelPlatform/Text.h"
 
 namespace ostrel {

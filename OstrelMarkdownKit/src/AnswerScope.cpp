@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "OstrelMarkdownKit/SpeakerIdentity.h"
+#include "OstrelPlatform/Json.h"
 #include "OstrelPlatform/Text.h"
 
 namespace ostrel {

@@ -1,6 +1,7 @@
 // Equality, derived states and the JSON form of turns for TranscriptDocument.
 #include "OstrelMarkdownKit/TranscriptDocument.h"
 
+#include "OstrelPlatform/Json.h"
 #include "OstrelPlatform/Text.h"
 
 namespace ostrel {

@@ -1,6 +1,7 @@
 // App-state bus locations and the snapshot's JSON form.
 #include "OstrelCore/AppState.h"
 
+#include "OstrelPlatform/Json.h"
 #include "OstrelPlatform/Paths.h"
 #include "StoreJson_internal.h"
 

@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "OstrelPlatform/FileSystem.h"
+#include "OstrelPlatform/Json.h"
 #include "OstrelPlatform/Paths.h"
 #include "OstrelPlatform/Text.h"
 #include "StoreJson_internal.h"

@@ -1,6 +1,7 @@
 // The store's records: notes state and JSON forms.
 #include "OstrelCore/Records.h"
 
+#include "OstrelPlatform/Json.h"
 #include "OstrelPlatform/Text.h"
 
 namespace ostrel {

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "OstrelAnswerKit/AnswerShapePlanner.h"
+#include "OstrelPlatform/Json.h"
 
 namespace ostrel {
 namespace {

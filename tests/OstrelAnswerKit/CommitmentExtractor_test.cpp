@@ -1,6 +1,8 @@
 // Commitment cues, who owes whom, echoes, action items, selection and summary.
 #include "OstrelAnswerKit/CommitmentExtractor.h"
 
+#include "OstrelPlatform/Json.h"
+
 #include <gtest/gtest.h>
 
 namespace ostrel {

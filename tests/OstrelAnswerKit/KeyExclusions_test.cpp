@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include "OstrelPlatform/Json.h"
 #include "OstrelPlatform/Text.h"
 
 namespace ostrel {

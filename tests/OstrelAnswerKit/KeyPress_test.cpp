@@ -7,6 +7,7 @@
 
 #include <unordered_set>
 
+#include "OstrelPlatform/Json.h"
 #include "OstrelPlatform/Text.h"
 
 namespace ostrel {

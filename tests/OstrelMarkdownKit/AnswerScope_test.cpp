@@ -2,6 +2,8 @@
 // scopes, folder paths and the JSON form.
 #include "OstrelMarkdownKit/AnswerScope.h"
 
+#include "OstrelPlatform/Json.h"
+
 #include <gtest/gtest.h>
 
 namespace ostrel {

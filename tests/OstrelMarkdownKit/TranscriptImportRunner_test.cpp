@@ -12,6 +12,7 @@
 #include <atomic>
 #include <filesystem>
 
+#include "OstrelPlatform/Json.h"
 #include "OstrelPlatform/Time.h"
 #include "TestSupport.h"
 

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "OstrelPlatform/FileSystem.h"
+#include "OstrelPlatform/Json.h"
 #include "TestSupport.h"
 
 namespace {

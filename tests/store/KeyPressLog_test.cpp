@@ -2,6 +2,8 @@
 // per-application statistics.
 #include "OstrelCore/KeyPressLog.h"
 
+#include "OstrelPlatform/Json.h"
+
 #include <algorithm>
 
 #include <gtest/gtest.h>

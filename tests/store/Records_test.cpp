@@ -1,6 +1,8 @@
 // Tests of the store's records: the notes state and the JSON forms.
 #include "OstrelCore/Records.h"
 
+#include "OstrelPlatform/Json.h"
+
 #include <gtest/gtest.h>
 
 namespace {

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "OstrelPlatform/Json.h"
+#include "OstrelPlatform/JsonFwd.h"
 
 namespace ostrel {
 

@@ -6,7 +6,7 @@
 #include <string_view>
 #include <vector>
 
-#include "OstrelPlatform/Json.h"
+#include "OstrelPlatform/JsonFwd.h"
 
 namespace ostrel {
 

@@ -18,7 +18,7 @@
 #include <variant>
 #include <vector>
 
-#include "OstrelPlatform/Json.h"
+#include "OstrelPlatform/JsonFwd.h"
 #include "OstrelPlatform/Regex.h"
 
 namespace ostrel {

@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "OstrelMarkdownKit/TranscriptDocument.h"
-#include "OstrelPlatform/Json.h"
+#include "OstrelPlatform/JsonFwd.h"
 
 namespace ostrel {
 

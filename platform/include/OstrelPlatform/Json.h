@@ -13,9 +13,9 @@
 
 #include <nlohmann/json.hpp>
 
-namespace ostrel::platform {
+#include "OstrelPlatform/JsonFwd.h"
 
-using Json = nlohmann::json;
+namespace ostrel::platform {
 
 // ---- Writing ------------------------------------------------------------------
 

@@ -8,7 +8,7 @@
 #include <optional>
 #include <string>
 
-#include "OstrelPlatform/Json.h"
+#include "OstrelPlatform/JsonFwd.h"
 
 namespace ostrel {
 
