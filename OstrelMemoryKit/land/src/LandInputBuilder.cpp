@@ -24,36 +24,31 @@ int64_t costOf(const TranscriptDocument::Turn& turn) {
     return static_cast<int64_t>(turn.speaker.size() + turn.text.size()) + LandInputBuilder::perTurnCost;
 }
 
-std::string inQuotes(std::string_view s) {
-    return "\"" + std::string(s) + "\"";
-}
+std::string quotedForModel(std::string_view s) { return "\"" + std::string(s) + "\""; }
 
 std::string synthesis(const LandOutput& output) {
     std::vector<std::string> lines;
     lines.push_back("Summary: " + output.summary);
     for (const LandDecision& decision : output.decisions)
         lines.push_back("Decision (" + decision.speaker + "): " + decision.text + std::string(kDash) +
-                        inQuotes(decision.quote));
+                        quotedForModel(decision.quote));
     for (const LandOpenQuestion& question : output.openQuestions)
-        lines.push_back("Open question: " + question.text + std::string(kDash) + inQuotes(question.quote));
+        lines.push_back("Open question: " + question.text + std::string(kDash) + quotedForModel(question.quote));
     for (const LandCommitment& commitment : output.commitments)
         lines.push_back("Commitment [" + std::string(rawValue(commitment.direction)) + ", " +
-                        std::string(rawValue(commitment.certainty)) + "] " + commitment.speaker +
-                        std::string(kArrow) + commitment.who + " (" + commitment.whoKey +
-                        "): " + commitment.what + "; due " + commitment.due.value_or("null") + " (" +
-                        inQuotes(commitment.dueRaw) + ")" + std::string(kDash) + inQuotes(commitment.quote));
+                        std::string(rawValue(commitment.certainty)) + "] " + commitment.speaker + std::string(kArrow) +
+                        commitment.who + " (" + commitment.whoKey + "): " + commitment.what + "; due " +
+                        commitment.due.value_or("null") + " (" + quotedForModel(commitment.dueRaw) + ")" +
+                        std::string(kDash) + quotedForModel(commitment.quote));
     for (const LandResolution& resolution : output.resolutions)
-        lines.push_back("Resolution " + resolution.id + ": " + std::string(rawValue(resolution.status)) +
-                        " new_due " + resolution.newDue.value_or("null") + std::string(kDash) +
-                        inQuotes(resolution.quote));
+        lines.push_back("Resolution " + resolution.id + ": " + std::string(rawValue(resolution.status)) + " new_due " +
+                        resolution.newDue.value_or("null") + std::string(kDash) + quotedForModel(resolution.quote));
     for (const LandMemoryFact& fact : output.memory)
-        lines.push_back("Memory [" + std::string(rawValue(fact.kind)) + ", " +
-                        std::string(rawValue(fact.certainty)) + "] " + fact.entityKey + ": " + fact.fact +
-                        std::string(kDash) + inQuotes(fact.quote));
+        lines.push_back("Memory [" + std::string(rawValue(fact.kind)) + ", " + std::string(rawValue(fact.certainty)) +
+                        "] " + fact.entityKey + ": " + fact.fact + std::string(kDash) + quotedForModel(fact.quote));
     if (!output.unresolvedSpeakers.empty())
         lines.push_back("Unresolved speakers: " + text::join(output.unresolvedSpeakers, ", "));
-    for (const std::string& item : output.notSure)
-        lines.push_back("Not sure: " + item);
+    for (const std::string& item : output.notSure) lines.push_back("Not sure: " + item);
     return text::join(lines, "\n");
 }
 
@@ -84,8 +79,8 @@ LandInput LandInputBuilder::build(const TranscriptDocument& document, const std:
             },
         .userName = userName,
         .openFollowUps = openFollowUps,
-        .attendeeStubs = std::vector<LandAttendeeStub>(
-            attendeeStubs.begin(), attendeeStubs.begin() + static_cast<ptrdiff_t>(stubCount)),
+        .attendeeStubs = std::vector<LandAttendeeStub>(attendeeStubs.begin(),
+                                                       attendeeStubs.begin() + static_cast<ptrdiff_t>(stubCount)),
         .corrections = Corrections::lines(Corrections::forRecipe(corrections)),
         .chunk = chunk,
     };
@@ -106,8 +101,7 @@ std::vector<std::vector<LandInputBuilder::Turn>> LandInputBuilder::chunks(const 
         current.push_back(turn);
         cost += turnCost;
     }
-    if (!current.empty())
-        out.push_back(std::move(current));
+    if (!current.empty()) out.push_back(std::move(current));
     return out;
 }
 
@@ -115,9 +109,8 @@ std::vector<LandInputBuilder::Turn> LandInputBuilder::reduceTurns(const std::vec
     std::vector<Turn> out;
     out.reserve(outputs.size());
     for (size_t k = 0; k < outputs.size(); ++k)
-        out.push_back(
-            Turn{.speaker = "Part " + std::to_string(k + 1) + " of " + std::to_string(outputs.size()),
-                 .text = synthesis(outputs[k])});
+        out.push_back(Turn{.speaker = "Part " + std::to_string(k + 1) + " of " + std::to_string(outputs.size()),
+                           .text = synthesis(outputs[k])});
     return out;
 }
 
@@ -127,12 +120,10 @@ int64_t LandInputBuilder::remoteLabelCount(const std::vector<Turn>& turns, std::
     for (const Turn& turn : turns) {
         const std::string_view trimmed = text::trimBlanks(turn.speaker);
         std::string label = text::lowercased(trimmed);
-        if (selfLabels().contains(label))
-            continue;
+        if (selfLabels().contains(label)) continue;
         if (userKey) {
             const std::optional<std::string> key = nameKey(trimmed);
-            if (key && *key == *userKey)
-                continue;
+            if (key && *key == *userKey) continue;
         }
         labels.insert(std::move(label));
     }
@@ -146,13 +137,11 @@ std::vector<std::string> LandInputBuilder::remoteParticipants(const std::vector<
     const std::string userLower = text::lowercased(userText);
     size_t userWords = 0;
     for (const std::string& piece : text::split(userText, " "))
-        if (!piece.empty())
-            ++userWords;
+        if (!piece.empty()) ++userWords;
 
     const auto isFirstNameMatch = [&](const std::string& participant) {
         for (const std::string& piece : text::split(text::lowercased(participant), " "))
-            if (!piece.empty())
-                return piece == userLower;
+            if (!piece.empty()) return piece == userLower;
         return false;
     };
     std::optional<std::string> alias;
@@ -163,21 +152,16 @@ std::vector<std::string> LandInputBuilder::remoteParticipants(const std::vector<
                 ++matches;
                 alias = participant;
             }
-        if (matches != 1)
-            alias.reset();
+        if (matches != 1) alias.reset();
     }
 
     std::vector<std::string> out;
     for (const std::string& participant : participants) {
-        if (text::trimWhitespaceAndNewlines(participant).empty())
-            continue;
+        if (text::trimWhitespaceAndNewlines(participant).empty()) continue;
         const std::optional<std::string> key = nameKey(participant);
-        if (!key || (userKey && *key == *userKey))
-            continue;
-        if (alias && participant == *alias)
-            continue;
-        if (EntityKeys::isGenericLabel(participant))
-            continue;
+        if (!key || (userKey && *key == *userKey)) continue;
+        if (alias && participant == *alias) continue;
+        if (EntityKeys::isGenericLabel(participant)) continue;
         out.push_back(participant);
     }
     return out;

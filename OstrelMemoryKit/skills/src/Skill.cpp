@@ -13,16 +13,11 @@ namespace ostrel {
 
 std::string_view rawValue(SkillOutput output) {
     switch (output) {
-    case SkillOutput::email:
-        return "email";
-    case SkillOutput::post:
-        return "post";
-    case SkillOutput::invite:
-        return "invite";
-    case SkillOutput::prompt:
-        return "prompt";
-    case SkillOutput::doc:
-        return "doc";
+        case SkillOutput::email: return "email";
+        case SkillOutput::post: return "post";
+        case SkillOutput::invite: return "invite";
+        case SkillOutput::prompt: return "prompt";
+        case SkillOutput::doc: return "doc";
     }
     return "doc";
 }
@@ -35,15 +30,12 @@ const std::vector<SkillOutput>& allSkillOutputs() {
 
 std::optional<SkillOutput> skillOutputFromRawValue(std::string_view raw) {
     for (SkillOutput output : allSkillOutputs()) {
-        if (rawValue(output) == raw)
-            return output;
+        if (rawValue(output) == raw) return output;
     }
     return std::nullopt;
 }
 
-std::string_view rawValue(SkillOrigin origin) {
-    return origin == SkillOrigin::builtin ? "builtin" : "yours";
-}
+std::string_view rawValue(SkillOrigin origin) { return origin == SkillOrigin::builtin ? "builtin" : "yours"; }
 
 const std::vector<SkillOrigin>& allSkillOrigins() {
     static const std::vector<SkillOrigin> cases{SkillOrigin::builtin, SkillOrigin::yours};
@@ -52,8 +44,7 @@ const std::vector<SkillOrigin>& allSkillOrigins() {
 
 std::optional<SkillOrigin> skillOriginFromRawValue(std::string_view raw) {
     for (SkillOrigin origin : allSkillOrigins()) {
-        if (rawValue(origin) == raw)
-            return origin;
+        if (rawValue(origin) == raw) return origin;
     }
     return std::nullopt;
 }
@@ -67,25 +58,19 @@ namespace {
 
 } // namespace
 
-platform::Json toJson(SkillOutput output) {
-    return platform::Json(std::string(rawValue(output)));
-}
+platform::Json toJson(SkillOutput output) { return platform::Json(std::string(rawValue(output))); }
 
 SkillOutput skillOutputFromJson(const platform::Json& json) {
     const std::string raw = platform::json::asString(json);
-    if (auto output = skillOutputFromRawValue(raw))
-        return *output;
+    if (auto output = skillOutputFromRawValue(raw)) return *output;
     unknownValue("skill output", raw);
 }
 
-platform::Json toJson(SkillOrigin origin) {
-    return platform::Json(std::string(rawValue(origin)));
-}
+platform::Json toJson(SkillOrigin origin) { return platform::Json(std::string(rawValue(origin))); }
 
 SkillOrigin skillOriginFromJson(const platform::Json& json) {
     const std::string raw = platform::json::asString(json);
-    if (auto origin = skillOriginFromRawValue(raw))
-        return *origin;
+    if (auto origin = skillOriginFromRawValue(raw)) return *origin;
     unknownValue("skill origin", raw);
 }
 
@@ -103,13 +88,10 @@ const SkillProblem SkillProblem::notASkill{"This isn't a skill"};
 
 namespace SkillPaths {
 
-std::string_view folderName() {
-    return SkillsFolder::folderName;
-}
+std::string_view folderName() { return SkillsFolder::folderName; }
 
 std::optional<std::string> relativeFile(std::string_view memoryFolderName, std::string_view name) {
-    if (SkillFile::nameProblem(name))
-        return std::nullopt;
+    if (SkillFile::nameProblem(name)) return std::nullopt;
     std::string path(memoryFolderName);
     path += '/';
     path += folderName();
@@ -125,11 +107,18 @@ std::optional<std::string> relativeFile(std::string_view memoryFolderName, std::
 namespace skills_detail {
 
 bool sameText(std::string_view a, std::string_view b) {
-    if (a == b)
-        return true;
-    if (platform::text::isASCII(a) && platform::text::isASCII(b))
-        return false;
+    if (a == b) return true;
+    if (platform::text::isASCII(a) && platform::text::isASCII(b)) return false;
     return platform::text::canonicallyEqual(a, b);
+}
+
+bool hasNonSpace(std::string_view line) {
+    for (std::size_t i = 0; i < line.size();) {
+        const auto scalar = scalarAt(line, i);
+        if (!SkillText::isSpace(scalar.value)) return true;
+        i += scalar.length;
+    }
+    return false;
 }
 
 } // namespace skills_detail

@@ -31,15 +31,12 @@ public:
     explicit Reader(std::span<const std::uint8_t> data) : data_(data) {}
 
     std::optional<std::uint16_t> u16(std::uint64_t offset) const {
-        if (offset > data_.size() || data_.size() - offset < 2)
-            return std::nullopt;
+        if (offset > data_.size() || data_.size() - offset < 2) return std::nullopt;
         return static_cast<std::uint16_t>(data_[offset] | (data_[offset + 1] << 8));
     }
     std::optional<std::uint32_t> u32(std::uint64_t offset) const {
-        if (offset > data_.size() || data_.size() - offset < 4)
-            return std::nullopt;
-        return static_cast<std::uint32_t>(data_[offset]) |
-               (static_cast<std::uint32_t>(data_[offset + 1]) << 8) |
+        if (offset > data_.size() || data_.size() - offset < 4) return std::nullopt;
+        return static_cast<std::uint32_t>(data_[offset]) | (static_cast<std::uint32_t>(data_[offset + 1]) << 8) |
                (static_cast<std::uint32_t>(data_[offset + 2]) << 16) |
                (static_cast<std::uint32_t>(data_[offset + 3]) << 24);
     }
@@ -57,15 +54,12 @@ private:
 
 std::optional<std::uint64_t> findEndRecord(const Reader& reader) {
     const std::uint64_t length = reader.size();
-    if (length < endRecordSize)
-        return std::nullopt;
+    if (length < endRecordSize) return std::nullopt;
     const std::uint64_t lowest =
         length > endRecordSize + longestComment - 1 ? length - endRecordSize - longestComment : 0;
     for (std::uint64_t offset = length - endRecordSize;; --offset) {
-        if (reader.u32(offset) == endSignature)
-            return offset;
-        if (offset == lowest)
-            return std::nullopt;
+        if (reader.u32(offset) == endSignature) return offset;
+        if (offset == lowest) return std::nullopt;
     }
 }
 
@@ -74,21 +68,17 @@ std::optional<std::uint64_t> findEndRecord(const Reader& reader) {
 std::optional<std::vector<SkillArchiveFile>> SkillArchive::read(std::span<const std::uint8_t> archive) {
     const Reader reader(archive);
     const auto end = findEndRecord(reader);
-    if (!end)
-        return std::nullopt;
+    if (!end) return std::nullopt;
     const auto declared = reader.u16(*end + 10);
     const auto directory = reader.u32(*end + 16);
-    if (!declared || !directory)
-        return std::nullopt;
-    if (*declared > maxEntries)
-        return std::nullopt;
+    if (!declared || !directory) return std::nullopt;
+    if (*declared > maxEntries) return std::nullopt;
 
     std::vector<SkillArchiveFile> files;
     std::uint64_t total = 0;
     std::uint64_t header = *directory;
     for (std::size_t index = 0; index < *declared; ++index) {
-        if (reader.u32(header) != centralSignature)
-            return std::nullopt;
+        if (reader.u32(header) != centralSignature) return std::nullopt;
         const auto madeBy = reader.u16(header + 4);
         const auto flags = reader.u16(header + 8);
         const auto method = reader.u16(header + 10);
@@ -103,37 +93,28 @@ std::optional<std::vector<SkillArchiveFile>> SkillArchive::read(std::span<const 
         if (!madeBy || !flags || !method || !crc || !compressedSize || !uncompressedSize || !nameLength ||
             !extraLength || !commentLength || !externalAttributes || !localOffset)
             return std::nullopt;
-        if (!reader.holds(header + centralHeaderSize, *nameLength))
-            return std::nullopt;
+        if (!reader.holds(header + centralHeaderSize, *nameLength)) return std::nullopt;
         const auto rawName = reader.bytes(header + centralHeaderSize, *nameLength);
-        std::string path = platform::text::repairUTF8(
-            std::string_view(reinterpret_cast<const char*>(rawName.data()), rawName.size()));
+        std::string path =
+            platform::text::repairUTF8(std::string_view(reinterpret_cast<const char*>(rawName.data()), rawName.size()));
         const std::uint64_t next = header + centralHeaderSize + *nameLength + *extraLength + *commentLength;
         header = next;
 
-        if (!path.empty() && path.back() == '/')
-            continue;
-        if (*flags & 1)
-            return std::nullopt;
-        if (*compressedSize == zip64Marker || *uncompressedSize == zip64Marker)
-            return std::nullopt;
+        if (!path.empty() && path.back() == '/') continue;
+        if (*flags & 1) return std::nullopt;
+        if (*compressedSize == zip64Marker || *uncompressedSize == zip64Marker) return std::nullopt;
         const unsigned host = *madeBy >> 8;
-        if ((host == unixHost || host == macHost) && (*externalAttributes >> 28) == linkFileType)
-            return std::nullopt;
+        if ((host == unixHost || host == macHost) && (*externalAttributes >> 28) == linkFileType) return std::nullopt;
         total += *uncompressedSize;
-        if (total > maxBytes)
-            return std::nullopt;
+        if (total > maxBytes) return std::nullopt;
 
-        if (reader.u32(*localOffset) != localSignature)
-            return std::nullopt;
+        if (reader.u32(*localOffset) != localSignature) return std::nullopt;
         const auto localNameLength = reader.u16(std::uint64_t{*localOffset} + 26);
         const auto localExtraLength = reader.u16(std::uint64_t{*localOffset} + 28);
-        if (!localNameLength || !localExtraLength)
-            return std::nullopt;
+        if (!localNameLength || !localExtraLength) return std::nullopt;
         const std::uint64_t dataStart =
             std::uint64_t{*localOffset} + localHeaderSize + *localNameLength + *localExtraLength;
-        if (!reader.holds(dataStart, *compressedSize))
-            return std::nullopt;
+        if (!reader.holds(dataStart, *compressedSize)) return std::nullopt;
         const auto stored = reader.bytes(dataStart, *compressedSize);
 
         std::vector<std::uint8_t> contents;
@@ -141,32 +122,24 @@ std::optional<std::vector<SkillArchiveFile>> SkillArchive::read(std::span<const 
             contents.assign(stored.begin(), stored.end());
         } else if (*method == 8) {
             auto inflated = inflate(stored, *uncompressedSize);
-            if (!inflated)
-                return std::nullopt;
+            if (!inflated) return std::nullopt;
             contents = std::move(*inflated);
         } else {
             return std::nullopt;
         }
-        if (contents.size() != *uncompressedSize)
-            return std::nullopt;
-        if (crc32(contents) != *crc)
-            return std::nullopt;
+        if (contents.size() != *uncompressedSize) return std::nullopt;
+        if (crc32(contents) != *crc) return std::nullopt;
         files.push_back({std::move(path), std::move(contents)});
     }
     return files;
 }
 
-std::optional<std::vector<std::uint8_t>> SkillArchive::inflate(std::span<const std::uint8_t> data,
-                                                               std::uint64_t size) {
-    if (size < 1)
-        return std::vector<std::uint8_t>();
-    if (data.empty())
-        return std::nullopt;
+std::optional<std::vector<std::uint8_t>> SkillArchive::inflate(std::span<const std::uint8_t> data, std::uint64_t size) {
+    if (size < 1) return std::vector<std::uint8_t>();
+    if (data.empty()) return std::nullopt;
     return platform::compression::inflateRaw(data, static_cast<std::size_t>(size));
 }
 
-std::uint32_t SkillArchive::crc32(std::span<const std::uint8_t> data) {
-    return platform::compression::crc32(data);
-}
+std::uint32_t SkillArchive::crc32(std::span<const std::uint8_t> data) { return platform::compression::crc32(data); }
 
 } // namespace ostrel

@@ -9,21 +9,15 @@
 
 namespace ostrel {
 
+using skills_detail::hasNonSpace;
+using skills_detail::isKeyChar;
+using skills_detail::isKeyStart;
 using skills_detail::scalarAt;
 using skills_detail::scalarStartBefore;
 
 namespace {
 
-bool isDigit(char c) {
-    return c >= '0' && c <= '9';
-}
-
-bool isKeyStart(char c) {
-    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || isDigit(c) || c == '_';
-}
-bool isKeyChar(char c) {
-    return isKeyStart(c) || c == '-' || c == '.';
-}
+bool isDigit(char c) { return c >= '0' && c <= '9'; }
 
 std::string outputLine(std::string_view indent, SkillOutput output) {
     std::string line(indent);
@@ -45,30 +39,17 @@ std::string withoutLineEndCRs(std::string_view prompt) {
             continue;
         }
         std::size_t run = i;
-        while (run < prompt.size() && prompt[run] == '\r')
-            ++run;
-        if (run < prompt.size() && prompt[run] != '\n')
-            out.append(prompt.substr(i, run - i));
+        while (run < prompt.size() && prompt[run] == '\r') ++run;
+        if (run < prompt.size() && prompt[run] != '\n') out.append(prompt.substr(i, run - i));
         i = run;
     }
     return out;
 }
 
-bool hasNonSpace(std::string_view line) {
-    for (std::size_t i = 0; i < line.size();) {
-        const auto scalar = scalarAt(line, i);
-        if (!SkillText::isSpace(scalar.value))
-            return true;
-        i += scalar.length;
-    }
-    return false;
-}
-
 } // namespace
 
 std::string SkillFile::description(const Skill& skill) {
-    if (!SkillText::trim(skill.description).empty())
-        return skill.description;
+    if (!SkillText::trim(skill.description).empty()) return skill.description;
     const std::string prompt = SkillText::trim(skill.prompt);
     std::size_t end = prompt.size();
     if (!prompt.empty()) {
@@ -76,8 +57,8 @@ std::string SkillFile::description(const Skill& skill) {
         char32_t previous = first.value;
         for (std::size_t i = first.length; i < prompt.size();) {
             const auto scalar = scalarAt(prompt, i);
-            if (scalar.value == '\n' || (SkillText::isSpace(scalar.value) &&
-                                         (previous == '.' || previous == '!' || previous == '?'))) {
+            if (scalar.value == '\n' ||
+                (SkillText::isSpace(scalar.value) && (previous == '.' || previous == '!' || previous == '?'))) {
                 end = i;
                 break;
             }
@@ -89,81 +70,54 @@ std::string SkillFile::description(const Skill& skill) {
 }
 
 bool SkillFile::readsAsAnotherType(std::string_view value) {
-    static constexpr std::array<std::string_view, 8> words{"true", "false", "yes",  "no",
-                                                           "on",   "off",   "null", "~"};
+    static constexpr std::array<std::string_view, 8> words{"true", "false", "yes", "no", "on", "off", "null", "~"};
     const std::string lowered = SkillText::asciiLowercased(value);
-    if (std::find(words.begin(), words.end(), lowered) != words.end())
-        return true;
+    if (std::find(words.begin(), words.end(), lowered) != words.end()) return true;
     std::size_t i = 0;
-    if (i < value.size() && (value[i] == '+' || value[i] == '-'))
-        ++i;
-    if (i >= value.size() || !(isDigit(value[i]) || value[i] == '.'))
-        return false;
+    if (i < value.size() && (value[i] == '+' || value[i] == '-')) ++i;
+    if (i >= value.size() || !(isDigit(value[i]) || value[i] == '.')) return false;
     ++i;
-    while (i < value.size() && (isDigit(value[i]) || value[i] == '_' || value[i] == '.'))
-        ++i;
-    if (i == value.size())
-        return true;
-    if (value[i] != 'e' && value[i] != 'E')
-        return false;
+    while (i < value.size() && (isDigit(value[i]) || value[i] == '_' || value[i] == '.')) ++i;
+    if (i == value.size()) return true;
+    if (value[i] != 'e' && value[i] != 'E') return false;
     ++i;
-    if (i < value.size() && (value[i] == '+' || value[i] == '-'))
-        ++i;
-    if (i >= value.size())
-        return false;
-    while (i < value.size() && isDigit(value[i]))
-        ++i;
+    if (i < value.size() && (value[i] == '+' || value[i] == '-')) ++i;
+    if (i >= value.size()) return false;
+    while (i < value.size() && isDigit(value[i])) ++i;
     return i == value.size() && isDigit(value.back());
 }
 
 std::string SkillFile::yamlScalar(std::string_view value) {
     static constexpr std::string_view indicators = "-?:,[]{}#&*!|>'\"%@`";
     const auto plain = [&] {
-        if (value.empty())
-            return false;
+        if (value.empty()) return false;
         const char32_t first = scalarAt(value, 0).value;
         const char32_t last = scalarAt(value, scalarStartBefore(value, value.size())).value;
-        if (SkillText::isSpace(first) || SkillText::isSpace(last))
-            return false;
-        if (first < 0x80 && indicators.find(static_cast<char>(first)) != std::string_view::npos)
-            return false;
-        if (last == ':')
-            return false;
+        if (SkillText::isSpace(first) || SkillText::isSpace(last)) return false;
+        if (first < 0x80 && indicators.find(static_cast<char>(first)) != std::string_view::npos) return false;
+        if (last == ':') return false;
         char32_t previous = 0;
         for (std::size_t i = 0; i < value.size();) {
             const auto scalar = scalarAt(value, i);
             const char32_t c = scalar.value;
-            if (c == '\t' || c == '\n')
-                return false;
+            if (c == '\t' || c == '\n') return false;
             // Any white space before "#" starts a comment for the reader, not only a space.
-            if (c == '#' && i > 0 && SkillText::isSpace(previous))
-                return false;
-            if (c == ' ' && previous == ':')
-                return false;
+            if (c == '#' && i > 0 && SkillText::isSpace(previous)) return false;
+            if (c == ' ' && previous == ':') return false;
             previous = c;
             i += scalar.length;
         }
         return !readsAsAnotherType(value);
     };
-    if (plain())
-        return std::string(value);
+    if (plain()) return std::string(value);
     std::string quoted = "\"";
     for (char c : value) {
         switch (c) {
-        case '\t':
-            quoted += "\\t";
-            break;
-        case '\n':
-            quoted += "\\n";
-            break;
-        case '"':
-            quoted += "\\\"";
-            break;
-        case '\\':
-            quoted += "\\\\";
-            break;
-        default:
-            quoted += c;
+            case '\t': quoted += "\\t"; break;
+            case '\n': quoted += "\\n"; break;
+            case '"': quoted += "\\\""; break;
+            case '\\': quoted += "\\\\"; break;
+            default: quoted += c;
         }
     }
     quoted += '"';
@@ -174,42 +128,33 @@ std::optional<std::pair<std::string, std::string>> SkillFile::indentedKey(std::s
     std::size_t indent = 0;
     while (indent < line.size()) {
         const auto scalar = scalarAt(line, indent);
-        if (!SkillText::isSpace(scalar.value))
-            break;
+        if (!SkillText::isSpace(scalar.value)) break;
         indent += scalar.length;
     }
-    if (indent == 0 || indent >= line.size() || !isKeyStart(line[indent]))
-        return std::nullopt;
+    if (indent == 0 || indent >= line.size() || !isKeyStart(line[indent])) return std::nullopt;
     std::size_t end = indent + 1;
-    while (end < line.size() && isKeyChar(line[end]))
-        ++end;
+    while (end < line.size() && isKeyChar(line[end])) ++end;
     std::size_t i = end;
     while (i < line.size()) {
         const auto scalar = scalarAt(line, i);
-        if (!SkillText::isSpace(scalar.value))
-            break;
+        if (!SkillText::isSpace(scalar.value)) break;
         i += scalar.length;
     }
-    if (i >= line.size() || line[i] != ':')
-        return std::nullopt;
-    return std::make_pair(std::string(line.substr(0, indent)),
-                          std::string(line.substr(indent, end - indent)));
+    if (i >= line.size() || line[i] != ':') return std::nullopt;
+    return std::make_pair(std::string(line.substr(0, indent)), std::string(line.substr(indent, end - indent)));
 }
 
 std::vector<std::string> SkillFile::withMetadata(const FrontmatterEntry& metadata,
                                                  const std::optional<SkillOutput>& output) {
-    if (!output)
-        return metadata.lines;
+    if (!output) return metadata.lines;
     const std::vector<std::string> tail = blankTail(metadata.lines);
     const std::size_t childrenEnd = metadata.lines.size() - tail.size();
     std::string indent = "  ";
     for (std::size_t i = 1; i < childrenEnd; ++i) {
         const std::string& child = metadata.lines[i];
-        if (!hasNonSpace(child))
-            continue;
+        if (!hasNonSpace(child)) continue;
         std::size_t end = 0;
-        while (end < child.size() && SkillText::isSpace(scalarAt(child, end).value))
-            end += scalarAt(child, end).length;
+        while (end < child.size() && SkillText::isSpace(scalarAt(child, end).value)) end += scalarAt(child, end).length;
         indent = child.substr(0, end);
         break;
     }
@@ -225,20 +170,17 @@ std::vector<std::string> SkillFile::withMetadata(const FrontmatterEntry& metadat
             lines.push_back(child);
         }
     }
-    if (!replaced)
-        lines.push_back(outputLine(indent, *output));
+    if (!replaced) lines.push_back(outputLine(indent, *output));
     lines.insert(lines.end(), tail.begin(), tail.end());
     return lines;
 }
 
 std::vector<std::string> SkillFile::rewrite(const Skill& skill, const SkillSource& source) {
     std::optional<SkillOutput> outputChange;
-    if (skill.output != output(source.read.output))
-        outputChange = skill.output;
+    if (skill.output != output(source.read.output)) outputChange = skill.output;
     const std::string newDescription = description(skill);
     if (source.entries.empty()) {
-        if (!outputChange)
-            return {};
+        if (!outputChange) return {};
         return {"metadata:", outputLine("  ", *outputChange)};
     }
     std::vector<std::string> lines;
@@ -286,8 +228,7 @@ std::string SkillFile::serialize(const Skill& skill) {
 
     const std::string prompt = eol == "\n" ? withoutLineEndCRs(skill.prompt) : skill.prompt;
     if (skill.source && (!skill.source->read.prompt.empty() || skill.prompt.empty())) {
-        if (skill.source->closeEol || !skill.prompt.empty())
-            out += eol;
+        if (skill.source->closeEol || !skill.prompt.empty()) out += eol;
         out += skill.source->lead;
         out += prompt;
         out += skill.source->tail;

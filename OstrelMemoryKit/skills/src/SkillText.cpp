@@ -10,16 +10,14 @@ using skills_detail::scalarAt;
 using skills_detail::scalarStartBefore;
 
 std::vector<std::string> SkillText::split(std::string_view text, std::string_view separator) {
-    if (separator.empty())
-        return {std::string(text)};
+    if (separator.empty()) return {std::string(text)};
     // Byte search finds exactly the scalar matches: UTF-8 never matches
     // inside another scalar.
     std::vector<std::string> pieces;
     std::size_t start = 0;
     while (true) {
         const std::size_t at = text.find(separator, start);
-        if (at == std::string_view::npos)
-            break;
+        if (at == std::string_view::npos) break;
         pieces.emplace_back(text.substr(start, at - start));
         start = at + separator.size();
     }
@@ -32,17 +30,15 @@ bool SkillText::contains(std::string_view text, std::string_view part) {
 }
 
 bool SkillText::isSpace(char32_t c) {
-    return (c >= 0x09 && c <= 0x0D) || c == 0x20 || c == 0xA0 || c == 0x1680 ||
-           (c >= 0x2000 && c <= 0x200A) || c == 0x2028 || c == 0x2029 || c == 0x202F || c == 0x205F ||
-           c == 0x3000 || c == 0xFEFF;
+    return (c >= 0x09 && c <= 0x0D) || c == 0x20 || c == 0xA0 || c == 0x1680 || (c >= 0x2000 && c <= 0x200A) ||
+           c == 0x2028 || c == 0x2029 || c == 0x202F || c == 0x205F || c == 0x3000 || c == 0xFEFF;
 }
 
 std::string SkillText::trim(std::string_view text) {
     std::size_t begin = 0;
     while (begin < text.size()) {
         const auto scalar = scalarAt(text, begin);
-        if (!isSpace(scalar.value))
-            break;
+        if (!isSpace(scalar.value)) break;
         begin += scalar.length;
     }
     return trimEnd(text.substr(begin));
@@ -52,8 +48,7 @@ std::string SkillText::trimEnd(std::string_view text) {
     std::size_t end = text.size();
     while (end > 0) {
         const std::size_t start = scalarStartBefore(text, end);
-        if (!isSpace(scalarAt(text, start).value))
-            break;
+        if (!isSpace(scalarAt(text, start).value)) break;
         end = start;
     }
     return std::string(text.substr(0, end));
@@ -65,8 +60,7 @@ std::string SkillText::utf16Prefix(std::string_view text, std::size_t max) {
     while (i < text.size()) {
         const auto scalar = scalarAt(text, i);
         units += skills_detail::utf16Units(scalar.value);
-        if (units > max)
-            break;
+        if (units > max) break;
         i += scalar.length;
     }
     return std::string(text.substr(0, i));
@@ -75,8 +69,7 @@ std::string SkillText::utf16Prefix(std::string_view text, std::size_t max) {
 std::string SkillText::asciiLowercased(std::string_view text) {
     std::string out(text);
     for (char& c : out) {
-        if (c >= 'A' && c <= 'Z')
-            c = static_cast<char>(c - 'A' + 'a');
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
     }
     return out;
 }

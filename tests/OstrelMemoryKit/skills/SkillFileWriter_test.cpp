@@ -10,7 +10,7 @@
 namespace ostrel {
 namespace {
 
-Skill parsed(const std::string& text) {
+Skill readBack(const std::string& text) {
     auto result = SkillFile::parse(text, SkillOrigin::yours, platform::Instant{1}, {});
     if (auto* problem = std::get_if<SkillProblem>(&result)) {
         ADD_FAILURE() << "unexpected problem: " << problem->reason << "\n" << text;
@@ -19,8 +19,7 @@ Skill parsed(const std::string& text) {
     return std::get<Skill>(result);
 }
 
-Skill fresh(const std::string& description, const std::string& prompt,
-            SkillOutput output = SkillOutput::doc) {
+Skill fresh(const std::string& description, const std::string& prompt, SkillOutput output = SkillOutput::doc) {
     Skill skill;
     skill.name = "my-skill";
     skill.description = description;
@@ -47,8 +46,7 @@ TEST(SkillFileWriterTest, UnchangedSkillsRoundTripByteForByte) {
         "fax\n\n---\n\xC2\xA0\n",
         "---\nname: lone-cr\ndescription: d\n---\na\rb\r",
     };
-    for (const char* text : corpus)
-        EXPECT_EQ(SkillFile::serialize(parsed(text)), text) << text;
+    for (const char* text : corpus) EXPECT_EQ(SkillFile::serialize(readBack(text)), text) << text;
 }
 
 TEST(SkillFileWriterTest, FixedLayoutWithoutSource) {
@@ -78,15 +76,14 @@ TEST(SkillFileWriterTest, DescriptionFor) {
         {"whole prompt", "", "No stop", "No stop"},
         {"cut to 1024 units", "", std::string(1023, 'a') + "\xF0\x9F\x98\x80", std::string(1023, 'a')},
     };
-    for (const Case& c : cases)
-        EXPECT_EQ(SkillFile::description(fresh(c.description, c.prompt)), c.written) << c.name;
+    for (const Case& c : cases) EXPECT_EQ(SkillFile::description(fresh(c.description, c.prompt)), c.written) << c.name;
 }
 
 TEST(SkillFileWriterTest, EditsTouchOnlyTheirLines) {
     const std::string original =
         "---\n# keep\nname: old-name # was\n  continued\n\ndescription: >\n  Folded\n  text.\n\n"
         "other: x\n---\n\nPrompt.\n\n";
-    const Skill base = parsed(original);
+    const Skill base = readBack(original);
 
     Skill prompt = base;
     prompt.prompt = "New prompt.";
@@ -102,10 +99,11 @@ TEST(SkillFileWriterTest, EditsTouchOnlyTheirLines) {
 
     Skill described = base;
     described.description = "Plain now: with colon";
-    EXPECT_EQ(SkillFile::serialize(described), "---\n# keep\nname: old-name # was\n  continued\n\n"
-                                               "description: \"Plain now: with colon\"\n\nother: x\n---\n\n"
-                                               "Prompt.\n\n");
-    EXPECT_EQ(parsed(SkillFile::serialize(described)).description, "Plain now: with colon");
+    EXPECT_EQ(SkillFile::serialize(described),
+              "---\n# keep\nname: old-name # was\n  continued\n\n"
+              "description: \"Plain now: with colon\"\n\nother: x\n---\n\n"
+              "Prompt.\n\n");
+    EXPECT_EQ(readBack(SkillFile::serialize(described)).description, "Plain now: with colon");
 }
 
 TEST(SkillFileWriterTest, SetsTheOutputItem) {
@@ -116,12 +114,11 @@ TEST(SkillFileWriterTest, SetsTheOutputItem) {
         std::string written;
     };
     const Case cases[] = {
-        {"replaces the item, keeping its indent", "metadata:\n    ostrel-output: email\n  b: 1\n",
-         SkillOutput::post, "metadata:\n    ostrel-output: post\n  b: 1\n"},
+        {"replaces the item, keeping its indent", "metadata:\n    ostrel-output: email\n  b: 1\n", SkillOutput::post,
+         "metadata:\n    ostrel-output: post\n  b: 1\n"},
         {"adds after the children, indented like the first", "metadata:\n   a: 1\n  # c\n  b: 2\n\n",
          SkillOutput::invite, "metadata:\n   a: 1\n  # c\n  b: 2\n   ostrel-output: invite\n\n"},
-        {"no children: two spaces", "metadata:\n\n", SkillOutput::email,
-         "metadata:\n  ostrel-output: email\n\n"},
+        {"no children: two spaces", "metadata:\n\n", SkillOutput::email, "metadata:\n  ostrel-output: email\n\n"},
         {"no metadata: appended after the last entry", "other: x\n\n", SkillOutput::prompt,
          "other: x\n\nmetadata:\n  ostrel-output: prompt\n"},
         {"back to the value read", "metadata:\n  ostrel-output: email # c\n", SkillOutput::email,
@@ -135,11 +132,11 @@ TEST(SkillFileWriterTest, SetsTheOutputItem) {
     };
     const std::string head = "---\nname: a\ndescription: d\n";
     for (const Case& c : cases) {
-        Skill skill = parsed(head + c.frontmatter + "---\nP\n");
+        Skill skill = readBack(head + c.frontmatter + "---\nP\n");
         skill.output = c.output;
         const std::string text = SkillFile::serialize(skill);
         EXPECT_EQ(text, head + c.written + "---\nP\n") << c.name;
-        EXPECT_EQ(parsed(text).output, c.output) << c.name;
+        EXPECT_EQ(readBack(text).output, c.output) << c.name;
     }
     // A source without entries gets just the two metadata lines.
     SkillSource bare;
@@ -153,14 +150,14 @@ TEST(SkillFileWriterTest, SetsTheOutputItem) {
 
 TEST(SkillFileWriterTest, PromptSurroundings) {
     // A file whose prompt was empty gets exactly one empty line before a new prompt.
-    Skill empty = parsed("---\nname: a\ndescription: d\n---\n\n\n\n");
+    Skill empty = readBack("---\nname: a\ndescription: d\n---\n\n\n\n");
     empty.prompt = "Now.";
     EXPECT_EQ(SkillFile::serialize(empty), "---\nname: a\ndescription: d\n---\n\nNow.\n");
-    Skill bare = parsed("---\nname: a\ndescription: d\n---");
+    Skill bare = readBack("---\nname: a\ndescription: d\n---");
     bare.prompt = "Now.";
     EXPECT_EQ(SkillFile::serialize(bare), "---\nname: a\ndescription: d\n---\n\nNow.\n");
     // Clearing a prompt keeps the file's lead and tail.
-    Skill cleared = parsed("---\nname: a\ndescription: d\n---\n\nOld.\n");
+    Skill cleared = readBack("---\nname: a\ndescription: d\n---\n\nOld.\n");
     cleared.prompt = "";
     EXPECT_EQ(SkillFile::serialize(cleared), "---\nname: a\ndescription: d\n---\n\n\n");
 }
@@ -170,20 +167,19 @@ TEST(SkillFileWriterTest, PromptCarriageReturnsInAnLFFile) {
         std::string prompt, written;
     };
     const Case cases[] = {
-        {"a\r\nb", "a\nb"}, {"a\r\r\nb", "a\nb"},     {"abc\r", "abc"},
-        {"a\rb", "a\rb"},   {"a\r\rb\r\r", "a\r\rb"},
+        {"a\r\nb", "a\nb"}, {"a\r\r\nb", "a\nb"}, {"abc\r", "abc"}, {"a\rb", "a\rb"}, {"a\r\rb\r\r", "a\r\rb"},
     };
     for (const Case& c : cases) {
         const std::string text = SkillFile::serialize(fresh("d", c.prompt));
-        EXPECT_EQ(text, "---\nname: my-skill\ndescription: d\nmetadata:\n  ostrel-output: doc\n---\n\n" +
-                            c.written + "\n");
-        EXPECT_EQ(parsed(text).name, "my-skill");
-        Skill edited = parsed("---\nname: a\ndescription: d\n---\n\nOld\n");
+        EXPECT_EQ(text,
+                  "---\nname: my-skill\ndescription: d\nmetadata:\n  ostrel-output: doc\n---\n\n" + c.written + "\n");
+        EXPECT_EQ(readBack(text).name, "my-skill");
+        Skill edited = readBack("---\nname: a\ndescription: d\n---\n\nOld\n");
         edited.prompt = c.prompt;
         EXPECT_EQ(SkillFile::serialize(edited), "---\nname: a\ndescription: d\n---\n\n" + c.written + "\n");
     }
     // A CR LF file keeps the prompt as given.
-    Skill crlf = parsed("---\r\nname: a\r\ndescription: d\r\n---\r\nOld\r\n");
+    Skill crlf = readBack("---\r\nname: a\r\ndescription: d\r\n---\r\nOld\r\n");
     crlf.prompt = "x\r\ny";
     EXPECT_EQ(SkillFile::serialize(crlf), "---\r\nname: a\r\ndescription: d\r\n---\r\nx\r\ny\r\n");
 }
@@ -222,20 +218,17 @@ TEST(SkillFileWriterTest, QuotesScalarsThatWouldReadBackDifferently) {
     };
     for (const Case& c : cases) {
         EXPECT_EQ(SkillFile::yamlScalar(c.value), c.written) << c.value;
-        if (SkillText::trim(c.value).empty())
-            continue;
+        if (SkillText::trim(c.value).empty()) continue;
         // Whatever the form, the reader gives the value back.
-        EXPECT_EQ(parsed(SkillFile::serialize(fresh(c.value, ""))).description, c.value) << c.value;
+        EXPECT_EQ(readBack(SkillFile::serialize(fresh(c.value, ""))).description, c.value) << c.value;
     }
 }
 
 TEST(SkillFileWriterTest, OtherTypes) {
     const char* others[] = {"12", "-3.5", ".5", "1_000", "1.2.3", "6e10", "+1E-3", "true", "Off", "~", "no"};
-    for (const char* value : others)
-        EXPECT_TRUE(SkillFile::readsAsAnotherType(value)) << value;
+    for (const char* value : others) EXPECT_TRUE(SkillFile::readsAsAnotherType(value)) << value;
     const char* strings[] = {"1e", "0x1F", "12a", "-", "+", "1e+", "e5", "nope", "1.5x"};
-    for (const char* value : strings)
-        EXPECT_FALSE(SkillFile::readsAsAnotherType(value)) << value;
+    for (const char* value : strings) EXPECT_FALSE(SkillFile::readsAsAnotherType(value)) << value;
 }
 
 } // namespace
