@@ -197,7 +197,12 @@ TEST(ConsolidateOutputTest, DeepNestingNeverCrashes) {
     std::string ignored = output("[]", "[]");
     ignored.insert(1, R"("extra":)" + deep + ",");
     EXPECT_NO_THROW(ConsolidateOutput::decode(ignored));
-    EXPECT_THROW(ConsolidateOutput::decode(output("[]", "[]", 1, deep)), DecodeError);
+    try {
+        ConsolidateOutput::decode(output("[]", "[]", 1, deep));
+        ADD_FAILURE() << "deep nesting under \"who\" decoded";
+    } catch (const DecodeError& error) {
+        EXPECT_EQ(error, DecodeError::notJSON());
+    }
 }
 
 TEST(ConsolidateOutputTest, EncodesAbsentOptionalsAsNoKey) {
