@@ -25,8 +25,8 @@ namespace {
 class FoldedDocument {
 public:
     explicit FoldedDocument(const TranscriptDocument& document)
-        : document_(document), fields_(bodyFields(document)), turns_(document.turns.size()),
-          bodies_(fields_.size()), participants_(document.participants.size()) {}
+        : document_(document), fields_(bodyFields(document)), turns_(document.turns.size()), bodies_(fields_.size()),
+          participants_(document.participants.size()) {}
 
     bool turnHolds(size_t i, const std::string& foldedTerm) {
         return holds(turns_[i], document_.turns[i].text, foldedTerm);
@@ -72,8 +72,9 @@ std::vector<std::string> foldedTerms(const std::vector<std::string>& terms) {
     return out;
 }
 
-std::optional<DocumentMatch> matchFolded(const TranscriptDocument& document, const std::vector<std::string>& terms,
-                                         const std::vector<std::string>& folded) {
+std::optional<DocumentMatch> matchFolded(
+    const TranscriptDocument& document, const std::vector<std::string>& terms, const std::vector<std::string>& folded,
+    RankedTranscriptSearch::MatchDepth depth = RankedTranscriptSearch::MatchDepth::full) {
     if (terms.empty()) return std::nullopt;
     FoldedDocument doc(document);
     const size_t turnCount = doc.turnCount();
@@ -88,8 +89,10 @@ std::optional<DocumentMatch> matchFolded(const TranscriptDocument& document, con
     }
 
     DocumentMatch match;
+    if (depth == RankedTranscriptSearch::MatchDepth::presence) return match;
     for (size_t i = 0; i < turnCount; ++i) {
-        if (std::any_of(folded.begin(), folded.end(), [&](const std::string& term) { return doc.turnHolds(i, term); })) {
+        if (std::any_of(folded.begin(), folded.end(),
+                        [&](const std::string& term) { return doc.turnHolds(i, term); })) {
             ++match.matchingTurns;
         }
     }
@@ -98,6 +101,7 @@ std::optional<DocumentMatch> matchFolded(const TranscriptDocument& document, con
         std::any_of(folded.begin(), folded.end(), [&](const std::string& t) { return doc.anyParticipantHolds(t); });
     match.score = match.matchingTurns + (titleHit ? RankedTranscriptSearch::titleBonus : 0) +
                   (participantHit ? RankedTranscriptSearch::participantBonus : 0);
+    if (depth == RankedTranscriptSearch::MatchDepth::score) return match;
 
     // Turn snippets: one per term, each from a turn not used yet.
     std::vector<bool> used(turnCount, false);
@@ -110,9 +114,9 @@ std::optional<DocumentMatch> matchFolded(const TranscriptDocument& document, con
             used[i] = true;
             placed = true;
             const auto& turn = document.turns[i];
-            match.snippets.push_back(turnLabel(turn) + RankedTranscriptSearch::excerpt(
-                                                           turn.text, std::string_view(terms[t]),
-                                                           RankedTranscriptSearch::excerptContext));
+            match.snippets.push_back(turnLabel(turn) +
+                                     RankedTranscriptSearch::excerpt(turn.text, std::string_view(terms[t]),
+                                                                     RankedTranscriptSearch::excerptContext));
         }
         if (!placed) missed.push_back(t);
     }
@@ -145,6 +149,11 @@ std::vector<std::string> RankedTranscriptSearch::terms(std::optional<std::string
 std::optional<DocumentMatch> RankedTranscriptSearch::match(const TranscriptDocument& document,
                                                            const std::vector<std::string>& terms) {
     return matchFolded(document, terms, foldedTerms(terms));
+}
+
+std::optional<DocumentMatch> RankedTranscriptSearch::match(const TranscriptDocument& document,
+                                                           const std::vector<std::string>& terms, MatchDepth depth) {
+    return matchFolded(document, terms, foldedTerms(terms), depth);
 }
 
 std::string RankedTranscriptSearch::excerpt(std::string_view source, TextRange at, size_t context) {

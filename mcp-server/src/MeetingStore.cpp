@@ -29,9 +29,7 @@ namespace {
 constexpr int64_t kMaxLimit = 100;
 constexpr std::string_view kGenericLabelPrefix = "Speaker ";
 
-bool hasMarkdownExtension(std::string_view filePath) {
-    return text::lowercased(path::extension(filePath)) == "md";
-}
+bool hasMarkdownExtension(std::string_view filePath) { return text::lowercased(path::extension(filePath)) == "md"; }
 
 const std::string& sortKey(const MeetingStore::Meeting& meeting) {
     return meeting.doc.startedAt.empty() ? meeting.doc.date : meeting.doc.startedAt;
@@ -45,26 +43,25 @@ MeetingStore::StoreError::StoreError(Case errorCase, std::string path)
 std::string MeetingStore::StoreError::message(Case errorCase, std::string_view path) {
     const std::string p(path);
     switch (errorCase) {
-    case Case::folderMissing:
-        return "Transcript folder not found at " + p +
-               ". Ostrel may not have recorded any meetings yet, or the folder moved — check "
-               "output_folder_display_path in ~/Library/Application Support/Ostrel/config.json.";
-    case Case::outsideFolder:
-        return "Refused: " + p +
-               " is outside the transcript folder. Pass a path exactly as returned by search_meetings.";
-    case Case::notMarkdown:
-        return "Refused: " + p +
-               " is not a .md transcript file. Pass a path exactly as returned by search_meetings.";
-    case Case::notFound:
-        return "No transcript at " + p +
-               ". It may have been renamed or filed into a subfolder — re-run search_meetings for a fresh "
-               "path.";
-    case Case::notOstrelTranscript:
-        return "Refused: " + p + " is not a Ostrel transcript (no 'source: Ostrel').";
-    case Case::skillFile:
-        return "Refused: " + p +
-               " is one of the user's skills, not a meeting. Pass a path exactly as returned by "
-               "search_meetings.";
+        case Case::folderMissing:
+            return "Transcript folder not found at " + p +
+                   ". Ostrel may not have recorded any meetings yet, or the folder moved — check "
+                   "output_folder_display_path in ~/Library/Application Support/Ostrel/config.json.";
+        case Case::outsideFolder:
+            return "Refused: " + p +
+                   " is outside the transcript folder. Pass a path exactly as returned by search_meetings.";
+        case Case::notMarkdown:
+            return "Refused: " + p +
+                   " is not a .md transcript file. Pass a path exactly as returned by search_meetings.";
+        case Case::notFound:
+            return "No transcript at " + p +
+                   ". It may have been renamed or filed into a subfolder — re-run search_meetings for a fresh "
+                   "path.";
+        case Case::notOstrelTranscript: return "Refused: " + p + " is not a Ostrel transcript (no 'source: Ostrel').";
+        case Case::skillFile:
+            return "Refused: " + p +
+                   " is one of the user's skills, not a meeting. Pass a path exactly as returned by "
+                   "search_meetings.";
     }
     return p;
 }
@@ -72,13 +69,10 @@ std::string MeetingStore::StoreError::message(Case errorCase, std::string_view p
 void MeetingStore::forEachOwnTranscript(
     const std::function<void(const std::string& path, std::string&& contents)>& visit) const {
     const platform::FileManager& fileManager = platform::files();
-    if (!fileManager.isDirectory(folder))
-        throw StoreError(StoreError::Case::folderMissing, folder);
+    if (!fileManager.isDirectory(folder)) throw StoreError(StoreError::Case::folderMissing, folder);
     for (const platform::WalkEntry& entry : fileManager.walk(folder)) {
-        if (entry.isDirectory || !hasMarkdownExtension(entry.path))
-            continue;
-        if (SkillsFolder::holds(entry.path, memoryFolderName))
-            continue;
+        if (entry.isDirectory || !hasMarkdownExtension(entry.path)) continue;
+        if (SkillsFolder::holds(entry.path, memoryFolderName)) continue;
         // A link is read through its checked target; everything else is read
         // where it lies, refusing a link that appeared since the walk.
         std::string readPath = entry.path;
@@ -90,8 +84,7 @@ void MeetingStore::forEachOwnTranscript(
             }
         }
         std::optional<std::string> contents = readResolved(readPath);
-        if (!contents || !OstrelTranscriptMarker::declares(*contents))
-            continue;
+        if (!contents || !OstrelTranscriptMarker::declares(*contents)) continue;
         visit(entry.path, std::move(*contents));
     }
 }
@@ -100,15 +93,13 @@ std::vector<MeetingStore::Meeting> MeetingStore::scan() const {
     std::vector<Meeting> meetings;
     forEachOwnTranscript([&](const std::string& entryPath, std::string&& contents) {
         std::optional<TranscriptDocument> document = MarkdownTranscriptParser::parse(contents);
-        if (document)
-            meetings.push_back(Meeting{path::standardized(entryPath), std::move(*document)});
+        if (document) meetings.push_back(Meeting{path::standardized(entryPath), std::move(*document)});
     });
     // Plain string order on ISO dates and times is time order; the path makes it total.
     std::stable_sort(meetings.begin(), meetings.end(), [](const Meeting& a, const Meeting& b) {
         const std::string& keyA = sortKey(a);
         const std::string& keyB = sortKey(b);
-        if (keyA != keyB)
-            return keyA > keyB;
+        if (keyA != keyB) return keyA > keyB;
         return a.path > b.path;
     });
     return meetings;
@@ -117,13 +108,13 @@ std::vector<MeetingStore::Meeting> MeetingStore::scan() const {
 namespace {
 
 // One meeting that may still reach the page: where it sorts, and what the
-// page needs of it. Without terms only the front matter was parsed, so the
-// file's text is kept to parse the whole document should it make the page.
+// page needs to finish it. Without terms only the front matter was parsed, so
+// the file's text is kept to parse the whole document should it make the page;
+// with terms, the snippets are cut only for the page.
 struct Candidate {
     std::string key; // startedAt, else date
-    std::string path;
     int64_t score = 0;
-    MeetingStore::SearchHit hit;
+    MeetingStore::Meeting meeting;
     std::string contents;
 };
 
@@ -131,11 +122,9 @@ struct Candidate {
 // for relevance, the score first with the scan's order breaking ties, which
 // is what a stable sort by score over the scan gives.
 bool before(const Candidate& a, const Candidate& b, bool byScore) {
-    if (byScore && a.score != b.score)
-        return a.score > b.score;
-    if (a.key != b.key)
-        return a.key > b.key;
-    return a.path > b.path;
+    if (byScore && a.score != b.score) return a.score > b.score;
+    if (a.key != b.key) return a.key > b.key;
+    return a.meeting.path > b.meeting.path;
 }
 
 } // namespace
@@ -144,12 +133,10 @@ MeetingStore::SearchResult MeetingStore::search(const SearchFilters& filters) co
     const int64_t offset = std::max<int64_t>(filters.offset, 0);
     const int64_t limit = std::clamp<int64_t>(filters.limit, 1, kMaxLimit);
     std::optional<std::string_view> query;
-    if (filters.query)
-        query = *filters.query;
+    if (filters.query) query = *filters.query;
     const std::vector<std::string> terms = RankedTranscriptSearch::terms(query);
     // Only blanks or quotes: nothing can match, and the folder need not exist.
-    if (filters.query && !filters.query->empty() && terms.empty())
-        return SearchResult{0, offset, {}};
+    if (filters.query && !filters.query->empty() && terms.empty()) return SearchResult{0, offset, {}};
 
     AnswerScope scope;
     scope.dateFrom = filters.dateFrom;
@@ -176,38 +163,27 @@ MeetingStore::SearchResult MeetingStore::search(const SearchFilters& filters) co
         }
     };
 
+    using Depth = RankedTranscriptSearch::MatchDepth;
     forEachOwnTranscript([&](const std::string& entryPath, std::string&& contents) {
         // A term the raw text cannot hold rules the file out before parsing.
-        if (!terms.empty() && !rawFilter.mayMatch(contents))
-            return;
-        std::optional<TranscriptDocument> document =
-            terms.empty() ? MarkdownTranscriptParser::parseFrontMatter(contents)
-                          : MarkdownTranscriptParser::parse(contents);
-        if (!document)
-            return;
-        Meeting meeting{path::standardized(entryPath), std::move(*document)};
-        if (!scope.admits(meeting.path, meeting.doc))
-            return;
+        if (!terms.empty() && !rawFilter.mayMatch(contents)) return;
+        std::optional<TranscriptDocument> document = terms.empty()
+                                                         ? MarkdownTranscriptParser::parseFrontMatter(contents)
+                                                         : MarkdownTranscriptParser::parse(contents);
+        if (!document) return;
         Candidate candidate;
-        candidate.key = sortKey(meeting);
-        candidate.path = meeting.path;
-        if (terms.empty()) {
-            // Ruled out without the body being parsed: the path and key decide.
-            if (kept.size() >= keep && !before(candidate, kept.front(), byScore)) {
-                ++total;
-                return;
-            }
+        candidate.meeting = Meeting{path::standardized(entryPath), std::move(*document)};
+        if (!scope.admits(candidate.meeting.path, candidate.meeting.doc)) return;
+        candidate.key = sortKey(candidate.meeting);
+        if (!terms.empty()) {
+            // Newest first needs only whether it matches; relevance its score.
+            std::optional<RankedTranscriptSearch::DocumentMatch> match =
+                RankedTranscriptSearch::match(candidate.meeting.doc, terms, byScore ? Depth::score : Depth::presence);
+            if (!match) return;
+            candidate.score = match->score;
+        } else if (kept.size() < keep || before(candidate, kept.front(), byScore)) {
             candidate.contents = std::move(contents);
-            candidate.hit = SearchHit{std::move(meeting), 0, {}};
-            offer(std::move(candidate));
-            return;
         }
-        std::optional<RankedTranscriptSearch::DocumentMatch> match =
-            RankedTranscriptSearch::match(meeting.doc, terms);
-        if (!match)
-            return;
-        candidate.score = match->score;
-        candidate.hit = SearchHit{std::move(meeting), match->matchingTurns, std::move(match->snippets)};
         offer(std::move(candidate));
     });
 
@@ -215,15 +191,21 @@ MeetingStore::SearchResult MeetingStore::search(const SearchFilters& filters) co
     SearchResult result;
     result.total = total;
     result.offset = offset;
-    for (size_t i = static_cast<size_t>(std::min<int64_t>(offset, static_cast<int64_t>(kept.size())));
-         i < kept.size(); ++i) {
+    for (size_t i = static_cast<size_t>(std::min<int64_t>(offset, static_cast<int64_t>(kept.size()))); i < kept.size();
+         ++i) {
         Candidate& candidate = kept[i];
         if (terms.empty()) {
             // parse() succeeds wherever parseFrontMatter() did.
             if (std::optional<TranscriptDocument> whole = MarkdownTranscriptParser::parse(candidate.contents))
-                candidate.hit.meeting.doc = std::move(*whole);
+                candidate.meeting.doc = std::move(*whole);
+            result.hits.push_back(SearchHit{std::move(candidate.meeting), 0, {}});
+            continue;
         }
-        result.hits.push_back(std::move(candidate.hit));
+        std::optional<RankedTranscriptSearch::DocumentMatch> match =
+            RankedTranscriptSearch::match(candidate.meeting.doc, terms, Depth::full);
+        SearchHit hit{std::move(candidate.meeting), match ? match->matchingTurns : 0, {}};
+        if (match) hit.snippets = std::move(match->snippets);
+        result.hits.push_back(std::move(hit));
     }
     return result;
 }
@@ -240,15 +222,13 @@ std::vector<MeetingStore::ParticipantSummary> MeetingStore::participants() const
     std::sort(meetings.begin(), meetings.end(), [](const Meeting& a, const Meeting& b) {
         const std::string& keyA = sortKey(a);
         const std::string& keyB = sortKey(b);
-        if (keyA != keyB)
-            return keyA > keyB;
+        if (keyA != keyB) return keyA > keyB;
         return a.path > b.path;
     });
     for (const Meeting& meeting : meetings) {
         for (const std::string& written : meeting.doc.participants) {
             std::string name(text::trimBlanks(written));
-            if (name.empty())
-                continue;
+            if (name.empty()) continue;
             auto [found, isNew] = indexOfName.try_emplace(name, summaries.size());
             if (isNew) {
                 // The scan is newest first, so the first meeting met is the last one held.
@@ -258,47 +238,37 @@ std::vector<MeetingStore::ParticipantSummary> MeetingStore::participants() const
             summaries[found->second].meetingCount += 1;
         }
     }
-    std::sort(summaries.begin(), summaries.end(),
-              [](const ParticipantSummary& a, const ParticipantSummary& b) {
-                  if (a.meetingCount != b.meetingCount)
-                      return a.meetingCount > b.meetingCount;
-                  return a.name < b.name;
-              });
+    std::sort(summaries.begin(), summaries.end(), [](const ParticipantSummary& a, const ParticipantSummary& b) {
+        if (a.meetingCount != b.meetingCount) return a.meetingCount > b.meetingCount;
+        return a.name < b.name;
+    });
     return summaries;
 }
 
 std::string MeetingStore::resolveInsideFolder(std::string_view sent) const {
     const std::string sentPath(sent);
     // The operating system would cut the path at the NUL and open something else.
-    if (sent.find('\0') != std::string_view::npos)
-        throw StoreError(StoreError::Case::outsideFolder, sentPath);
+    if (sent.find('\0') != std::string_view::npos) throw StoreError(StoreError::Case::outsideFolder, sentPath);
     const std::string root = path::resolvingSymlinks(path::standardized(path::absolute(folder)));
     const std::string candidate = path::resolvingSymlinks(path::standardized(path::absolute(sent)));
-    if (!path::isInside(candidate, root))
-        throw StoreError(StoreError::Case::outsideFolder, sentPath);
-    if (!hasMarkdownExtension(candidate))
-        throw StoreError(StoreError::Case::notMarkdown, sentPath);
-    if (SkillsFolder::holds(candidate, memoryFolderName))
-        throw StoreError(StoreError::Case::skillFile, sentPath);
+    if (!path::isInside(candidate, root)) throw StoreError(StoreError::Case::outsideFolder, sentPath);
+    if (!hasMarkdownExtension(candidate)) throw StoreError(StoreError::Case::notMarkdown, sentPath);
+    if (SkillsFolder::holds(candidate, memoryFolderName)) throw StoreError(StoreError::Case::skillFile, sentPath);
     return candidate;
 }
 
 std::optional<std::string> MeetingStore::readResolved(const std::string& resolvedPath) {
     platform::FileRead read = platform::files().readUTF8NoFollow(resolvedPath);
-    if (!read.ok())
-        return std::nullopt;
+    if (!read.ok()) return std::nullopt;
     return std::move(read.contents);
 }
 
 bool MeetingStore::isGenericLabel(std::string_view name) {
-    if (!text::startsWith(name, kGenericLabelPrefix))
-        return false;
+    if (!text::startsWith(name, kGenericLabelPrefix)) return false;
     std::string_view rest = name.substr(kGenericLabelPrefix.size());
-    if (rest.empty())
-        return false;
+    if (rest.empty()) return false;
     for (char32_t c : text::codePoints(rest)) {
-        if (!text::isNumber(c))
-            return false;
+        if (!text::isNumber(c)) return false;
     }
     return true;
 }

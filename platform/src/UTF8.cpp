@@ -68,7 +68,15 @@ bool isValidUTF8(std::string_view bytes) {
     size_t i = 0;
     while (i < n) {
         if (p[i] < 0x80) {
+            // Most text is ASCII: skip it sixteen bytes at a time.
             ++i;
+            while (i + 16 <= n) {
+                uint64_t a, b;
+                std::memcpy(&a, p + i, 8);
+                std::memcpy(&b, p + i + 8, 8);
+                if ((a | b) & 0x8080808080808080ULL) break;
+                i += 16;
+            }
             continue;
         }
         if (nextCodePoint(p, n, i) < 0) return false;
@@ -86,8 +94,10 @@ std::string repairUTF8(std::string_view bytes) {
     while (i < n) {
         size_t start = i;
         int32_t c = nextCodePoint(p, n, i);
-        if (c < 0) detail::appendUTF8(out, kReplacement);
-        else out.append(bytes.data() + start, i - start);
+        if (c < 0)
+            detail::appendUTF8(out, kReplacement);
+        else
+            out.append(bytes.data() + start, i - start);
     }
     return out;
 }
@@ -212,13 +222,11 @@ TextOffsets wholeCodePointsWhile(std::string_view utf8, Fits fits) {
 } // namespace
 
 size_t utf16OffsetFromUTF8(std::string_view utf8, size_t byteOffset) {
-    return wholeCodePointsWhile(utf8, [&](const TextOffsets& after) { return after.bytes <= byteOffset; })
-        .utf16Units;
+    return wholeCodePointsWhile(utf8, [&](const TextOffsets& after) { return after.bytes <= byteOffset; }).utf16Units;
 }
 
 size_t utf8OffsetFromUTF16(std::string_view utf8, size_t utf16Offset) {
-    return wholeCodePointsWhile(utf8, [&](const TextOffsets& after) { return after.utf16Units <= utf16Offset; })
-        .bytes;
+    return wholeCodePointsWhile(utf8, [&](const TextOffsets& after) { return after.utf16Units <= utf16Offset; }).bytes;
 }
 
 TextRange utf16RangeFromUTF8(std::string_view utf8, TextRange byteRange) {

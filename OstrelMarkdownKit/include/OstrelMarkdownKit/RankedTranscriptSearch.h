@@ -25,9 +25,9 @@ struct RankedTranscriptSearch {
 
     // How one transcript matches.
     struct DocumentMatch {
-        int64_t score = 0;           // matchingTurns, +3 for the title, +2 for a participant
-        int64_t matchingTurns = 0;   // turns whose text holds at least one term
-        std::vector<std::string> snippets;   // at most 3, in the order found
+        int64_t score = 0;                 // matchingTurns, +3 for the title, +2 for a participant
+        int64_t matchingTurns = 0;         // turns whose text holds at least one term
+        std::vector<std::string> snippets; // at most 3, in the order found
         bool operator==(const DocumentMatch&) const = default;
     };
 
@@ -42,8 +42,8 @@ struct RankedTranscriptSearch {
     // Raise for meetings in which the user spoke.
     struct ParticipationBoost {
         std::vector<std::string> userAliases;
-        double boost = 0;       // relevance is multiplied by 1 + boost
-        int64_t minTurns = 1;   // values below 1 count as 1
+        double boost = 0;     // relevance is multiplied by 1 + boost
+        int64_t minTurns = 1; // values below 1 count as 1
 
         static ParticipationBoost fromIdentity(const SpeakerIdentity& identity, double boost, int64_t minTurns) {
             return ParticipationBoost{identity.aliases, boost, minTurns};
@@ -52,12 +52,12 @@ struct RankedTranscriptSearch {
     };
 
     struct AnswerRankOptions {
-        bool useIDF = false;                          // also enables the unmatched-mass cut-off
-        double tfSaturationK = 0;                     // a negative value counts as 0
-        std::optional<double> recencyHalfLifeDays;    // absent: no recency factor
+        bool useIDF = false;                       // also enables the unmatched-mass cut-off
+        double tfSaturationK = 0;                  // a negative value counts as 0
+        std::optional<double> recencyHalfLifeDays; // absent: no recency factor
         std::optional<ParticipationBoost> participation;
-        double unmatchedMassLimit = 1;                // 1 or more switches the cut-off off
-        platform::Instant now;                        // meeting ages are measured against it
+        double unmatchedMassLimit = 1; // 1 or more switches the cut-off off
+        platform::Instant now;         // meeting ages are measured against it
     };
 
     template <class ID>
@@ -71,14 +71,14 @@ struct RankedTranscriptSearch {
     };
 
     struct ScopedAnswerResult {
-        std::vector<AnswerHit<std::string>> hits;   // best first
-        int64_t scannedCount = 0;                    // transcripts the scope admitted
+        std::vector<AnswerHit<std::string>> hits; // best first
+        int64_t scannedCount = 0;                 // transcripts the scope admitted
         int64_t totalMatched() const { return static_cast<int64_t>(hits.size()); }
         bool operator==(const ScopedAnswerResult&) const = default;
     };
 
-    static constexpr size_t excerptContext = 90;          // characters each side of a hit
-    static constexpr size_t fallbackSnippetLength = 180;  // characters
+    static constexpr size_t excerptContext = 90;         // characters each side of a hit
+    static constexpr size_t fallbackSnippetLength = 180; // characters
     static constexpr size_t maxSnippets = 3;
     static constexpr int64_t titleBonus = 3;
     static constexpr int64_t participantBonus = 2;
@@ -97,6 +97,12 @@ struct RankedTranscriptSearch {
     // field (notes, summary, action items, key moments), title or participant.
     static std::optional<DocumentMatch> match(const TranscriptDocument& document,
                                               const std::vector<std::string>& terms);
+    // How much of a match to work out: whether there is one (an empty
+    // DocumentMatch), its score and matching turns, or also its snippets.
+    enum class MatchDepth { presence, score, full };
+    // match() up to `depth`; the fields it does not reach are left empty.
+    static std::optional<DocumentMatch> match(const TranscriptDocument& document, const std::vector<std::string>& terms,
+                                              MatchDepth depth);
     // `context` characters (grapheme clusters) each side of the byte range
     // `at`, trimmed, with "…" where the window does not reach the text's ends.
     static std::string excerpt(std::string_view text, platform::TextRange at, size_t context);
@@ -128,8 +134,8 @@ struct RankedTranscriptSearch {
         std::vector<AnswerHit<ID>> hits;
         for (Scored& scored : answerRankIndexes(pointers(items), question, options)) {
             const auto& item = items[scored.index];
-            hits.push_back(AnswerHit<ID>{item.first, item.second, scored.matchedKeywords,
-                                         std::move(scored.match), scored.relevance});
+            hits.push_back(AnswerHit<ID>{item.first, item.second, scored.matchedKeywords, std::move(scored.match),
+                                         scored.relevance});
         }
         return hits;
     }
@@ -141,8 +147,7 @@ struct RankedTranscriptSearch {
 
     // 2^(-age / halfLife) for the day the date text starts with; 1 without a
     // positive half-life, for an unreadable date, and for a date after `now`.
-    static double recencyFactor(std::string_view date, platform::Instant now,
-                                std::optional<double> halfLifeDays);
+    static double recencyFactor(std::string_view date, platform::Instant now, std::optional<double> halfLifeDays);
 
 private:
     struct Scored {
@@ -153,7 +158,8 @@ private:
     };
 
     template <class ID>
-    static std::vector<const TranscriptDocument*> pointers(const std::vector<std::pair<ID, TranscriptDocument>>& items) {
+    static std::vector<const TranscriptDocument*> pointers(
+        const std::vector<std::pair<ID, TranscriptDocument>>& items) {
         std::vector<const TranscriptDocument*> out;
         out.reserve(items.size());
         for (const auto& item : items) out.push_back(&item.second);
