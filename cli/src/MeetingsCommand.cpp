@@ -2,6 +2,7 @@
 // a missing file is reported, and only update-notes writes, one column.
 #include "OstrelCLI/MeetingsCommand.h"
 
+#include "OstrelCore/MeetingListRows.h"
 #include "OstrelCore/SupportPaths.h"
 #include "OstrelPlatform/FileSystem.h"
 #include "OstrelPlatform/Text.h"
@@ -25,8 +26,9 @@ CLIError meetingNotFound(int64_t id) { return store_commands::notFoundById("meet
 void runList(const ParsedArguments& parsed, const CLIContext& context, CommandIO& io) {
     store_commands::emitRecentList(parsed, context, io, listCommand, [&parsed](DictationStore& store, int64_t limit) {
         Json rows = Json::array();
-        for (const auto& record : store.recentMeetings(limit, parsed.optionalInteger("folder-id"), std::nullopt)) {
-            rows.push_back(MeetingsCommand::listRow(record));
+        // Only the shown columns: a long list must not copy every transcript.
+        for (const auto& row : MeetingListRows::recent(store, limit, parsed.optionalInteger("folder-id"))) {
+            rows.push_back(MeetingsCommand::listRow(row));
         }
         return rows;
     });
@@ -92,6 +94,18 @@ Json MeetingsCommand::listRow(const MeetingRecord& record) {
     row["wordCount"] = record.wordCount;
     if (record.folderID) row["folderID"] = *record.folderID;
     row["notesState"] = std::string(rawValue(record.notesState()));
+    return row;
+}
+
+Json MeetingsCommand::listRow(const MeetingListRow& meeting) {
+    Json row = Json::object();
+    row["id"] = meeting.id;
+    row["title"] = meeting.title;
+    row["startTime"] = meeting.startTime;
+    row["durationSeconds"] = meeting.durationSeconds;
+    row["wordCount"] = meeting.wordCount;
+    if (meeting.folderID) row["folderID"] = *meeting.folderID;
+    row["notesState"] = std::string(rawValue(meeting.notesState));
     return row;
 }
 

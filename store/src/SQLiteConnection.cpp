@@ -46,9 +46,7 @@ Connection::~Connection() {
     if (db_ != nullptr) sqlite3_close_v2(db_);
 }
 
-StoreError Connection::lastError() const {
-    return errorFrom(db_, SQLITE_ERROR);
-}
+StoreError Connection::lastError() const { return errorFrom(db_, SQLITE_ERROR); }
 
 void Connection::exec(const char* sql) const {
     if (!tryExec(sql)) throw lastError();
@@ -58,9 +56,7 @@ bool Connection::tryExec(const char* sql) const {
     return sqlite3_exec(db_, sql, nullptr, nullptr, nullptr) == SQLITE_OK;
 }
 
-int64_t Connection::lastInsertRowID() const {
-    return sqlite3_last_insert_rowid(db_);
-}
+int64_t Connection::lastInsertRowID() const { return sqlite3_last_insert_rowid(db_); }
 
 Statement::Statement(const Connection& connection, std::string_view sql) : connection_(connection) {
     int rc = sqlite3_prepare_v2(connection.handle(), sql.data(), static_cast<int>(sql.size()), &stmt_, nullptr);
@@ -72,9 +68,7 @@ Statement::Statement(const Connection& connection, std::string_view sql) : conne
     }
 }
 
-Statement::~Statement() {
-    sqlite3_finalize(stmt_);
-}
+Statement::~Statement() { sqlite3_finalize(stmt_); }
 
 void Statement::check(int rc) const {
     if (rc != SQLITE_OK) throw connection_.lastError();
@@ -107,9 +101,7 @@ void Statement::bindOptionalInt64(int position, std::optional<int64_t> value) {
     }
 }
 
-void Statement::bindDouble(int position, double value) {
-    check(sqlite3_bind_double(stmt_, position, value));
-}
+void Statement::bindDouble(int position, double value) { check(sqlite3_bind_double(stmt_, position, value)); }
 
 bool Statement::step() {
     int rc = sqlite3_step(stmt_);
@@ -122,17 +114,11 @@ void Statement::run() {
     if (step()) throw StoreError(SQLITE_MISUSE, "statement returned a row where none was expected");
 }
 
-bool Statement::isNull(int column) const {
-    return sqlite3_column_type(stmt_, column) == SQLITE_NULL;
-}
+bool Statement::isNull(int column) const { return sqlite3_column_type(stmt_, column) == SQLITE_NULL; }
 
-int64_t Statement::int64(int column) const {
-    return sqlite3_column_int64(stmt_, column);
-}
+int64_t Statement::int64(int column) const { return sqlite3_column_int64(stmt_, column); }
 
-double Statement::real(int column) const {
-    return sqlite3_column_double(stmt_, column);
-}
+double Statement::real(int column) const { return sqlite3_column_double(stmt_, column); }
 
 std::string Statement::text(int column) const {
     const unsigned char* bytes = sqlite3_column_text(stmt_, column);
@@ -147,6 +133,12 @@ std::string Statement::text(int column) const {
 std::optional<std::string> Statement::optionalText(int column) const {
     if (isNull(column)) return std::nullopt;
     return text(column);
+}
+
+std::string_view Statement::textView(int column) const {
+    const unsigned char* bytes = sqlite3_column_text(stmt_, column);
+    if (bytes == nullptr) return {};
+    return {reinterpret_cast<const char*>(bytes), static_cast<size_t>(sqlite3_column_bytes(stmt_, column))};
 }
 
 std::optional<int64_t> Statement::optionalInt64(int column) const {

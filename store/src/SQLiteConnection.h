@@ -68,6 +68,9 @@ public:
     std::string text(int column) const;
     std::optional<std::string> optionalText(int column) const;
     std::optional<int64_t> optionalInt64(int column) const;
+    // The column's bytes as they are, valid until the next step; NULL reads
+    // as "". Not repaired: callers check what they need.
+    std::string_view textView(int column) const;
 
 private:
     void check(int rc) const;

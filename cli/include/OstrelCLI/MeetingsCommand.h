@@ -3,6 +3,7 @@
 #pragma once
 
 #include "OstrelCLI/CommandTable.h"
+#include "OstrelCore/MeetingListRows.h"
 #include "OstrelCore/Records.h"
 #include "OstrelPlatform/Json.h"
 
@@ -14,6 +15,8 @@ struct MeetingsCommand {
 
     // MeetingListRow and MeetingDetailPayload of a stored meeting.
     static platform::Json listRow(const MeetingRecord& record);
+    // The same row from what a list reads of the meeting.
+    static platform::Json listRow(const MeetingListRow& row);
     static platform::Json detailPayload(const MeetingRecord& record);
 };
 
