@@ -1,0 +1,57 @@
+// One meeting transcript as the moves side uses it for evidence: the meeting
+// key, title, date, start time, people and the turns with stable turn ids.
+#pragma once
+
+#include <cstddef>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "OstrelMarkdownKit/TranscriptDocument.h"
+#include "OstrelPlatform/Json.h"
+
+namespace ostrel {
+
+struct MoveTurn {
+    std::string id{};              // TranscriptTurnID form for built sources
+    std::optional<double> atSec{}; // seconds from the meeting's start
+    std::string speaker{};
+    std::string text{};
+    bool operator==(const MoveTurn&) const = default;
+};
+
+struct MoveSource {
+    std::string id{}; // the meeting key
+    std::string title{};
+    std::string date{};
+    std::optional<std::string> time{}; // "HH:MM" as cut from the start time
+    std::vector<std::string> people{};
+    std::vector<MoveTurn> turns{};
+
+    bool operator==(const MoveSource&) const = default;
+
+    // The document under the meeting key; an override given (empty or not)
+    // replaces the document's value. `time` is the first five user-perceived
+    // characters after the first "T" of startedAt, absent when there is no
+    // "T" or fewer follow. Turns get TranscriptTurnID ids and no time.
+    static MoveSource fromDocument(std::string meetingKey, const TranscriptDocument& document,
+                                   std::optional<std::string> title = std::nullopt,
+                                   std::optional<std::string> date = std::nullopt,
+                                   std::optional<std::vector<std::string>> people = std::nullopt);
+
+    // Speaker and text of every turn, in order.
+    std::vector<TranscriptDocument::Turn> documentTurns() const;
+    // The first turn whose id equals `id` byte for byte.
+    std::optional<size_t> turnIndex(std::string_view id) const;
+};
+
+// Keys are the field names; "atSec" and "time" are left out when absent and
+// read missing or null as absent; the others are required. Decoders throw
+// platform::JsonDecodingError with the key path ("turns[2].speaker").
+platform::Json toJson(const MoveTurn& turn);
+MoveTurn moveTurnFromJson(const platform::Json& json);
+platform::Json toJson(const MoveSource& source);
+MoveSource moveSourceFromJson(const platform::Json& json);
+
+} // namespace ostrel

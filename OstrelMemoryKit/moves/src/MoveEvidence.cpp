@@ -1,0 +1,367 @@
+#include "OstrelMemoryKit/Moves/MoveEvidence.h"
+
+#include <algorithm>
+#include <limits>
+#include <unordered_set>
+
+#include "OstrelMarkdownKit/TurnIdentity.h"
+#include "OstrelMemoryKit/Foundations/ISODate.h"
+#include "OstrelMemoryKit/Moves/MoveLifecycle.h"
+
+namespace ostrel {
+
+namespace {
+
+// An index read from a record may be anything a 64-bit integer holds.
+const Revision* revisionAt(const std::vector<Revision>& revisions, std::optional<int64_t> index) {
+    if (!index || *index < 0 || static_cast<uint64_t>(*index) >= revisions.size()) return nullptr;
+    return &revisions[static_cast<size_t>(*index)];
+}
+
+std::vector<int64_t> anchorsOf(const std::vector<std::string>& claimIds,
+                               const std::unordered_map<std::string, int64_t>& numbers) {
+    std::vector<int64_t> out;
+    for (const std::string& id : claimIds)
+        if (const auto found = numbers.find(id); found != numbers.end()) out.push_back(found->second);
+    return out;
+}
+
+std::string whenText(const Invite& invite) {
+    std::string out = ISODate::shortForm(invite.date);
+    if (invite.time) out += ", " + *invite.time;
+    return out;
+}
+
+struct LineEntry {
+    std::string text;
+    std::string label;
+};
+
+struct LineMap {
+    std::vector<std::string> order;
+    std::unordered_map<std::string, LineEntry> entries;
+};
+
+LineMap lineMap(const Revision& revision) {
+    LineMap map;
+    for (const MoveBlock& block : revision.blocks)
+        for (const MoveLine& line : block.lines)
+            if (map.entries.emplace(line.id, LineEntry{line.text, block.label}).second) map.order.push_back(line.id);
+    return map;
+}
+
+std::unordered_map<std::string, std::string> openItemMap(const Revision& revision) {
+    std::unordered_map<std::string, std::string> out;
+    for (const Unresolved& item : revision.unresolved) out.emplace(item.id, item.text);
+    return out;
+}
+
+constexpr std::string_view openItemsLabel = "Not decided yet";
+
+} // namespace
+
+std::unordered_map<std::string, Claim> MoveEvidence::claimPool(const PreparedMove& move,
+                                                               const std::vector<Revision>& revisions) {
+    std::unordered_map<std::string, Claim> pool;
+    for (const Claim& claim : move.claims) pool[claim.id] = claim;
+    for (const Revision& revision : revisions)
+        for (const Claim& claim : revision.claims) pool[claim.id] = claim;
+    return pool;
+}
+
+ResolvedMove MoveEvidence::resolve(const PreparedMove& move, const MoveState& state, const MoveSources& sources) {
+    ResolvedMove out;
+    out.move = move;
+    out.state = state;
+    const Revision* shown = revisionAt(state.revisions, state.current);
+    out.revision = shown ? *shown : MoveLifecycle::baseRevision(move);
+    const Revision& revision = out.revision;
+
+    const auto pool = claimPool(move, state.revisions);
+    out.invite = revision.invite ? revision.invite : move.invite;
+
+    std::vector<std::string> order;
+    std::unordered_set<std::string> seen;
+    const auto visit = [&](const std::vector<std::string>& ids) {
+        for (const std::string& id : ids)
+            if (pool.contains(id) && seen.insert(id).second) order.push_back(id);
+    };
+    if (out.invite) {
+        visit(out.invite->cites.date);
+        if (out.invite->cites.time) visit(*out.invite->cites.time);
+        visit(out.invite->cites.with);
+    }
+    for (const MoveBlock& block : revision.blocks)
+        for (const MoveLine& line : block.lines) visit(line.claimIds);
+    for (const Unresolved& item : revision.unresolved) visit(item.claimIds);
+
+    std::unordered_map<std::string, int64_t> numbers;
+    for (size_t i = 0; i < order.size(); ++i) {
+        numbers[order[i]] = static_cast<int64_t>(i) + 1;
+        out.claims.push_back(NumberedClaim{.claim = pool.at(order[i]), .n = static_cast<int64_t>(i) + 1});
+    }
+
+    for (const MoveBlock& block : revision.blocks) {
+        ResolvedBlock resolved{.id = block.id, .label = block.label, .lines = {}};
+        for (const MoveLine& line : block.lines) {
+            ResolvedLine shownLine;
+            shownLine.id = line.id;
+            const auto edit = state.edits.find(line.id);
+            shownLine.edited = edit != state.edits.end();
+            shownLine.text = shownLine.edited ? edit->second : line.text;
+            shownLine.baseText = line.text;
+            if (const auto conflict = state.conflicts.find(line.id); conflict != state.conflicts.end())
+                shownLine.conflict = conflict->second;
+            shownLine.claimIds = line.claimIds;
+            shownLine.anchors = anchorsOf(line.claimIds, numbers);
+            resolved.lines.push_back(std::move(shownLine));
+        }
+        out.blocks.push_back(std::move(resolved));
+    }
+
+    if (const Revision* candidate = revisionAt(state.revisions, state.candidate)) out.candidate = *candidate;
+    auto [exchanges, standing] = buildExchanges(out.claims, sources);
+    out.exchanges = std::move(exchanges);
+    out.evidence = standing;
+
+    out.title = revision.title ? *revision.title : move.title;
+    out.recipients = revision.recipients ? revision.recipients : move.recipients;
+    out.due = revision.due ? revision.due : move.due;
+    out.email = move.email;
+    for (const Unresolved& item : revision.unresolved)
+        out.unresolved.push_back(ResolvedUnresolved{
+            .id = item.id, .text = item.text, .claimIds = item.claimIds, .anchors = anchorsOf(item.claimIds, numbers)});
+    if (out.candidate) out.changes = diffRevisions(revision, *out.candidate);
+    if (const auto found = sources.find(move.sourceId); found != sources.end()) out.source = found->second;
+    return out;
+}
+
+std::vector<LineChange> MoveEvidence::diffRevisions(const Revision& from, const Revision& to) {
+    std::vector<LineChange> out;
+    const std::optional<std::string> oldWhen = from.invite ? std::optional(whenText(*from.invite)) : std::nullopt;
+    const std::optional<std::string> newWhen = to.invite ? std::optional(whenText(*to.invite)) : std::nullopt;
+    if (oldWhen != newWhen) {
+        const auto kind = !oldWhen   ? LineChange::Kind::added
+                          : !newWhen ? LineChange::Kind::removed
+                                     : LineChange::Kind::changed;
+        out.push_back(LineChange{
+            .lineId = "invite.when", .blockLabel = "When", .kind = kind, .before = oldWhen, .after = newWhen});
+    }
+
+    const LineMap oldLines = lineMap(from);
+    const LineMap newLines = lineMap(to);
+    for (const std::string& id : newLines.order) {
+        const LineEntry& entry = newLines.entries.at(id);
+        const auto old = oldLines.entries.find(id);
+        if (old == oldLines.entries.end())
+            out.push_back(LineChange{.lineId = id,
+                                     .blockLabel = entry.label,
+                                     .kind = LineChange::Kind::added,
+                                     .before = std::nullopt,
+                                     .after = entry.text});
+        else if (old->second.text != entry.text)
+            out.push_back(LineChange{.lineId = id,
+                                     .blockLabel = entry.label,
+                                     .kind = LineChange::Kind::changed,
+                                     .before = old->second.text,
+                                     .after = entry.text});
+    }
+    for (const std::string& id : oldLines.order)
+        if (!newLines.entries.contains(id)) {
+            const LineEntry& entry = oldLines.entries.at(id);
+            out.push_back(LineChange{.lineId = id,
+                                     .blockLabel = entry.label,
+                                     .kind = LineChange::Kind::removed,
+                                     .before = entry.text,
+                                     .after = std::nullopt});
+        }
+
+    const auto oldItems = openItemMap(from);
+    const auto newItems = openItemMap(to);
+    for (const Unresolved& item : to.unresolved) {
+        const auto old = oldItems.find(item.id);
+        if (old == oldItems.end())
+            out.push_back(LineChange{.lineId = item.id,
+                                     .blockLabel = std::string(openItemsLabel),
+                                     .kind = LineChange::Kind::added,
+                                     .before = std::nullopt,
+                                     .after = item.text});
+        else if (old->second != item.text)
+            out.push_back(LineChange{.lineId = item.id,
+                                     .blockLabel = std::string(openItemsLabel),
+                                     .kind = LineChange::Kind::changed,
+                                     .before = old->second,
+                                     .after = item.text});
+    }
+    for (const Unresolved& item : from.unresolved)
+        if (!newItems.contains(item.id))
+            out.push_back(LineChange{.lineId = item.id,
+                                     .blockLabel = std::string(openItemsLabel),
+                                     .kind = LineChange::Kind::removed,
+                                     .before = item.text,
+                                     .after = std::nullopt});
+    return out;
+}
+
+std::pair<int64_t, int64_t> MoveEvidence::withContext(const MoveSource& source, int64_t first, int64_t last) {
+    const auto count = static_cast<int64_t>(source.turns.size());
+    const auto near = [&](int64_t a, int64_t b) {
+        const auto& x = source.turns[static_cast<size_t>(a)].atSec;
+        const auto& y = source.turns[static_cast<size_t>(b)].atSec;
+        return !x || !y || std::abs(*x - *y) <= contextGapSeconds;
+    };
+    int64_t start = first;
+    int64_t end = last;
+    if (first > 0 && first < count && near(first - 1, first)) start = first - 1;
+    if (last >= 0 && last < count - 1 && near(last + 1, last)) end = last + 1;
+    return {start, end};
+}
+
+std::pair<std::vector<ResolvedExchange>, EvidenceStanding> MoveEvidence::buildExchanges(
+    const std::vector<NumberedClaim>& claims, const MoveSources& sources) {
+    bool stale = false;
+    std::vector<const MoveSource*> sourceOrder;
+    std::unordered_map<std::string, std::vector<Range>> stretches;
+    // The transcript turns of a source, made once per call.
+    std::unordered_map<std::string, std::vector<TranscriptDocument::Turn>> documentTurns;
+
+    for (const NumberedClaim& numbered : claims) {
+        const Claim& claim = numbered.claim;
+        for (const EvidenceRef& ref : claim.refs) {
+            const auto found = sources.find(ref.sourceId);
+            // A source filed under another key than its own id cannot be told
+            // apart from a different meeting: its stretches are left out.
+            if (found == sources.end() || found->second.id != ref.sourceId) continue;
+            const MoveSource& source = found->second;
+            std::vector<int64_t> positions;
+            std::map<std::string, std::set<std::string>> cited;
+            std::set<int64_t> changed;
+            const auto cite = [&](size_t position) {
+                positions.push_back(static_cast<int64_t>(position));
+                cited[source.turns[position].id].insert(claim.id);
+            };
+            for (const std::string& turnId : ref.turnIds) {
+                if (const auto index = source.turnIndex(turnId)) {
+                    cite(*index);
+                    continue;
+                }
+                auto turns = documentTurns.find(source.id);
+                if (turns == documentTurns.end())
+                    turns = documentTurns.emplace(source.id, source.documentTurns()).first;
+                const TranscriptTurnID::Match match = TranscriptTurnID::locate(turnId, turns->second);
+                switch (match.kind) {
+                    case TranscriptTurnID::Match::Kind::exact:
+                    case TranscriptTurnID::Match::Kind::moved:
+                        if (match.index < source.turns.size()) cite(match.index);
+                        break;
+                    case TranscriptTurnID::Match::Kind::stale:
+                        stale = true;
+                        if (match.index < source.turns.size()) {
+                            positions.push_back(static_cast<int64_t>(match.index));
+                            changed.insert(static_cast<int64_t>(match.index));
+                        }
+                        break;
+                    case TranscriptTurnID::Match::Kind::missing: stale = true; break;
+                }
+            }
+            if (positions.empty()) continue;
+            const auto [low, high] = std::minmax_element(positions.begin(), positions.end());
+            const auto [start, end] = withContext(source, *low, *high);
+            auto& list = stretches[source.id];
+            if (list.empty()) sourceOrder.push_back(&source);
+            list.push_back(Range{.sourceId = source.id,
+                                 .start = start,
+                                 .end = end,
+                                 .cited = std::move(cited),
+                                 .changed = std::move(changed),
+                                 .claimIds = {claim.id},
+                                 .earlier = claim.earlier,
+                                 .superseded = claim.superseded});
+        }
+    }
+
+    std::vector<std::pair<const MoveSource*, Range>> kept;
+    for (const MoveSource* source : sourceOrder) {
+        auto& list = stretches[source->id];
+        std::stable_sort(list.begin(), list.end(), [](const Range& a, const Range& b) { return a.start < b.start; });
+        const size_t first = kept.size();
+        for (Range& range : list) {
+            if (kept.size() > first) {
+                Range& last = kept.back().second;
+                if (last.end >= range.start && last.earlier == range.earlier && last.superseded == range.superseded) {
+                    last.end = std::max(last.end, range.end);
+                    last.claimIds.insert(range.claimIds.begin(), range.claimIds.end());
+                    last.changed.insert(range.changed.begin(), range.changed.end());
+                    for (auto& [turnId, ids] : range.cited) last.cited[turnId].insert(ids.begin(), ids.end());
+                    continue;
+                }
+            }
+            kept.emplace_back(source, std::move(range));
+        }
+    }
+
+    std::unordered_map<std::string, int64_t> numbers;
+    for (const NumberedClaim& numbered : claims) numbers[numbered.id()] = numbered.n;
+    const auto numberOf = [&](const std::string& id) {
+        const auto found = numbers.find(id);
+        return found == numbers.end() ? int64_t{0} : found->second;
+    };
+
+    std::vector<ResolvedExchange> exchanges;
+    for (const auto& [source, range] : kept) {
+        ResolvedExchange exchange;
+        exchange.source = *source;
+        exchange.claimIds.assign(range.claimIds.begin(), range.claimIds.end());
+        std::stable_sort(exchange.claimIds.begin(), exchange.claimIds.end(),
+                         [&](const std::string& a, const std::string& b) { return numberOf(a) < numberOf(b); });
+        for (int64_t i = range.start; i <= range.end; ++i) {
+            const MoveTurn& turn = source->turns[static_cast<size_t>(i)];
+            ResolvedTurn resolved{.id = turn.id, .atSec = turn.atSec, .speaker = turn.speaker, .text = turn.text};
+            if (const auto found = range.cited.find(turn.id); found != range.cited.end() && !found->second.empty()) {
+                resolved.cited = true;
+                for (const NumberedClaim& numbered : claims)
+                    if (found->second.contains(numbered.id()) &&
+                        std::find(resolved.claimIds.begin(), resolved.claimIds.end(), numbered.id()) ==
+                            resolved.claimIds.end())
+                        resolved.claimIds.push_back(numbered.id());
+            }
+            resolved.changed = range.changed.contains(i);
+            exchange.turns.push_back(std::move(resolved));
+        }
+        exchange.key = source->id + ":" + source->turns[static_cast<size_t>(range.start)].id + "-" +
+                       source->turns[static_cast<size_t>(range.end)].id;
+        for (const std::string& id : exchange.claimIds)
+            if (const auto found = numbers.find(id); found != numbers.end()) exchange.anchors.push_back(found->second);
+        exchange.earlier = range.earlier;
+        exchange.superseded = range.superseded;
+        exchanges.push_back(std::move(exchange));
+    }
+
+    const auto smallest = [](const ResolvedExchange& exchange) {
+        return exchange.anchors.empty() ? std::numeric_limits<int64_t>::max()
+                                        : *std::min_element(exchange.anchors.begin(), exchange.anchors.end());
+    };
+    std::stable_sort(exchanges.begin(), exchanges.end(), [&](const ResolvedExchange& a, const ResolvedExchange& b) {
+        const int64_t x = smallest(a);
+        const int64_t y = smallest(b);
+        if (x != y) return x < y;
+        return a.key < b.key;
+    });
+    return {std::move(exchanges), stale ? EvidenceStanding::stale : EvidenceStanding::verified};
+}
+
+std::vector<ResolvedExchange> MoveEvidence::exchanges(const std::vector<Claim>& claims, const MoveSources& sources) {
+    std::vector<NumberedClaim> numbered;
+    for (size_t i = 0; i < claims.size(); ++i)
+        numbered.push_back(NumberedClaim{.claim = claims[i], .n = static_cast<int64_t>(i) + 1});
+    return buildExchanges(numbered, sources).first;
+}
+
+std::optional<ResolvedExchange> MoveEvidence::exchange(std::string_view claimId, const ResolvedMove& move) {
+    for (const ResolvedExchange& exchange : move.exchanges)
+        if (std::find(exchange.claimIds.begin(), exchange.claimIds.end(), claimId) != exchange.claimIds.end())
+            return exchange;
+    return std::nullopt;
+}
+
+} // namespace ostrel

@@ -1,0 +1,134 @@
+#include "OstrelMemoryKit/Moves/MoveLibrary.h"
+
+#include <algorithm>
+
+#include "OstrelMemoryKit/Moves/MoveLifecycle.h"
+#include "OstrelMemoryKit/Moves/NextMoveFile.h"
+#include "OstrelMemoryKit/Prepare/PrepareMapping.h"
+
+namespace ostrel {
+
+MoveLibrary::PreparationOf MoveLibrary::readyForAll() {
+    return [](const std::string&) { return Preparation::ready; };
+}
+
+std::vector<ResolvedMove> MoveLibrary::resolve(const std::vector<PrepareSidecar>& sidecars, const Records& records,
+                                               const CorrectionTable& corrections, const MoveSources& sources,
+                                               const PreparationOf& preparation) {
+    std::vector<const PrepareSidecar*> ordered;
+    ordered.reserve(sidecars.size());
+    for (const PrepareSidecar& sidecar : sidecars) ordered.push_back(&sidecar);
+    std::stable_sort(ordered.begin(), ordered.end(), [](const PrepareSidecar* a, const PrepareSidecar* b) {
+        if (a->date != b->date) return a->date > b->date;
+        if (a->preparedAt != b->preparedAt) return a->preparedAt > b->preparedAt;
+        return a->meetingKey < b->meetingKey;
+    });
+
+    static const std::vector<MoveCorrection> none;
+    std::vector<ResolvedMove> out;
+    for (const PrepareSidecar* sidecar : ordered) {
+        const Preparation answer = preparation ? preparation(sidecar->meetingKey) : Preparation::ready;
+        std::vector<PreparedMove> moves =
+            PrepareMapping::moves(sidecar->output, sidecar->meetingKey, sidecar->preparedAtString());
+        std::stable_sort(moves.begin(), moves.end(), [](const PreparedMove& a, const PreparedMove& b) {
+            return a.stance == Stance::stated && b.stance != Stance::stated;
+        });
+        for (const PreparedMove& move : moves) {
+            const auto record = records.find(move.id);
+            MoveState state =
+                record != records.end() ? record->second.state(answer) : MoveLifecycle::initial(move, answer);
+            const auto found = corrections.find(move.id);
+            state = apply(found != corrections.end() ? found->second : none, std::move(state));
+            out.push_back(MoveEvidence::resolve(move, state, sources));
+        }
+    }
+    return out;
+}
+
+MoveLibrary::CorrectionTable MoveLibrary::corrections(const std::vector<std::string>& fileTexts) {
+    CorrectionTable table;
+    for (const std::string& text : fileTexts) {
+        const auto parsed = NextMoveFile::parse(text);
+        if (!parsed) continue;
+        for (const MoveCorrection& correction : parsed->corrections) table[correction.id()].push_back(correction);
+    }
+    return table;
+}
+
+MoveState MoveLibrary::apply(const std::vector<MoveCorrection>& corrections, MoveState state) {
+    for (const MoveCorrection& correction : corrections) {
+        if (correction.id() != state.moveId) continue;
+        if (std::holds_alternative<MoveCorrection::Done>(correction.value)) {
+            state.obligation = Obligation::done;
+            if (!state.doneBy) state.doneBy = DoneBy::you;
+        } else if (std::holds_alternative<MoveCorrection::Discard>(correction.value)) {
+            state.dismissed = true;
+        } else {
+            state.obligation = Obligation::open;
+            state.doneBy.reset();
+            state.dismissed = false;
+        }
+    }
+    return state;
+}
+
+std::vector<ResolvedMove> MoveLibrary::all(const std::vector<ResolvedMove>& moves) {
+    std::vector<ResolvedMove> out;
+    for (const ResolvedMove& move : moves)
+        if (!move.state.dismissed) out.push_back(move);
+    return out;
+}
+
+bool MoveLibrary::isOpen(const ResolvedMove& move) {
+    return !move.state.dismissed && move.state.obligation == Obligation::open;
+}
+
+std::vector<ResolvedMove> MoveLibrary::open(const std::vector<ResolvedMove>& moves) {
+    std::vector<ResolvedMove> out;
+    for (const ResolvedMove& move : moves)
+        if (isOpen(move)) out.push_back(move);
+    return out;
+}
+
+std::optional<ResolvedMove> MoveLibrary::head(const std::vector<ResolvedMove>& moves) {
+    const ResolvedMove* firstOpen = nullptr;
+    for (const ResolvedMove& move : moves) {
+        if (!isOpen(move)) continue;
+        if (move.move.stance == Stance::stated) return move;
+        if (!firstOpen) firstOpen = &move;
+    }
+    if (firstOpen) return *firstOpen;
+    return std::nullopt;
+}
+
+std::map<std::string, std::vector<std::string>> MoveLibrary::byMeeting(const std::vector<ResolvedMove>& moves) {
+    std::map<std::string, std::vector<std::string>> out;
+    for (const ResolvedMove& move : moves) out[move.move.sourceId].push_back(move.move.id);
+    return out;
+}
+
+std::set<std::string> MoveLibrary::servedCommitmentIDs(const std::vector<ResolvedMove>& moves,
+                                                       const std::vector<FollowUpRow>& rows) {
+    std::set<std::string> out;
+    for (const ResolvedMove& move : moves) {
+        if (move.state.dismissed) continue;
+        for (const std::string& id : move.move.commitmentIds) {
+            out.insert(id);
+            for (const FollowUpRow& row : rows) {
+                if (row.id == id) {
+                    if (row.recurrence)
+                        out.insert(row.recurrence->memberIDs.begin(), row.recurrence->memberIDs.end());
+                    else
+                        out.insert(row.id);
+                } else if (row.recurrence &&
+                           std::find(row.recurrence->memberIDs.begin(), row.recurrence->memberIDs.end(), id) !=
+                               row.recurrence->memberIDs.end()) {
+                    out.insert(row.recurrence->memberIDs.begin(), row.recurrence->memberIDs.end());
+                }
+            }
+        }
+    }
+    return out;
+}
+
+} // namespace ostrel

@@ -1,0 +1,100 @@
+#include "OstrelMemoryKit/Moves/MoveSource.h"
+
+#include "MovesJson.h"
+#include "OstrelMarkdownKit/TurnIdentity.h"
+#include "OstrelPlatform/TextBreaks.h"
+
+namespace ostrel {
+
+using namespace moves_json;
+namespace text = platform::text;
+
+MoveSource MoveSource::fromDocument(std::string meetingKey, const TranscriptDocument& document,
+                                    std::optional<std::string> title, std::optional<std::string> date,
+                                    std::optional<std::vector<std::string>> people) {
+    MoveSource source;
+    source.id = std::move(meetingKey);
+    source.title = title ? std::move(*title) : document.title;
+    source.date = date ? std::move(*date) : document.date;
+    source.people = people ? std::move(*people) : document.participants;
+    const std::vector<std::string> ids = TranscriptTurnID::ids(document.turns);
+    const size_t count = std::min(ids.size(), document.turns.size());
+    source.turns.reserve(count);
+    for (size_t i = 0; i < count; ++i)
+        source.turns.push_back(MoveTurn{
+            .id = ids[i], .atSec = std::nullopt, .speaker = document.turns[i].speaker, .text = document.turns[i].text});
+    // "T" is ASCII, so the first byte that is one is the first character.
+    const size_t t = document.startedAt.find('T');
+    if (t != std::string::npos) {
+        const std::string_view rest = std::string_view(document.startedAt).substr(t + 1);
+        if (text::graphemeCount(rest) >= 5) source.time = text::graphemePrefix(rest, 5);
+    }
+    return source;
+}
+
+std::vector<TranscriptDocument::Turn> MoveSource::documentTurns() const {
+    std::vector<TranscriptDocument::Turn> out;
+    out.reserve(turns.size());
+    for (const MoveTurn& turn : turns) {
+        TranscriptDocument::Turn plain;
+        plain.speaker = turn.speaker;
+        plain.text = turn.text;
+        out.push_back(std::move(plain));
+    }
+    return out;
+}
+
+std::optional<size_t> MoveSource::turnIndex(std::string_view id) const {
+    for (size_t i = 0; i < turns.size(); ++i)
+        if (turns[i].id == id) return i;
+    return std::nullopt;
+}
+
+Json toJson(const MoveTurn& turn) {
+    Json out = Json::object();
+    out["id"] = turn.id;
+    json::putOptional(out, "atSec", turn.atSec);
+    out["speaker"] = turn.speaker;
+    out["text"] = turn.text;
+    return out;
+}
+
+MoveTurn moveTurnFromJson(const Json& value) {
+    json::requireObject(value);
+    return MoveTurn{
+        .id = json::requiredString(value, "id"),
+        .atSec = json::optionalDouble(value, "atSec"),
+        .speaker = json::requiredString(value, "speaker"),
+        .text = json::requiredString(value, "text"),
+    };
+}
+
+Json toJson(const MoveSource& source) {
+    Json out = Json::object();
+    out["id"] = source.id;
+    out["title"] = source.title;
+    out["date"] = source.date;
+    json::putOptional(out, "time", source.time);
+    Json people = Json::array();
+    for (const std::string& person : source.people) people.push_back(person);
+    out["people"] = std::move(people);
+    Json turns = Json::array();
+    for (const MoveTurn& turn : source.turns) turns.push_back(toJson(turn));
+    out["turns"] = std::move(turns);
+    return out;
+}
+
+MoveSource moveSourceFromJson(const Json& value) {
+    json::requireObject(value);
+    MoveSource source;
+    source.id = json::requiredString(value, "id");
+    source.title = json::requiredString(value, "title");
+    source.date = json::requiredString(value, "date");
+    source.time = json::optionalString(value, "time");
+    source.people = listOf<std::string>(json::requiredMember(value, "people"), "people",
+                                        [](const Json& item) { return json::asString(item); });
+    source.turns = listOf<MoveTurn>(json::requiredMember(value, "turns"), "turns", moveTurnFromJson);
+    return source;
+}
+
+} // namespace ostrel
