@@ -44,13 +44,13 @@ std::string mirrorURL(std::string_view markdownPath);
 // missing twin is never created.
 
 // Writes a finished payload, which must start with one of aiHeaders().
-bool write(std::string_view payload, const std::string& markdownPath,
+[[nodiscard]] bool write(std::string_view payload, const std::string& markdownPath,
            const platform::FileManager& fileManager = platform::files());
 // Writes free notes as sectionsPayload(notes, now, calendar).
-bool write(std::string_view notes, const std::string& markdownPath, platform::Instant now,
+[[nodiscard]] bool write(std::string_view notes, const std::string& markdownPath, platform::Instant now,
            const platform::Calendar& calendar = platform::Calendar::current(),
            const platform::FileManager& fileManager = platform::files());
 // Removes the machine-written block; false when the file had none.
-bool clear(const std::string& markdownPath, const platform::FileManager& fileManager = platform::files());
+[[nodiscard]] bool clear(const std::string& markdownPath, const platform::FileManager& fileManager = platform::files());
 
 } // namespace ostrel::NotesBlockWriter

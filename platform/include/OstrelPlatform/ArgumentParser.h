@@ -83,7 +83,7 @@ struct CommandDefinition {
 
 enum class CompletionShell { bash, zsh, fish };
 
-struct ParseResult {
+struct [[nodiscard]] ParseResult {
     enum class Kind { run, help, completionScript, usageError };
     Kind kind = Kind::run;
     ParsedArguments arguments;            // run

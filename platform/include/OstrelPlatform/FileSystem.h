@@ -24,7 +24,7 @@ public:
 
 // The outcome of reading a whole file. `missing` is only "no such file";
 // every other failure (permission, I/O, a folder) is `unreadable`.
-struct FileRead {
+struct [[nodiscard]] FileRead {
     enum class Status { ok, missing, unreadable, invalidUTF8 };
     Status status = Status::missing;
     std::string contents;
@@ -79,7 +79,7 @@ public:
     virtual void writeAtomically(const std::string& path, std::string_view data) const;
     // Same, but never replaces an item that exists (or appeared meanwhile):
     // returns false then and writes nothing. Throws FileError on other failures.
-    virtual bool writeAtomicallyNoReplace(const std::string& path, std::string_view data) const;
+    [[nodiscard]] virtual bool writeAtomicallyNoReplace(const std::string& path, std::string_view data) const;
     // Same as writeAtomically, but the file gets exactly `permissions` (such
     // as 0600 for a file only its owner may read), whatever the umask, and
     // is never readable by others while it is written.

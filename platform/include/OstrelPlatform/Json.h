@@ -54,7 +54,7 @@ public:
 // Throws JsonDecodingError(dataCorrupted) when the text is not JSON.
 Json parseJson(std::string_view text);
 // nullopt when the text is not JSON.
-std::optional<Json> tryParseJson(std::string_view text);
+[[nodiscard]] std::optional<Json> tryParseJson(std::string_view text);
 
 // ---- Typed decoding ---------------------------------------------------------------
 // A required key missing or null is an error naming the key; an optional key
