@@ -17,7 +17,7 @@ using Runner = TranscriptImportRunner;
 using Outcome = Runner::Outcome;
 using Format = TranscriptImport::Format;
 
-const char* const kVTT = "WEBVTT\n\n00:01.000 --> 00:02.000\n<v Ann>Hello there</v>\n\n"
+const char* const kCallVTT = "WEBVTT\n\n00:01.000 --> 00:02.000\n<v Ann>Hello there</v>\n\n"
                          "00:02.000 --> 00:03.000\n<v Bob>Hi Ann</v>\n";
 const char* const kSRT = "1\n00:00:01,000 --> 00:00:02,000\nAnn: Hello there\n\n"
                          "2\n00:00:02,000 --> 00:00:03,000\nBob: Hi Ann\n";
@@ -35,7 +35,7 @@ TEST(TranscriptImportBatch, PendingNamesAreTakenUnlessTheyNameTheSource) {
     testing::TempDir dir;
     // Two sources whose first names collide, and a third with the first's file name.
     testing::writeFile(dir / "in/a/call.srt", kSRT);
-    testing::writeFile(dir / "in/b/call.vtt", kVTT);
+    testing::writeFile(dir / "in/b/call.vtt", kCallVTT);
     testing::writeFile(dir / "in/c/call.srt", kSRT);
     auto outcomes = Runner::importFolder(dir / "in", dir / "out", "Memory");
     ASSERT_EQ(outcomes.size(), 3u);
@@ -57,7 +57,7 @@ TEST(TranscriptImportBatch, PendingNamesAreTakenUnlessTheyNameTheSource) {
 
 TEST(TranscriptImportBatch, NewFilesGetTheUmaskedMode) {
     testing::TempDir dir;
-    testing::writeFile(dir / "in/call.vtt", kVTT);
+    testing::writeFile(dir / "in/call.vtt", kCallVTT);
     const mode_t previous = ::umask(027);
     auto outcome = Runner::importFile(dir / "in/call.vtt", dir / "out").outcome;
     ::umask(previous);
