@@ -137,41 +137,58 @@ AgentActivityFeed::AppendResult AgentActivityFeed::append(const Entry& entry, co
                                                           platform::Instant now,
                                                           const platform::Calendar& calendar,
                                                           const platform::FileManager& fileManager) {
-    if (!fileManager.isDirectory(supportDirectory)) return AppendResult::noSupportDirectory;
-    std::string path = fileURL(supportDirectory);
-
-    std::optional<platform::FileLock> lock;
+    PreparedAppend prepared = prepareAppend(entry, supportDirectory, now, calendar, fileManager);
+    if (prepared.result != AppendResult::written) return prepared.result;
     try {
-        lock.emplace(lockPath(path));
-    } catch (const platform::FileError& error) {
-        if (error.code == ENOENT) return AppendResult::noSupportDirectory;
-        // A lock that cannot be taken must not cost the entry; write unserialised.
-    }
-
-    std::vector<Entry> list;
-    platform::FileRead read = fileManager.readBytes(path);
-    if (read.ok()) {
-        list = entries(read.contents);
-    } else if (read.status != platform::FileRead::Status::missing) {
-        return AppendResult::unreadable;
-    }
-    list.push_back(entry);
-    list = capped(std::move(list), now, calendar);
-
-    std::string contents;
-    for (const Entry& kept : list) {
-        std::optional<std::string> line = encodedLine(kept);
-        if (!line) continue;
-        if (!contents.empty()) contents.push_back('\n');
-        contents += *line;
-    }
-    contents.push_back('\n');
-    try {
-        fileManager.writeAtomically(path, contents);
+        fileManager.writeAtomically(prepared.fileURL, prepared.contents);
     } catch (const platform::FileError&) {
         return AppendResult::writeFailed;
     }
     return AppendResult::written;
+}
+
+AgentActivityFeed::PreparedAppend AgentActivityFeed::prepareAppend(const Entry& entry,
+                                                                   const std::string& supportDirectory,
+                                                                   platform::Instant now,
+                                                                   const platform::Calendar& calendar,
+                                                                   const platform::FileManager& fileManager) {
+    PreparedAppend prepared;
+    if (!fileManager.isDirectory(supportDirectory)) {
+        prepared.result = AppendResult::noSupportDirectory;
+        return prepared;
+    }
+    prepared.fileURL = fileURL(supportDirectory);
+
+    try {
+        prepared.lock.emplace(lockPath(prepared.fileURL));
+    } catch (const platform::FileError& error) {
+        if (error.code == ENOENT) {
+            prepared.result = AppendResult::noSupportDirectory;
+            return prepared;
+        }
+        // A lock that cannot be taken must not cost the entry; write unserialised.
+    }
+
+    std::vector<Entry> list;
+    platform::FileRead read = fileManager.readBytes(prepared.fileURL);
+    if (read.ok()) {
+        list = entries(read.contents);
+    } else if (read.status != platform::FileRead::Status::missing) {
+        prepared.result = AppendResult::unreadable;
+        return prepared;
+    }
+    list.push_back(entry);
+    list = capped(std::move(list), now, calendar);
+
+    for (const Entry& kept : list) {
+        std::optional<std::string> line = encodedLine(kept);
+        if (!line) continue;
+        if (!prepared.contents.empty()) prepared.contents.push_back('\n');
+        prepared.contents += *line;
+    }
+    prepared.contents.push_back('\n');
+    prepared.result = AppendResult::written;
+    return prepared;
 }
 
 AgentActivityFeed::Entry AgentActivityFeed::postNotesEntry(const std::optional<std::string>& title,

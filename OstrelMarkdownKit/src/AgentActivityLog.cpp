@@ -105,12 +105,27 @@ AgentActivityLog::RecordResult AgentActivityLog::recordCall(std::string_view too
                                                             platform::Instant now,
                                                             const platform::Calendar& calendar,
                                                             const platform::FileManager& fileManager) {
-    std::optional<platform::FileLock> lock;
+    PreparedRecord prepared = prepareCall(tool, fileURL, now, calendar, fileManager);
+    if (prepared.result != RecordResult::written) return prepared.result;
     try {
-        lock.emplace(fileURL + ".lock");
+        fileManager.writeAtomically(fileURL, prepared.contents);
+    } catch (const std::exception&) {
+        return RecordResult::writeFailed;
+    }
+    return RecordResult::written;
+}
+
+AgentActivityLog::PreparedRecord AgentActivityLog::prepareCall(std::string_view tool, const std::string& fileURL,
+                                                               platform::Instant now,
+                                                               const platform::Calendar& calendar,
+                                                               const platform::FileManager& fileManager) {
+    PreparedRecord prepared;
+    prepared.fileURL = fileURL;
+    try {
+        prepared.lock.emplace(fileURL + ".lock");
     } catch (const platform::FileError& error) {
         // No folder: nothing may be created, not even the lock file.
-        if (error.code == ENOENT) return RecordResult::writeFailed;
+        if (error.code == ENOENT) return prepared;
         // A lock that cannot be taken must not cost the call; write unserialised.
     }
 
@@ -119,7 +134,8 @@ AgentActivityLog::RecordResult AgentActivityLog::recordCall(std::string_view too
     if (read.ok()) {
         log = decode(read.contents).value_or(Log{});
     } else if (read.status != platform::FileRead::Status::missing) {
-        return RecordResult::unreadable;
+        prepared.result = RecordResult::unreadable;
+        return prepared;
     }
     log = pruned(bumped(std::move(log), tool, dayKey(now, calendar)), now, calendar);
 
@@ -133,11 +149,12 @@ AgentActivityLog::RecordResult AgentActivityLog::recordCall(std::string_view too
     options.pretty = false;
     options.escapeSlashes = true;
     try {
-        fileManager.writeAtomically(fileURL, platform::writeJson(object, options));
+        prepared.contents = platform::writeJson(object, options);
     } catch (const std::exception&) {
-        return RecordResult::writeFailed;
+        return prepared;
     }
-    return RecordResult::written;
+    prepared.result = RecordResult::written;
+    return prepared;
 }
 
 } // namespace ostrel

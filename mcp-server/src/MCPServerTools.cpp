@@ -7,6 +7,7 @@
 #include <limits>
 
 #include "OstrelMarkdownKit/AgentActivityFeed.h"
+#include "OstrelMarkdownKit/AgentActivityFiles.h"
 #include "OstrelMarkdownKit/AgentActivityLog.h"
 #include "OstrelMarkdownKit/MarkdownTranscriptParser.h"
 #include "OstrelMarkdownKit/OstrelTranscriptMarker.h"
@@ -175,13 +176,9 @@ Json MCPServer::toolCall(const Json& id, const Json& params) const {
     const bool known = knownTools().count(name) > 0;
     const bool recorded = known && attribution != ActivityAttribution::probe;
 
-    // Counted before running, so failing calls count too.
-    // An activity file that exists but cannot be read is left alone rather
-    // than replaced; say so, since the count is then lost for this call.
-    if (recorded && AgentActivityLog::recordCall(name, AgentActivityLog::fileURL(supportDirectory),
-                                                 clock()) == AgentActivityLog::RecordResult::unreadable)
-        *warnings << "ostrel-mcp: " << AgentActivityLog::fileURL(supportDirectory)
-                  << " exists but cannot be read; this call was not counted\n";
+    // Counted whether or not the call fails, dated when it came in; written
+    // after it ran, together with the feed, so both files cost one flush.
+    const platform::Instant calledAt = recorded ? clock() : platform::Instant{};
     if (!known) {
         return errorResponse(id, kInvalidParams,
                              "Unknown tool: " + name +
@@ -205,7 +202,12 @@ Json MCPServer::toolCall(const Json& id, const Json& params) const {
     Json reply = Json{{"jsonrpc", "2.0"}, {"id", id}, {"result", result}};
 
     const bool failed = result.value("isError", false);
-    if (recorded && !failed) {
+    if (!recorded)
+        return reply;
+    AgentActivityLog::PreparedRecord record =
+        AgentActivityLog::prepareCall(name, AgentActivityLog::fileURL(supportDirectory), calledAt);
+    std::optional<AgentActivityFeed::PreparedAppend> append;
+    if (!failed) {
         AgentActivityFeed::Entry entry;
         entry.tool = name;
         bool feeds = true;
@@ -230,12 +232,18 @@ Json MCPServer::toolCall(const Json& id, const Json& params) const {
             entry.ts = now;
             entry.triggered = attribution == ActivityAttribution::ostrelTriggered;
             entry.client = clientContext->name;
-            if (AgentActivityFeed::append(entry, supportDirectory, now) ==
-                AgentActivityFeed::AppendResult::unreadable)
-                *warnings << "ostrel-mcp: the agent activity feed in " << supportDirectory
-                          << " exists but cannot be read; this call was not added\n";
+            append = AgentActivityFeed::prepareAppend(entry, supportDirectory, now);
         }
     }
+    AgentActivityFiles::writeTogether(&record, append ? &*append : nullptr);
+    // An activity file that exists but cannot be read is left alone rather
+    // than replaced; say so, since the count or the entry is then lost.
+    if (record.result == AgentActivityLog::RecordResult::unreadable)
+        *warnings << "ostrel-mcp: " << AgentActivityLog::fileURL(supportDirectory)
+                  << " exists but cannot be read; this call was not counted\n";
+    if (append && append->result == AgentActivityFeed::AppendResult::unreadable)
+        *warnings << "ostrel-mcp: the agent activity feed in " << supportDirectory
+                  << " exists but cannot be read; this call was not added\n";
     return reply;
 }
 

@@ -75,6 +75,14 @@ StagedWrites::~StagedWrites() {
 }
 
 size_t StagedWrites::stage(const std::string& destination, std::string_view data) {
+    return stage(destination, data, false);
+}
+
+size_t StagedWrites::stageReplacing(const std::string& destination, std::string_view data) {
+    return stage(destination, data, true);
+}
+
+size_t StagedWrites::stage(const std::string& destination, std::string_view data, bool replaces) {
     std::string name = path::lastComponent(destination);
     if (destination.empty() || name == "/" || name == "." || name == "..") {
         fail(destination, destination.empty() ? ENOENT : EISDIR);
@@ -92,8 +100,12 @@ size_t StagedWrites::stage(const std::string& destination, std::string_view data
     int fd = ::mkostemp(temporary.data(), O_CLOEXEC);
     if (fd < 0)
         fail(destination, errno);
+    mode_t mode = static_cast<mode_t>(mode_);
+    struct stat existing {};
+    if (replaces && ::lstat(destination.c_str(), &existing) == 0 && S_ISREG(existing.st_mode))
+        mode = existing.st_mode & 07777;
     int error = writeAll(fd, data);
-    if (error == 0 && ::fchmod(fd, static_cast<mode_t>(mode_)) != 0)
+    if (error == 0 && ::fchmod(fd, mode) != 0)
         error = errno;
     if (::close(fd) != 0 && error == 0)
         error = errno;
@@ -101,7 +113,7 @@ size_t StagedWrites::stage(const std::string& destination, std::string_view data
         ::unlink(temporary.c_str());
         fail(destination, error);
     }
-    files_.push_back(File{destination, std::move(temporary), std::move(folder)});
+    files_.push_back(File{destination, std::move(temporary), std::move(folder), replaces});
     return files_.size() - 1;
 }
 
@@ -134,8 +146,20 @@ void StagedWrites::flush() {
 StagedWrites::Published StagedWrites::rename(size_t index) {
     File& file = files_[index];
     Published result;
-    if (::renameat2(AT_FDCWD, file.temporary.c_str(), AT_FDCWD, file.destination.c_str(), RENAME_NOREPLACE) ==
-        0) {
+    if (file.replaces) {
+        if (::rename(file.temporary.c_str(), file.destination.c_str()) == 0) {
+            file.temporary.clear();
+            result.status = Published::Status::published;
+        } else {
+            int error = errno;
+            result.status = Published::Status::failed;
+            result.reason = FileError(file.destination, error,
+                                      "Could not write '" + file.destination + "': " + describe(error))
+                                .what();
+            discard(index);
+        }
+    } else if (::renameat2(AT_FDCWD, file.temporary.c_str(), AT_FDCWD, file.destination.c_str(),
+                           RENAME_NOREPLACE) == 0) {
         file.temporary.clear();
         result.status = Published::Status::published;
     } else {

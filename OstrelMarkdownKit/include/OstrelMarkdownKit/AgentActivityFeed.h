@@ -9,6 +9,7 @@
 #include <string_view>
 #include <vector>
 
+#include "OstrelPlatform/FileLock.h"
 #include "OstrelPlatform/FileSystem.h"
 #include "OstrelPlatform/Time.h"
 
@@ -67,6 +68,20 @@ struct AgentActivityFeed {
     static AppendResult append(const Entry& entry, const std::string& supportDirectory, platform::Instant now,
                                const platform::Calendar& calendar = platform::Calendar::current(),
                                const platform::FileManager& fileManager = platform::files());
+
+    // append up to the write: the lock stays held by the value and the new
+    // contents wait in it, so the caller can write the feed together with
+    // other files (see AgentActivityFiles). `result` is `written` while the
+    // contents still await their write.
+    struct PreparedAppend {
+        AppendResult result = AppendResult::writeFailed;
+        std::optional<platform::FileLock> lock;
+        std::string fileURL;
+        std::string contents;
+    };
+    static PreparedAppend prepareAppend(const Entry& entry, const std::string& supportDirectory, platform::Instant now,
+                                        const platform::Calendar& calendar = platform::Calendar::current(),
+                                        const platform::FileManager& fileManager = platform::files());
 
     // The entry for notes an agent posted to a meeting.
     static Entry postNotesEntry(const std::optional<std::string>& title, const std::string& path,

@@ -6,9 +6,11 @@
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <optional>
 #include <string>
 #include <string_view>
 
+#include "OstrelPlatform/FileLock.h"
 #include "OstrelPlatform/FileSystem.h"
 #include "OstrelPlatform/Time.h"
 
@@ -57,6 +59,20 @@ struct AgentActivityLog {
     static RecordResult recordCall(std::string_view tool, const std::string& fileURL, platform::Instant now,
                                    const platform::Calendar& calendar = platform::Calendar::current(),
                                    const platform::FileManager& fileManager = platform::files());
+
+    // recordCall up to the write: the lock stays held by the value and the
+    // new contents wait in it, so the caller can write the log together with
+    // other files (see AgentActivityFiles). `result` is `written` while the
+    // contents still await their write.
+    struct PreparedRecord {
+        RecordResult result = RecordResult::writeFailed;
+        std::optional<platform::FileLock> lock;
+        std::string fileURL;
+        std::string contents;
+    };
+    static PreparedRecord prepareCall(std::string_view tool, const std::string& fileURL, platform::Instant now,
+                                      const platform::Calendar& calendar = platform::Calendar::current(),
+                                      const platform::FileManager& fileManager = platform::files());
 };
 
 } // namespace ostrel

@@ -32,6 +32,10 @@ public:
     // Writes `data` to a temporary in `destination`'s folder, which must
     // exist, without flushing it. Returns the file's index. Throws FileError.
     size_t stage(const std::string& destination, std::string_view data);
+    // Same, but the file will replace whatever holds the name when it is
+    // published (a symbolic link itself, never its target), and an existing
+    // regular file's permissions carry over.
+    size_t stageReplacing(const std::string& destination, std::string_view data);
     // The destination and the temporary (which holds the data until published).
     const std::string& destination(size_t index) const { return files_[index].destination; }
     const std::string& temporary(size_t index) const { return files_[index].temporary; }
@@ -39,8 +43,8 @@ public:
     void discard(size_t index);
     size_t size() const { return files_.size(); }
 
-    // Flushes the data, then renames each staged file in stage order with no
-    // replace, then syncs each destination folder once. `keep(index)` is
+    // Flushes the data, then renames each staged file in stage order (with no
+    // replace unless staged replacing), then syncs each destination folder once. `keep(index)` is
     // asked just before each rename and may say no (the file is discarded),
     // so a caller can give up the rest of a group after one failure. Returns
     // one result per staged file.
@@ -65,7 +69,9 @@ private:
         std::string destination;
         std::string temporary; // empty once published or discarded
         std::string folder;
+        bool replaces = false;
     };
+    size_t stage(const std::string& destination, std::string_view data, bool replaces);
     void flush();
     Published rename(size_t index);
     void syncFolders();

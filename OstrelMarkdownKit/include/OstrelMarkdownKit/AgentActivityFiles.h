@@ -1,0 +1,21 @@
+// The two activity files an agent's call rewrites, made durable together:
+// both new contents go to temporaries, one flush covers them, then each takes
+// its name and the support folder is synced once. Each file keeps its own
+// lock (held by its prepared value until the write is done) and outcome.
+#pragma once
+
+#include "OstrelMarkdownKit/AgentActivityFeed.h"
+#include "OstrelMarkdownKit/AgentActivityLog.h"
+
+namespace ostrel {
+
+struct AgentActivityFiles {
+    AgentActivityFiles() = delete;
+
+    // Writes whichever of the prepared updates is given and still `written`;
+    // one whose file cannot be written becomes `writeFailed`, leaving its old
+    // file as it was and the other's write unaffected.
+    static void writeTogether(AgentActivityLog::PreparedRecord* record, AgentActivityFeed::PreparedAppend* append);
+};
+
+} // namespace ostrel

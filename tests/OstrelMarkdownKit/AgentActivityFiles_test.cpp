@@ -1,0 +1,105 @@
+// Tests of writing both activity files in one batch: the same bytes as two
+// separate writes, permissions kept, and one file's failure not costing the
+// other's write.
+#include "OstrelMarkdownKit/AgentActivityFiles.h"
+
+#include <filesystem>
+#include <string>
+
+#include <sys/stat.h>
+
+#include <gtest/gtest.h>
+
+#include "TestSupport.h"
+
+namespace {
+
+using ostrel::AgentActivityFeed;
+using ostrel::AgentActivityFiles;
+using ostrel::AgentActivityLog;
+using ostrel::platform::Calendar;
+using ostrel::platform::Instant;
+using ostrel::testing::at;
+using ostrel::testing::readFile;
+using ostrel::testing::TempDir;
+using ostrel::testing::writeFile;
+
+const Calendar zone("Europe/Berlin");
+
+AgentActivityFeed::Entry entry(Instant ts) {
+    AgentActivityFeed::Entry e;
+    e.ts = ts;
+    e.tool = "search_meetings";
+    e.detail = "pricing/plan";
+    return e;
+}
+
+bool leftoverTemporaries(const std::string& folder) {
+    for (const auto& item : std::filesystem::directory_iterator(folder)) {
+        std::string name = item.path().filename().string();
+        if (name.rfind(".agent-activity", 0) == 0) return true;
+    }
+    return false;
+}
+
+TEST(AgentActivityFiles, WritesTheSameFilesAsSeparateWritesAndKeepsTheirPermissions) {
+    TempDir together;
+    TempDir apart;
+    const Instant now = at("2026-03-04T09:30:00Z");
+    const std::string oldLog = R"({"2026-03-01":{"read_meeting":2}})";
+    const std::string oldFeed = R"({"tool":"read_meeting","triggered":false,"ts":"2026-03-01T08:00:00Z"})"
+                                "\n";
+    for (const TempDir* dir : {&together, &apart}) {
+        writeFile(AgentActivityLog::fileURL(dir->path()), oldLog);
+        writeFile(AgentActivityFeed::fileURL(dir->path()), oldFeed);
+        ASSERT_EQ(::chmod(AgentActivityLog::fileURL(dir->path()).c_str(), 0600), 0);
+    }
+
+    ASSERT_EQ(AgentActivityLog::recordCall("search_meetings", AgentActivityLog::fileURL(apart.path()), now, zone),
+              AgentActivityLog::RecordResult::written);
+    ASSERT_EQ(AgentActivityFeed::append(entry(now), apart.path(), now, zone), AgentActivityFeed::AppendResult::written);
+
+    AgentActivityLog::PreparedRecord record =
+        AgentActivityLog::prepareCall("search_meetings", AgentActivityLog::fileURL(together.path()), now, zone);
+    AgentActivityFeed::PreparedAppend append = AgentActivityFeed::prepareAppend(entry(now), together.path(), now, zone);
+    AgentActivityFiles::writeTogether(&record, &append);
+    EXPECT_EQ(record.result, AgentActivityLog::RecordResult::written);
+    EXPECT_EQ(append.result, AgentActivityFeed::AppendResult::written);
+
+    for (const char* name : {"agent-activity.json", "agent-activity-log.jsonl"})
+        EXPECT_EQ(readFile(together / name), readFile(apart / name)) << name;
+    struct stat st {};
+    ASSERT_EQ(::stat(AgentActivityLog::fileURL(together.path()).c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0600u);
+    EXPECT_FALSE(leftoverTemporaries(together.path()));
+}
+
+TEST(AgentActivityFiles, OneFileThatCannotTakeItsNameLeavesTheOtherWritten) {
+    TempDir support;
+    const Instant now = at("2026-03-04T09:30:00Z");
+    AgentActivityLog::PreparedRecord record =
+        AgentActivityLog::prepareCall("read_meeting", AgentActivityLog::fileURL(support.path()), now, zone);
+    AgentActivityFeed::PreparedAppend append = AgentActivityFeed::prepareAppend(entry(now), support.path(), now, zone);
+    ASSERT_EQ(record.result, AgentActivityLog::RecordResult::written);
+    // A folder with contents takes the log's place after it was read: no
+    // rename can replace it.
+    writeFile(AgentActivityLog::fileURL(support.path()) + "/kept", "x");
+
+    AgentActivityFiles::writeTogether(&record, &append);
+    EXPECT_EQ(record.result, AgentActivityLog::RecordResult::writeFailed);
+    EXPECT_EQ(append.result, AgentActivityFeed::AppendResult::written);
+    EXPECT_EQ(AgentActivityFeed::load(support.path()), std::vector<AgentActivityFeed::Entry>{entry(now)});
+    EXPECT_EQ(readFile(AgentActivityLog::fileURL(support.path()) + "/kept"), "x");
+    EXPECT_FALSE(leftoverTemporaries(support.path()));
+
+    // Results already decided are left as they are and nothing is written.
+    AgentActivityFeed::PreparedAppend unreadable;
+    unreadable.result = AgentActivityFeed::AppendResult::unreadable;
+    unreadable.fileURL = AgentActivityFeed::fileURL(support.path());
+    unreadable.contents = "changed\n";
+    AgentActivityFiles::writeTogether(nullptr, &unreadable);
+    EXPECT_EQ(unreadable.result, AgentActivityFeed::AppendResult::unreadable);
+    EXPECT_EQ(AgentActivityFeed::load(support.path()), std::vector<AgentActivityFeed::Entry>{entry(now)});
+}
+
+} // namespace
