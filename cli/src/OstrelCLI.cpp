@@ -6,15 +6,18 @@
 #include <map>
 #include <system_error>
 
+#include "OstrelCLI/AnswerCommand.h"
 #include "OstrelCLI/AppStateCommand.h"
 #include "OstrelCLI/CLIError.h"
 #include "OstrelCLI/DebugCommands.h"
 #include "OstrelCLI/DictationsCommand.h"
 #include "OstrelCLI/Envelopes.h"
 #include "OstrelCLI/ImportCommand.h"
+#include "OstrelCLI/KeyCommand.h"
 #include "OstrelCLI/MeetingsCommand.h"
 #include "OstrelCLI/SpecCommand.h"
 #include "OstrelCLI/TidyTxtCommand.h"
+#include "OstrelPlatform/Account.h"
 #include "OstrelPlatform/Text.h"
 
 namespace ostrel {
@@ -32,6 +35,7 @@ CommandNode OstrelCLI::configuration() {
         InfoCommand::node(),
         MeetingsCommand::node(),
         DictationsCommand::node(),
+        AnswerCommand::node(),
         AppStateCommand::node(),
         DebugCommands::forceScheduledEndNode(),
         DebugCommands::forceNotificationNode(),
@@ -42,6 +46,7 @@ CommandNode OstrelCLI::configuration() {
         DebugWebEvalCommand::node(),
         TidyTxtCommand::node(),
         ImportCommand::node(),
+        KeyCommand::node(platform::accountFullName),
     };
     return root;
 }

@@ -47,8 +47,9 @@ TEST(OstrelCLIProgram, SpecListsTheCommandsThatExist) {
     }
     const std::vector<std::string> expected = {
         "spec", "info", "meetings list", "meetings get", "meetings update-notes", "dictations list", "dictations get",
-        "app-state", "debug-force-scheduled-end", "debug-force-notification", "debug-force-recording-chip",
-        "debug-capture-window", "debug-route", "debug-web-eval", "tidy-txt", "import", "debug-seed-upcoming"};
+        "answer", "app-state", "debug-force-scheduled-end", "debug-force-notification", "debug-force-recording-chip",
+        "debug-capture-window", "debug-route", "debug-web-eval", "tidy-txt", "import", "moves", "moves render",
+        "key simulate", "key stats", "debug-seed-upcoming"};
     EXPECT_EQ(names, expected);
     EXPECT_NE(run.out.find("pill — kind ∈ upcoming"), std::string::npos) << "dash and element sign as themselves";
     EXPECT_NE(run.out.find(R"(~\/Library\/Application\\ Support\/Ostrel)"), std::string::npos);
@@ -76,6 +77,10 @@ TEST(OstrelCLIProgram, UsageErrorsPrintNothingOnStandardOutput) {
         {{"info", "--verbose"}, "Unknown option '--verbose'", "ostrel-cli info"},
         {{"spec", "extra"}, "Unexpected argument 'extra'", "ostrel-cli spec"},
         {{"meetings", "--db-path", "/x"}, "Unknown option '--db-path'", "ostrel-cli meetings <subcommand>"},
+        {{"answer", "x", "--synthesis"}, "Unknown option '--synthesis'", "ostrel-cli answer"},
+        {{"answer", "x", "--limit", "two"}, "The value 'two' is invalid for '--limit <n>'", "ostrel-cli answer"},
+        {{"key", "simulate", "extra"}, "Unexpected argument 'extra'", "ostrel-cli key simulate"},
+        {{"key", "stats", "--json"}, "Unknown option '--json'", "ostrel-cli key stats"},
     };
     CLIHome home;
     for (const auto& row : rows) {
@@ -93,7 +98,7 @@ TEST(OstrelCLIProgram, HelpGoesToStandardOutputWithStatusZero) {
     CLIHome home;
     const std::vector<std::vector<std::string>> rows = {
         {"--help"}, {"-h"}, {"help"}, {"help", "meetings", "get"}, {"meetings"}, {"dictations"},
-        {"meetings", "get", "--help"}, {"import", "-h"}, {"debug-route", "--help"}};
+        {"meetings", "get", "--help"}, {"import", "-h"}, {"debug-route", "--help"}, {"key"}, {"answer", "--help"}};
     for (const auto& arguments : rows) {
         auto run = home.run(arguments);
         EXPECT_EQ(run.status, 0) << arguments.front();
@@ -101,9 +106,9 @@ TEST(OstrelCLIProgram, HelpGoesToStandardOutputWithStatusZero) {
         EXPECT_NE(run.out.find("USAGE: ostrel-cli"), std::string::npos) << arguments.front();
     }
     auto root = home.run({"--help"});
-    const char* order[] = {"spec", "info", "meetings", "dictations", "app-state", "debug-force-scheduled-end",
+    const char* order[] = {"spec", "info", "meetings", "dictations", "answer", "app-state", "debug-force-scheduled-end",
                            "debug-force-notification", "debug-force-recording-chip", "debug-seed-upcoming",
-                           "debug-capture-window", "debug-route", "debug-web-eval", "tidy-txt", "import"};
+                           "debug-capture-window", "debug-route", "debug-web-eval", "tidy-txt", "import", "key"};
     size_t at = root.out.find("SUBCOMMANDS:");
     for (const char* name : order) {
         size_t next = root.out.find("\n  " + std::string(name) + " ", at);

@@ -1,0 +1,48 @@
+// The walk over a transcripts folder that finds this system's own
+// transcripts: every ".md" file (any case) below the folder, hidden files and
+// folders skipped, the memory folder's skills left out, a link read only
+// through its target and only when that lies inside the folder, every read a
+// regular file that carries the own-file marker. The command-line program and
+// the MCP server both list meetings through it, so they agree on what a
+// meeting is and on its id.
+#pragma once
+
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "OstrelMarkdownKit/TranscriptDocument.h"
+
+namespace ostrel {
+
+struct OwnTranscriptScan {
+    OwnTranscriptScan() = delete;
+
+    // The meeting's id (its standardised path, links not resolved) and its document.
+    using Item = std::pair<std::string, TranscriptDocument>;
+
+    // Calls `visit` with the walk's path and the text of each marked file, in
+    // walk order. False, with no call, when `folder` is no directory (a path
+    // holding NUL counts as none).
+    static bool forEach(const std::string& folder, std::string_view memoryFolderName,
+                        const std::function<void(const std::string& path, std::string&& contents)>& visit);
+
+    // The marked files that parse, newest first: startedAt, else date,
+    // larger first as code points; ties by the larger id. Empty for a folder
+    // that cannot be walked.
+    static std::vector<Item> scan(const std::string& folder, std::string_view memoryFolderName);
+
+    // The stable order of scan().
+    static void sortNewestFirst(std::vector<Item>& items);
+
+    // The link-free absolute path of `path` when it lies inside `folder`
+    // (both with their links resolved), is a ".md" file and is not in the
+    // skills folder; nothing otherwise, and for a path holding NUL.
+    static std::optional<std::string> resolveInside(std::string_view folder, std::string_view path,
+                                                    std::string_view memoryFolderName);
+};
+
+} // namespace ostrel

@@ -1,0 +1,87 @@
+// One walk for every reader of the transcripts folder. Reads never follow a
+// link on their own: a link is read only through its checked target, and a
+// plain entry is opened without following links, so a link that appeared
+// after the walk is refused rather than read.
+#include "OstrelMarkdownKit/OwnTranscriptScan.h"
+
+#include <algorithm>
+
+#include "OstrelMarkdownKit/MarkdownTranscriptParser.h"
+#include "OstrelMarkdownKit/OstrelTranscriptMarker.h"
+#include "OstrelMarkdownKit/SkillsFolder.h"
+#include "OstrelPlatform/FileSystem.h"
+#include "OstrelPlatform/Paths.h"
+#include "OstrelPlatform/Text.h"
+
+namespace ostrel {
+
+namespace path = platform::path;
+namespace text = platform::text;
+
+namespace {
+
+bool hasMarkdownExtension(std::string_view filePath) { return text::lowercased(path::extension(filePath)) == "md"; }
+
+bool holdsNul(std::string_view value) { return value.find('\0') != std::string_view::npos; }
+
+const std::string& sortKey(const OwnTranscriptScan::Item& item) {
+    return item.second.startedAt.empty() ? item.second.date : item.second.startedAt;
+}
+
+} // namespace
+
+std::optional<std::string> OwnTranscriptScan::resolveInside(std::string_view folder, std::string_view candidatePath,
+                                                            std::string_view memoryFolderName) {
+    // The operating system would cut the path at the NUL and open something else.
+    if (holdsNul(folder) || holdsNul(candidatePath)) return std::nullopt;
+    const std::string root = path::resolvingSymlinks(path::standardized(path::absolute(folder)));
+    const std::string candidate = path::resolvingSymlinks(path::standardized(path::absolute(candidatePath)));
+    if (!path::isInside(candidate, root) || !hasMarkdownExtension(candidate) ||
+        SkillsFolder::holds(candidate, memoryFolderName)) {
+        return std::nullopt;
+    }
+    return candidate;
+}
+
+bool OwnTranscriptScan::forEach(const std::string& folder, std::string_view memoryFolderName,
+                                const std::function<void(const std::string& path, std::string&& contents)>& visit) {
+    const platform::FileManager& fileManager = platform::files();
+    if (holdsNul(folder) || !fileManager.isDirectory(folder)) return false;
+    for (const platform::WalkEntry& entry : fileManager.walk(folder)) {
+        if (entry.isDirectory || !hasMarkdownExtension(entry.path)) continue;
+        if (SkillsFolder::holds(entry.path, memoryFolderName)) continue;
+        std::string readPath = entry.path;
+        if (entry.isSymlink) {
+            std::optional<std::string> target = resolveInside(folder, entry.path, memoryFolderName);
+            if (!target) continue;
+            readPath = std::move(*target);
+        }
+        platform::FileRead read = fileManager.readUTF8NoFollow(readPath);
+        if (!read.ok() || !OstrelTranscriptMarker::declares(read.contents)) continue;
+        visit(entry.path, std::move(read.contents));
+    }
+    return true;
+}
+
+std::vector<OwnTranscriptScan::Item> OwnTranscriptScan::scan(const std::string& folder,
+                                                             std::string_view memoryFolderName) {
+    std::vector<Item> items;
+    forEach(folder, memoryFolderName, [&](const std::string& entryPath, std::string&& contents) {
+        std::optional<TranscriptDocument> document = MarkdownTranscriptParser::parse(contents);
+        if (document) items.emplace_back(path::standardized(entryPath), std::move(*document));
+    });
+    sortNewestFirst(items);
+    return items;
+}
+
+void OwnTranscriptScan::sortNewestFirst(std::vector<Item>& items) {
+    // Plain string order on ISO dates and times is time order; the id makes it total.
+    std::stable_sort(items.begin(), items.end(), [](const Item& a, const Item& b) {
+        const std::string& keyA = sortKey(a);
+        const std::string& keyB = sortKey(b);
+        if (keyA != keyB) return keyA > keyB;
+        return a.first > b.first;
+    });
+}
+
+} // namespace ostrel

@@ -1,0 +1,286 @@
+// answer: check the question, find and scan the folder, then read a skill ask
+// or plan, rank and cite a plain one. The envelope is the only output of a
+// plain ask; a skill ask's lines come first unless --json.
+#include "OstrelCLI/AnswerCommand.h"
+
+#include <algorithm>
+#include <set>
+#include <utility>
+
+#include "OstrelAnswerKit/AskContext.h"
+#include "OstrelAnswerKit/AskIntentRouter.h"
+#include "OstrelAnswerKit/ExtractiveFloor.h"
+#include "OstrelAnswerKit/SkillRequestReader.h"
+#include "OstrelCLI/AnswerFolderResolver.h"
+#include "OstrelCLI/CLIError.h"
+#include "OstrelCLI/Envelopes.h"
+#include "OstrelMarkdownKit/AnswerScope.h"
+#include "OstrelMarkdownKit/QueryTokenizer.h"
+#include "OstrelMarkdownKit/RankedTranscriptSearch.h"
+#include "OstrelMarkdownKit/ScopingPolicy.h"
+#include "OstrelMarkdownKit/TimeScopeParser.h"
+#include "OstrelPlatform/FileSystem.h"
+#include "OstrelPlatform/Text.h"
+#include "OstrelPlatform/Time.h"
+
+namespace ostrel {
+
+using platform::ArgumentDefinition;
+using platform::Json;
+using platform::ParsedArguments;
+namespace text = platform::text;
+
+namespace {
+
+using Item = OwnTranscriptScan::Item;
+using Hit = RankedTranscriptSearch::AnswerHit<std::string>;
+
+constexpr const char* commandName = "ostrel-cli answer";
+constexpr int64_t snippetCap = 8;
+constexpr int64_t commitmentCap = 12;
+
+Json stringArray(const std::vector<std::string>& values) {
+    Json array = Json::array();
+    for (const auto& value : values) array.push_back(value);
+    return array;
+}
+
+bool listsWhenNothingMatches(AskIntent intent) {
+    return intent == AskIntent::plan || intent == AskIntent::myCommitments || intent == AskIntent::owedToMe;
+}
+
+void runSkillAsk(const ParsedArguments& parsed, const CLIContext& context, CommandIO& io, const std::string& question,
+                 const SkillRequestReader::Split& split, const std::string& folder, const std::vector<Item>& documents,
+                 const std::optional<std::string>& userName, platform::Instant now,
+                 const platform::Calendar& calendar) {
+    std::vector<AskMeeting> pool;
+    pool.reserve(documents.size());
+    for (const auto& [id, document] : documents) pool.emplace_back(id, document, folder);
+    AskViewContext view;
+    view.place = AskPlace::recent;
+    view.today = AskContext::day(now, calendar);
+    AskRead read = AskContext::read(question, view, pool, AnswerScope::all(), {}, userName.value_or(""), std::nullopt,
+                                    now, calendar);
+
+    AnswerCommand::SkillReadPayload payload;
+    payload.question = question;
+    payload.skill = split.command;
+    payload.request = split.request;
+    payload.named = read.named();
+    payload.phrases = read.phrases;
+    payload.person = read.person;
+    payload.unmatched = read.unmatched;
+    payload.saidBack = read.saidBack();
+    payload.statement = read.statement;
+    for (const auto& id : read.material) {
+        auto found =
+            std::find_if(documents.begin(), documents.end(), [&](const Item& item) { return item.first == id; });
+        if (found != documents.end())
+            payload.meetings.push_back({found->first, found->second.title, found->second.date});
+    }
+
+    if (!parsed.flag("json")) {
+        std::string lines = "/" + split.command + "  " +
+                            (payload.named ? "the ask names what to read" : "where you are decides") + "\n";
+        if (payload.saidBack) lines += *payload.saidBack + "\n";
+        for (const auto& meeting : payload.meetings) {
+            lines += meeting.date + "  " + meeting.title + "  " + meeting.path + "\n";
+        }
+        if (payload.meetings.empty() && !payload.saidBack) lines += "no meetings on file to read\n";
+        io.out.write(lines);
+    }
+    emitSuccess(io, commandName, payload.toJson(), context.databaseURL);
+}
+
+void runPlainAsk(const CLIContext& context, CommandIO& io, const std::string& question, int64_t limit,
+                 const std::vector<Item>& documents, const std::optional<std::string>& userName, platform::Instant now,
+                 const platform::Calendar& calendar) {
+    TimeScopeParser::Parse timeScope = TimeScopeParser::parse(question, now, calendar);
+    AskPlan plan = AskIntentRouter::route(timeScope.strippedQuestion, timeScope.horizonDays, !timeScope.scope.isAll());
+
+    AnswerCommand::AnswerPayload payload;
+    payload.question = question;
+    payload.intent = std::string(rawValue(plan.intent));
+    payload.tier = std::string(rawValue(plan.tier));
+    payload.shape = std::string(rawValue(plan.shape));
+    payload.horizonDays = timeScope.horizonDays;
+
+    AnswerScope scope = timeScope.scope;
+    if (plan.windowDays >= 1) {
+        ScopingPolicy::Window window = ScopingPolicy::windowOfDays(plan.windowDays, now, calendar);
+        scope = timeScope.scope.merging(window.scope());
+        payload.window = AnswerCommand::Window{window.from, window.to, window.days};
+    }
+
+    std::vector<std::string> aliases;
+    if (userName && !userName->empty()) aliases.push_back(*userName);
+    aliases.emplace_back("Me");
+    aliases.emplace_back("You");
+
+    RankedTranscriptSearch::AnswerRankOptions options;
+    options.useIDF = true;
+    options.tfSaturationK = 1.5;
+    options.recencyHalfLifeDays = static_cast<double>(plan.recencyHalfLifeDays);
+    if (plan.participation) options.participation = RankedTranscriptSearch::ParticipationBoost{aliases, 0.6, 2};
+    options.unmatchedMassLimit = 0.5;
+    options.now = now;
+
+    payload.keywords = QueryTokenizer::keywords(timeScope.strippedQuestion);
+    RankedTranscriptSearch::ScopedAnswerResult ranked =
+        RankedTranscriptSearch::answerRank(documents, timeScope.strippedQuestion, scope, options);
+    const size_t cut = static_cast<size_t>(std::max<int64_t>(limit, 1));
+    payload.scannedCount = ranked.scannedCount;
+    payload.totalMatched = ranked.totalMatched();
+    std::vector<Hit> hits = std::move(ranked.hits);
+    if (hits.size() > cut) hits.resize(cut);
+
+    // Only computed when needed: the scope's documents for the fallback and the floor.
+    std::optional<std::vector<Item>> admitted;
+    auto admittedDocuments = [&]() -> const std::vector<Item>& {
+        if (!admitted) admitted = AnswerScope::apply(scope, documents);
+        return *admitted;
+    };
+
+    if (hits.empty() && listsWhenNothingMatches(plan.intent)) {
+        std::vector<const Item*> newest;
+        for (const Item& item : admittedDocuments()) newest.push_back(&item);
+        std::stable_sort(newest.begin(), newest.end(),
+                         [](const Item* a, const Item* b) { return a->second.date > b->second.date; });
+        if (newest.size() > cut) newest.resize(cut);
+        for (const Item* item : newest) hits.push_back(Hit{item->first, item->second, 0, {}, 0});
+        payload.totalMatched = static_cast<int64_t>(admittedDocuments().size());
+    }
+
+    for (const Hit& hit : hits) {
+        payload.sources.push_back({hit.id, hit.document.title, hit.document.date, hit.document.participants,
+                                   hit.matchedKeywords, hit.match.snippets});
+    }
+
+    if (hits.empty()) {
+        payload.note = AnswerCommand::noSourceNote;
+    } else if (plan.shape == AnswerShape::prose) {
+        payload.note = AnswerCommand::proseNote;
+    } else {
+        std::vector<RetrievedCitation> citations;
+        std::set<std::string> cited;
+        for (const Hit& hit : hits) {
+            citations.push_back(
+                {hit.id, hit.document.title, hit.document.date, hit.document.participants, hit.match.snippets});
+            cited.insert(hit.id);
+        }
+        // The floor quotes only the documents its citations name; handing it
+        // the rest of the scope would only copy them.
+        std::vector<Item> quoted;
+        for (const Item& item : admittedDocuments()) {
+            if (cited.count(item.first) != 0) quoted.push_back(item);
+        }
+        ExtractiveFloor floor(aliases, quoted, snippetCap, commitmentCap);
+        payload.floor = floor.markdown(citations, plan.shape, plan.intent);
+    }
+    emitSuccess(io, commandName, payload.toJson(), context.databaseURL);
+}
+
+void runAnswer(const ParsedArguments& parsed, const CLIContext& context, CommandIO& io) {
+    const std::string question(text::trimWhitespaceAndNewlines(parsed.string("question")));
+    if (question.empty()) {
+        throw CLIError::invalidInput("The question is empty.",
+                                     R"(ostrel-cli answer "what did we decide about pricing")");
+    }
+    const std::string folder = AnswerFolderResolver::resolve(context.supportDirectory);
+    // A path holding NUL would name some other file to the operating system.
+    if (folder.find('\0') != std::string::npos || !platform::files().isDirectory(folder)) {
+        throw CLIError::notFound("Transcript folder not found at " + folder + ".",
+                                 "Record a meeting in Ostrel, or pass --support-dir to point at the right data "
+                                 "directory.");
+    }
+    const std::vector<Item> documents =
+        AnswerFolderResolver::scan(folder, AnswerFolderResolver::memoryFolderName(context.supportDirectory));
+
+    const platform::Calendar calendar = platform::Calendar::current();
+    platform::Instant now = platform::now();
+    if (auto given = parsed.optionalString("now"); given && !given->empty()) {
+        std::optional<platform::Instant> day = platform::parseDate(*given, "yyyy-MM-dd", calendar);
+        if (!day) {
+            throw CLIError::invalidInput("--now must be YYYY-MM-DD, got " + *given + ".",
+                                         "ostrel-cli answer \"\u2026\" --now 2026-08-21");
+        }
+        now = calendar.startOfDay(*day).advanced(12 * 3600);
+    }
+    const std::optional<std::string> userName = AnswerFolderResolver::userName(context.supportDirectory);
+
+    if (std::optional<SkillRequestReader::Split> split = SkillRequestReader::split(question)) {
+        runSkillAsk(parsed, context, io, question, *split, folder, documents, userName, now, calendar);
+        return;
+    }
+    runPlainAsk(context, io, question, parsed.integer("limit"), documents, userName, now, calendar);
+}
+
+} // namespace
+
+Json AnswerCommand::AnswerPayload::toJson() const {
+    Json object = Json::object();
+    object["question"] = question;
+    object["keywords"] = stringArray(keywords);
+    object["intent"] = intent;
+    object["tier"] = tier;
+    object["shape"] = shape;
+    if (horizonDays) object["horizonDays"] = *horizonDays;
+    if (window) object["window"] = Json{{"from", window->from}, {"to", window->to}, {"days", window->days}};
+    object["scannedCount"] = scannedCount;
+    object["totalMatched"] = totalMatched;
+    Json rows = Json::array();
+    for (const Source& source : sources) {
+        rows.push_back(Json{{"path", source.path},
+                            {"title", source.title},
+                            {"date", source.date},
+                            {"participants", stringArray(source.participants)},
+                            {"matchedKeywords", source.matchedKeywords},
+                            {"snippets", stringArray(source.snippets)}});
+    }
+    object["sources"] = rows;
+    if (floor) object["floor"] = *floor;
+    if (note) object["note"] = *note;
+    object["schemaVersion"] = schemaVersion;
+    return object;
+}
+
+Json AnswerCommand::SkillReadPayload::toJson() const {
+    Json object = Json::object();
+    object["question"] = question;
+    object["skill"] = skill;
+    object["request"] = request;
+    object["place"] = place;
+    object["named"] = named;
+    object["phrases"] = stringArray(phrases);
+    if (person) object["person"] = *person;
+    object["unmatched"] = stringArray(unmatched);
+    if (saidBack) object["saidBack"] = *saidBack;
+    object["statement"] = statement;
+    object["count"] = static_cast<int64_t>(meetings.size());
+    Json rows = Json::array();
+    for (const SkillMeeting& meeting : meetings) {
+        rows.push_back(Json{{"path", meeting.path}, {"title", meeting.title}, {"date", meeting.date}});
+    }
+    object["meetings"] = rows;
+    object["schemaVersion"] = schemaVersion;
+    return object;
+}
+
+CommandNode AnswerCommand::node() {
+    return leafCommand(
+        "answer",
+        "Answer a question from your meetings \u2014 the plan (intent \u00b7 window), ranked cited sources, and the "
+        "extractive floor (cited list, no model). Model answers come from your Claude or Ostrel in the app. An ask "
+        "that starts with a skill's command (\"/slack-recap my last 3 Quarrow meetings\") prints the meetings that "
+        "skill ask would read, and says back any word no meeting on file has.",
+        {ArgumentDefinition::positional("question", "question", "The question to ask across your meetings."),
+         ArgumentDefinition::option("limit", "n", "Max meetings to cite (default 5).",
+                                    ArgumentDefinition::ValueType::integer, "5"),
+         ArgumentDefinition::option("now", "date", "Evaluate as if today were this date (YYYY-MM-DD). Testing aid."),
+         ArgumentDefinition::flag("json", "Print the JSON envelope only (no table)."),
+         // Agents have been shown this flag; answers are extractive with or without it.
+         ArgumentDefinition::flag("no-synthesis", "Accepted and ignored: answers are always extractive.")},
+        runAnswer);
+}
+
+} // namespace ostrel
