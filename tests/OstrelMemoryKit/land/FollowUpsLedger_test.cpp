@@ -3,8 +3,12 @@
 
 #include <gtest/gtest.h>
 
+#include "LandTestSupport.h"
+
 namespace ostrel {
 namespace {
+
+using land_test::ids;
 
 FollowUpRow row(std::string id, std::string whoKey, CommitmentDirection direction = CommitmentDirection::userOwes) {
     return {.id = std::move(id),
@@ -13,12 +17,6 @@ FollowUpRow row(std::string id, std::string whoKey, CommitmentDirection directio
             .who = "Who",
             .whoKey = whoKey,
             .said = "2025-03-01"};
-}
-
-std::vector<std::string> ids(const std::vector<FollowUpRow>& rows) {
-    std::vector<std::string> out;
-    for (const auto& r : rows) out.push_back(r.id);
-    return out;
 }
 
 std::vector<std::string> ids(const std::vector<LandOpenFollowUp>& rows) {

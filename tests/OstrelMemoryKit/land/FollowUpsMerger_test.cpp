@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include "LandTestSupport.h"
+
 #include <map>
 
 #include "OstrelMemoryKit/Foundations/EngineIdentifiers.h"
@@ -13,9 +15,10 @@
 namespace ostrel {
 namespace {
 
+using land_test::today;
+
 using Detail = FollowUpsMerger::detail;
 using Dir = CommitmentDirection;
-const std::string today = "2026-03-10";
 
 LandCommitment promise(std::string what, Dir direction = Dir::userOwes, std::string whoKey = "name:mirel valdt",
                        std::optional<std::string> due = std::nullopt) {

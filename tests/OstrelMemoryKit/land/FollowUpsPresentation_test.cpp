@@ -3,12 +3,16 @@
 
 #include <gtest/gtest.h>
 
+#include "LandTestSupport.h"
+
 namespace ostrel {
 namespace {
 
+using land_test::ids;
+using land_test::today;
+
 using P = FollowUpsPresentation;
 using Pill = P::StatusPill;
-const std::string today = "2026-03-10";
 
 FollowUpRow row(std::string id, FollowUpRow::Status status = FollowUpRow::Live{},
                 std::optional<std::string> due = std::nullopt, std::string said = "2026-03-01") {
@@ -18,12 +22,6 @@ FollowUpRow row(std::string id, FollowUpRow::Status status = FollowUpRow::Live{}
             .said = std::move(said),
             .due = std::move(due),
             .status = std::move(status)};
-}
-
-std::vector<std::string> ids(const std::vector<FollowUpRow>& rows) {
-    std::vector<std::string> out;
-    for (const auto& r : rows) out.push_back(r.id);
-    return out;
 }
 
 TEST(FollowUpsPresentationTest, ByTime) {

@@ -4,11 +4,15 @@
 
 #include <gtest/gtest.h>
 
+#include "LandTestSupport.h"
+
 #include <string>
 #include <vector>
 
 namespace ostrel {
 namespace {
+
+using land_test::annAliases;
 
 using SeriesRules::File;
 using SeriesRules::Meeting;
@@ -24,10 +28,6 @@ File file(std::string id, std::string title, std::string date, Strings participa
                 .startedAt = std::move(start),
                 .calendarEventID = std::move(event),
                 .participants = std::move(participants)};
-}
-
-PersonAliases annAliases() {
-    return PersonAliases({PersonIdentity("email:ann@acme.com", {"name:ann lee", "name:annie"}, "Ann Lee")});
 }
 
 std::vector<Meeting> poolOf(const std::vector<File>& files) { return SeriesRules::pool(files, kUser, annAliases()); }

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include "LandTestSupport.h"
+
 #include <algorithm>
 #include <random>
 #include <string>
@@ -11,6 +13,8 @@
 
 namespace ostrel {
 namespace {
+
+using land_test::annAliases;
 
 using Series = DetectedThread::Series;
 
@@ -28,10 +32,6 @@ std::vector<std::string> keysOf(const std::vector<DetectedThread>& threads) {
     std::vector<std::string> out;
     for (const DetectedThread& thread : threads) out.push_back(thread.key);
     return out;
-}
-
-PersonAliases annAliases() {
-    return PersonAliases({PersonIdentity("email:ann@acme.com", {"name:ann lee", "name:annie"}, "Ann Lee")});
 }
 
 TEST(ThreadDetectorTest, NormalizeTitleKeepsOnlyTheDistinctiveWords) {
