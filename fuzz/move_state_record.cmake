@@ -1,0 +1,1 @@
+ostrel_fuzz_target(move_state_record ${CMAKE_CURRENT_SOURCE_DIR}/move_state_record.cpp OstrelMemoryMoves)

@@ -1,0 +1,1 @@
+ostrel_fuzz_target(next_move_file ${CMAKE_CURRENT_SOURCE_DIR}/next_move_file.cpp OstrelMemoryMoves)
