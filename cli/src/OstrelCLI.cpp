@@ -15,6 +15,7 @@
 #include "OstrelCLI/ImportCommand.h"
 #include "OstrelCLI/KeyCommand.h"
 #include "OstrelCLI/MeetingsCommand.h"
+#include "OstrelCLI/MovesCommand.h"
 #include "OstrelCLI/SpecCommand.h"
 #include "OstrelCLI/TidyTxtCommand.h"
 #include "OstrelPlatform/Account.h"
@@ -46,6 +47,7 @@ CommandNode OstrelCLI::configuration() {
         DebugWebEvalCommand::node(),
         TidyTxtCommand::node(),
         ImportCommand::node(),
+        MovesCommand::node(),
         KeyCommand::node(platform::accountFullName),
     };
     return root;
@@ -69,14 +71,11 @@ int OstrelCLI::run(const std::vector<std::string>& rawArguments, CommandIO& io) 
 
     switch (parsed.kind) {
         case platform::ParseResult::Kind::help:
-        case platform::ParseResult::Kind::completionScript:
-            io.out.write(parsed.text);
-            return 0;
+        case platform::ParseResult::Kind::completionScript: io.out.write(parsed.text); return 0;
         case platform::ParseResult::Kind::usageError:
             io.err.write(parser.usageErrorText(parsed.commandPath, parsed.message));
             return platform::ArgumentParser::usageErrorStatus;
-        case platform::ParseResult::Kind::run:
-            break;
+        case platform::ParseResult::Kind::run: break;
     }
 
     std::string key;
@@ -112,8 +111,9 @@ int OstrelCLI::main(int argc, char** argv) {
     int status = run(arguments, io);
     // An envelope that never reached standard output is no success.
     if (out.writeError() != 0) {
-        err.write(platform::ArgumentParser::errorText(
-            "Could not write to standard output: " + std::error_code(out.writeError(), std::generic_category()).message()));
+        err.write(
+            platform::ArgumentParser::errorText("Could not write to standard output: " +
+                                                std::error_code(out.writeError(), std::generic_category()).message()));
         if (status == 0) status = platform::ArgumentParser::failureStatus;
     }
     return status;

@@ -45,11 +45,28 @@ TEST(OstrelCLIProgram, SpecListsTheCommandsThatExist) {
         EXPECT_TRUE(row.contains("usage") && row.contains("summary") && row.contains("examples"));
         EXPECT_GE(row["examples"].size(), 1u);
     }
-    const std::vector<std::string> expected = {
-        "spec", "info", "meetings list", "meetings get", "meetings update-notes", "dictations list", "dictations get",
-        "answer", "app-state", "debug-force-scheduled-end", "debug-force-notification", "debug-force-recording-chip",
-        "debug-capture-window", "debug-route", "debug-web-eval", "tidy-txt", "import", "moves", "moves render",
-        "key simulate", "key stats", "debug-seed-upcoming"};
+    const std::vector<std::string> expected = {"spec",
+                                               "info",
+                                               "meetings list",
+                                               "meetings get",
+                                               "meetings update-notes",
+                                               "dictations list",
+                                               "dictations get",
+                                               "answer",
+                                               "app-state",
+                                               "debug-force-scheduled-end",
+                                               "debug-force-notification",
+                                               "debug-force-recording-chip",
+                                               "debug-capture-window",
+                                               "debug-route",
+                                               "debug-web-eval",
+                                               "tidy-txt",
+                                               "import",
+                                               "moves",
+                                               "moves render",
+                                               "key simulate",
+                                               "key stats",
+                                               "debug-seed-upcoming"};
     EXPECT_EQ(names, expected);
     EXPECT_NE(run.out.find("pill — kind ∈ upcoming"), std::string::npos) << "dash and element sign as themselves";
     EXPECT_NE(run.out.find(R"(~\/Library\/Application\\ Support\/Ostrel)"), std::string::npos);
@@ -63,13 +80,18 @@ TEST(OstrelCLIProgram, UsageErrorsPrintNothingOnStandardOutput) {
     };
     const std::vector<Row> rows = {
         {{"bogus"}, "Unknown subcommand 'bogus'", "ostrel-cli <subcommand>"},
-        {{"meetings", "get", "abc"}, "The value 'abc' is invalid for '<id>'",
+        {{"meetings", "get", "abc"},
+         "The value 'abc' is invalid for '<id>'",
          "ostrel-cli meetings get <id> [--db-path <path>] [--support-dir <dir>]"},
         {{"meetings", "get"}, "Missing expected argument '<id>'", "ostrel-cli meetings get"},
-        {{"meetings", "list", "--limit", "99999999999999999999"}, "The value '99999999999999999999' is invalid for '--limit <n>'",
+        {{"meetings", "list", "--limit", "99999999999999999999"},
+         "The value '99999999999999999999' is invalid for '--limit <n>'",
          "ostrel-cli meetings list"},
-        {{"meetings", "update-notes", "42"}, "Use exactly one of --stdin or --file.", "ostrel-cli meetings update-notes"},
-        {{"meetings", "update-notes", "42", "--stdin", "--file", "notes.md"}, "Use exactly one of --stdin or --file.",
+        {{"meetings", "update-notes", "42"},
+         "Use exactly one of --stdin or --file.",
+         "ostrel-cli meetings update-notes"},
+        {{"meetings", "update-notes", "42", "--stdin", "--file", "notes.md"},
+         "Use exactly one of --stdin or --file.",
          "ostrel-cli meetings update-notes"},
         {{"app-state", "--timeout", "-1"}, "Missing value for '--timeout <seconds>'", "ostrel-cli app-state"},
         {{"import"}, "Missing expected argument '<path>'", "ostrel-cli import"},
@@ -96,9 +118,19 @@ TEST(OstrelCLIProgram, UsageErrorsPrintNothingOnStandardOutput) {
 
 TEST(OstrelCLIProgram, HelpGoesToStandardOutputWithStatusZero) {
     CLIHome home;
-    const std::vector<std::vector<std::string>> rows = {
-        {"--help"}, {"-h"}, {"help"}, {"help", "meetings", "get"}, {"meetings"}, {"dictations"},
-        {"meetings", "get", "--help"}, {"import", "-h"}, {"debug-route", "--help"}, {"key"}, {"answer", "--help"}};
+    const std::vector<std::vector<std::string>> rows = {{"--help"},
+                                                        {"-h"},
+                                                        {"help"},
+                                                        {"help", "meetings", "get"},
+                                                        {"meetings"},
+                                                        {"dictations"},
+                                                        {"meetings", "get", "--help"},
+                                                        {"import", "-h"},
+                                                        {"debug-route", "--help"},
+                                                        {"key"},
+                                                        {"answer", "--help"},
+                                                        {"moves", "--help"},
+                                                        {"moves", "render", "-h"}};
     for (const auto& arguments : rows) {
         auto run = home.run(arguments);
         EXPECT_EQ(run.status, 0) << arguments.front();
@@ -106,9 +138,23 @@ TEST(OstrelCLIProgram, HelpGoesToStandardOutputWithStatusZero) {
         EXPECT_NE(run.out.find("USAGE: ostrel-cli"), std::string::npos) << arguments.front();
     }
     auto root = home.run({"--help"});
-    const char* order[] = {"spec", "info", "meetings", "dictations", "answer", "app-state", "debug-force-scheduled-end",
-                           "debug-force-notification", "debug-force-recording-chip", "debug-seed-upcoming",
-                           "debug-capture-window", "debug-route", "debug-web-eval", "tidy-txt", "import", "key"};
+    const char* order[] = {"spec",
+                           "info",
+                           "meetings",
+                           "dictations",
+                           "answer",
+                           "app-state",
+                           "debug-force-scheduled-end",
+                           "debug-force-notification",
+                           "debug-force-recording-chip",
+                           "debug-seed-upcoming",
+                           "debug-capture-window",
+                           "debug-route",
+                           "debug-web-eval",
+                           "tidy-txt",
+                           "import",
+                           "moves",
+                           "key"};
     size_t at = root.out.find("SUBCOMMANDS:");
     for (const char* name : order) {
         size_t next = root.out.find("\n  " + std::string(name) + " ", at);

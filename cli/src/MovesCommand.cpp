@@ -1,0 +1,243 @@
+// moves and moves render: the folder check, the reader over the engine's
+// hidden records and next-move files, the rows and their text lines, and the
+// copy payload printed bare.
+#include "OstrelCLI/MovesCommand.h"
+
+#include <algorithm>
+
+#include "OstrelCLI/CLIError.h"
+#include "OstrelCLI/Envelopes.h"
+#include "OstrelMarkdownKit/MarkdownTranscriptParser.h"
+#include "OstrelMemoryKit/Foundations/EnginePaths.h"
+#include "OstrelMemoryKit/Moves/MoveLibrary.h"
+#include "OstrelMemoryKit/Moves/MoveMarkdown.h"
+#include "OstrelMemoryKit/Moves/MoveStateRecord.h"
+#include "OstrelMemoryKit/Moves/NextMoveFile.h"
+#include "OstrelMemoryKit/Prepare/PrepareSidecar.h"
+#include "OstrelPlatform/FileSystem.h"
+#include "OstrelPlatform/Paths.h"
+#include "OstrelPlatform/Text.h"
+
+namespace ostrel {
+
+using platform::ArgumentDefinition;
+using platform::Json;
+using platform::ParsedArguments;
+namespace path = platform::path;
+namespace text = platform::text;
+
+namespace {
+
+// One level of a folder, in name order so that duplicate ids and keys
+// resolve alike on every file system; nothing for a folder that cannot be listed.
+std::vector<std::string> listing(const std::string& folder, const std::string& extension, bool skipHidden) {
+    std::vector<std::string> names = platform::files().contentsOfDirectory(folder);
+    std::sort(names.begin(), names.end());
+    std::vector<std::string> kept;
+    for (auto& name : names) {
+        if (skipHidden && text::startsWith(name, ".")) continue;
+        if (path::extension(name) != extension) continue;
+        kept.push_back(path::join(folder, name));
+    }
+    return kept;
+}
+
+std::string deliveryText(const Delivery& delivery) {
+    struct Visitor {
+        std::string operator()(const Delivery::None&) const { return "none"; }
+        std::string operator()(const Delivery::Copied&) const { return "copied"; }
+        std::string operator()(const Delivery::CopyFailed&) const { return "copy-failed"; }
+        std::string operator()(const Delivery::HandedOff& handed) const { return "handed-off:" + handed.to; }
+    };
+    return std::visit(Visitor{}, delivery.value);
+}
+
+const std::string folderFix = "Pass --folder with the absolute path of your transcripts folder.";
+
+std::vector<ResolvedMove> readMoves(const ParsedArguments& parsed, std::string& folder) {
+    MovesFolderOptions place = MovesFolderOptions::from(parsed);
+    folder = place.folderURL();
+    return MovesReader::resolved(folder, place.memoryFolder);
+}
+
+} // namespace
+
+std::optional<std::string> MovesReader::transcriptPath(const std::string& folder, const std::string& relativePath) {
+    if (relativePath.empty() || relativePath.front() == '/' || relativePath.find('\0') != std::string::npos) {
+        return std::nullopt;
+    }
+    for (const auto& piece : path::components(relativePath)) {
+        if (piece == "..") return std::nullopt;
+    }
+    // A plain string join: a path operator would let an absolute piece replace the folder.
+    const std::string root = path::resolvingSymlinks(path::standardized(folder));
+    const std::string joined = path::resolvingSymlinks(path::standardized(folder + "/" + relativePath));
+    if (joined == root || !path::isInside(joined, root)) return std::nullopt;
+    return joined;
+}
+
+std::vector<ResolvedMove> MovesReader::resolved(const std::string& folder, const std::string& memoryFolder) {
+    const platform::FileManager& files = platform::files();
+    std::vector<PrepareSidecar> sidecars;
+    for (const auto& file : listing(path::join(folder, EnginePaths::prepareFolder), "json", false)) {
+        platform::FileRead read = files.readBytes(file);
+        if (!read.ok()) continue;
+        try {
+            sidecars.push_back(PrepareSidecar::decode(read.contents));
+        } catch (const std::exception&) {
+        }
+    }
+    MoveLibrary::Records records;
+    for (const auto& file : listing(path::join(folder, EnginePaths::movesFolder), "json", false)) {
+        platform::FileRead read = files.readBytes(file);
+        if (!read.ok()) continue;
+        try {
+            MoveStateRecord record = MoveStateRecord::decode(read.contents);
+            std::string id = record.moveId;
+            records.insert_or_assign(std::move(id), std::move(record));
+        } catch (const std::exception&) {
+        }
+    }
+    std::vector<std::string> nextMoveTexts;
+    const std::string nextMoves = folder + "/" + memoryFolder + "/" + std::string(NextMoveFile::subfolder);
+    for (const auto& file : listing(nextMoves, "md", true)) {
+        platform::FileRead read = files.readUTF8(file);
+        if (read.ok()) nextMoveTexts.push_back(std::move(read.contents));
+    }
+    MoveSources sources;
+    for (const PrepareSidecar& sidecar : sidecars) {
+        std::optional<std::string> transcript = transcriptPath(folder, sidecar.relativePath);
+        if (!transcript) continue;
+        platform::FileRead read = files.readUTF8NoFollow(*transcript);
+        if (!read.ok()) continue;
+        std::optional<TranscriptDocument> document = MarkdownTranscriptParser::parse(read.contents);
+        if (!document) continue;
+        sources.insert_or_assign(sidecar.meetingKey, MoveSource::fromDocument(sidecar.meetingKey, *document));
+    }
+    return MoveLibrary::resolve(sidecars, records, MoveLibrary::corrections(nextMoveTexts), sources);
+}
+
+std::vector<ArgumentDefinition> MovesFolderOptions::arguments() {
+    return {ArgumentDefinition::option("folder", "folder",
+                                       "The transcripts folder (absolute path). Defaults to ~/Documents/Ostrel."),
+            ArgumentDefinition::option("memory-folder", "name", "The Memory folder's name inside it.",
+                                       ArgumentDefinition::ValueType::string,
+                                       std::string(EnginePaths::defaultMemoryFolderName))};
+}
+
+MovesFolderOptions MovesFolderOptions::from(const ParsedArguments& parsed) {
+    return MovesFolderOptions{parsed.optionalString("folder"), parsed.string("memory-folder")};
+}
+
+std::string MovesFolderOptions::folderURL() const {
+    std::string typed = folder ? *folder : path::homeDirectory() + "/Documents/Ostrel";
+    if (typed.empty() || typed.front() != '/' || typed.find('\0') != std::string::npos ||
+        !platform::files().exists(typed)) {
+        throw CLIError::invalidInput("Folder not found: '" + typed + "'.", folderFix);
+    }
+    while (typed.size() > 1 && typed.back() == '/') typed.pop_back();
+    return typed;
+}
+
+MoveRow MoveRow::fromResolved(const ResolvedMove& resolved) {
+    MoveRow row;
+    row.id = resolved.move.id;
+    row.kind = std::string(rawValue(resolved.move.kind));
+    row.stance = std::string(rawValue(resolved.move.stance));
+    row.title = resolved.title;
+    row.state = resolved.state.dismissed                        ? "discarded"
+                : resolved.state.obligation == Obligation::done ? "done"
+                                                                : "open";
+    row.obligation = std::string(rawValue(resolved.state.obligation));
+    row.dismissed = resolved.state.dismissed;
+    row.delivery = deliveryText(resolved.state.delivery);
+    row.commitmentIds = resolved.move.commitmentIds;
+    row.meetingKey = resolved.move.sourceId;
+    if (resolved.source) {
+        row.meeting = resolved.source->title;
+        row.meetingDate = resolved.source->date;
+    }
+    row.evidence = std::string(rawValue(resolved.evidence));
+    row.candidate = resolved.candidate.has_value();
+    return row;
+}
+
+Json MoveRow::toJson() const {
+    Json object = Json::object();
+    object["id"] = id;
+    object["kind"] = kind;
+    object["stance"] = stance;
+    object["title"] = title;
+    object["state"] = state;
+    object["obligation"] = obligation;
+    object["dismissed"] = dismissed;
+    object["delivery"] = delivery;
+    Json ids = Json::array();
+    for (const auto& commitment : commitmentIds) ids.push_back(commitment);
+    object["commitmentIds"] = ids;
+    object["meetingKey"] = meetingKey;
+    if (meeting) object["meeting"] = *meeting;
+    if (meetingDate) object["meetingDate"] = *meetingDate;
+    object["evidence"] = evidence;
+    object["candidate"] = candidate;
+    return object;
+}
+
+std::string MoveRow::line() const {
+    std::vector<std::string> details;
+    if (meeting) details.push_back(*meeting);
+    if (meetingDate) details.push_back(*meetingDate);
+    return id + "  " + kind + "/" + stance + "  " + state + "  " + title + "  [" + text::join(commitmentIds, ",") +
+           "]  " + text::join(details, ", ");
+}
+
+CommandNode MovesRenderCommand::node() {
+    std::vector<ArgumentDefinition> arguments = MovesFolderOptions::arguments();
+    arguments.push_back(ArgumentDefinition::positional("id", "id", "The move id (mv-\u2026)."));
+    arguments.push_back(ArgumentDefinition::option("user", "name", "Your name, to sign an email draft."));
+    return leafCommand("render", "Print one move's copy payload, as Copy would put it on the pasteboard.",
+                       std::move(arguments), [](const ParsedArguments& parsed, const CLIContext&, CommandIO& io) {
+                           std::string folder;
+                           std::vector<ResolvedMove> moves = readMoves(parsed, folder);
+                           const std::string& id = parsed.string("id");
+                           for (const ResolvedMove& move : moves) {
+                               if (move.move.id != id) continue;
+                               io.out.write(MoveMarkdown::render(move, parsed.optionalString("user")));
+                               return;
+                           }
+                           throw CLIError::invalidInput("No move '" + id + "' in " + folder + ".",
+                                                        "Run `ostrel-cli moves` to list the ids.");
+                       });
+}
+
+CommandNode MovesCommand::node() {
+    std::vector<ArgumentDefinition> arguments = MovesFolderOptions::arguments();
+    arguments.push_back(ArgumentDefinition::flag("json", "Print the JSON envelope only (no table)."));
+    CommandNode node = leafCommand(
+        "moves",
+        "List the prepared next moves in a transcripts folder (newest meeting first), or `render` one move's copy "
+        "payload.",
+        std::move(arguments), [](const ParsedArguments& parsed, const CLIContext& context, CommandIO& io) {
+            std::string folder;
+            std::vector<ResolvedMove> moves = readMoves(parsed, folder);
+            std::vector<MoveRow> rows;
+            for (const ResolvedMove& move : moves) rows.push_back(MoveRow::fromResolved(move));
+            if (!parsed.flag("json")) {
+                std::string lines;
+                if (rows.empty()) lines = "no prepared moves in " + folder + "\n";
+                for (const MoveRow& row : rows) lines += row.line() + "\n";
+                io.out.write(lines);
+            }
+            Json list = Json::array();
+            for (const MoveRow& row : rows) list.push_back(row.toJson());
+            Json payload = Json::object();
+            payload["folder"] = folder;
+            payload["count"] = static_cast<int64_t>(rows.size());
+            payload["moves"] = list;
+            emitSuccess(io, "ostrel-cli moves", payload, context.databaseURL);
+        });
+    node.children.push_back(MovesRenderCommand::node());
+    return node;
+}
+
+} // namespace ostrel

@@ -1,0 +1,191 @@
+// Tests of moves and moves render through the built program, over a copy of
+// the example prepare sidecar and its transcript: rows, text lines, the
+// folder check, stored states, and sidecars whose transcript path would lead
+// out of the folder.
+#include "OstrelCLI/MovesCommand.h"
+
+#include <filesystem>
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include "CLITestSupport.h"
+#include "OstrelMemoryKit/Moves/MoveLifecycle.h"
+#include "OstrelMemoryKit/Moves/MoveStateRecord.h"
+#include "OstrelMemoryKit/Prepare/PrepareMapping.h"
+#include "OstrelMemoryKit/Prepare/PrepareSidecar.h"
+
+namespace {
+
+using ostrel::testing::CLIHome;
+using ostrel::testing::readFile;
+using ostrel::testing::writeFile;
+namespace fs = std::filesystem;
+
+const std::string sidecarName = "m-67460fe1a8653dd4.json";
+const std::string transcriptName = "2026-12-01-q1-planning-session.md";
+const std::string quotedTurn = "Marcus Lee: If we start on January 5";
+
+std::string examples() { return ostrel::testing::sourceDir() + "/examples/transcripts"; }
+
+nlohmann::json exampleSidecar() {
+    return nlohmann::json::parse(readFile(examples() + "/.ostrel/prepare/" + sidecarName));
+}
+
+// A transcripts folder with the example meeting and a sidecar naming `relativePath`.
+std::string folderWith(const CLIHome& home, const std::string& name, const std::string& relativePath) {
+    std::string folder = home.path(name);
+    fs::create_directories(folder);
+    fs::copy_file(examples() + "/" + transcriptName, folder + "/" + transcriptName);
+    nlohmann::json sidecar = exampleSidecar();
+    sidecar["relativePath"] = relativePath;
+    writeFile(folder + "/.ostrel/prepare/" + sidecarName, sidecar.dump(2));
+    return folder;
+}
+
+TEST(MovesCommand, ListsRowsAndLinesNewestMeetingFirst) {
+    CLIHome home;
+    std::string folder = folderWith(home, "t", transcriptName);
+    auto run = home.run({"moves", "--folder", folder + "/"});
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.err, "");
+    size_t brace = run.out.find('{');
+    std::string lines = run.out.substr(0, brace);
+    EXPECT_EQ(lines.substr(0, lines.find('\n')),
+              "mv-d8761454  prompt/stated  open  Put the SSO date in the Kestrel contract  [c-3f8b41cc]  Q1 2027 "
+              "Planning Session, 2026-12-01");
+    auto envelope = nlohmann::json::parse(run.out.substr(brace));
+    EXPECT_EQ(envelope["command"], "ostrel-cli moves");
+    auto data = envelope["data"];
+    EXPECT_EQ(data["folder"], folder) << "no trailing slash";
+    EXPECT_EQ(data["count"], data["moves"].size());
+    EXPECT_EQ(std::count(lines.begin(), lines.end(), '\n'), static_cast<long>(data["count"]));
+    EXPECT_EQ(data["moves"][0], nlohmann::json({{"id", "mv-d8761454"},
+                                                {"kind", "prompt"},
+                                                {"stance", "stated"},
+                                                {"title", "Put the SSO date in the Kestrel contract"},
+                                                {"state", "open"},
+                                                {"obligation", "open"},
+                                                {"dismissed", false},
+                                                {"delivery", "none"},
+                                                {"commitmentIds", {"c-3f8b41cc"}},
+                                                {"meetingKey", "m-67460fe1a8653dd4"},
+                                                {"meeting", "Q1 2027 Planning Session"},
+                                                {"meetingDate", "2026-12-01"},
+                                                {"evidence", "verified"},
+                                                {"candidate", false}}));
+
+    auto quiet = home.run({"moves", "--folder", folder, "--json"});
+    EXPECT_EQ(quiet.out.substr(0, 1), "{") << "--json: the envelope alone";
+    EXPECT_EQ(quiet.envelope()["data"], data);
+}
+
+TEST(MovesCommand, EmptyAndMissingFolders) {
+    CLIHome home;
+    std::string empty = home.path("empty");
+    writeFile(empty + "/.ostrel/moves/x.json", "{}");
+    auto run = home.run({"moves", "--folder", empty});
+    ASSERT_EQ(run.status, 0);
+    EXPECT_EQ(run.out.substr(0, run.out.find('{')), "no prepared moves in " + empty + "\n");
+    auto quiet = home.run({"moves", "--folder", empty, "--json"});
+    EXPECT_EQ(quiet.envelope()["data"],
+              nlohmann::json({{"folder", empty}, {"count", 0}, {"moves", nlohmann::json::array()}}));
+
+    std::string file = home.path("file");
+    writeFile(file, "x");
+    EXPECT_EQ(home.run({"moves", "--folder", file, "--json"}).envelope()["data"]["count"], 0) << "a file passes";
+
+    for (const std::string& bad : std::vector<std::string>{"~/x", "relative", "", home.path("missing")}) {
+        auto failed = home.run({"moves", "--folder", bad});
+        EXPECT_EQ(failed.status, 4) << bad;
+        EXPECT_EQ(failed.out.rfind("{", 0), 0u) << "no line before the failure: " << bad;
+        EXPECT_EQ(failed.envelope()["error"]["message"], "Folder not found: '" + bad + "'.");
+        EXPECT_EQ(failed.envelope()["error"]["fix"],
+                  "Pass --folder with the absolute path of your transcripts folder.");
+    }
+    auto fallback = home.run({"moves"});
+    EXPECT_EQ(fallback.envelope()["error"]["message"], "Folder not found: '" + home.home() + "/Documents/Ostrel'.");
+    auto render = home.run({"moves", "render", "mv-1", "--folder", "~/x"});
+    EXPECT_EQ(render.status, 4);
+}
+
+TEST(MovesCommand, StoredStatesShowInTheRows) {
+    CLIHome home;
+    std::string folder = folderWith(home, "t", transcriptName);
+    ostrel::PrepareSidecar sidecar = ostrel::PrepareSidecar::decode(exampleSidecar().dump());
+    const ostrel::PreparedMove first = ostrel::PrepareMapping::moves(sidecar).front();
+    ostrel::MoveState state = ostrel::MoveLifecycle::initial(first, ostrel::Preparation::ready);
+    state.dismissed = true;
+    state.obligation = ostrel::Obligation::done;
+    state.delivery = ostrel::Delivery::handedOff("Dana Whitfield");
+    // Filed under its own id, whatever the file is called.
+    writeFile(folder + "/.ostrel/moves/other-name.json",
+              ostrel::MoveStateRecord::encode(ostrel::MoveStateRecord::fromState(state, sidecar.meetingKey)));
+    auto row = home.run({"moves", "--folder", folder, "--json"}).envelope()["data"]["moves"][0];
+    EXPECT_EQ(row["id"], first.id);
+    EXPECT_EQ(row["state"], "discarded");
+    EXPECT_EQ(row["obligation"], "done");
+    EXPECT_EQ(row["dismissed"], true);
+    EXPECT_EQ(row["delivery"], "handed-off:Dana Whitfield");
+    auto render = home.run({"moves", "render", first.id, "--folder", folder});
+    EXPECT_EQ(render.status, 0) << "a dismissed move renders like an open one";
+    EXPECT_NE(render.out.find(quotedTurn), std::string::npos);
+}
+
+TEST(MovesCommand, SidecarsCannotReadOutsideTheFolder) {
+    CLIHome home;
+    // The same meeting outside the folder: readable, so only confinement keeps it out.
+    std::string outside = home.path("outside/" + transcriptName);
+    fs::create_directories(home.path("outside"));
+    fs::copy_file(examples() + "/" + transcriptName, outside);
+    struct Row {
+        std::string name;
+        std::string relativePath;
+    };
+    const std::vector<Row> rows = {
+        {"dotdot", "../outside/" + transcriptName}, {"absolute", outside}, {"link", "link.md"}, {"fifo", "fifo.md"},
+        {"nul", std::string("a\0b.md", 6)},         {"empty", ""},         {"folder", "."},
+    };
+    for (const auto& row : rows) {
+        std::string folder = folderWith(home, row.name, row.relativePath);
+        fs::create_symlink(outside, folder + "/link.md");
+        ASSERT_EQ(::mkfifo((folder + "/fifo.md").c_str(), 0600), 0);
+        auto list = home.run({"moves", "--folder", folder});
+        ASSERT_EQ(list.status, 0) << row.name << list.err;
+        std::string line = list.out.substr(0, list.out.find('\n'));
+        EXPECT_EQ(line.substr(line.size() - 3), "]  ") << row.name << ": a row without source";
+        auto data = nlohmann::json::parse(list.out.substr(list.out.find('{')))["data"];
+        EXPECT_GT(data["count"], 0) << row.name << ": its moves are still listed";
+        EXPECT_FALSE(data["moves"][0].contains("meeting")) << row.name;
+        EXPECT_FALSE(data["moves"][0].contains("meetingDate")) << row.name;
+        auto render = home.run({"moves", "render", "mv-d8761454", "--folder", folder});
+        EXPECT_EQ(render.status, 0) << row.name;
+        EXPECT_EQ(render.out.find(quotedTurn), std::string::npos) << row.name << ": nothing quoted from outside";
+    }
+    EXPECT_EQ(ostrel::MovesReader::transcriptPath("/t", "sub/x.md"), "/t/sub/x.md");
+}
+
+TEST(MovesRenderCommand, PrintsThePayloadBareOrNamesTheMissingMove) {
+    CLIHome home;
+    std::string folder = folderWith(home, "t", transcriptName);
+    auto render = home.run({"moves", "render", "mv-d8761454", "--folder", folder});
+    ASSERT_EQ(render.status, 0) << render.err;
+    EXPECT_EQ(render.err, "");
+    EXPECT_EQ(render.out.rfind("## Ask\n- Add January 30", 0), 0u);
+    EXPECT_NE(render.out.find(quotedTurn), std::string::npos);
+    EXPECT_EQ(render.out.find("\"ok\""), std::string::npos) << "no envelope";
+    auto signedRender = home.run({"moves", "render", "mv-d8761454", "--folder", folder, "--user", "Mirel"});
+    EXPECT_EQ(signedRender.out, render.out) << "--user only signs an email draft";
+
+    for (const std::string id : {"MV-D8761454", "mv-d876145", "mv-ffffffff"}) {
+        auto missing = home.run({"moves", "render", id, "--folder", folder + "/"});
+        EXPECT_EQ(missing.status, 4) << id;
+        EXPECT_EQ(missing.envelope()["error"]["message"], "No move '" + id + "' in " + folder + ".");
+        EXPECT_EQ(missing.envelope()["error"]["fix"], "Run `ostrel-cli moves` to list the ids.");
+    }
+    auto noId = home.run({"moves", "render", "--folder", folder});
+    EXPECT_EQ(noId.status, 64);
+    EXPECT_EQ(noId.out, "");
+}
+
+} // namespace
