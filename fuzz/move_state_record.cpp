@@ -28,8 +28,10 @@ const PreparedMove& fixedMove() {
         out.kind = MoveKind::hold;
         out.title = "Call";
         out.preparedAt = "2026-03-04T10:00:00Z";
-        out.blocks = {MoveBlock{.id = "b", .label = "Goal", .lines = {MoveLine{.id = "l1", .text = "Do", .claimIds = {"k"}}}}};
-        out.claims = {Claim{.id = "k", .refs = {EvidenceRef{.sourceId = "m-1", .turnIds = {"t001-000000", "t002-ffffff"}}}}};
+        out.blocks = {
+            MoveBlock{.id = "b", .label = "Goal", .lines = {MoveLine{.id = "l1", .text = "Do", .claimIds = {"k"}}}}};
+        out.claims = {
+            Claim{.id = "k", .refs = {EvidenceRef{.sourceId = "m-1", .turnIds = {"t001-000000", "t002-ffffff"}}}}};
         out.invite = Invite{.title = "Call", .date = "2026-03-11", .with = {"Ana"}, .cites = {.date = {"k"}}};
         return out;
     }();

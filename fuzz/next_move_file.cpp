@@ -9,8 +9,8 @@
 
 #include "OstrelMemoryKit/Moves/MoveCorrections.h"
 #include "OstrelMemoryKit/Moves/MoveEvidence.h"
-#include "OstrelMemoryKit/Moves/MoveLifecycle.h"
 #include "OstrelMemoryKit/Moves/MoveLibrary.h"
+#include "OstrelMemoryKit/Moves/MoveLifecycle.h"
 #include "OstrelMemoryKit/Moves/NextMoveFile.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -31,7 +31,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     move.blocks = {MoveBlock{.id = "b", .label = "Goal", .lines = {MoveLine{.id = "l", .text = "Do", .claimIds = {}}}}};
     const ResolvedMove resolved = MoveEvidence::resolve(move, MoveLifecycle::initial(move, Preparation::ready), {});
     const auto meta = NextMoveFile::Meta::fromResolved(resolved, "Sync", "2026-03-04", platform::Instant{0});
-    const auto rewritten = NextMoveFile::render(resolved, meta, std::string("Me"), "Ostrel", platform::Instant{0}, text);
+    const auto rewritten =
+        NextMoveFile::render(resolved, meta, std::string("Me"), "Ostrel", platform::Instant{0}, text);
     if (rewritten) {
         const auto back = NextMoveFile::parse(*rewritten);
         if (!back || back->meta.moveId != meta.moveId) std::abort();
