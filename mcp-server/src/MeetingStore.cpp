@@ -11,7 +11,7 @@
 
 #include "OstrelMarkdownKit/AnswerScope.h"
 #include "OstrelMarkdownKit/MarkdownTranscriptParser.h"
-#include "OstrelMarkdownKit/OstrelTranscriptMarker.h"
+#include "OstrelMarkdownKit/OwnTranscriptScan.h"
 #include "OstrelMarkdownKit/RankedTranscriptSearch.h"
 #include "OstrelMarkdownKit/RawTermFilter.h"
 #include "OstrelMarkdownKit/SkillsFolder.h"
@@ -68,40 +68,16 @@ std::string MeetingStore::StoreError::message(Case errorCase, std::string_view p
 
 void MeetingStore::forEachOwnTranscript(
     const std::function<void(const std::string& path, std::string&& contents)>& visit) const {
-    const platform::FileManager& fileManager = platform::files();
-    if (!fileManager.isDirectory(folder)) throw StoreError(StoreError::Case::folderMissing, folder);
-    for (const platform::WalkEntry& entry : fileManager.walk(folder)) {
-        if (entry.isDirectory || !hasMarkdownExtension(entry.path)) continue;
-        if (SkillsFolder::holds(entry.path, memoryFolderName)) continue;
-        // A link is read through its checked target; everything else is read
-        // where it lies, refusing a link that appeared since the walk.
-        std::string readPath = entry.path;
-        if (entry.isSymlink) {
-            try {
-                readPath = resolveInsideFolder(entry.path);
-            } catch (const StoreError&) {
-                continue;
-            }
-        }
-        std::optional<std::string> contents = readResolved(readPath);
-        if (!contents || !OstrelTranscriptMarker::declares(*contents)) continue;
-        visit(entry.path, std::move(*contents));
-    }
+    if (!OwnTranscriptScan::forEach(folder, memoryFolderName, visit))
+        throw StoreError(StoreError::Case::folderMissing, folder);
 }
 
 std::vector<MeetingStore::Meeting> MeetingStore::scan() const {
+    if (!platform::files().isDirectory(folder))
+        throw StoreError(StoreError::Case::folderMissing, folder);
     std::vector<Meeting> meetings;
-    forEachOwnTranscript([&](const std::string& entryPath, std::string&& contents) {
-        std::optional<TranscriptDocument> document = MarkdownTranscriptParser::parse(contents);
-        if (document) meetings.push_back(Meeting{path::standardized(entryPath), std::move(*document)});
-    });
-    // Plain string order on ISO dates and times is time order; the path makes it total.
-    std::stable_sort(meetings.begin(), meetings.end(), [](const Meeting& a, const Meeting& b) {
-        const std::string& keyA = sortKey(a);
-        const std::string& keyB = sortKey(b);
-        if (keyA != keyB) return keyA > keyB;
-        return a.path > b.path;
-    });
+    for (auto& [id, document] : OwnTranscriptScan::scan(folder, memoryFolderName))
+        meetings.push_back(Meeting{std::move(id), std::move(document)});
     return meetings;
 }
 
