@@ -73,8 +73,7 @@ void MeetingStore::forEachOwnTranscript(
 }
 
 std::vector<MeetingStore::Meeting> MeetingStore::scan() const {
-    if (!platform::files().isDirectory(folder))
-        throw StoreError(StoreError::Case::folderMissing, folder);
+    if (!platform::files().isDirectory(folder)) throw StoreError(StoreError::Case::folderMissing, folder);
     std::vector<Meeting> meetings;
     for (auto& [id, document] : OwnTranscriptScan::scan(folder, memoryFolderName))
         meetings.push_back(Meeting{std::move(id), std::move(document)});
