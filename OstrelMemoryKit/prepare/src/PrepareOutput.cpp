@@ -14,18 +14,18 @@ namespace text = platform::text;
 
 namespace {
 
-constexpr WordTable<PrepareMoveKind, 3> kKinds{{
+constexpr WordTable<PrepareMoveKind, 3> kPrepareKinds{{
     {PrepareMoveKind::prompt, "prompt"},
     {PrepareMoveKind::message, "message"},
     {PrepareMoveKind::hold, "hold"},
 }};
 
-constexpr WordTable<PrepareStance, 2> kStances{{
+constexpr WordTable<PrepareStance, 2> kPrepareStances{{
     {PrepareStance::stated, "stated"},
     {PrepareStance::suggested, "suggested"},
 }};
 
-constexpr WordTable<PrepareClaimRole, 5> kRoles{{
+constexpr WordTable<PrepareClaimRole, 5> kPrepareRoles{{
     {PrepareClaimRole::decided, "decided"},
     {PrepareClaimRole::constraint, "constraint"},
     {PrepareClaimRole::open, "open"},
@@ -47,24 +47,26 @@ Json recordOrNull(const std::optional<T>& value) {
 
 // ---- Words ------------------------------------------------------------------
 
-std::string_view rawValue(PrepareMoveKind kind) { return wordOf(kKinds, kind); }
-std::optional<PrepareMoveKind> prepareMoveKindFromRawValue(std::string_view raw) { return lookUp(kKinds, raw); }
+std::string_view rawValue(PrepareMoveKind kind) { return wordOf(kPrepareKinds, kind); }
+std::optional<PrepareMoveKind> prepareMoveKindFromRawValue(std::string_view raw) { return lookUp(kPrepareKinds, raw); }
 const std::vector<PrepareMoveKind>& allPrepareMoveKinds() {
-    static const std::vector<PrepareMoveKind> cases = casesOf(kKinds);
+    static const std::vector<PrepareMoveKind> cases = casesOf(kPrepareKinds);
     return cases;
 }
 
-std::string_view rawValue(PrepareStance stance) { return wordOf(kStances, stance); }
-std::optional<PrepareStance> prepareStanceFromRawValue(std::string_view raw) { return lookUp(kStances, raw); }
+std::string_view rawValue(PrepareStance stance) { return wordOf(kPrepareStances, stance); }
+std::optional<PrepareStance> prepareStanceFromRawValue(std::string_view raw) { return lookUp(kPrepareStances, raw); }
 const std::vector<PrepareStance>& allPrepareStances() {
-    static const std::vector<PrepareStance> cases = casesOf(kStances);
+    static const std::vector<PrepareStance> cases = casesOf(kPrepareStances);
     return cases;
 }
 
-std::string_view rawValue(PrepareClaimRole role) { return wordOf(kRoles, role); }
-std::optional<PrepareClaimRole> prepareClaimRoleFromRawValue(std::string_view raw) { return lookUp(kRoles, raw); }
+std::string_view rawValue(PrepareClaimRole role) { return wordOf(kPrepareRoles, role); }
+std::optional<PrepareClaimRole> prepareClaimRoleFromRawValue(std::string_view raw) {
+    return lookUp(kPrepareRoles, raw);
+}
 const std::vector<PrepareClaimRole>& allPrepareClaimRoles() {
-    static const std::vector<PrepareClaimRole> cases = casesOf(kRoles);
+    static const std::vector<PrepareClaimRole> cases = casesOf(kPrepareRoles);
     return cases;
 }
 
@@ -86,7 +88,7 @@ PrepareClaim prepareClaimFromJson(const Json& value) {
     return PrepareClaim{
         .id = json::requiredString(value, "id"),
         .gist = json::requiredString(value, "gist"),
-        .role = requiredWord(kRoles, value, "role"),
+        .role = requiredWord(kPrepareRoles, value, "role"),
         .turnIDs = requiredStrings(value, "turn_ids"),
     };
 }
@@ -215,8 +217,8 @@ PrepareMove prepareMoveFromJson(const Json& value) {
     return PrepareMove{
         .key = json::requiredString(value, "key"),
         .commitmentIDs = requiredStrings(value, "commitment_ids"),
-        .kind = requiredWord(kKinds, value, "kind"),
-        .stance = requiredWord(kStances, value, "stance"),
+        .kind = requiredWord(kPrepareKinds, value, "kind"),
+        .stance = requiredWord(kPrepareStances, value, "stance"),
         .title = json::requiredString(value, "title"),
         .recipients = requiredStrings(value, "recipients"),
         .due = optionalValue<PrepareDue>(value, "due", prepareDueFromJson),
@@ -362,7 +364,7 @@ std::string_view PrepareOutput::CitationError::caseName(Case errorCase) {
 
 namespace {
 
-PrepareOutput read(std::string_view bytes) {
+PrepareOutput parseOutput(std::string_view bytes) {
     try {
         // Parsing and destruction are iterative in nlohmann-json, so deep
         // nesting costs memory, not stack; the readers only read in place.
@@ -395,7 +397,7 @@ void checkMove(const PrepareMove& move) {
 } // namespace
 
 PrepareOutput PrepareOutput::decode(std::string_view bytes) {
-    PrepareOutput output = read(bytes);
+    PrepareOutput output = parseOutput(bytes);
     if (output.version != 1) throw DecodeError::unsupportedVersion(output.version);
     for (const PrepareMove& move : output.moves) checkMove(move);
     return output;

@@ -57,7 +57,7 @@ platform::Instant requiredInstant(const Json& object, std::string_view key) {
                             "Expected date string to be ISO8601-formatted for key '" + std::string(key) + "'.");
 }
 
-PrepareSidecar read(const Json& object) {
+PrepareSidecar sidecarFromJson(const Json& object) {
     json::requireObject(object);
     return PrepareSidecar{
         .schema = json::requiredString(object, "schema"),
@@ -82,7 +82,7 @@ PrepareSidecar PrepareSidecar::decode(std::string_view bytes) {
     {
         const Json parsed = platform::parseJson(bytes);
         try {
-            sidecar = read(parsed);
+            sidecar = sidecarFromJson(parsed);
         } catch (const JsonDecodingError&) {
             throw;
         } catch (const Json::exception& error) {

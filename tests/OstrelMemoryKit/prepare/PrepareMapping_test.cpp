@@ -15,7 +15,7 @@
 namespace ostrel {
 namespace {
 
-PrepareMove hold() {
+PrepareMove reviewHold() {
     return PrepareMove{
         .key = "review",
         .commitmentIDs = {"c-00000002", "c-00000001"},
@@ -39,7 +39,7 @@ PrepareMove hold() {
     };
 }
 
-PrepareMove message() {
+PrepareMove sendDeckMessage() {
     return PrepareMove{
         .key = "send-deck",
         .commitmentIDs = {"c-00000001"},
@@ -60,7 +60,7 @@ TEST(PrepareMappingTest, ConvertsByWord) {
 }
 
 TEST(PrepareMappingTest, MapsEveryField) {
-    const PreparedMove move = PrepareMapping::move(hold(), "m-1", "2026-03-04T15:30:00Z");
+    const PreparedMove move = PrepareMapping::move(reviewHold(), "m-1", "2026-03-04T15:30:00Z");
     const PreparedMove expected{
         .id = MoveID::make("m-1", {"c-00000001", "c-00000002"}, MoveKind::hold, "review"),
         .sourceId = "m-1",
@@ -92,14 +92,14 @@ TEST(PrepareMappingTest, MapsEveryField) {
     };
     EXPECT_EQ(move, expected);
 
-    PrepareMove timed = hold();
+    PrepareMove timed = reviewHold();
     timed.invite->cites.time = {"c1"};
     timed.invite->time = "09:30";
     const PreparedMove timedMove = PrepareMapping::move(timed, "m-1", "x");
     EXPECT_EQ(timedMove.invite->cites.time, std::vector<std::string>{"c1"});
     EXPECT_EQ(timedMove.invite->time, "09:30");
 
-    const PreparedMove sent = PrepareMapping::move(message(), "m-1", "x");
+    const PreparedMove sent = PrepareMapping::move(sendDeckMessage(), "m-1", "x");
     EXPECT_EQ(sent.recipients, std::vector<std::string>{"Mirel"});
     EXPECT_EQ(sent.email, (EmailDraft{.to = {"mirel@example.com"}, .subject = "Deck"}));
     EXPECT_EQ(sent.due, std::nullopt);
@@ -107,7 +107,7 @@ TEST(PrepareMappingTest, MapsEveryField) {
 }
 
 TEST(PrepareMappingTest, MovesFollowTheOutputAndTheMeetingKey) {
-    const PrepareOutput output{.version = 9, .moves = {hold(), message()}, .notSure = {"ignored"}};
+    const PrepareOutput output{.version = 9, .moves = {reviewHold(), sendDeckMessage()}, .notSure = {"ignored"}};
     const auto first = PrepareMapping::moves(output, "m-1", "t");
     EXPECT_EQ(first, PrepareMapping::moves(output, "m-1", "t"));
     ASSERT_EQ(first.size(), 2u);
@@ -128,7 +128,7 @@ TEST(PrepareMappingTest, SidecarMovesCarryItsStamp) {
     const PrepareSidecar sidecar{
         .meetingKey = "m-1",
         .preparedAt = ostrel::testing::at("2026-03-04T15:30:00Z").advanced(0.9),
-        .output = {.moves = {hold(), message()}},
+        .output = {.moves = {reviewHold(), sendDeckMessage()}},
     };
     const auto moves = PrepareMapping::moves(sidecar);
     ASSERT_EQ(moves.size(), 2u);
@@ -140,7 +140,7 @@ TEST(PrepareMappingTest, SidecarMovesCarryItsStamp) {
 }
 
 TEST(PrepareMappingTest, RevisionTakesTheContentOnly) {
-    PreparedMove move = PrepareMapping::move(hold(), "m-1", "t");
+    PreparedMove move = PrepareMapping::move(reviewHold(), "m-1", "t");
     move.email = EmailDraft{.subject = "never in a revision"};
     const Revision::Reason reason{.text = "first", .claimIds = {"c1"}};
     const Revision revision = PrepareMapping::revision(move, "r1", "Prepared", "2026-03-04T15:30:00Z", reason);

@@ -18,7 +18,7 @@ using platform::Json;
 using DecodeError = PrepareOutput::DecodeError;
 using CitationError = PrepareOutput::CitationError;
 
-PrepareMove hold() {
+PrepareMove invitingHold() {
     return PrepareMove{
         .key = "review",
         .commitmentIDs = {"c-1a2b3c4d"},
@@ -44,7 +44,7 @@ PrepareMove hold() {
     };
 }
 
-PrepareMove message() {
+PrepareMove numbersMessage() {
     return PrepareMove{
         .key = "numbers",
         .commitmentIDs = {"c-1a2b3c4d"},
@@ -65,7 +65,7 @@ PrepareMove message() {
 }
 
 PrepareOutput output() {
-    return PrepareOutput{.version = 1, .moves = {hold(), message()}, .notSure = {"A joke, maybe."}};
+    return PrepareOutput{.version = 1, .moves = {invitingHold(), numbersMessage()}, .notSure = {"A joke, maybe."}};
 }
 
 std::string bytesOf(const Json& json) { return platform::writeJson(json); }
@@ -84,7 +84,7 @@ TEST(PrepareOutputTest, WordsAreExact) {
 }
 
 TEST(PrepareOutputTest, WritesEveryKeyWithNulls) {
-    PrepareMove bare = message();
+    PrepareMove bare = numbersMessage();
     bare.hedge.reset();
     bare.idea.reset();
     bare.email.reset();
@@ -97,7 +97,7 @@ TEST(PrepareOutputTest, WritesEveryKeyWithNulls) {
     EXPECT_EQ(move["recipients"], Json::array());
     EXPECT_EQ(move["unresolved"], Json::array());
 
-    PrepareInvite invite = *hold().invite;
+    PrepareInvite invite = *invitingHold().invite;
     invite.time.reset();
     invite.minutes.reset();
     const Json writtenInvite = toJson(invite);

@@ -22,7 +22,7 @@ std::vector<std::string> keysOf(const Json& object) {
     return keys;
 }
 
-PreparedMove bare() {
+PreparedMove bareMove() {
     return PreparedMove{
         .id = "mv-1a2b3c4d",
         .sourceId = "m-1",
@@ -41,7 +41,7 @@ PreparedMove bare() {
 }
 
 PreparedMove full() {
-    PreparedMove move = bare();
+    PreparedMove move = bareMove();
     move.kind = MoveKind::hold;
     move.stance = Stance::suggested;
     move.recipients = std::vector<std::string>{"Mirel"};
@@ -77,7 +77,7 @@ TEST(PreparedMoveTest, WordsAreExact) {
 }
 
 TEST(PreparedMoveTest, LinesFlattenTheBlocksInOrder) {
-    PreparedMove move = bare();
+    PreparedMove move = bareMove();
     move.blocks = {
         {.id = "A", .lines = {{.id = "a1"}, {.id = "a2"}}},
         {.id = "B"},
@@ -92,21 +92,21 @@ TEST(PreparedMoveTest, LinesFlattenTheBlocksInOrder) {
 
 TEST(PreparedMoveTest, EqualityCountsEveryField) {
     EXPECT_EQ(full(), full());
-    PreparedMove later = bare();
+    PreparedMove later = bareMove();
     later.preparedAt = "2026-03-04T15:30:01Z";
-    EXPECT_NE(later, bare());
-    PreparedMove reordered = bare();
+    EXPECT_NE(later, bareMove());
+    PreparedMove reordered = bareMove();
     reordered.commitmentIds = {"c-00000002", "c-00000001"};
-    PreparedMove ordered = bare();
+    PreparedMove ordered = bareMove();
     ordered.commitmentIds = {"c-00000001", "c-00000002"};
     EXPECT_NE(reordered, ordered);
-    PreparedMove empty = bare();
+    PreparedMove empty = bareMove();
     empty.recipients = std::vector<std::string>{};
-    EXPECT_NE(empty, bare());
+    EXPECT_NE(empty, bareMove());
 }
 
 TEST(PreparedMoveTest, WritesOnlyWhatIsPresent) {
-    const Json written = toJson(bare());
+    const Json written = toJson(bareMove());
     EXPECT_EQ(keysOf(written), (std::vector<std::string>{"blocks", "claims", "commitment_ids", "id", "kind",
                                                          "prepared_at", "sourceId", "stance", "title", "unresolved"}));
     EXPECT_EQ(keysOf(written["claims"][0]), (std::vector<std::string>{"gist", "id", "refs", "role"}));
@@ -124,7 +124,7 @@ TEST(PreparedMoveTest, WritesOnlyWhatIsPresent) {
     EXPECT_EQ(all["email"]["to"], Json::array());
     EXPECT_EQ(all["invite"]["minutes"], -15);
     EXPECT_EQ(all["invite"]["cites"]["time"], Json::array());
-    PreparedMove emptyRecipients = bare();
+    PreparedMove emptyRecipients = bareMove();
     emptyRecipients.recipients = std::vector<std::string>{};
     EXPECT_EQ(toJson(emptyRecipients)["recipients"], Json::array());
 
@@ -137,10 +137,10 @@ TEST(PreparedMoveTest, WritesOnlyWhatIsPresent) {
 }
 
 TEST(PreparedMoveTest, RoundTrips) {
-    for (const PreparedMove& move : {bare(), full()}) {
+    for (const PreparedMove& move : {bareMove(), full()}) {
         EXPECT_EQ(preparedMoveFromJson(Json::parse(platform::writeJson(toJson(move)))), move);
     }
-    PreparedMove emptyRecipients = bare();
+    PreparedMove emptyRecipients = bareMove();
     emptyRecipients.recipients = std::vector<std::string>{};
     const PreparedMove read = preparedMoveFromJson(toJson(emptyRecipients));
     ASSERT_TRUE(read.recipients.has_value());
@@ -148,7 +148,7 @@ TEST(PreparedMoveTest, RoundTrips) {
 }
 
 TEST(PreparedMoveTest, ReadsLenientlyWhereAllowed) {
-    Json json = toJson(bare());
+    Json json = toJson(bareMove());
     json["hedge"] = nullptr;
     json["idea"] = nullptr;
     json["invite"] = nullptr;
@@ -156,7 +156,7 @@ TEST(PreparedMoveTest, ReadsLenientlyWhereAllowed) {
     json["claims"][0]["earlier"] = false;
     json["claims"][0]["superseded"] = nullptr;
     const PreparedMove read = preparedMoveFromJson(json);
-    EXPECT_EQ(read, bare());
+    EXPECT_EQ(read, bareMove());
     EXPECT_FALSE(toJson(read).contains("hedge"));
 
     json["kind"] = "brief";
@@ -250,7 +250,7 @@ TEST(PreparedMoveTest, RefusesWithTheCodingPath) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        Json json = toJson(bare());
+        Json json = toJson(bareMove());
         c.change(json);
         try {
             preparedMoveFromJson(json);

@@ -14,7 +14,7 @@ namespace {
 using platform::Json;
 using platform::JsonDecodingError;
 
-Revision bare() {
+Revision bareRevision() {
     return Revision{
         .id = "r1",
         .label = "Prepared",
@@ -25,13 +25,13 @@ Revision bare() {
 }
 
 TEST(RevisionTest, JsonLeavesAbsentOptionalsOut) {
-    const Json written = toJson(bare());
+    const Json written = toJson(bareRevision());
     std::vector<std::string> keys;
     for (const auto& [key, _] : written.items()) keys.push_back(key);
     EXPECT_EQ(keys, (std::vector<std::string>{"at", "blocks", "claims", "id", "label", "unresolved"}));
-    EXPECT_EQ(revisionFromJson(written), bare());
+    EXPECT_EQ(revisionFromJson(written), bareRevision());
 
-    Revision full = bare();
+    Revision full = bareRevision();
     full.reason = Revision::Reason{.text = "Shorter.", .claimIds = {}};
     full.title = "Do it";
     full.recipients = std::vector<std::string>{};
@@ -44,7 +44,7 @@ TEST(RevisionTest, JsonLeavesAbsentOptionalsOut) {
 
     Json nulls = written;
     for (const char* key : {"reason", "title", "recipients", "due", "invite"}) nulls[key] = nullptr;
-    EXPECT_EQ(revisionFromJson(nulls), bare());
+    EXPECT_EQ(revisionFromJson(nulls), bareRevision());
 }
 
 TEST(RevisionTest, RefusesWithTheCodingPath) {
@@ -72,7 +72,7 @@ TEST(RevisionTest, RefusesWithTheCodingPath) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        Json json = toJson(bare());
+        Json json = toJson(bareRevision());
         c.change(json);
         try {
             revisionFromJson(json);
@@ -84,7 +84,7 @@ TEST(RevisionTest, RefusesWithTheCodingPath) {
 }
 
 TEST(RevisionTest, LinesFlattenTheBlocks) {
-    Revision revision = bare();
+    Revision revision = bareRevision();
     revision.blocks = {{.lines = {{.id = "l1"}, {.id = "l2"}}}, {.lines = {{.id = "l3"}}}};
     std::vector<std::string> ids;
     for (const MoveLine& line : revision.lines()) ids.push_back(line.id);
@@ -92,9 +92,9 @@ TEST(RevisionTest, LinesFlattenTheBlocks) {
     revision.blocks.clear();
     EXPECT_TRUE(revision.lines().empty());
 
-    Revision relabelled = bare();
+    Revision relabelled = bareRevision();
     relabelled.label = "Revised";
-    EXPECT_NE(relabelled, bare());
+    EXPECT_NE(relabelled, bareRevision());
 }
 
 TEST(MoveIDTest, HashesTheFourParts) {
