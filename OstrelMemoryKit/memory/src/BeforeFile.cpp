@@ -33,12 +33,6 @@ std::string itemLine(const BeforeCard::Line& line, std::string_view marker) {
     return out;
 }
 
-std::string unquoted(std::string_view value) {
-    if (value.size() >= 2 && value.front() == '"' && value.back() == '"')
-        return text::replaceAll(value.substr(1, value.size() - 2), "\\\"", "\"");
-    return std::string(value);
-}
-
 // The body of a "- " item or of a numbered one ("12. "); absent otherwise.
 std::optional<std::string_view> itemBody(std::string_view line) {
     if (text::startsWith(line, "- ")) return line.substr(2);
@@ -156,7 +150,7 @@ std::optional<BeforeCard> BeforeFile::parse(std::string_view raw, const platform
     bool inPeople = false;
     for (const std::string& line : text::split(front, "\n")) {
         if (inPeople && text::startsWith(line, "  - ")) {
-            card.people.push_back(unquoted(text::trimBlanks(std::string_view(line).substr(4))));
+            card.people.push_back(memory_text::unquoted(text::trimBlanks(std::string_view(line).substr(4))));
             continue;
         }
         if (auto value = MemoryFile::value("title", line)) {

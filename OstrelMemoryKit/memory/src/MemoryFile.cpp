@@ -15,12 +15,6 @@ namespace {
 
 constexpr std::string_view kMiddleDot = " \u00B7 ";
 
-std::string unquoted(std::string_view value) {
-    if (value.size() >= 2 && value.front() == '"' && value.back() == '"')
-        return text::replaceAll(value.substr(1, value.size() - 2), "\\\"", "\"");
-    return std::string(value);
-}
-
 // " " and the tags joined by blanks, or nothing without tags.
 std::string sourcesPart(const std::vector<std::string>& sources) {
     std::string out;
@@ -108,7 +102,7 @@ std::string MemoryFile::frontMatterValue(std::string_view value) { return quoted
 
 std::optional<std::string> MemoryFile::value(std::string_view key, std::string_view line) {
     if (line.size() <= key.size() || line.substr(0, key.size()) != key || line[key.size()] != ':') return std::nullopt;
-    return unquoted(text::trimBlanks(line.substr(key.size() + 1)));
+    return memory_text::unquoted(text::trimBlanks(line.substr(key.size() + 1)));
 }
 
 std::string MemoryFile::frontmatter(const MemoryFileMeta& meta) {
@@ -192,7 +186,7 @@ std::optional<MemoryFile::Parsed> MemoryFile::parse(std::string_view raw) {
     std::optional<std::string> kind;
     for (const std::string& line : text::split(block, "\n")) {
         if (mode != ListMode::none && text::startsWith(line, "  - ")) {
-            std::string item = unquoted(text::trimBlanks(std::string_view(line).substr(4)));
+            std::string item = memory_text::unquoted(text::trimBlanks(std::string_view(line).substr(4)));
             (mode == ListMode::aliases ? meta.aliases : meta.members).push_back(std::move(item));
             continue;
         }

@@ -56,4 +56,10 @@ std::string lfFully(std::string_view value) {
     return out;
 }
 
+std::string unquoted(std::string_view value) {
+    if (value.size() >= 2 && value.front() == '"' && value.back() == '"')
+        return text::replaceAll(value.substr(1, value.size() - 2), "\\\"", "\"");
+    return std::string(value);
+}
+
 } // namespace ostrel::memory_text

@@ -21,4 +21,8 @@ std::string lf(std::string_view text);
 // a file written from it would change again on the next read.
 std::string lfFully(std::string_view text);
 
+// A value the writers wrapped in double quotes, unwrapped with its \" as ";
+// any other value as it stands.
+std::string unquoted(std::string_view value);
+
 } // namespace ostrel::memory_text

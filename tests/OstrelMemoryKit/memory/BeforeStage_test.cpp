@@ -27,7 +27,7 @@ using ostrel::platform::JsonDecodingError;
 using Kind = ostrel::BeforeCard::Kind;
 using Source = ostrel::MemoryRegionParser::Source;
 
-BeforeInput oracleInput() {
+BeforeInput beforeOracleInput() {
     return BeforeInput{
         .people = {{"email:ada@example.com", "ada@example.com",
                     "## Who they are\n- Leads planning [Weekly sync, 2025-03-04]\n"}},
@@ -37,7 +37,7 @@ BeforeInput oracleInput() {
 }
 
 TEST(BeforeInputTest, CanonicalTextAndHash) {
-    const BeforeInput input = oracleInput();
+    const BeforeInput input = beforeOracleInput();
     const Json plain = ostrel::toJson(input);
     EXPECT_TRUE(plain["thread"].is_null());
     EXPECT_TRUE(plain["last_summary"].is_null());
@@ -58,7 +58,7 @@ TEST(BeforeInputTest, CanonicalTextAndHash) {
 }
 
 TEST(BeforeInputTest, PeopleAndThreadGoInModelForm) {
-    BeforeInput input = oracleInput();
+    BeforeInput input = beforeOracleInput();
     input.people = {{"email:ada@example.com", "Ada LOVELACE", "a/b"}, {"name:Bob Smith", "Bob", ""}};
     input.thread = BeforeEntityText{"name:x@y.z", "Q3", ""};
     input.openFollowUps = {{"c-00000001", "user_owes", "Ada", "deck", std::nullopt, "2025-03-04", "[S, 2025-03-04]"}};
@@ -72,10 +72,10 @@ TEST(BeforeInputTest, PeopleAndThreadGoInModelForm) {
     EXPECT_EQ(sent["last_summary"]["summary"], "Went well");
 
     EXPECT_EQ(ostrel::beforeInputFromJson(ostrel::toJson(input)), input);
-    Json missing = ostrel::toJson(oracleInput());
+    Json missing = ostrel::toJson(beforeOracleInput());
     missing.erase("thread");
     missing.erase("last_summary");
-    EXPECT_EQ(ostrel::beforeInputFromJson(missing), oracleInput());
+    EXPECT_EQ(ostrel::beforeInputFromJson(missing), beforeOracleInput());
     missing.erase("today");
     EXPECT_THROW(ostrel::beforeInputFromJson(missing), JsonDecodingError);
 }
@@ -251,7 +251,7 @@ TEST(BeforeInputTest, PromptNamesTheInputKeys) {
             break;
     }
     std::set<std::string> keys;
-    const Json input = ostrel::toJson(oracleInput());
+    const Json input = ostrel::toJson(beforeOracleInput());
     for (auto it = input.begin(); it != input.end(); ++it)
         if (it.key() != "version" && it.key() != "hash") keys.insert(it.key());
     EXPECT_EQ(named, keys);

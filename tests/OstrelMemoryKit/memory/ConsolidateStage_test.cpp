@@ -24,14 +24,14 @@ using ostrel::ConsolidateOpenFollowUp;
 using ostrel::ConsolidateOutput;
 using ostrel::LandOutput;
 using ostrel::platform::Json;
-using Kind = ostrel::LandMemoryFact::Kind;
+using FactKind = ostrel::LandMemoryFact::Kind;
 using DecodeError = ostrel::LandOutput::DecodeError;
 
-ConsolidateInput oracleInput() {
+ConsolidateInput consolidateOracleInput() {
     return ConsolidateInput{
         .version = 1,
         .hash = "x",
-        .entity = {"email:ada@example.com", Kind::person, "Ada Lovelace", {"ada@example.com"}},
+        .entity = {"email:ada@example.com", FactKind::person, "Ada Lovelace", {"ada@example.com"}},
         .userName = "Me",
         .candidates = {{"Leads Q3/Q4 planning", "I'll lead it", "Weekly sync", "2025-03-04",
                         ostrel::Certainty::recorded, std::nullopt, std::nullopt}},
@@ -44,7 +44,7 @@ ConsolidateInput oracleInput() {
 }
 
 TEST(ConsolidateInputTest, CanonicalTextAndHash) {
-    const ConsolidateInput input = oracleInput();
+    const ConsolidateInput input = consolidateOracleInput();
     const auto canonical = input.canonical();
     EXPECT_EQ(canonical.hash, "sha256:09d2c82953f9755cbae7b1958f9a1cb88b4dc2a14be0fd4592167d92fa6e5834");
     EXPECT_EQ(input.hash, "x"); // the value itself is untouched
@@ -81,7 +81,7 @@ TEST(ConsolidateInputTest, EntityGoesToTheModelWithoutAddresses) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.key);
-        ConsolidateInput input = oracleInput();
+        ConsolidateInput input = consolidateOracleInput();
         input.entity.key = c.key;
         input.entity.display = c.display;
         input.userName = "me@example.com";
@@ -94,7 +94,7 @@ TEST(ConsolidateInputTest, EntityGoesToTheModelWithoutAddresses) {
 }
 
 TEST(ConsolidateInputTest, JsonForm) {
-    ConsolidateInput input = oracleInput();
+    ConsolidateInput input = consolidateOracleInput();
     input.candidates.push_back(
         {"Ship", "ok", "Review", "2025-03-01", ostrel::Certainty::read, ConsolidateCandidate::Kind::decision, "Mirel"});
     input.openFollowUps[0].due = "2025-03-07";
@@ -245,7 +245,7 @@ TEST(ConsolidateInputTest, PromptNamesTheInputKeys) {
             break;
     }
     std::set<std::string> keys;
-    const Json input = ostrel::toJson(oracleInput());
+    const Json input = ostrel::toJson(consolidateOracleInput());
     for (auto it = input.begin(); it != input.end(); ++it)
         if (it.key() != "version" && it.key() != "hash") keys.insert(it.key());
     EXPECT_EQ(named, keys);

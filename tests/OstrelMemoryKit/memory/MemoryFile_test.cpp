@@ -21,14 +21,14 @@ using ostrel::ConsolidateOpen;
 using ostrel::ConsolidateOutput;
 using ostrel::MemoryFile;
 using ostrel::MemoryFileMeta;
-using Kind = ostrel::LandMemoryFact::Kind;
+using FactKind = ostrel::LandMemoryFact::Kind;
 using Direction = ostrel::ConsolidateOpen::Direction;
 
 const ostrel::platform::Instant kAt = ostrel::testing::at("2025-03-05T10:00:00Z");
 
 MemoryFileMeta personMeta() {
     return MemoryFileMeta{.title = "Ada Lovelace",
-                          .kind = Kind::person,
+                          .kind = FactKind::person,
                           .key = "email:ada@example.com",
                           .aliases = {"Ada", "A. L."},
                           .firstSeen = "2025-01-05",
@@ -41,7 +41,7 @@ MemoryFileMeta personMeta() {
 ConsolidateOutput personOutput() {
     return ConsolidateOutput{
         .version = 1,
-        .kind = Kind::person,
+        .kind = FactKind::person,
         .who = {{"Leads planning", {"[Weekly sync, 2025-03-04]"}}},
         .whatThisIs = {{"not for a person", {}}},
         .throughLine = "  Started as a contact; now leads planning.\n",
@@ -100,7 +100,7 @@ TEST(MemoryFileTest, NewPersonFileIsExact) {
 
 TEST(MemoryFileTest, NewThreadFileIsExact) {
     const MemoryFileMeta meta{.title = "Q3 Launch",
-                              .kind = Kind::thread,
+                              .kind = FactKind::thread,
                               .key = "thread:q3-launch",
                               .aliases = {},
                               .firstSeen = "2025-01-05",
@@ -110,7 +110,7 @@ TEST(MemoryFileTest, NewThreadFileIsExact) {
                               .members = {"name:ada lovelace", "Bob"}};
     const ConsolidateOutput output{
         .version = 1,
-        .kind = Kind::thread,
+        .kind = FactKind::thread,
         .who = {{"not for a thread", {}}},
         .whatThisIs = {},
         .throughLine = " \n\t ",
@@ -313,12 +313,12 @@ TEST(MemoryFileTest, HostileValuesCannotReshapeTheFile) {
         std::string written;
     };
     const MemoryFileMeta meta{.title = "Ada",
-                              .kind = Kind::person,
+                              .kind = FactKind::person,
                               .key = "name:ada",
                               .firstSeen = "2025-01-01",
                               .lastSeen = "2025-01-02",
                               .meetings = 1};
-    const ConsolidateOutput output{.kind = Kind::person, .throughLine = "Story"};
+    const ConsolidateOutput output{.kind = FactKind::person, .throughLine = "Story"};
     auto with = [](auto base, auto change) {
         change(base);
         return base;
@@ -359,7 +359,7 @@ TEST(MemoryFileTest, HostileValuesCannotReshapeTheFile) {
         const auto parsed = MemoryFile::parse(file);
         ASSERT_TRUE(parsed.has_value());
         EXPECT_EQ(parsed->meta.key, c.meta.key);
-        EXPECT_EQ(parsed->meta.kind, Kind::person);
+        EXPECT_EQ(parsed->meta.kind, FactKind::person);
         EXPECT_EQ(parsed->corrections, (std::vector<ostrel::Correction>{ostrel::Correction::isPrivate()}));
         EXPECT_EQ(ostrel::MemoryNotes::body(file), "keep me");
 
@@ -387,8 +387,8 @@ TEST(MemoryFileTest, FileNamesAndFolders) {
         SCOPED_TRACE(c.display);
         EXPECT_EQ(MemoryFile::fileName(c.display), c.name);
     }
-    EXPECT_EQ(MemoryFile::subfolder(Kind::person), "People");
-    EXPECT_EQ(MemoryFile::subfolder(Kind::thread), "Threads");
+    EXPECT_EQ(MemoryFile::subfolder(FactKind::person), "People");
+    EXPECT_EQ(MemoryFile::subfolder(FactKind::thread), "Threads");
 }
 
 } // namespace

@@ -12,7 +12,7 @@ namespace {
 
 using ostrel::MemoryNotes;
 using ostrel::MemoryRegionParser;
-using Kind = ostrel::LandMemoryFact::Kind;
+using FactKind = ostrel::LandMemoryFact::Kind;
 using Source = ostrel::MemoryRegionParser::Source;
 
 TEST(MemoryNotesTest, ReadsNotes) {
@@ -61,11 +61,11 @@ TEST(MemoryNotesTest, ReplacesOrAddsNotes) {
 }
 
 TEST(MemoryNotesTest, Standfirst) {
-    EXPECT_EQ(MemoryNotes::standfirst(1, "2025-03-04", "2025-03-04", Kind::person), "1 call · Mar 4");
-    EXPECT_EQ(MemoryNotes::standfirst(3, "2025-01-05", "2025-03-04", Kind::thread), "3 meetings · Jan 5 to Mar 4");
-    EXPECT_EQ(MemoryNotes::standfirst(0, "", "2025-03-04", Kind::person), "0 calls · Mar 4");
-    EXPECT_EQ(MemoryNotes::standfirst(1, "", "soon", Kind::thread), "1 meeting · soon");
-    EXPECT_EQ(MemoryNotes::standfirst(2, "2025-01-05", "", Kind::person), "2 calls · Jan 5 to ");
+    EXPECT_EQ(MemoryNotes::standfirst(1, "2025-03-04", "2025-03-04", FactKind::person), "1 call · Mar 4");
+    EXPECT_EQ(MemoryNotes::standfirst(3, "2025-01-05", "2025-03-04", FactKind::thread), "3 meetings · Jan 5 to Mar 4");
+    EXPECT_EQ(MemoryNotes::standfirst(0, "", "2025-03-04", FactKind::person), "0 calls · Mar 4");
+    EXPECT_EQ(MemoryNotes::standfirst(1, "", "soon", FactKind::thread), "1 meeting · soon");
+    EXPECT_EQ(MemoryNotes::standfirst(2, "2025-01-05", "", FactKind::person), "2 calls · Jan 5 to ");
 }
 
 TEST(MemoryRegionParserTest, ParsesLines) {
