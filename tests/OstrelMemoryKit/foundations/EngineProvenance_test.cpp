@@ -7,13 +7,14 @@
 #include <string>
 
 #include "OstrelPlatform/Time.h"
+#include "TestSupport.h"
 
 namespace ostrel {
 namespace {
 
 using Route = EngineProvenance::Route;
 
-platform::Instant at(const char* iso) { return *platform::parseISO8601(iso); }
+using testing::at;
 
 platform::Instant t0() { return at("2026-03-04T15:30:00Z"); }
 

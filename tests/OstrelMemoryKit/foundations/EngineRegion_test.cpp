@@ -7,11 +7,12 @@
 #include <string>
 
 #include "OstrelPlatform/Time.h"
+#include "TestSupport.h"
 
 namespace ostrel {
 namespace {
 
-platform::Instant at(const char* iso) { return *platform::parseISO8601(iso); }
+using testing::at;
 
 const std::string kOpen = "<!-- ostrel:engine v1 by=\"Ostrel\" at=\"2026-03-04T15:30:00Z\" sources=\"3\" -->";
 

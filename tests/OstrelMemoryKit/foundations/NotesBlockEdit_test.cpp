@@ -8,11 +8,12 @@
 
 #include "OstrelMemoryKit/Foundations/EngineProvenance.h"
 #include "OstrelPlatform/Time.h"
+#include "TestSupport.h"
 
 namespace ostrel {
 namespace {
 
-platform::Instant at(const char* iso) { return *platform::parseISO8601(iso); }
+using testing::at;
 
 const std::string kHuman =
     "_Written by Claude Sonnet 4.6 through Ostrel on Mar 4, 2026. Regenerate or delete any time._";
