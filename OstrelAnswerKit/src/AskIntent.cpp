@@ -2,6 +2,7 @@
 #include "OstrelAnswerKit/AskIntent.h"
 
 #include "OstrelPlatform/Json.h"
+#include "RawValues.h"
 
 #include <string>
 
@@ -9,13 +10,13 @@ namespace ostrel {
 
 std::string_view rawValue(AskIntent intent) {
     switch (intent) {
-    case AskIntent::plan: return "plan";
-    case AskIntent::myCommitments: return "myCommitments";
-    case AskIntent::owedToMe: return "owedToMe";
-    case AskIntent::decisions: return "decisions";
-    case AskIntent::catchUp: return "catchUp";
-    case AskIntent::freeform: return "freeform";
-    case AskIntent::openEnded: return "openEnded";
+        case AskIntent::plan: return "plan";
+        case AskIntent::myCommitments: return "myCommitments";
+        case AskIntent::owedToMe: return "owedToMe";
+        case AskIntent::decisions: return "decisions";
+        case AskIntent::catchUp: return "catchUp";
+        case AskIntent::freeform: return "freeform";
+        case AskIntent::openEnded: return "openEnded";
     }
     return "freeform";
 }
@@ -28,10 +29,7 @@ const std::vector<AskIntent>& allAskIntents() {
 }
 
 std::optional<AskIntent> askIntentFromRawValue(std::string_view raw) {
-    for (AskIntent intent : allAskIntents()) {
-        if (rawValue(intent) == raw) return intent;
-    }
-    return std::nullopt;
+    return answerkit::fromRaw(allAskIntents(), raw);
 }
 
 std::string_view rawValue(AnswerTier tier) { return tier == AnswerTier::deep ? "deep" : "standard"; }
@@ -42,27 +40,15 @@ const std::vector<AnswerTier>& allAnswerTiers() {
 }
 
 std::optional<AnswerTier> answerTierFromRawValue(std::string_view raw) {
-    for (AnswerTier tier : allAnswerTiers()) {
-        if (rawValue(tier) == raw) return tier;
-    }
-    return std::nullopt;
+    return answerkit::fromRaw(allAnswerTiers(), raw);
 }
-
-namespace {
-
-[[noreturn]] void unknownValue(std::string_view what, const std::string& raw) {
-    throw platform::JsonDecodingError(platform::JsonDecodingError::Kind::dataCorrupted, "",
-                                      "unknown " + std::string(what) + " \"" + raw + "\"");
-}
-
-} // namespace
 
 platform::Json toJson(AskIntent intent) { return platform::Json(std::string(rawValue(intent))); }
 
 AskIntent askIntentFromJson(const platform::Json& json) {
     std::string raw = platform::json::asString(json);
     if (auto intent = askIntentFromRawValue(raw)) return *intent;
-    unknownValue("intent", raw);
+    answerkit::unknownValue("intent", raw);
 }
 
 platform::Json toJson(AnswerTier tier) { return platform::Json(std::string(rawValue(tier))); }
@@ -70,7 +56,7 @@ platform::Json toJson(AnswerTier tier) { return platform::Json(std::string(rawVa
 AnswerTier answerTierFromJson(const platform::Json& json) {
     std::string raw = platform::json::asString(json);
     if (auto tier = answerTierFromRawValue(raw)) return *tier;
-    unknownValue("answer tier", raw);
+    answerkit::unknownValue("answer tier", raw);
 }
 
 } // namespace ostrel

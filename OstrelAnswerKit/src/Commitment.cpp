@@ -2,14 +2,15 @@
 #include "OstrelAnswerKit/Commitment.h"
 
 #include "OstrelPlatform/Json.h"
+#include "RawValues.h"
 
 namespace ostrel {
 
 std::string_view rawValue(Commitment::Direction direction) {
     switch (direction) {
-    case Commitment::Direction::userOwes: return "userOwes";
-    case Commitment::Direction::owedToUser: return "owedToUser";
-    case Commitment::Direction::other: return "other";
+        case Commitment::Direction::userOwes: return "userOwes";
+        case Commitment::Direction::owedToUser: return "owedToUser";
+        case Commitment::Direction::other: return "other";
     }
     return "other";
 }
@@ -21,10 +22,7 @@ const std::vector<Commitment::Direction>& allCommitmentDirections() {
 }
 
 std::optional<Commitment::Direction> commitmentDirectionFromRawValue(std::string_view raw) {
-    for (Commitment::Direction direction : allCommitmentDirections()) {
-        if (rawValue(direction) == raw) return direction;
-    }
-    return std::nullopt;
+    return answerkit::fromRaw(allCommitmentDirections(), raw);
 }
 
 platform::Json toJson(Commitment::Direction direction) { return platform::Json(std::string(rawValue(direction))); }
@@ -32,8 +30,7 @@ platform::Json toJson(Commitment::Direction direction) { return platform::Json(s
 Commitment::Direction commitmentDirectionFromJson(const platform::Json& json) {
     std::string raw = platform::json::asString(json);
     if (auto direction = commitmentDirectionFromRawValue(raw)) return *direction;
-    throw platform::JsonDecodingError(platform::JsonDecodingError::Kind::dataCorrupted, "",
-                                      "unknown commitment direction \"" + raw + "\"");
+    answerkit::unknownValue("commitment direction", raw);
 }
 
 } // namespace ostrel

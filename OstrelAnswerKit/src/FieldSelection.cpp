@@ -9,7 +9,7 @@ namespace ostrel::answerkit {
 
 FieldSelection fieldSelection(std::string_view text, int64_t selStart, int64_t selEnd) {
     namespace t = platform::text;
-    const int64_t length = static_cast<int64_t>(t::utf16Length(text));
+    const int64_t length = utf16Length(text);
     const int64_t start = std::max<int64_t>(0, std::min(selStart, length));
     const int64_t end = std::max(start, std::min(selEnd, length));
     FieldSelection out;

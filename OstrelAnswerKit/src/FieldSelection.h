@@ -8,7 +8,12 @@
 #include <cstdint>
 #include <string_view>
 
+#include "OstrelPlatform/Text.h"
+
 namespace ostrel::answerkit {
+
+// A text's length in the UTF-16 units that field offsets count.
+inline int64_t utf16Length(std::string_view text) { return static_cast<int64_t>(platform::text::utf16Length(text)); }
 
 struct FieldSelection {
     int64_t start = 0; // UTF-16, adjusted

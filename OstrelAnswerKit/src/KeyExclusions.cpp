@@ -6,6 +6,7 @@
 
 #include "OstrelPlatform/Json.h"
 #include "OstrelPlatform/Text.h"
+#include "RawValues.h"
 
 namespace ostrel {
 
@@ -18,19 +19,13 @@ std::string lowerTrimmed(std::string_view s) {
     return text::lowercased(text::trimIf(s, [](char32_t c) { return c == U' ' || c == U'\t'; }));
 }
 
-bool isASCIIAlpha(char c) {
-    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
-}
-bool isASCIIDigit(char c) {
-    return c >= '0' && c <= '9';
-}
+bool isASCIIAlpha(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
+bool isASCIIDigit(char c) { return c >= '0' && c <= '9'; }
 
 // One trailing dot and then a leading "www." go, as for page hosts.
 std::string bareHost(std::string host) {
-    if (!host.empty() && host.back() == '.')
-        host.pop_back();
-    if (text::startsWith(host, "www."))
-        host.erase(0, 4);
+    if (!host.empty() && host.back() == '.') host.pop_back();
+    if (text::startsWith(host, "www.")) host.erase(0, 4);
     return host;
 }
 
@@ -68,8 +63,8 @@ const std::vector<std::string>& KeyExclusions::undoExcluded() {
 }
 
 const std::set<std::string>& KeyExclusions::extensionSchemes() {
-    static const std::set<std::string> table{"chrome-extension", "moz-extension", "safari-web-extension",
-                                             "extension", "edge-extension"};
+    static const std::set<std::string> table{"chrome-extension", "moz-extension", "safari-web-extension", "extension",
+                                             "edge-extension"};
     return table;
 }
 
@@ -126,57 +121,47 @@ const std::vector<std::string>& KeyExclusions::financeHosts() {
     return table;
 }
 
-bool KeyExclusions::isSecure(const std::optional<std::string>& role,
-                             const std::optional<std::string>& subrole) {
+bool KeyExclusions::isSecure(const std::optional<std::string>& role, const std::optional<std::string>& subrole) {
     return (subrole && *subrole == secureRole) || (role && *role == secureRole);
 }
 
 bool KeyExclusions::matches(std::string_view bundleID, const std::vector<std::string>& prefixes) {
-    return std::any_of(prefixes.begin(), prefixes.end(), [&](const std::string& prefix) {
-        return text::startsWith(bundleID, text::lowercased(prefix));
-    });
+    return std::any_of(prefixes.begin(), prefixes.end(),
+                       [&](const std::string& prefix) { return text::startsWith(bundleID, text::lowercased(prefix)); });
 }
 
 bool KeyExclusions::hostMatches(std::string_view host, const std::vector<std::string>& domains) {
-    return std::any_of(domains.begin(), domains.end(), [&](const std::string& domain) {
-        return host == domain || text::endsWith(host, "." + domain);
-    });
+    return std::any_of(domains.begin(), domains.end(),
+                       [&](const std::string& domain) { return host == domain || text::endsWith(host, "." + domain); });
 }
 
 std::optional<std::string> KeyExclusions::host(std::string_view url) {
     // scheme: a letter, then letters, digits, "+", "-" or ".".
     size_t colon = url.find(':');
-    if (colon == std::string_view::npos || colon == 0 || !isASCIIAlpha(url[0]))
-        return std::nullopt;
+    if (colon == std::string_view::npos || colon == 0 || !isASCIIAlpha(url[0])) return std::nullopt;
     for (size_t i = 1; i < colon; ++i) {
         char c = url[i];
-        if (!isASCIIAlpha(c) && !isASCIIDigit(c) && c != '+' && c != '-' && c != '.')
-            return std::nullopt;
+        if (!isASCIIAlpha(c) && !isASCIIDigit(c) && c != '+' && c != '-' && c != '.') return std::nullopt;
     }
     std::string_view rest = url.substr(colon + 1);
-    if (!text::startsWith(rest, "//"))
-        return std::nullopt;
+    if (!text::startsWith(rest, "//")) return std::nullopt;
     rest.remove_prefix(2);
     std::string_view authority = rest.substr(0, rest.find_first_of("/?#"));
     for (unsigned char c : authority) {
-        if (c <= 0x20 || c == 0x7F)
-            return std::nullopt;
+        if (c <= 0x20 || c == 0x7F) return std::nullopt;
     }
-    if (size_t at = authority.rfind('@'); at != std::string_view::npos)
-        authority.remove_prefix(at + 1);
+    if (size_t at = authority.rfind('@'); at != std::string_view::npos) authority.remove_prefix(at + 1);
 
     std::string_view hostPart = authority;
     std::string_view port;
     bool hasPort = false;
     if (!authority.empty() && authority.front() == '[') {
         size_t close = authority.find(']');
-        if (close == std::string_view::npos)
-            return std::nullopt;
+        if (close == std::string_view::npos) return std::nullopt;
         hostPart = authority.substr(1, close - 1);
         std::string_view after = authority.substr(close + 1);
         if (!after.empty()) {
-            if (after.front() != ':')
-                return std::nullopt;
+            if (after.front() != ':') return std::nullopt;
             hasPort = true;
             port = after.substr(1);
         }
@@ -190,8 +175,7 @@ std::optional<std::string> KeyExclusions::host(std::string_view url) {
             hostPart = authority.substr(0, portColon);
         }
     }
-    if (hasPort && (port.empty() || !std::all_of(port.begin(), port.end(), isASCIIDigit)))
-        return std::nullopt;
+    if (hasPort && (port.empty() || !std::all_of(port.begin(), port.end(), isASCIIDigit))) return std::nullopt;
     std::string host = bareHost(text::lowercased(hostPart));
     // An empty label ("a..b", ".a", or a second trailing dot) is no host name.
     if (host.empty() || host.front() == '.' || host.back() == '.' || host.find("..") != std::string::npos) {
@@ -203,48 +187,33 @@ std::optional<std::string> KeyExclusions::host(std::string_view url) {
 std::optional<KeyExclusions::Reason> KeyExclusions::reason(const Target& target,
                                                            const std::vector<std::string>& personList,
                                                            const std::optional<std::string>& ownBundleID) {
-    if (isSecure(target.role, target.subrole))
-        return Reason::secureField;
+    if (isSecure(target.role, target.subrole)) return Reason::secureField;
     const std::string bundle = text::lowercased(target.bundleID);
-    if (ownBundleID && bundle == text::lowercased(*ownBundleID))
-        return Reason::ostrel;
-    if (matches(bundle, passwordManagers()))
-        return Reason::passwordManager;
-    if (matches(bundle, clipboardManagers()))
-        return Reason::clipboardManager;
-    if (matches(bundle, financeApps()))
-        return Reason::finance;
-    if (matches(bundle, undoExcluded()))
-        return Reason::undoNotClean;
+    if (ownBundleID && bundle == text::lowercased(*ownBundleID)) return Reason::ostrel;
+    if (matches(bundle, passwordManagers())) return Reason::passwordManager;
+    if (matches(bundle, clipboardManagers())) return Reason::clipboardManager;
+    if (matches(bundle, financeApps())) return Reason::finance;
+    if (matches(bundle, undoExcluded())) return Reason::undoNotClean;
 
     const std::string url =
-        target.url
-            ? std::string(text::trimIf(*target.url, [](char32_t c) { return c == U' ' || c == U'\t'; }))
-            : "";
+        target.url ? std::string(text::trimIf(*target.url, [](char32_t c) { return c == U' ' || c == U'\t'; })) : "";
     for (const std::string& piece : text::split(url, ":")) {
-        if (piece.empty())
-            continue;
-        if (extensionSchemes().count(text::lowercased(piece)) > 0)
-            return Reason::browserExtension;
+        if (piece.empty()) continue;
+        if (extensionSchemes().count(text::lowercased(piece)) > 0) return Reason::browserExtension;
         break;
     }
     const std::optional<std::string> pageHost = host(url);
     if (pageHost) {
-        if (hostMatches(*pageHost, passwordHosts()))
-            return Reason::passwordManager;
-        if (hostMatches(*pageHost, financeHosts()))
-            return Reason::finance;
+        if (hostMatches(*pageHost, passwordHosts())) return Reason::passwordManager;
+        if (hostMatches(*pageHost, financeHosts())) return Reason::finance;
     }
     for (const std::string& raw : personList) {
         const std::string entry = lowerTrimmed(raw);
-        if (entry.empty())
-            continue;
-        if (entry == bundle)
-            return Reason::personList;
+        if (entry.empty()) continue;
+        if (entry == bundle) return Reason::personList;
         if (pageHost) {
             const std::string domain = bareHost(entry);
-            if (!domain.empty() && hostMatches(*pageHost, {domain}))
-                return Reason::personList;
+            if (!domain.empty() && hostMatches(*pageHost, {domain})) return Reason::personList;
         }
     }
     return std::nullopt;
@@ -252,51 +221,35 @@ std::optional<KeyExclusions::Reason> KeyExclusions::reason(const Target& target,
 
 std::string_view rawValue(KeyExclusions::Reason reason) {
     switch (reason) {
-    case Reason::secureField:
-        return "secureField";
-    case Reason::passwordManager:
-        return "passwordManager";
-    case Reason::clipboardManager:
-        return "clipboardManager";
-    case Reason::finance:
-        return "finance";
-    case Reason::browserExtension:
-        return "browserExtension";
-    case Reason::undoNotClean:
-        return "undoNotClean";
-    case Reason::ostrel:
-        return "ostrel";
-    case Reason::personList:
-        return "personList";
+        case Reason::secureField: return "secureField";
+        case Reason::passwordManager: return "passwordManager";
+        case Reason::clipboardManager: return "clipboardManager";
+        case Reason::finance: return "finance";
+        case Reason::browserExtension: return "browserExtension";
+        case Reason::undoNotClean: return "undoNotClean";
+        case Reason::ostrel: return "ostrel";
+        case Reason::personList: return "personList";
     }
     return "secureField";
 }
 
 const std::vector<KeyExclusions::Reason>& allKeyExclusionReasons() {
-    static const std::vector<Reason> cases{
-        Reason::secureField,      Reason::passwordManager, Reason::clipboardManager, Reason::finance,
-        Reason::browserExtension, Reason::undoNotClean,    Reason::ostrel,           Reason::personList};
+    static const std::vector<Reason> cases{Reason::secureField, Reason::passwordManager,  Reason::clipboardManager,
+                                           Reason::finance,     Reason::browserExtension, Reason::undoNotClean,
+                                           Reason::ostrel,      Reason::personList};
     return cases;
 }
 
 std::optional<KeyExclusions::Reason> keyExclusionReasonFromRawValue(std::string_view raw) {
-    for (Reason reason : allKeyExclusionReasons()) {
-        if (rawValue(reason) == raw)
-            return reason;
-    }
-    return std::nullopt;
+    return answerkit::fromRaw(allKeyExclusionReasons(), raw);
 }
 
-platform::Json toJson(KeyExclusions::Reason reason) {
-    return platform::Json(std::string(rawValue(reason)));
-}
+platform::Json toJson(KeyExclusions::Reason reason) { return platform::Json(std::string(rawValue(reason))); }
 
 KeyExclusions::Reason keyExclusionReasonFromJson(const platform::Json& json) {
     std::string raw = platform::json::asString(json);
-    if (auto reason = keyExclusionReasonFromRawValue(raw))
-        return *reason;
-    throw platform::JsonDecodingError(platform::JsonDecodingError::Kind::dataCorrupted, "",
-                                      "unknown exclusion reason \"" + raw + "\"");
+    if (auto reason = keyExclusionReasonFromRawValue(raw)) return *reason;
+    answerkit::unknownValue("exclusion reason", raw);
 }
 
 } // namespace ostrel

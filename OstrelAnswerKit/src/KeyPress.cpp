@@ -6,6 +6,7 @@
 #include "FieldSelection.h"
 #include "OstrelPlatform/Json.h"
 #include "OstrelPlatform/Text.h"
+#include "RawValues.h"
 
 namespace ostrel {
 
@@ -15,14 +16,9 @@ namespace text = platform::text;
 using Candidate = KeyPress::MeetingCandidate;
 using Kind = KeyPress::Kind;
 using Plan = KeyPress::Plan;
+using answerkit::utf16Length;
 
-std::string trimmed(std::string_view s) {
-    return std::string(text::trimWhitespaceAndNewlines(s));
-}
-
-int64_t utf16Length(std::string_view s) {
-    return static_cast<int64_t>(text::utf16Length(s));
-}
+std::string trimmed(std::string_view s) { return std::string(text::trimWhitespaceAndNewlines(s)); }
 
 Plan ambiguous(std::vector<Candidate> choices, Kind asked) {
     Plan plan{Kind::ambiguous};
@@ -43,22 +39,7 @@ Plan guess(std::string lookedAt) {
     return plan;
 }
 
-template <class Enum> std::optional<Enum> fromRaw(const std::vector<Enum>& cases, std::string_view raw) {
-    for (Enum value : cases) {
-        if (rawValue(value) == raw)
-            return value;
-    }
-    return std::nullopt;
-}
-
-[[noreturn]] void unknown(std::string_view what, const std::string& raw) {
-    throw platform::JsonDecodingError(platform::JsonDecodingError::Kind::dataCorrupted, "",
-                                      "unknown " + std::string(what) + " \"" + raw + "\"");
-}
-
-size_t combine(size_t seed, size_t value) {
-    return seed ^ (value + 0x9e3779b97f4a7c15ull + (seed << 6) + (seed >> 2));
-}
+size_t combine(size_t seed, size_t value) { return seed ^ (value + 0x9e3779b97f4a7c15ull + (seed << 6) + (seed >> 2)); }
 
 } // namespace
 
@@ -69,8 +50,7 @@ const platform::Regex& KeyPress::skillPattern() {
 }
 
 const platform::Regex& KeyPress::slashQueryPattern() {
-    static const platform::Regex pattern(R"(^/([a-z0-9-]*)$)",
-                                         platform::Regex::Options{.caseInsensitive = true});
+    static const platform::Regex pattern(R"(^/([a-z0-9-]*)$)", platform::Regex::Options{.caseInsensitive = true});
     return pattern;
 }
 
@@ -79,15 +59,13 @@ std::vector<std::string> KeyPress::words(std::string_view s) {
     std::string current;
     for (char32_t c : text::codePoints(text::lowercased(s))) {
         if (text::isUnicodeWhiteSpace(c)) {
-            if (!current.empty())
-                out.push_back(std::move(current));
+            if (!current.empty()) out.push_back(std::move(current));
             current.clear();
         } else {
             current += text::fromCodePoint(c);
         }
     }
-    if (!current.empty())
-        out.push_back(std::move(current));
+    if (!current.empty()) out.push_back(std::move(current));
     return out;
 }
 
@@ -95,12 +73,10 @@ std::vector<Candidate> KeyPress::fitting(const std::vector<Candidate>& candidate
                                          const std::vector<std::string>& words) {
     std::vector<std::string> kept;
     for (const std::string& word : words) {
-        if (text::utf16Length(word) >= 3)
-            kept.push_back(word);
+        if (text::utf16Length(word) >= 3) kept.push_back(word);
     }
     std::vector<Candidate> out;
-    if (kept.empty())
-        return out;
+    if (kept.empty()) return out;
     for (const Candidate& candidate : candidates) {
         int64_t hits = 0;
         for (const std::string& term : candidate.terms) {
@@ -111,26 +87,22 @@ std::vector<Candidate> KeyPress::fitting(const std::vector<Candidate>& candidate
                 }
             }
         }
-        if (hits >= matchMin)
-            out.push_back(candidate);
+        if (hits >= matchMin) out.push_back(candidate);
     }
     return out;
 }
 
 std::optional<KeyPress::SkillText> KeyPress::skillText(std::string_view s) {
     std::optional<platform::RegexMatch> match = skillPattern().firstMatch(trimmed(s));
-    if (!match)
-        return std::nullopt;
+    if (!match) return std::nullopt;
     SkillText out{match->group(1), std::nullopt};
-    if (match->has(2))
-        out.request = match->group(2);
+    if (match->has(2)) out.request = match->group(2);
     return out;
 }
 
 std::optional<std::string> KeyPress::slashQuery(std::string_view s) {
     std::optional<platform::RegexMatch> match = slashQueryPattern().firstMatch(s);
-    if (!match)
-        return std::nullopt;
+    if (!match) return std::nullopt;
     return match->group(1);
 }
 
@@ -166,44 +138,34 @@ KeyPress::Plan KeyPress::plan(const World& world, const Press& press) {
     const std::string selected = trimmed(slice(press.text, press.selStart, press.selEnd));
     if (!selected.empty()) {
         std::vector<Candidate> fit = fitting(candidates, words(selected));
-        if (fit.empty())
-            fit = candidates;
-        if (fit.size() == 1)
-            return matchedPlan(Kind::selection, fit.front());
-        if (fit.size() >= 2)
-            return ambiguous(std::move(fit), Kind::selection);
+        if (fit.empty()) fit = candidates;
+        if (fit.size() == 1) return matchedPlan(Kind::selection, fit.front());
+        if (fit.size() >= 2) return ambiguous(std::move(fit), Kind::selection);
         return guess(selected);
     }
 
     if (!t.empty()) {
         std::vector<Candidate> fit = fitting(candidates, words(t));
         if (utf16Length(t) <= instructionMax) {
-            if (fit.size() == 1)
-                return matchedPlan(Kind::instruction, fit.front());
-            if (fit.size() >= 2)
-                return ambiguous(std::move(fit), Kind::instruction);
+            if (fit.size() == 1) return matchedPlan(Kind::instruction, fit.front());
+            if (fit.size() >= 2) return ambiguous(std::move(fit), Kind::instruction);
             return guess(t);
         }
         if (fit.empty()) {
-            return matchedPlan(Kind::unchanged, candidates.empty()
-                                                    ? std::nullopt
-                                                    : std::optional<Candidate>(candidates.front()));
+            return matchedPlan(Kind::unchanged,
+                               candidates.empty() ? std::nullopt : std::optional<Candidate>(candidates.front()));
         }
-        if (fit.size() == 1)
-            return matchedPlan(Kind::unchanged, fit.front());
+        if (fit.size() == 1) return matchedPlan(Kind::unchanged, fit.front());
         return ambiguous(std::move(fit), Kind::unchanged);
     }
 
-    if (candidates.size() >= 2)
-        return ambiguous(candidates, Kind::empty);
-    if (candidates.size() == 1)
-        return matchedPlan(Kind::empty, candidates.front());
+    if (candidates.size() >= 2) return ambiguous(candidates, Kind::empty);
+    if (candidates.size() == 1) return matchedPlan(Kind::empty, candidates.front());
     return guess("this window");
 }
 
 KeyPress::Plan KeyPress::resolveAsked(const Plan& plan, const MeetingCandidate& chosen) {
-    if (plan.kind != Kind::ambiguous)
-        return plan;
+    if (plan.kind != Kind::ambiguous) return plan;
     Plan out{plan.asked.value_or(Kind::empty)};
     out.skill = plan.skill;
     out.request = plan.request;
@@ -224,20 +186,13 @@ KeyPress::Plan KeyPress::pulled(const Press& press, const MeetingCandidate& chos
 
 std::string_view rawValue(KeyPress::Kind kind) {
     switch (kind) {
-    case Kind::empty:
-        return "empty";
-    case Kind::instruction:
-        return "instruction";
-    case Kind::selection:
-        return "selection";
-    case Kind::skill:
-        return "skill";
-    case Kind::ambiguous:
-        return "ambiguous";
-    case Kind::guess:
-        return "guess";
-    case Kind::unchanged:
-        return "unchanged";
+        case Kind::empty: return "empty";
+        case Kind::instruction: return "instruction";
+        case Kind::selection: return "selection";
+        case Kind::skill: return "skill";
+        case Kind::ambiguous: return "ambiguous";
+        case Kind::guess: return "guess";
+        case Kind::unchanged: return "unchanged";
     }
     return "empty";
 }
@@ -245,18 +200,12 @@ std::string_view rawValue(KeyPress::Kind kind) {
 std::string_view rawValue(KeyPress::MarkPhase phase) {
     using Phase = KeyPress::MarkPhase;
     switch (phase) {
-    case Phase::looking:
-        return "looking";
-    case Phase::reading:
-        return "reading";
-    case Phase::guess:
-        return "guess";
-    case Phase::almost:
-        return "almost";
-    case Phase::writing:
-        return "writing";
-    case Phase::asked:
-        return "asked";
+        case Phase::looking: return "looking";
+        case Phase::reading: return "reading";
+        case Phase::guess: return "guess";
+        case Phase::almost: return "almost";
+        case Phase::writing: return "writing";
+        case Phase::asked: return "asked";
     }
     return "looking";
 }
@@ -275,39 +224,31 @@ const std::vector<KeyPress::MarkPhase>& allMarkPhases() {
 }
 
 std::optional<KeyPress::Kind> keyPressKindFromRawValue(std::string_view raw) {
-    return fromRaw(allKeyPressKinds(), raw);
+    return answerkit::fromRaw(allKeyPressKinds(), raw);
 }
 
 std::optional<KeyPress::MarkPhase> markPhaseFromRawValue(std::string_view raw) {
-    return fromRaw(allMarkPhases(), raw);
+    return answerkit::fromRaw(allMarkPhases(), raw);
 }
 
-platform::Json toJson(KeyPress::Kind kind) {
-    return platform::Json(std::string(rawValue(kind)));
-}
-platform::Json toJson(KeyPress::MarkPhase phase) {
-    return platform::Json(std::string(rawValue(phase)));
-}
+platform::Json toJson(KeyPress::Kind kind) { return platform::Json(std::string(rawValue(kind))); }
+platform::Json toJson(KeyPress::MarkPhase phase) { return platform::Json(std::string(rawValue(phase))); }
 
 KeyPress::Kind keyPressKindFromJson(const platform::Json& json) {
     std::string raw = platform::json::asString(json);
-    if (auto kind = keyPressKindFromRawValue(raw))
-        return *kind;
-    unknown("key-press kind", raw);
+    if (auto kind = keyPressKindFromRawValue(raw)) return *kind;
+    answerkit::unknownValue("key-press kind", raw);
 }
 
 KeyPress::MarkPhase markPhaseFromJson(const platform::Json& json) {
     std::string raw = platform::json::asString(json);
-    if (auto phase = markPhaseFromRawValue(raw))
-        return *phase;
-    unknown("mark phase", raw);
+    if (auto phase = markPhaseFromRawValue(raw)) return *phase;
+    answerkit::unknownValue("mark phase", raw);
 }
 
 platform::Json toJson(const KeyPress::MeetingCandidate& candidate) {
-    return platform::Json{{"id", candidate.id},
-                          {"title", candidate.title},
-                          {"date", candidate.date},
-                          {"terms", candidate.terms}};
+    return platform::Json{
+        {"id", candidate.id}, {"title", candidate.title}, {"date", candidate.date}, {"terms", candidate.terms}};
 }
 
 KeyPress::MeetingCandidate meetingCandidateFromJson(const platform::Json& json) {
@@ -318,8 +259,7 @@ KeyPress::MeetingCandidate meetingCandidateFromJson(const platform::Json& json) 
 }
 
 platform::Json toJson(const KeyPress::FieldSnapshot& snapshot) {
-    return platform::Json{
-        {"text", snapshot.text}, {"selStart", snapshot.selStart}, {"selEnd", snapshot.selEnd}};
+    return platform::Json{{"text", snapshot.text}, {"selStart", snapshot.selStart}, {"selEnd", snapshot.selEnd}};
 }
 
 KeyPress::FieldSnapshot fieldSnapshotFromJson(const platform::Json& json) {
@@ -336,8 +276,7 @@ size_t std::hash<ostrel::KeyPress::MeetingCandidate>::operator()(
     std::hash<std::string> h;
     size_t seed = ostrel::combine(h(candidate.id), h(candidate.title));
     seed = ostrel::combine(seed, h(candidate.date));
-    for (const std::string& term : candidate.terms)
-        seed = ostrel::combine(seed, h(term));
+    for (const std::string& term : candidate.terms) seed = ostrel::combine(seed, h(term));
     return ostrel::combine(seed, candidate.terms.size());
 }
 

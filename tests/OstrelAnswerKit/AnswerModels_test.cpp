@@ -6,7 +6,7 @@
 namespace ostrel {
 namespace {
 
-std::vector<std::string> ids(const std::vector<AnswerModelSpec>& specs) {
+std::vector<std::string> specIDs(const std::vector<AnswerModelSpec>& specs) {
     std::vector<std::string> out;
     for (const auto& spec : specs) out.push_back(spec.id);
     return out;
@@ -14,9 +14,9 @@ std::vector<std::string> ids(const std::vector<AnswerModelSpec>& specs) {
 
 TEST(AnswerModelsTest, CatalogueAndViews) {
     EXPECT_EQ(AnswerModels::all().size(), 12u);
-    EXPECT_EQ(ids(AnswerModels::listed()), (std::vector<std::string>{"auto", "claude-sonnet-4-6", "claude-sonnet-5",
-                                                                      "claude-opus-5", "gpt-5", "kimi-k2-5"}));
-    EXPECT_EQ(ids(AnswerModels::offlineSelectable()),
+    EXPECT_EQ(specIDs(AnswerModels::listed()), (std::vector<std::string>{"auto", "claude-sonnet-4-6", "claude-sonnet-5",
+                                                                         "claude-opus-5", "gpt-5", "kimi-k2-5"}));
+    EXPECT_EQ(specIDs(AnswerModels::offlineSelectable()),
               (std::vector<std::string>{"auto", "claude-sonnet-4-6", "claude-sonnet-5", "claude-opus-5", "gpt-5",
                                         "deepseek-v4-pro", "kimi-k2-5"}));
     EXPECT_EQ(AnswerModels::autoAnswerDefault, "deepseek-v4-pro");

@@ -11,8 +11,8 @@ namespace {
 using Direction = Commitment::Direction;
 using Turn = TranscriptDocument::Turn;
 
-TranscriptDocument meeting(std::vector<Turn> turns, std::vector<std::string> participants = {},
-                           std::string actionItems = "", std::string notes = "") {
+TranscriptDocument transcript(std::vector<Turn> turns, std::vector<std::string> participants = {},
+                              std::string actionItems = "", std::string notes = "") {
     TranscriptDocument document;
     document.title = "Weekly";
     document.date = "2026-03-04";
@@ -29,9 +29,9 @@ TEST(CommitmentExtractorTest, CueTests) {
         bool firstPerson;
     };
     for (Case c : {Case{"I'll send the deck", true}, Case{"I will not send it", false}, Case{"I can't make it", false},
-                   Case{"I can see that", false}, Case{"I can also see it", false}, Case{"I\u2019ll never do it", false},
-                   Case{"I\u2019ll do it", true}, Case{"That one is on me", true}, Case{"I can draft it", true},
-                   Case{"I cannot", false}, Case{"Let me check", true}}) {
+                   Case{"I can see that", false}, Case{"I can also see it", false},
+                   Case{"I\u2019ll never do it", false}, Case{"I\u2019ll do it", true}, Case{"That one is on me", true},
+                   Case{"I can draft it", true}, Case{"I cannot", false}, Case{"Let me check", true}}) {
         EXPECT_EQ(CommitmentExtractor::hasFirstPersonCue(c.text), c.firstPerson) << c.text;
     }
     EXPECT_TRUE(CommitmentExtractor::isAddressedToListener("I'll send you the notes"));
@@ -50,20 +50,19 @@ TEST(CommitmentExtractorTest, Deadlines) {
         const char* text;
         std::optional<std::string> deadline;
     };
-    for (const Case& c : {Case{"I'll send the deck by Friday", "by Friday"},
-                          Case{"I'll send you the notes tomorrow", "tomorrow"},
-                          Case{"due end of the quarter please", "due end of the quarter"},
-                          Case{"before March 3rd", "before March 3rd"}, Case{"by 3/14/2026 ok", "by 3/14/2026"},
-                          Case{"we meet next week", "next week"}, Case{"ship on 2026-04-01", "2026-04-01"},
-                          Case{"no date here", std::nullopt}}) {
+    for (const Case& c :
+         {Case{"I'll send the deck by Friday", "by Friday"}, Case{"I'll send you the notes tomorrow", "tomorrow"},
+          Case{"due end of the quarter please", "due end of the quarter"}, Case{"before March 3rd", "before March 3rd"},
+          Case{"by 3/14/2026 ok", "by 3/14/2026"}, Case{"we meet next week", "next week"},
+          Case{"ship on 2026-04-01", "2026-04-01"}, Case{"no date here", std::nullopt}}) {
         EXPECT_EQ(CommitmentExtractor::deadline(c.text), c.deadline) << c.text;
     }
 }
 
 TEST(CommitmentExtractorTest, FirstPersonDirections) {
-    auto document = meeting({{"Ilsa", "I'll send the deck by Friday"},
-                             {"Mirel", "I'll send you the notes tomorrow"},
-                             {"Orvane", "I'll update the board"}});
+    auto document = transcript({{"Ilsa", "I'll send the deck by Friday"},
+                                {"Mirel", "I'll send you the notes tomorrow"},
+                                {"Orvane", "I'll update the board"}});
     auto found = CommitmentExtractor::extract(document, "m1.md", {"Ilsa"});
     ASSERT_EQ(found.size(), 3u);
     EXPECT_EQ(found[0], (Commitment{Direction::userOwes, "Ilsa", "I'll send the deck by Friday", "by Friday", 0.85,
@@ -77,8 +76,8 @@ TEST(CommitmentExtractorTest, FirstPersonDirections) {
 
 TEST(CommitmentExtractorTest, RequestsAndResponders) {
     // Another speaker asks, the user acknowledges: one userOwes, the answer is consumed.
-    auto asked = meeting({{"Mirel", "Can you review the draft?"}, {"Me", "Sure, I'll take a look"},
-                          {"Orvane", "Fine by me all"}});
+    auto asked = transcript(
+        {{"Mirel", "Can you review the draft?"}, {"Me", "Sure, I'll take a look"}, {"Orvane", "Fine by me all"}});
     auto found = CommitmentExtractor::extract(asked, "a", {});
     ASSERT_EQ(found.size(), 1u);
     EXPECT_EQ(found[0].direction, Direction::userOwes);
@@ -86,30 +85,30 @@ TEST(CommitmentExtractorTest, RequestsAndResponders) {
     EXPECT_EQ(found[0].text, "Can you review the draft?");
     EXPECT_EQ(found[0].confidence, 0.7);
 
-    auto answered = meeting({{"You", "Could you share the numbers?"}, {"Mirel", "Will do"}, {"Orvane", "ok"}});
+    auto answered = transcript({{"You", "Could you share the numbers?"}, {"Mirel", "Will do"}, {"Orvane", "ok"}});
     found = CommitmentExtractor::extract(answered, "b", {"you"});
     ASSERT_EQ(found.size(), 1u);
     EXPECT_EQ(found[0].direction, Direction::owedToUser);
     EXPECT_EQ(found[0].owner, "Mirel");
 
-    auto unanswered = meeting({{"You", "Could you share the numbers?"}, {"Mirel", "Let us see later today"},
-                               {"Orvane", "Yes"}});
+    auto unanswered =
+        transcript({{"You", "Could you share the numbers?"}, {"Mirel", "Let us see later today"}, {"Orvane", "Yes"}});
     found = CommitmentExtractor::extract(unanswered, "c", {});
     ASSERT_GE(found.size(), 1u);
     EXPECT_EQ(found[0].direction, Direction::other);
     EXPECT_EQ(found[0].owner, std::nullopt);
 
     // Exactly the user and one other speaker: an unanswered request is the user's.
-    auto oneOnOne = meeting({{"Ilsa", "Hello there friend"}, {"Mirel", "Could you send the contract?"},
-                             {"Ilsa", "Hmm, maybe later on"}});
+    auto oneOnOne = transcript(
+        {{"Ilsa", "Hello there friend"}, {"Mirel", "Could you send the contract?"}, {"Ilsa", "Hmm, maybe later on"}});
     found = CommitmentExtractor::extract(oneOnOne, "d", {"Ilsa Brenk", "Ilsa"});
     ASSERT_EQ(found.size(), 1u);
     EXPECT_EQ(found[0].direction, Direction::userOwes);
     EXPECT_EQ(found[0].owner, "Ilsa Brenk");
 
     // A named participant in the request owns it.
-    auto named = meeting({{"A", "hello all"}, {"B", "Orvane, could you send the contract?"}, {"C", "hmm hmm"}},
-                         {"Orvane Valdt", "Pat"});
+    auto named = transcript({{"A", "hello all"}, {"B", "Orvane, could you send the contract?"}, {"C", "hmm hmm"}},
+                            {"Orvane Valdt", "Pat"});
     found = CommitmentExtractor::extract(named, "e", {});
     ASSERT_EQ(found.size(), 1u);
     EXPECT_EQ(found[0].owner, "Orvane Valdt");
@@ -124,8 +123,8 @@ TEST(CommitmentExtractorTest, EchoesAndShortTurns) {
     EXPECT_FALSE(CommitmentExtractor::isEcho(first, std::nullopt));
     EXPECT_FALSE(CommitmentExtractor::isEcho({"B", "send deck"}, Turn{"A", "send deck now"}));
 
-    auto document = meeting({{"Mirel", "I'll send the deck by Friday"}, {"Orvane", "I'll send the deck by Friday"},
-                             {"Orvane", "Okay"}});
+    auto document = transcript(
+        {{"Mirel", "I'll send the deck by Friday"}, {"Orvane", "I'll send the deck by Friday"}, {"Orvane", "Okay"}});
     EXPECT_EQ(CommitmentExtractor::extract(document, "x", {}).size(), 1u);
 }
 
@@ -135,19 +134,21 @@ TEST(CommitmentExtractorTest, ActionItems) {
         std::optional<std::pair<std::optional<std::string>, std::string>> parsed;
     };
     using P = std::pair<std::optional<std::string>, std::string>;
-    for (const Case& c : {Case{"- [x] Valdt: ship it", std::nullopt}, Case{"- [X] Valdt: ship it", std::nullopt},
-                          Case{"- [ ] Me: book the room", P{"Me", "book the room"}},
-                          Case{"* Orvane Valdt \u2014 send invoice", P{"Orvane Valdt", "send invoice"}},
-                          Case{"- Pat \u2013 call back", P{"Pat", "call back"}}, Case{"send it", std::nullopt},
-                          Case{"- ", std::nullopt}, Case{"- one two three four five: x", P{std::nullopt, "one two three four five: x"}},
-                          Case{"- just text", P{std::nullopt, "just text"}}}) {
+    for (const Case& c :
+         {Case{"- [x] Valdt: ship it", std::nullopt}, Case{"- [X] Valdt: ship it", std::nullopt},
+          Case{"- [ ] Me: book the room", P{"Me", "book the room"}},
+          Case{"* Orvane Valdt \u2014 send invoice", P{"Orvane Valdt", "send invoice"}},
+          Case{"- Pat \u2013 call back", P{"Pat", "call back"}}, Case{"send it", std::nullopt},
+          Case{"- ", std::nullopt}, Case{"- one two three four five: x", P{std::nullopt, "one two three four five: x"}},
+          Case{"- just text", P{std::nullopt, "just text"}}}) {
         EXPECT_EQ(CommitmentExtractor::parseActionItem(c.line), c.parsed) << c.line;
     }
 
-    auto document = meeting({{"Orvane Valdt", "hello"}}, {"Mirel"},
-                            "- [x] Valdt: ship it\n- [ ] Me: book the room\n- Orvane Valdt \u2014 send invoice\n"
-                            "- Pat: send invoice\n- orvane: chase legal\n- Ilsa B: draft memo\n- plain item by Friday",
-                            "my notes\n  - [ ] Mirel: order lunch\n- not a checkbox");
+    auto document =
+        transcript({{"Orvane Valdt", "hello"}}, {"Mirel"},
+                   "- [x] Valdt: ship it\n- [ ] Me: book the room\n- Orvane Valdt \u2014 send invoice\n"
+                   "- Pat: send invoice\n- orvane: chase legal\n- Ilsa B: draft memo\n- plain item by Friday",
+                   "my notes\n  - [ ] Mirel: order lunch\n- not a checkbox");
     auto found = CommitmentExtractor::extract(document, "m", {"Ilsa Brenk"});
     ASSERT_EQ(found.size(), 7u);
     EXPECT_EQ(found[0].direction, Direction::userOwes);
@@ -158,8 +159,8 @@ TEST(CommitmentExtractorTest, ActionItems) {
     EXPECT_EQ(found[1].direction, Direction::other);
     EXPECT_EQ(found[2].owner, std::nullopt);
     EXPECT_EQ(found[2].text, "Pat: send invoice");
-    EXPECT_EQ(found[3].owner, "Orvane Valdt");   // first word of a known name
-    EXPECT_EQ(found[4].direction, Direction::userOwes);   // first word of a named alias
+    EXPECT_EQ(found[3].owner, "Orvane Valdt");          // first word of a known name
+    EXPECT_EQ(found[4].direction, Direction::userOwes); // first word of a named alias
     EXPECT_EQ(found[5].text, "plain item by Friday");
     EXPECT_EQ(found[5].deadline, "by Friday");
     // The notes' checkbox lines come after the section's items.
@@ -168,7 +169,7 @@ TEST(CommitmentExtractorTest, ActionItems) {
 }
 
 TEST(CommitmentExtractorTest, DisplayNameSkipsBaseAliases) {
-    auto document = meeting({{"me", "I'll book it for the team"}});
+    auto document = transcript({{"me", "I'll book it for the team"}});
     EXPECT_EQ(CommitmentExtractor::extract(document, "m", {"You", "me"})[0].owner, "You");
     EXPECT_EQ(CommitmentExtractor::extract(document, "m", {"me", "Ilsa"})[0].owner, "Ilsa");
 }
@@ -190,7 +191,8 @@ TEST(CommitmentExtractorTest, SelectAssembleSummary) {
     };
     EXPECT_EQ(texts(CommitmentExtractor::select(all, std::nullopt, 10)),
               (std::vector<std::string>{"u", "w2", "w1", "o", "u-old"}));
-    EXPECT_EQ(texts(CommitmentExtractor::select(all, Direction::userOwes, 10)), (std::vector<std::string>{"u", "u-old"}));
+    EXPECT_EQ(texts(CommitmentExtractor::select(all, Direction::userOwes, 10)),
+              (std::vector<std::string>{"u", "u-old"}));
     EXPECT_EQ(texts(CommitmentExtractor::select(all, std::nullopt, 2)), (std::vector<std::string>{"u", "w2"}));
     EXPECT_TRUE(CommitmentExtractor::select(all, std::nullopt, 0).empty());
     EXPECT_TRUE(CommitmentExtractor::select(all, std::nullopt, -3).empty());

@@ -12,7 +12,7 @@ RetrievedCitation cite(std::string id, std::string date, std::vector<std::string
     return RetrievedCitation{std::move(id), "Title " + date, std::move(date), {}, std::move(snippets)};
 }
 
-TranscriptDocument doc(std::string date, std::vector<TranscriptDocument::Turn> turns) {
+TranscriptDocument transcriptOn(std::string date, std::vector<TranscriptDocument::Turn> turns) {
     TranscriptDocument document;
     document.title = "Sync";
     document.date = std::move(date);
@@ -22,27 +22,32 @@ TranscriptDocument doc(std::string date, std::vector<TranscriptDocument::Turn> t
 
 TEST(ExtractiveFloorTest, SnippetList) {
     std::vector<RetrievedCitation> citations;
-    for (int i = 0; i < 10; ++i) citations.push_back(cite("m" + std::to_string(i), "", {"a  line\n" + std::to_string(i), "b", "c"}));
+    for (int i = 0; i < 10; ++i)
+        citations.push_back(cite("m" + std::to_string(i), "", {"a  line\n" + std::to_string(i), "b", "c"}));
     ExtractiveFloor floor({}, {}, 8, 12);
-    std::vector<std::string> lines = platform::text::split(floor.markdown(citations, AnswerShape::prose, AskIntent::freeform), "\n");
+    std::vector<std::string> lines =
+        platform::text::split(floor.markdown(citations, AnswerShape::prose, AskIntent::freeform), "\n");
     ASSERT_EQ(lines.size(), 8u);
     EXPECT_EQ(lines[0], "- a line 0 [1]");
     EXPECT_EQ(lines[1], "- b [1]");
     EXPECT_EQ(lines[7], "- b [4]");
 
     std::vector<RetrievedCitation> gap{cite("x", "", {}), cite("y", "", {"We agreed to ship the beta on the 14th."})};
-    EXPECT_EQ(floor.markdown(gap, AnswerShape::prose, AskIntent::freeform), "- We agreed to ship the beta on the 14th. [2]");
+    EXPECT_EQ(floor.markdown(gap, AnswerShape::prose, AskIntent::freeform),
+              "- We agreed to ship the beta on the 14th. [2]");
     EXPECT_EQ(floor.markdown({}, AnswerShape::prose, AskIntent::freeform), "");
     // Without documents the commitments shape falls back to snippets.
-    EXPECT_EQ(floor.markdown(gap, AnswerShape::commitments, AskIntent::plan), "- We agreed to ship the beta on the 14th. [2]");
+    EXPECT_EQ(floor.markdown(gap, AnswerShape::commitments, AskIntent::plan),
+              "- We agreed to ship the beta on the 14th. [2]");
 }
 
 TEST(ExtractiveFloorTest, Timeline) {
     std::vector<RetrievedCitation> citations{cite("a", "2026-03-04", {"Late  one", "x"}), cite("b", "", {"No date"}),
                                              cite("c", "2026-02-27", {"Early"}), cite("d", "2026-01-01", {})};
     ExtractiveFloor floor({}, {}, 8, 12);
-    EXPECT_EQ(floor.markdown(citations, AnswerShape::timeline, AskIntent::decisions),
-              "## Timeline\n- undated \u2014 No date [2]\n- 2026-02-27 \u2014 Early [3]\n- 2026-03-04 \u2014 Late  one [1]");
+    EXPECT_EQ(
+        floor.markdown(citations, AnswerShape::timeline, AskIntent::decisions),
+        "## Timeline\n- undated \u2014 No date [2]\n- 2026-02-27 \u2014 Early [3]\n- 2026-03-04 \u2014 Late  one [1]");
     floor.snippetCap = 0;
     EXPECT_EQ(floor.markdown(citations, AnswerShape::timeline, AskIntent::decisions), "## Timeline");
     EXPECT_EQ(floor.markdown({cite("d", "", {})}, AnswerShape::timeline, AskIntent::decisions), "## Timeline\n(none)");
@@ -50,11 +55,11 @@ TEST(ExtractiveFloorTest, Timeline) {
 
 TEST(ExtractiveFloorTest, Commitments) {
     std::vector<std::pair<std::string, TranscriptDocument>> pairs{
-        {"one", doc("2026-03-04", {{"Me", "I'll send the revised deck by Friday"},
-                                   {"Mirel", "Can you check the vendor contract?"},
-                                   {"Orvane", "hmm not sure"},
-                                   {"Mirel", "I'll send you the notes tomorrow"}})},
-        {"one", doc("1999-01-01", {{"Me", "I'll do the other thing now"}})},
+        {"one", transcriptOn("2026-03-04", {{"Me", "I'll send the revised deck by Friday"},
+                                            {"Mirel", "Can you check the vendor contract?"},
+                                            {"Orvane", "hmm not sure"},
+                                            {"Mirel", "I'll send you the notes tomorrow"}})},
+        {"one", transcriptOn("1999-01-01", {{"Me", "I'll do the other thing now"}})},
     };
     ExtractiveFloor floor({"me"}, pairs, 8, 12);
     EXPECT_EQ(floor.documents.size(), 1u);
@@ -69,7 +74,8 @@ TEST(ExtractiveFloorTest, Commitments) {
     EXPECT_EQ(floor.markdown(citations, AnswerShape::commitments, AskIntent::owedToMe),
               "1 commitment across 1 meeting, quoted from your transcripts.\n## Commitments\n"
               "- Mirel \u2014 I'll send you the notes tomorrow [2]");
-    EXPECT_EQ(floor.markdown({cite("zero", "", {})}, AnswerShape::commitments, AskIntent::plan), "## Commitments\n(none)");
+    EXPECT_EQ(floor.markdown({cite("zero", "", {})}, AnswerShape::commitments, AskIntent::plan),
+              "## Commitments\n(none)");
     EXPECT_EQ(ExtractiveFloor::direction(AskIntent::myCommitments), Commitment::Direction::userOwes);
     EXPECT_EQ(ExtractiveFloor::direction(AskIntent::catchUp), std::nullopt);
 }

@@ -12,8 +12,8 @@ using Split = SkillRequestReader::Split;
 
 const std::string user = "Venna Brenk";
 
-AskMeeting meeting(const std::string& id, const std::string& title, const std::string& date,
-                   std::vector<std::string> participants, const std::string& folder = "") {
+AskMeeting timedMeeting(const std::string& id, const std::string& title, const std::string& date,
+                        std::vector<std::string> participants, const std::string& folder = "") {
     return AskMeeting(id, title, date, date + "T09:00:00Z", std::move(participants), folder);
 }
 
@@ -21,22 +21,21 @@ AskMeeting meeting(const std::string& id, const std::string& title, const std::s
 std::vector<AskMeeting> pool(bool withHarbor = true) {
     const std::vector<std::string> trio{user, "Mirel Quarrow", "Tova Linn"};
     std::vector<AskMeeting> meetings{
-        meeting("s1", "Standup", "2024-05-06", {user, "Orvane Valdt", "Mirel Quarrow"}),
-        meeting("s2", "Standup", "2024-05-07", trio),
-        meeting("s3", "Standup", "2024-05-08", {user, "Orvane Valdt", "Tova Linn"}),
-        meeting("s4", "Daily standup", "2024-05-13", trio),
-        meeting("s5", "Standup", "2024-05-14", {user, "Orvane Valdt", "Mirel Quarrow"}),
-        meeting("d1", "Design review", "2024-04-20", trio),
-        meeting("d2", "Design reviews: onboarding", "2024-04-22", trio),
-        meeting("d3", "Design review", "2024-04-25", trio),
-        meeting("b1", "Budget review", "2024-04-26", trio),
-        meeting("r1", "Retro", "2024-04-03", trio),
-        meeting("r2", "Retro", "2024-04-10", trio),
-        meeting("r3", "Sprint retro", "2024-04-17", trio),
-        meeting("o1", "Chat", "2024-05-02", {user, "Mirel Quarrow"}, "Team/Ops"),
+        timedMeeting("s1", "Standup", "2024-05-06", {user, "Orvane Valdt", "Mirel Quarrow"}),
+        timedMeeting("s2", "Standup", "2024-05-07", trio),
+        timedMeeting("s3", "Standup", "2024-05-08", {user, "Orvane Valdt", "Tova Linn"}),
+        timedMeeting("s4", "Daily standup", "2024-05-13", trio),
+        timedMeeting("s5", "Standup", "2024-05-14", {user, "Orvane Valdt", "Mirel Quarrow"}),
+        timedMeeting("d1", "Design review", "2024-04-20", trio),
+        timedMeeting("d2", "Design reviews: onboarding", "2024-04-22", trio),
+        timedMeeting("d3", "Design review", "2024-04-25", trio),
+        timedMeeting("b1", "Budget review", "2024-04-26", trio),
+        timedMeeting("r1", "Retro", "2024-04-03", trio),
+        timedMeeting("r2", "Retro", "2024-04-10", trio),
+        timedMeeting("r3", "Sprint retro", "2024-04-17", trio),
+        timedMeeting("o1", "Chat", "2024-05-02", {user, "Mirel Quarrow"}, "Team/Ops"),
     };
-    if (withHarbor)
-        meetings.push_back(meeting("h1", "Harbor launch prep", "2024-05-09", trio, "Clients/North"));
+    if (withHarbor) meetings.push_back(timedMeeting("h1", "Harbor launch prep", "2024-05-09", trio, "Clients/North"));
     return meetings;
 }
 
@@ -67,8 +66,7 @@ TEST(SkillRequestReaderTest, Split) {
         {"/pr\u00e9p x", std::nullopt},
         {"", std::nullopt},
     };
-    for (const Case& c : cases)
-        EXPECT_EQ(SkillRequestReader::split(c.ask), c.split) << c.ask;
+    for (const Case& c : cases) EXPECT_EQ(SkillRequestReader::split(c.ask), c.split) << c.ask;
 }
 
 TEST(SkillRequestReaderTest, Requests) {
@@ -136,21 +134,20 @@ TEST(SkillRequestReaderTest, Others) {
         {{"Venna Brenk", "Orvane Valdt"}, "", {"Venna Brenk", "Orvane Valdt"}},
         {{"venna", "Orvane Valdt"}, "Venna", {"Orvane Valdt"}},
     };
-    for (const Case& c : cases)
-        EXPECT_EQ(SkillRequestReader::others(c.participants, c.user), c.others) << c.user;
+    for (const Case& c : cases) EXPECT_EQ(SkillRequestReader::others(c.participants, c.user), c.others) << c.user;
 }
 
 TEST(SkillRequestReaderTest, KindsAndTitleWords) {
     AskMeeting oneOnOne =
-        meeting("x", "1:1 Orvane / Mirel", "2024-05-01", {"Venna Brenk", "Orvane Valdt"}, "Team/Ops");
+        timedMeeting("x", "1:1 Orvane / Mirel", "2024-05-01", {"Venna Brenk", "Orvane Valdt"}, "Team/Ops");
     EXPECT_EQ(SkillRequestReader::titleWords(oneOnOne),
               (std::vector<std::string>{"1:1", "orvane", "mirel", "team", "ops"}));
     EXPECT_TRUE(SkillRequestReader::isKind("1:1", oneOnOne, "Venna Brenk"));
     EXPECT_FALSE(SkillRequestReader::isKind("1:1", oneOnOne, ""));
-    AskMeeting reviews = meeting("y", "Design Reviews", "2024-05-01", {});
+    AskMeeting reviews = timedMeeting("y", "Design Reviews", "2024-05-01", {});
     EXPECT_TRUE(SkillRequestReader::isKind("review", reviews, ""));
     EXPECT_FALSE(SkillRequestReader::isKind("retro", reviews, ""));
-    EXPECT_EQ(SkillRequestReader::titleWords(meeting("z", "Caf\u00e9 check-in", "", {})),
+    EXPECT_EQ(SkillRequestReader::titleWords(timedMeeting("z", "Caf\u00e9 check-in", "", {})),
               (std::vector<std::string>{"cafe", "check-in"}));
 }
 
@@ -165,16 +162,14 @@ TEST(SkillRequestReaderTest, WordSteps) {
     EXPECT_EQ(SkillRequestReader::orList({"budget", "hiring"}), "budget or hiring");
     EXPECT_EQ(SkillRequestReader::orList({"budget", "hiring", "Q3"}), "budget, hiring or Q3");
 
-    EXPECT_EQ(SkillRequestReader::words(" a\tb\n\nc\u2028d "),
-              (std::vector<std::string>{"a", "b", "c", "d"}));
+    EXPECT_EQ(SkillRequestReader::words(" a\tb\n\nc\u2028d "), (std::vector<std::string>{"a", "b", "c", "d"}));
     EXPECT_TRUE(SkillRequestReader::startsWithArticle("The standup"));
     EXPECT_FALSE(SkillRequestReader::startsWithArticle("the"));
     EXPECT_FALSE(SkillRequestReader::startsWithArticle("latest standup"));
     EXPECT_EQ(SkillRequestReader::dropPossessive("Harbor's"), "Harbor");
     EXPECT_EQ(SkillRequestReader::dropPossessive("Harbor\u2019s"), "Harbor");
     EXPECT_EQ(SkillRequestReader::dropPossessive("Harbor'S"), "Harbor'S");
-    EXPECT_EQ(SkillRequestReader::escape("a.b*c+?^${}()|[]\\d"),
-              "a\\.b\\*c\\+\\?\\^\\$\\{\\}\\(\\)\\|\\[\\]\\\\d");
+    EXPECT_EQ(SkillRequestReader::escape("a.b*c+?^${}()|[]\\d"), "a\\.b\\*c\\+\\?\\^\\$\\{\\}\\(\\)\\|\\[\\]\\\\d");
 }
 
 TEST(SkillRequestReaderTest, TablesAndPatterns) {
