@@ -8,6 +8,7 @@
 #include "OstrelMemoryKit/Land/LandInputBuilder.h"
 #include "OstrelMemoryKit/Land/ThreadDetector.h"
 #include "OstrelPlatform/Text.h"
+#include "SeriesShared.h"
 
 namespace ostrel {
 
@@ -16,6 +17,9 @@ namespace text = platform::text;
 namespace SeriesRules {
 namespace {
 
+using land_series::lowered;
+using land_series::pointersTo;
+
 constexpr std::string_view kTitlePrefix = "title:";
 
 std::optional<std::string> trimmedOrAbsent(const std::optional<std::string>& id) {
@@ -23,13 +27,6 @@ std::optional<std::string> trimmedOrAbsent(const std::optional<std::string>& id)
     const std::string_view trimmed = text::trimWhitespaceAndNewlines(*id);
     if (trimmed.empty()) return std::nullopt;
     return std::string(trimmed);
-}
-
-std::string lowered(std::string_view s) {
-    if (!text::isASCII(s)) return text::lowercased(s);
-    std::string out(s);
-    for (char& c : out) c = text::lowerASCII(c);
-    return out;
 }
 
 // Every date pattern needs a decimal digit (\d is \p{Nd}), so a title
@@ -82,13 +79,6 @@ std::vector<size_t> newestFirstOrder(const std::vector<const Meeting*>& meetings
     for (size_t i = 0; i < order.size(); ++i) order[i] = i;
     std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) { return newer(*meetings[a], *meetings[b]); });
     return order;
-}
-
-std::vector<const Meeting*> pointers(const std::vector<Meeting>& meetings) {
-    std::vector<const Meeting*> out;
-    out.reserve(meetings.size());
-    for (const Meeting& meeting : meetings) out.push_back(&meeting);
-    return out;
 }
 
 const Meeting* firstWithID(std::string_view id, const std::vector<Meeting>& pool) {
@@ -307,7 +297,7 @@ bool samePeople(const std::vector<std::string>& a, const std::vector<std::string
 }
 
 std::vector<Meeting> newestFirst(const std::vector<Meeting>& meetings) {
-    const std::vector<const Meeting*> all = pointers(meetings);
+    const std::vector<const Meeting*> all = pointersTo(meetings);
     std::vector<Meeting> out;
     out.reserve(meetings.size());
     for (size_t index : newestFirstOrder(all)) out.push_back(*all[index]);

@@ -8,6 +8,7 @@
 #include "OstrelMemoryKit/Foundations/EngineIdentifiers.h"
 #include "OstrelMemoryKit/Land/LandInputBuilder.h"
 #include "OstrelPlatform/Text.h"
+#include "SeriesShared.h"
 
 namespace ostrel {
 
@@ -30,6 +31,9 @@ std::optional<DetectedThread::Series> detectedThreadSeriesFromRawValue(std::stri
 namespace ThreadDetector {
 namespace {
 
+using land_series::lowered;
+using land_series::pointersTo;
+
 constexpr std::string_view kThreadPrefix = "thread:";
 
 WordSet makeSet(std::initializer_list<std::string_view> words) {
@@ -45,13 +49,6 @@ bool isASCIIAlphanumeric(unsigned char c) {
 // Grapheme clusters; the break iterator is only needed beyond ASCII, where
 // every byte of a word made of letters and digits is a cluster of its own.
 size_t clusterCount(std::string_view s) { return text::isASCII(s) ? s.size() : text::graphemeCount(s); }
-
-std::string lowered(std::string_view s) {
-    if (!text::isASCII(s)) return text::lowercased(s);
-    std::string out(s);
-    for (char& c : out) c = text::lowerASCII(c);
-    return out;
-}
 
 // A number, alone or with one of the digit suffixes ("2024", "10am", "3rd").
 bool isNumberWord(std::string_view word) {
@@ -153,13 +150,6 @@ std::string commonTitleOf(const std::vector<const LandSidecar*>& sidecars, const
         }
     }
     return best ? std::string(*best) : std::string();
-}
-
-std::vector<const LandSidecar*> pointers(const std::vector<LandSidecar>& sidecars) {
-    std::vector<const LandSidecar*> out;
-    out.reserve(sidecars.size());
-    for (const LandSidecar& sidecar : sidecars) out.push_back(&sidecar);
-    return out;
 }
 
 std::vector<size_t> everyIndex(size_t count) {
@@ -289,7 +279,7 @@ std::vector<std::string> memberKeys(const std::vector<std::string>& participants
 
 std::vector<DetectedThread> detect(const std::vector<LandSidecar>& sidecars, std::string_view userName,
                                    const PersonAliases& aliases) {
-    std::vector<const LandSidecar*> ordered = pointers(sidecars);
+    std::vector<const LandSidecar*> ordered = pointersTo(sidecars);
     std::stable_sort(ordered.begin(), ordered.end(), [](const LandSidecar* a, const LandSidecar* b) {
         if (a->date != b->date) return a->date < b->date;
         return a->landedAt < b->landedAt;
@@ -344,17 +334,17 @@ namespace detail {
 
 std::vector<std::string> memberKeys(const std::vector<LandSidecar>& sidecars, std::string_view userName,
                                     const PersonAliases& aliases) {
-    const std::vector<const LandSidecar*> all = pointers(sidecars);
+    const std::vector<const LandSidecar*> all = pointersTo(sidecars);
     RemoteCache remote(all, userName);
     return membersOf(everyIndex(all.size()), remote, aliases);
 }
 
 std::string commonTitle(const std::vector<LandSidecar>& sidecars) {
-    return commonTitleOf(pointers(sidecars), everyIndex(sidecars.size()));
+    return commonTitleOf(pointersTo(sidecars), everyIndex(sidecars.size()));
 }
 
 bool namesAPerson(std::string_view name, const std::vector<LandSidecar>& sidecars, std::string_view userName) {
-    const std::vector<const LandSidecar*> all = pointers(sidecars);
+    const std::vector<const LandSidecar*> all = pointersTo(sidecars);
     RemoteCache remote(all, userName);
     return namesAPersonIn(name, everyIndex(all.size()), remote);
 }
