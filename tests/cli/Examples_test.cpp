@@ -1,0 +1,47 @@
+// The example folder as the demo tours it: the engine's records and
+// next-move files beside the transcripts change neither what answer scans
+// nor what it can cite, and the example key-press log decodes line by line.
+#include <gtest/gtest.h>
+
+#include "CLITestSupport.h"
+
+namespace {
+
+using ostrel::testing::CLIHome;
+using ostrel::testing::writeFile;
+
+std::string examples() { return ostrel::testing::sourceDir() + "/examples"; }
+
+TEST(ExampleFolder, AnswerScansTheSixTranscriptsOnly) {
+    CLIHome home;
+    std::string support = home.path("support");
+    writeFile(support + "/config.json",
+              nlohmann::json({{"output_folder_display_path", examples() + "/transcripts"}}).dump());
+    auto run = home.run({"answer", "launch readiness", "--support-dir", support, "--now", "2026-12-10"});
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.envelope()["data"]["scannedCount"], 6);
+}
+
+TEST(ExampleFolder, MovesShowTheStoredRecordAndTheCorrection) {
+    CLIHome home;
+    auto run = home.run({"moves", "--folder", examples() + "/transcripts", "--json"});
+    ASSERT_EQ(run.status, 0) << run.err;
+    auto moves = run.envelope()["data"]["moves"];
+    ASSERT_EQ(moves.size(), 3u);
+    EXPECT_EQ(moves[0]["delivery"], "copied") << "from .ostrel/moves";
+    EXPECT_EQ(moves[1]["state"], "done") << "from the correction in Memory/Next Moves";
+}
+
+TEST(ExampleFolder, KeyStatsReadsEveryLineOfTheExampleLog) {
+    CLIHome home;
+    std::string support = home.path("support");
+    writeFile(support + "/key-presses.jsonl", ostrel::testing::readFile(examples() + "/support/key-presses.jsonl"));
+    auto data = home.run({"key", "stats", "--support-dir", support}).envelope()["data"];
+    EXPECT_EQ(data["presses"], 5);
+    ASSERT_EQ(data["apps"].size(), 2u);
+    EXPECT_EQ(data["apps"][1]["bundleID"], "com.tinyspeck.slackmacgap");
+    EXPECT_EQ(data["apps"][1]["pulled"], 1);
+    EXPECT_EQ(data["apps"][1]["medianToFirstDraft"], 2);
+}
+
+} // namespace
