@@ -12,6 +12,7 @@
 #include "OstrelMemoryKit/Memory/MemoryFile.h"
 #include "OstrelPlatform/Json.h"
 #include "OstrelPlatform/Text.h"
+#include "StageInputKeys.h"
 #include "TestSupport.h"
 
 namespace {
@@ -240,21 +241,8 @@ TEST(BeforeOutputTest, RecipeSamples) {
 }
 
 TEST(BeforeInputTest, PromptNamesTheInputKeys) {
-    std::set<std::string> named;
-    const std::string prompt(ostrel::EngineRecipes::beforeSystemPrompt);
-    const size_t start = prompt.find("The input is one JSON object");
-    ASSERT_NE(start, std::string::npos);
-    for (const std::string& lineText : ostrel::platform::text::split(prompt.substr(start), "\n")) {
-        if (lineText.rfind("- `", 0) == 0)
-            named.insert(lineText.substr(3, lineText.find('`', 3) - 3));
-        else if (!named.empty() && lineText.empty())
-            break;
-    }
-    std::set<std::string> keys;
-    const Json input = ostrel::toJson(beforeOracleInput());
-    for (auto it = input.begin(); it != input.end(); ++it)
-        if (it.key() != "version" && it.key() != "hash") keys.insert(it.key());
-    EXPECT_EQ(named, keys);
+    EXPECT_EQ(ostrel::stage_test::promptInputKeys(ostrel::EngineRecipes::beforeSystemPrompt),
+              ostrel::stage_test::writtenInputKeys(ostrel::toJson(beforeOracleInput())));
 }
 
 } // namespace
