@@ -12,25 +12,26 @@ using ValueType = ArgumentDefinition::ValueType;
 
 namespace {
 
-const char* const listCommand = "ostrel-cli dictations list";
-const char* const getCommand = "ostrel-cli dictations get";
+const char* const dictationsListCommand = "ostrel-cli dictations list";
+const char* const dictationsGetCommand = "ostrel-cli dictations get";
 
-void runList(const ParsedArguments& parsed, const CLIContext& context, CommandIO& io) {
-    store_commands::emitRecentList(parsed, context, io, listCommand, [](DictationStore& store, int64_t limit) {
-        Json rows = Json::array();
-        for (const auto& record : store.recentDictations(limit, 0, std::nullopt, std::nullopt)) {
-            rows.push_back(DictationsCommand::listRow(record));
-        }
-        return rows;
-    });
+void runDictationsList(const ParsedArguments& parsed, const CLIContext& context, CommandIO& io) {
+    store_commands::emitRecentList(
+        parsed, context, io, dictationsListCommand, [](DictationStore& store, int64_t limit) {
+            Json rows = Json::array();
+            for (const auto& record : store.recentDictations(limit, 0, std::nullopt, std::nullopt)) {
+                rows.push_back(DictationsCommand::listRow(record));
+            }
+            return rows;
+        });
 }
 
-void runGet(const ParsedArguments& parsed, const CLIContext& context, CommandIO& io) {
+void runDictationsGet(const ParsedArguments& parsed, const CLIContext& context, CommandIO& io) {
     DictationStore store = store_commands::openExisting(context);
     int64_t id = parsed.integer("id");
     auto record = store.dictation(id);
     if (!record) throw store_commands::notFoundById("dictation", "dictations", id);
-    emitSuccess(io, getCommand, DictationsCommand::detailPayload(*record), context.databaseURL);
+    emitSuccess(io, dictationsGetCommand, DictationsCommand::detailPayload(*record), context.databaseURL);
 }
 
 } // namespace
@@ -58,9 +59,10 @@ CommandNode DictationsCommand::node() {
             leafCommand("list", "List recent dictations.",
                         {ArgumentDefinition::option("limit", "n", "Maximum number of dictations to return.",
                                                     ValueType::integer, "10")},
-                        runList),
+                        runDictationsList),
             leafCommand("get", "Return a full dictation record.",
-                        {ArgumentDefinition::positional("id", "id", "Dictation ID", ValueType::integer)}, runGet),
+                        {ArgumentDefinition::positional("id", "id", "Dictation ID", ValueType::integer)},
+                        runDictationsGet),
         });
 }
 
