@@ -404,8 +404,9 @@ int64_t answerOnce(const std::string& folder, const std::string& question) {
         if (auto document = ostrel::MarkdownTranscriptParser::parse(read.contents))
             items.emplace_back(path, std::move(*document));
     }
-    auto result =
-        ostrel::RankedTranscriptSearch::answerRank(items, question, ostrel::AnswerScope::all(), answerOptions());
+    // Handed over: each hit takes its document instead of a copy.
+    auto result = ostrel::RankedTranscriptSearch::answerRank(std::move(items), question, ostrel::AnswerScope::all(),
+                                                             answerOptions());
     return result.totalMatched();
 }
 

@@ -346,7 +346,9 @@ int main(int argc, char** argv) {
         auto begin = Clock::now();
         Corpus fresh = readAndParse(folder);
         auto ranked = Clock::now();
-        auto result = RankedTranscriptSearch::answerRank(fresh.items, question.text, ostrel::AnswerScope::all(), options);
+        // Handed over: each hit takes its document instead of a copy.
+        auto result =
+            RankedTranscriptSearch::answerRank(std::move(fresh.items), question.text, ostrel::AnswerScope::all(), options);
         double rankMs = millisecondsSince(ranked);
         double totalMs = millisecondsSince(begin);
         Ripgrep rg = ripgrep(question.words, folder);

@@ -475,6 +475,34 @@ size_t QueryTokenizer::count(const std::vector<std::string>& needle, const std::
     return found;
 }
 
+std::vector<size_t> QueryTokenizer::countEach(const std::vector<std::vector<std::string>>& needles,
+                                              std::string_view input) {
+    std::vector<size_t> counts(needles.size(), 0);
+    size_t longest = 0;
+    for (const auto& needle : needles) longest = std::max(longest, needle.size());
+    if (longest == 0) return counts;
+    std::optional<std::string> shadow = oneOnOneShadow(input);
+    std::string_view toSplit = shadow ? std::string_view(*shadow) : input;
+    // The last `longest` stems, as a ring: a needle is counted where its
+    // last stem arrives, which finds the same positions as count().
+    std::vector<std::string> window(longest);
+    size_t seen = 0;
+    forEachNormalizedWord(toSplit, [&](TextRange, const std::string& raw) {
+        window[seen % longest] = stem(raw);
+        ++seen;
+        for (size_t k = 0; k < needles.size(); ++k) {
+            const size_t length = needles[k].size();
+            if (length == 0 || length > seen) continue;
+            bool equal = true;
+            for (size_t j = 0; j < length && equal; ++j) {
+                equal = window[(seen - length + j) % longest] == needles[k][j];
+            }
+            if (equal) ++counts[k];
+        }
+    });
+    return counts;
+}
+
 std::optional<TextRange> QueryTokenizer::firstRange(const std::vector<std::string>& stems, std::string_view input) {
     if (stems.empty()) return std::nullopt;
     std::vector<Word> list = words(input);

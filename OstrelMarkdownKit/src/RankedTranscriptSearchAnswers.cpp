@@ -32,16 +32,16 @@ struct TermEvidence {
 };
 
 // What every keyword has in one transcript. Each field that may hold a
-// keyword is tokenised once and its tokens counted for all keywords at once.
+// keyword is walked once, its stems counted for all keywords as they come.
 std::vector<TermEvidence> documentEvidence(const TranscriptDocument& document, const std::vector<Keyword>& keywords,
                                            const KeywordPrefilter& prefilter) {
     std::vector<TermEvidence> evidence(keywords.size());
     for (size_t k = 0; k < keywords.size(); ++k) evidence[k].keyword = &keywords[k];
     auto countIn = [&](const std::string& field, auto onCount) {
         if (!prefilter.mayHold(field)) return;
-        const std::vector<std::string> tokens = QueryTokenizer::tokens(field);
+        const std::vector<size_t> counts = QueryTokenizer::countEach(keywords, field);
         for (size_t k = 0; k < keywords.size(); ++k) {
-            if (size_t n = QueryTokenizer::count(keywords[k], tokens); n > 0) onCount(k, n);
+            if (counts[k] > 0) onCount(k, counts[k]);
         }
     };
     for (size_t i = 0; i < document.turns.size(); ++i) {
@@ -237,11 +237,12 @@ std::vector<RankedTranscriptSearch::Scored> RankedTranscriptSearch::answerRankIn
     return hits;
 }
 
-RankedTranscriptSearch::ScopedAnswerResult RankedTranscriptSearch::answerRank(
+// The scope's own apply() would copy every admitted document; rank on the
+// admitted positions instead, with the same admission and lastN rules.
+RankedTranscriptSearch::ScopedAnswerResult RankedTranscriptSearch::scopedAnswerRank(
     const std::vector<std::pair<std::string, TranscriptDocument>>& items, std::string_view question,
-    const AnswerScope& scope, const AnswerRankOptions& options) {
-    // The scope's own apply() would copy every admitted document; rank on the
-    // admitted positions instead, with the same admission and lastN rules.
+    const AnswerScope& scope, const AnswerRankOptions& options,
+    const std::function<TranscriptDocument(size_t)>& take) {
     std::vector<size_t> admitted;
     if (scope.isAll()) {
         for (size_t i = 0; i < items.size(); ++i) admitted.push_back(i);
@@ -259,11 +260,24 @@ RankedTranscriptSearch::ScopedAnswerResult RankedTranscriptSearch::answerRank(
     ScopedAnswerResult result;
     result.scannedCount = static_cast<int64_t>(admitted.size());
     for (Scored& scored : answerRankIndexes(documents, question, options)) {
-        const auto& item = items[admitted[scored.index]];
-        result.hits.push_back(AnswerHit<std::string>{item.first, item.second, scored.matchedKeywords,
-                                                      std::move(scored.match), scored.relevance});
+        const size_t i = admitted[scored.index];
+        result.hits.push_back(AnswerHit<std::string>{
+            items[i].first, take(i), scored.matchedKeywords, std::move(scored.match), scored.relevance});
     }
     return result;
+}
+
+RankedTranscriptSearch::ScopedAnswerResult RankedTranscriptSearch::answerRank(
+    const std::vector<std::pair<std::string, TranscriptDocument>>& items, std::string_view question,
+    const AnswerScope& scope, const AnswerRankOptions& options) {
+    return scopedAnswerRank(items, question, scope, options, [&](size_t i) { return items[i].second; });
+}
+
+RankedTranscriptSearch::ScopedAnswerResult RankedTranscriptSearch::answerRank(
+    std::vector<std::pair<std::string, TranscriptDocument>>&& items, std::string_view question,
+    const AnswerScope& scope, const AnswerRankOptions& options) {
+    return scopedAnswerRank(items, question, scope, options,
+                            [&](size_t i) { return std::move(items[i].second); });
 }
 
 } // namespace ostrel

@@ -60,6 +60,9 @@ struct QueryTokenizer {
     // Positions at which `needle` occurs in `haystack`, overlaps included;
     // 0 for an empty needle.
     static size_t count(const std::vector<std::string>& needle, const std::vector<std::string>& haystack);
+    // count(needles[k], tokens(text)) for every k, without keeping the tokens.
+    static std::vector<size_t> countEach(const std::vector<std::vector<std::string>>& needles,
+                                         std::string_view text);
     // Bytes from the first to the last word of the first run of adjacent words
     // of `text` whose stems equal `stems`; nothing when there is none.
     static std::optional<platform::TextRange> firstRange(const std::vector<std::string>& stems,

@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -144,6 +145,10 @@ struct RankedTranscriptSearch {
     static ScopedAnswerResult answerRank(const std::vector<std::pair<std::string, TranscriptDocument>>& items,
                                          std::string_view question, const AnswerScope& scope,
                                          const AnswerRankOptions& options);
+    // The same, moving each hit's document out of `items` instead of copying it.
+    static ScopedAnswerResult answerRank(std::vector<std::pair<std::string, TranscriptDocument>>&& items,
+                                         std::string_view question, const AnswerScope& scope,
+                                         const AnswerRankOptions& options);
 
     // 2^(-age / halfLife) for the day the date text starts with; 1 without a
     // positive half-life, for an unreadable date, and for a date after `now`.
@@ -168,6 +173,11 @@ private:
 
     static std::vector<std::pair<size_t, DocumentMatch>> rankIndexes(
         const std::vector<const TranscriptDocument*>& documents, std::optional<std::string_view> query);
+    // The scoped ranking; `take(i)` gives item i's document for its hit.
+    static ScopedAnswerResult scopedAnswerRank(const std::vector<std::pair<std::string, TranscriptDocument>>& items,
+                                               std::string_view question, const AnswerScope& scope,
+                                               const AnswerRankOptions& options,
+                                               const std::function<TranscriptDocument(size_t)>& take);
     static std::vector<Scored> answerRankIndexes(const std::vector<const TranscriptDocument*>& documents,
                                                  std::string_view question, const AnswerRankOptions& options);
 };
