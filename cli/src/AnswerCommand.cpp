@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <set>
+#include <unordered_map>
 #include <utility>
 
 #include "OstrelAnswerKit/AskContext.h"
@@ -15,11 +16,13 @@
 #include "OstrelCLI/CLIError.h"
 #include "OstrelCLI/Envelopes.h"
 #include "OstrelMarkdownKit/AnswerScope.h"
+#include "OstrelMarkdownKit/MarkdownTranscriptParser.h"
 #include "OstrelMarkdownKit/QueryTokenizer.h"
 #include "OstrelMarkdownKit/RankedTranscriptSearch.h"
 #include "OstrelMarkdownKit/ScopingPolicy.h"
 #include "OstrelMarkdownKit/TimeScopeParser.h"
 #include "OstrelPlatform/FileSystem.h"
+#include "OstrelPlatform/Paths.h"
 #include "OstrelPlatform/Text.h"
 #include "OstrelPlatform/Time.h"
 
@@ -47,6 +50,58 @@ Json stringArray(const std::vector<std::string>& values) {
 
 bool listsWhenNothingMatches(AskIntent intent) {
     return intent == AskIntent::plan || intent == AskIntent::myCommitments || intent == AskIntent::owedToMe;
+}
+
+// The folder's own transcripts in scan order with only their front matter
+// parsed, and each file's text, so that a plain ask parses in full only the
+// meetings its scope can admit, and a skill ask, which reads front matter
+// alone, parses none.
+struct ScannedFolder {
+    std::vector<Item> items;
+    std::vector<std::string> contents; // parallel to items
+
+    // The items, each parsed in full when the scope may admit it. Scopes test
+    // front matter only, but for the speaker filter, which reads the turns.
+    std::vector<Item> parsedWithin(const AnswerScope& scope) {
+        std::vector<Item> documents;
+        documents.reserve(items.size());
+        for (size_t i = 0; i < items.size(); ++i) {
+            if (scope.speaker || scope.admits(items[i].first, items[i].second)) {
+                if (auto document = MarkdownTranscriptParser::parse(contents[i])) {
+                    documents.emplace_back(items[i].first, std::move(*document));
+                    continue;
+                }
+            }
+            documents.push_back(std::move(items[i]));
+        }
+        contents.clear();
+        return documents;
+    }
+};
+
+ScannedFolder scanFrontMatter(const std::string& folder, const std::string& memoryFolderName) {
+    std::vector<std::pair<Item, std::string>> found;
+    OwnTranscriptScan::forEach(folder, memoryFolderName, [&](const std::string& entryPath, std::string&& text) {
+        // parseFrontMatter gives nothing exactly when parse does.
+        if (auto document = MarkdownTranscriptParser::parseFrontMatter(text)) {
+            found.emplace_back(Item{platform::path::standardized(entryPath), std::move(*document)}, std::move(text));
+        }
+    });
+    // The scan's order: startedAt and date are front matter, so sorting the
+    // partial documents orders them as the whole ones would.
+    std::vector<Item> sorted;
+    sorted.reserve(found.size());
+    for (const auto& entry : found) sorted.push_back(entry.first);
+    OwnTranscriptScan::sortNewestFirst(sorted);
+    ScannedFolder scanned;
+    std::unordered_map<std::string, size_t> position;
+    for (size_t i = 0; i < found.size(); ++i) position.emplace(found[i].first.first, i);
+    for (auto& item : sorted) {
+        size_t at = position.at(item.first);
+        scanned.contents.push_back(std::move(found[at].second));
+        scanned.items.push_back(std::move(item));
+    }
+    return scanned;
 }
 
 void runSkillAsk(const ParsedArguments& parsed, const CLIContext& context, CommandIO& io, const std::string& question,
@@ -93,7 +148,7 @@ void runSkillAsk(const ParsedArguments& parsed, const CLIContext& context, Comma
 }
 
 void runPlainAsk(const CLIContext& context, CommandIO& io, const std::string& question, int64_t limit,
-                 const std::vector<Item>& documents, const std::optional<std::string>& userName, platform::Instant now,
+                 ScannedFolder& scanned, const std::optional<std::string>& userName, platform::Instant now,
                  const platform::Calendar& calendar) {
     TimeScopeParser::Parse timeScope = TimeScopeParser::parse(question, now, calendar);
     AskPlan plan = AskIntentRouter::route(timeScope.strippedQuestion, timeScope.horizonDays, !timeScope.scope.isAll());
@@ -111,6 +166,8 @@ void runPlainAsk(const CLIContext& context, CommandIO& io, const std::string& qu
         scope = timeScope.scope.merging(window.scope());
         payload.window = AnswerCommand::Window{window.from, window.to, window.days};
     }
+
+    const std::vector<Item> documents = scanned.parsedWithin(scope);
 
     std::vector<std::string> aliases;
     if (userName && !userName->empty()) aliases.push_back(*userName);
@@ -193,8 +250,7 @@ void runAnswer(const ParsedArguments& parsed, const CLIContext& context, Command
                                  "Record a meeting in Ostrel, or pass --support-dir to point at the right data "
                                  "directory.");
     }
-    const std::vector<Item> documents =
-        AnswerFolderResolver::scan(folder, AnswerFolderResolver::memoryFolderName(context.supportDirectory));
+    ScannedFolder scanned = scanFrontMatter(folder, AnswerFolderResolver::memoryFolderName(context.supportDirectory));
 
     const platform::Calendar calendar = platform::Calendar::current();
     platform::Instant now = platform::now();
@@ -209,10 +265,10 @@ void runAnswer(const ParsedArguments& parsed, const CLIContext& context, Command
     const std::optional<std::string> userName = AnswerFolderResolver::userName(context.supportDirectory);
 
     if (std::optional<SkillRequestReader::Split> split = SkillRequestReader::split(question)) {
-        runSkillAsk(parsed, context, io, question, *split, folder, documents, userName, now, calendar);
+        runSkillAsk(parsed, context, io, question, *split, folder, scanned.items, userName, now, calendar);
         return;
     }
-    runPlainAsk(context, io, question, parsed.integer("limit"), documents, userName, now, calendar);
+    runPlainAsk(context, io, question, parsed.integer("limit"), scanned, userName, now, calendar);
 }
 
 } // namespace
