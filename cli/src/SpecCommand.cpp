@@ -40,7 +40,10 @@ CommandSpecPayload SpecCommand::specPayload() {
          "ostrel-cli meetings list [--limit <n>] [--folder-id <id>]",
          "List recent meetings.",
          {"ostrel-cli meetings list --limit 5", "ostrel-cli meetings list --folder-id 2"}},
-        {"meetings get", "ostrel-cli meetings get <id>", "Return a full meeting record.", {"ostrel-cli meetings get 42"}},
+        {"meetings get",
+         "ostrel-cli meetings get <id>",
+         "Return a full meeting record.",
+         {"ostrel-cli meetings get 42"}},
         {"meetings update-notes",
          "ostrel-cli meetings update-notes <id> (--stdin | --file <path>)",
          "Replace stored meeting notes only.",
@@ -92,8 +95,8 @@ CommandSpecPayload SpecCommand::specPayload() {
          "search|pill/open|pill/close|pill/dock/<dock>>",
          "Put the running app on a surface by name, for the side-by-side sheets (DEBUG builds only; no-op vs "
          "release; the app must be active).",
-         {"ostrel-cli debug-route recent", "ostrel-cli debug-route meetings/Clients", "ostrel-cli debug-route detail/next",
-          "ostrel-cli debug-route settings/after"}},
+         {"ostrel-cli debug-route recent", "ostrel-cli debug-route meetings/Clients",
+          "ostrel-cli debug-route detail/next", "ostrel-cli debug-route settings/after"}},
         {"debug-web-eval",
          "ostrel-cli debug-web-eval '<expression>' [--timeout <seconds>]",
          "Evaluate JavaScript in the running app's React window and print its JSON value, to read the page without "
@@ -104,7 +107,8 @@ CommandSpecPayload SpecCommand::specPayload() {
          "ostrel-cli tidy-txt --folder </abs/transcripts> [--trash]",
          "List, or with --trash move to the Trash, the .txt twins beside Ostrel transcripts (Ostrel-marked files "
          "with an .md twin only; Decision 2026-09-05: markdown only).",
-         {"ostrel-cli tidy-txt --folder ~/Documents/Ostrel", "ostrel-cli tidy-txt --folder ~/Documents/Ostrel --trash"}},
+         {"ostrel-cli tidy-txt --folder ~/Documents/Ostrel",
+          "ostrel-cli tidy-txt --folder ~/Documents/Ostrel --trash"}},
         {"import",
          "ostrel-cli import <path> [--folder </abs/transcripts>] [--dry-run]",
          "Convert another tool's export (Zoom or Teams .vtt, .srt, Otter .txt, a Limitless lifelog .json, a Granola "
