@@ -10,13 +10,13 @@ namespace {
 using ostrel::testing::CLIHome;
 using ostrel::testing::writeFile;
 
-std::string examples() { return ostrel::testing::sourceDir() + "/examples"; }
+std::string examplesRoot() { return ostrel::testing::sourceDir() + "/examples"; }
 
 TEST(ExampleFolder, AnswerScansTheSixTranscriptsOnly) {
     CLIHome home;
     std::string support = home.path("support");
     writeFile(support + "/config.json",
-              nlohmann::json({{"output_folder_display_path", examples() + "/transcripts"}}).dump());
+              nlohmann::json({{"output_folder_display_path", examplesRoot() + "/transcripts"}}).dump());
     auto run = home.run({"answer", "launch readiness", "--support-dir", support, "--now", "2026-12-10"});
     ASSERT_EQ(run.status, 0) << run.err;
     EXPECT_EQ(run.envelope()["data"]["scannedCount"], 6);
@@ -24,7 +24,7 @@ TEST(ExampleFolder, AnswerScansTheSixTranscriptsOnly) {
 
 TEST(ExampleFolder, MovesShowTheStoredRecordAndTheCorrection) {
     CLIHome home;
-    auto run = home.run({"moves", "--folder", examples() + "/transcripts", "--json"});
+    auto run = home.run({"moves", "--folder", examplesRoot() + "/transcripts", "--json"});
     ASSERT_EQ(run.status, 0) << run.err;
     auto moves = run.envelope()["data"]["moves"];
     ASSERT_EQ(moves.size(), 3u);
@@ -35,7 +35,7 @@ TEST(ExampleFolder, MovesShowTheStoredRecordAndTheCorrection) {
 TEST(ExampleFolder, KeyStatsReadsEveryLineOfTheExampleLog) {
     CLIHome home;
     std::string support = home.path("support");
-    writeFile(support + "/key-presses.jsonl", ostrel::testing::readFile(examples() + "/support/key-presses.jsonl"));
+    writeFile(support + "/key-presses.jsonl", ostrel::testing::readFile(examplesRoot() + "/support/key-presses.jsonl"));
     auto data = home.run({"key", "stats", "--support-dir", support}).envelope()["data"];
     EXPECT_EQ(data["presses"], 5);
     ASSERT_EQ(data["apps"].size(), 2u);
