@@ -32,9 +32,7 @@ namespace {
 // Variation selectors are nonspacing marks, but they pick a glyph's
 // presentation (emoji versus text) rather than adding a diacritic; dropping
 // them would change emoji.
-inline bool isVariationSelector(char32_t c) {
-    return (c >= 0xFE00 && c <= 0xFE0F) || (c >= 0xE0100 && c <= 0xE01EF);
-}
+inline bool isVariationSelector(char32_t c) { return (c >= 0xFE00 && c <= 0xFE0F) || (c >= 0xE0100 && c <= 0xE01EF); }
 
 inline bool dropsWhenFolding(char32_t c) {
     return u_charType(static_cast<UChar32>(c)) == U_NON_SPACING_MARK && !isVariationSelector(c);
@@ -139,7 +137,7 @@ private:
     }
 
     struct Remembered {
-        char32_t c = 0;   // U+0000 is ASCII and never looked up here
+        char32_t c = 0; // U+0000 is ASCII and never looked up here
         bool itself = false;
     };
     std::array<Remembered, 256> remembered_{};
@@ -152,16 +150,17 @@ TextRange originalRangeOfFolded(std::string_view s, size_t begin, size_t end) {
     size_t from = 0, to = 0;
     std::string scratch;
     Folder folder;
-    folder.fold(s, scratch, [&](size_t originalBegin, size_t originalEnd, size_t foldedBegin, size_t foldedEnd,
-                                bool byteForByte) {
-        if (foldedEnd <= begin) return true;
-        if (foldedBegin <= begin) from = byteForByte ? originalBegin + (begin - foldedBegin) : originalBegin;
-        if (foldedEnd >= end) {
-            to = byteForByte ? originalBegin + (end - foldedBegin) : originalEnd;
-            return false;
-        }
-        return true;
-    });
+    folder.fold(s, scratch,
+                [&](size_t originalBegin, size_t originalEnd, size_t foldedBegin, size_t foldedEnd, bool byteForByte) {
+                    if (foldedEnd <= begin) return true;
+                    if (foldedBegin <= begin)
+                        from = byteForByte ? originalBegin + (begin - foldedBegin) : originalBegin;
+                    if (foldedEnd >= end) {
+                        to = byteForByte ? originalBegin + (end - foldedBegin) : originalEnd;
+                        return false;
+                    }
+                    return true;
+                });
     return {from, to - from};
 }
 
@@ -264,14 +263,16 @@ FoldedText foldedWithMap(std::string_view original) {
     result.text.reserve(original.size());
     result.origins.reserve(original.size());
     Folder folder;
-    folder.fold(original, result.text, [&](size_t originalBegin, size_t originalEnd, size_t foldedBegin,
-                                           size_t foldedEnd, bool byteForByte) {
-        for (size_t k = foldedBegin; k < foldedEnd; ++k) {
-            if (byteForByte) result.origins.push_back({originalBegin + (k - foldedBegin), 1});
-            else result.origins.push_back({originalBegin, originalEnd - originalBegin});
-        }
-        return true;
-    });
+    folder.fold(original, result.text,
+                [&](size_t originalBegin, size_t originalEnd, size_t foldedBegin, size_t foldedEnd, bool byteForByte) {
+                    for (size_t k = foldedBegin; k < foldedEnd; ++k) {
+                        if (byteForByte)
+                            result.origins.push_back({originalBegin + (k - foldedBegin), 1});
+                        else
+                            result.origins.push_back({originalBegin, originalEnd - originalBegin});
+                    }
+                    return true;
+                });
     return result;
 }
 
@@ -333,7 +334,8 @@ std::optional<size_t> findASCIICaseless(std::string_view haystack, std::string_v
     while (true) {
         size_t i = std::min(nextLower, nextUpper);
         if (i == SIZE_MAX) return std::nullopt;
-        size_t k = 1;
+        // From the first byte on, so an upper-case needle finds nothing anywhere.
+        size_t k = 0;
         while (k < m && lowerASCII(haystack[i + k]) == loweredNeedle[k]) ++k;
         if (k == m) return i;
         if (i == nextLower) nextLower = next(lower, i + 1);
