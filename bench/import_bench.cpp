@@ -23,12 +23,13 @@ namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
 using ostrel::TranscriptImportRunner;
 
-const std::vector<std::string> speakers = {"Priya Raman", "Marcus Chen", "Dana Whitfield", "Tom Becker",
-                                           "Lena Fischer", "Omar Haddad", "You", "Grace Kim"};
+const std::vector<std::string> speakers = {"Priya Raman", "Marcus Chen", "Dana Whitfield", "Tom Becker", "Lena Fischer",
+                                           "Omar Haddad", "You",         "Grace Kim"};
 const std::vector<std::string> words = {
-    "the", "release", "date", "we", "can", "still", "make", "Thursday", "but", "QA", "needs", "build", "by",
-    "tomorrow", "pricing", "customer", "renewal", "budget", "onboarding", "flow", "next", "sprint", "agreed",
-    "I", "think", "that", "moves", "to", "review", "migration", "database", "latency", "incident", "so",
+    "the",        "release", "date",      "we",       "can",      "still",    "make",     "Thursday", "but",
+    "QA",         "needs",   "build",     "by",       "tomorrow", "pricing",  "customer", "renewal",  "budget",
+    "onboarding", "flow",    "next",      "sprint",   "agreed",   "I",        "think",    "that",     "moves",
+    "to",         "review",  "migration", "database", "latency",  "incident", "so",
 };
 
 std::string sentence(std::mt19937& rng) {
@@ -64,8 +65,8 @@ std::string subRip(std::mt19937& rng, int cues) {
     std::uniform_int_distribution<size_t> who(0, speakers.size() - 1);
     std::string out;
     for (int i = 0; i < cues; ++i) {
-        out += std::to_string(i + 1) + "\r\n" + timestamp(i * 4, ',') + " --> " + timestamp(i * 4 + 3, ',') +
-               "\r\n" + speakers[who(rng)] + ": " + sentence(rng) + "\r\n" + sentence(rng) + "\r\n\r\n";
+        out += std::to_string(i + 1) + "\r\n" + timestamp(i * 4, ',') + " --> " + timestamp(i * 4 + 3, ',') + "\r\n" +
+               speakers[who(rng)] + ": " + sentence(rng) + "\r\n" + sentence(rng) + "\r\n\r\n";
     }
     return out;
 }
@@ -110,21 +111,19 @@ void generate(const fs::path& folder, int count) {
     for (int i = 0; i < count; ++i) {
         const bool longOne = i % 50 == 0;
         const int size = longOne ? 900 : 60;
-        const std::string stem = "2024-0" + std::to_string(1 + i % 9) + "-1" + std::to_string(i % 10) + " call " +
-                                 std::to_string(i);
+        const std::string stem =
+            "2024-0" + std::to_string(1 + i % 9) + "-1" + std::to_string(i % 10) + " call " + std::to_string(i);
         const fs::path sub = folder / ("batch" + std::to_string(i % 10));
         switch (i % 4) {
-        case 0: writeFile(sub / (stem + ".vtt"), webVTT(rng, size)); break;
-        case 1: writeFile(sub / (stem + ".srt"), subRip(rng, size)); break;
-        case 2: writeFile(sub / (stem + ".json"), segmentJSON(rng, size)); break;
-        default: writeFile(sub / (stem + ".json"), lifelogJSON(rng, longOne ? 3 : 1, size)); break;
+            case 0: writeFile(sub / (stem + ".vtt"), webVTT(rng, size)); break;
+            case 1: writeFile(sub / (stem + ".srt"), subRip(rng, size)); break;
+            case 2: writeFile(sub / (stem + ".json"), segmentJSON(rng, size)); break;
+            default: writeFile(sub / (stem + ".json"), lifelogJSON(rng, longOne ? 3 : 1, size)); break;
         }
     }
 }
 
-double secondsSince(Clock::time_point start) {
-    return std::chrono::duration<double>(Clock::now() - start).count();
-}
+double secondsSince(Clock::time_point start) { return std::chrono::duration<double>(Clock::now() - start).count(); }
 
 } // namespace
 
@@ -157,7 +156,8 @@ int main(int argc, char** argv) {
     }
     start = Clock::now();
     size_t converted = 0;
-    for (const auto& [name, text] : texts) converted += ostrel::TranscriptImport::convertAll(text, name, std::nullopt).size();
+    for (const auto& [name, text] : texts)
+        converted += ostrel::TranscriptImport::convertAll(text, name, std::nullopt).size();
     const double conversion = secondsSince(start);
     std::printf("conversion only: %zu files (%zu meetings) in %.2f s: %.0f files/s\n", texts.size(), converted,
                 conversion, static_cast<double>(texts.size()) / conversion);

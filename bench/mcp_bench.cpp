@@ -47,8 +47,7 @@ const std::vector<std::string> topicWords = {
     "campaign", "feedback",  "planning", "blocker",    "milestone", "scope",       "timeline", "approval",
     "finance",  "headcount", "target",   "rollout",    "pilot",     "integration", "billing",
 };
-const std::vector<std::string> rareWords = {"kubernetes", "sharding", "gdpr",
-                                            "hackathon",  "offsite",  "caf\u00E9"};
+const std::vector<std::string> rareWords = {"kubernetes", "sharding", "gdpr", "hackathon", "offsite", "caf\u00E9"};
 const std::vector<std::string> people = {
     "Dana Ortiz",      "Lee Chen",    "Jos\u00E9 \u00C1lvarez",
     "Zo\u00EB Brandt", "Priya Raman", "Amara Okafor",
@@ -65,18 +64,15 @@ public:
         std::vector<std::string> speakers;
         while (speakers.size() < 2 + index % 4) {
             const std::string& name = people[pick(people.size())];
-            if (std::find(speakers.begin(), speakers.end(), name) == speakers.end())
-                speakers.push_back(name);
+            if (std::find(speakers.begin(), speakers.end(), name) == speakers.end()) speakers.push_back(name);
         }
         char date[16];
         std::snprintf(date, sizeof date, "20%02zu-%02zu-%02zu", 24 + pick(3), 1 + pick(12), 1 + pick(28));
-        std::string out = "---\ntitle: " + topicWords[pick(topicWords.size())] + " sync " +
-                          std::to_string(index) + "\ndate: " + date + "\nstarted_at: " + date + "T" +
-                          std::to_string(10 + pick(8)) + ":00:00Z\nparticipants:\n";
-        for (const std::string& name : speakers)
-            out += "  - " + name + "\n";
-        out += "duration_min: " + std::to_string(15 + pick(60)) +
-               "\nsource: Ostrel\nasr: done\n---\n\n## Notes\n\n";
+        std::string out = "---\ntitle: " + topicWords[pick(topicWords.size())] + " sync " + std::to_string(index) +
+                          "\ndate: " + date + "\nstarted_at: " + date + "T" + std::to_string(10 + pick(8)) +
+                          ":00:00Z\nparticipants:\n";
+        for (const std::string& name : speakers) out += "  - " + name + "\n";
+        out += "duration_min: " + std::to_string(15 + pick(60)) + "\nsource: Ostrel\nasr: done\n---\n\n## Notes\n\n";
         out += chance(0.6) ? "_(User-added context. Empty until the user types here in the Library window.)_"
                            : sentence() + " " + sentence();
         out += "\n\n## Transcript\n\n";
@@ -84,12 +80,11 @@ public:
         const size_t target = index % 50 == 7 ? 80000 : 9000 + pick(6000);
         while (out.size() < target) {
             out.append("**").append(speakers[pick(speakers.size())]).append(":** ").append(sentence());
-            for (size_t more = pick(4); more > 0; --more)
-                out.append(" ").append(sentence());
+            for (size_t more = pick(4); more > 0; --more) out.append(" ").append(sentence());
             out += "\n\n";
         }
-        out += "## Summary\n\n" + sentence() + " " + sentence() + "\n\n## Action Items\n\n- " + sentence() +
-               "\n- " + sentence() + "\n\n<!-- /ostrel:ai -->\n";
+        out += "## Summary\n\n" + sentence() + " " + sentence() + "\n\n## Action Items\n\n- " + sentence() + "\n- " +
+               sentence() + "\n\n<!-- /ostrel:ai -->\n";
         return out;
     }
 
@@ -97,19 +92,15 @@ private:
     size_t pick(size_t n) { return std::uniform_int_distribution<size_t>(0, n - 1)(random_); }
     bool chance(double p) { return std::uniform_real_distribution<double>(0, 1)(random_) < p; }
     std::string word() {
-        if (!rare_.empty() && chance(0.003))
-            return rare_;
-        if (chance(0.7))
-            return fillerWords[pick(fillerWords.size())];
+        if (!rare_.empty() && chance(0.003)) return rare_;
+        if (chance(0.7)) return fillerWords[pick(fillerWords.size())];
         // Skewed, so some topics are common and others selective.
         double u = std::uniform_real_distribution<double>(0, 1)(random_);
-        return topicWords[std::min(topicWords.size() - 1,
-                                   static_cast<size_t>(u * u * u * topicWords.size()))];
+        return topicWords[std::min(topicWords.size() - 1, static_cast<size_t>(u * u * u * topicWords.size()))];
     }
     std::string sentence() {
         std::string out;
-        for (size_t i = 0, n = 6 + pick(12); i < n; ++i)
-            out.append(i > 0 ? " " : "").append(word());
+        for (size_t i = 0, n = 6 + pick(12); i < n; ++i) out.append(i > 0 ? " " : "").append(word());
         out[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(out[0])));
         return out + ".";
     }
@@ -138,26 +129,21 @@ size_t generate(const std::string& folder, size_t count) {
 
 std::string shellQuoted(const std::string& s) {
     std::string out = "'";
-    for (char c : s)
-        out += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    for (char c : s) out += c == '\'' ? std::string("'\\''") : std::string(1, c);
     return out + "'";
 }
 
 // Milliseconds of one rg run and the number of files it listed.
-std::pair<double, size_t> ripgrep(const std::vector<std::string>& words, const std::string& folder,
-                                  bool oneThread) {
+std::pair<double, size_t> ripgrep(const std::vector<std::string>& words, const std::string& folder, bool oneThread) {
     std::string command = std::string("rg -i -l --no-messages") + (oneThread ? " -j1" : "");
-    for (const std::string& w : words)
-        command.append(" -e ").append(shellQuoted(w));
+    for (const std::string& w : words) command.append(" -e ").append(shellQuoted(w));
     command.append(" ").append(shellQuoted(folder)).append(" 2>/dev/null");
     auto start = Clock::now();
     FILE* pipe = ::popen(command.c_str(), "r");
-    if (pipe == nullptr)
-        return {0, 0};
+    if (pipe == nullptr) return {0, 0};
     size_t files = 0;
     char line[4096];
-    while (std::fgets(line, sizeof line, pipe) != nullptr)
-        ++files;
+    while (std::fgets(line, sizeof line, pipe) != nullptr) ++files;
     ::pclose(pipe);
     return {millisecondsSince(start), files};
 }
@@ -197,8 +183,8 @@ void runFolder(const std::string& folder, size_t count, int calls, const std::st
     server.toolCall(0, {{"name", "search_meetings"}, {"arguments", Json::object()}});
     ripgrep({"warmup"}, folder, false);
 
-    std::printf("%-36s %10s %7s | %9s %9s %6s | %8s %8s\n", "search_meetings", "ms/call", "total", "rg ms",
-                "rg -j1", "files", "ratio", "ratio-j1");
+    std::printf("%-36s %10s %7s | %9s %9s %6s | %8s %8s\n", "search_meetings", "ms/call", "total", "rg ms", "rg -j1",
+                "files", "ratio", "ratio-j1");
     for (const Query& query : queries) {
         std::vector<double> ours, rg, rgOne;
         int64_t total = 0;
@@ -209,8 +195,7 @@ void runFolder(const std::string& folder, size_t count, int calls, const std::st
             std::optional<std::string> line = ostrel::MCPServer::encode(reply);
             ours.push_back(millisecondsSince(start));
             total = reply["result"]["structuredContent"].value("total", int64_t{-1});
-            if (!line)
-                total = -2;
+            if (!line) total = -2;
             auto [ms, listed] = ripgrep(query.words, folder, false);
             rg.push_back(ms);
             files = listed;
@@ -233,9 +218,7 @@ int main(int argc, char** argv) {
         return 1;
     }
     const std::string root = pattern;
-    std::printf(
-        "median of %d calls each; rg lists files holding any of the words (default threads, and -j1)\n",
-        calls);
+    std::printf("median of %d calls each; rg lists files holding any of the words (default threads, and -j1)\n", calls);
     for (size_t count : {size_t{1000}, size_t{5000}}) {
         runFolder(root + "/transcripts-" + std::to_string(count), count, calls, root + "/home");
     }

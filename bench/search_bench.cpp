@@ -38,42 +38,48 @@ double millisecondsSince(Clock::time_point start) {
 // ---- Corpus generator ----------------------------------------------------------
 
 const std::vector<std::string> commonWords = {
-    "the", "and", "to", "of", "a", "in", "that", "we", "it", "is", "for", "on", "with", "this", "be", "so",
-    "I", "you", "they", "have", "was", "are", "not", "but", "what", "just", "like", "can", "think", "if",
-    "about", "do", "would", "know", "there", "all", "yeah", "right", "one", "get", "our", "at", "or", "going",
-    "need", "some", "them", "from", "will", "more", "then", "also", "really", "maybe", "because", "time",
-    "want", "make", "see", "good", "still", "mean", "sure", "okay", "probably", "thing", "things", "week",
-    "people", "team", "next", "actually", "look", "work", "said", "last", "point", "kind", "little", "again",
+    "the",   "and",   "to",   "of",   "a",        "in",    "that",    "we",    "it",     "is",   "for",   "on",
+    "with",  "this",  "be",   "so",   "I",        "you",   "they",    "have",  "was",    "are",  "not",   "but",
+    "what",  "just",  "like", "can",  "think",    "if",    "about",   "do",    "would",  "know", "there", "all",
+    "yeah",  "right", "one",  "get",  "our",      "at",    "or",      "going", "need",   "some", "them",  "from",
+    "will",  "more",  "then", "also", "really",   "maybe", "because", "time",  "want",   "make", "see",   "good",
+    "still", "mean",  "sure", "okay", "probably", "thing", "things",  "week",  "people", "team", "next",  "actually",
+    "look",  "work",  "said", "last", "point",    "kind",  "little",  "again",
 };
 
 const std::vector<std::string> domainWords = {
-    "pricing", "budget", "roadmap", "launch", "customer", "customers", "design", "review", "hiring",
-    "quarter", "metrics", "decision", "decided", "decide", "risk", "risks", "owner", "owns", "update",
-    "draft", "deadline", "feature", "features", "release", "sprint", "backlog", "estimate", "estimates",
-    "contract", "renewal", "churn", "retention", "onboarding", "flow", "dashboard", "analytics", "pipeline",
-    "forecast", "revenue", "margin", "vendor", "security", "compliance", "audit", "migration", "database",
-    "latency", "incident", "postmortem", "support", "tickets", "escalation", "partner", "partners",
-    "marketing", "campaign", "webinar", "survey", "feedback", "interview", "candidates", "offer", "planning",
-    "priorities", "prioritize", "blocker", "blockers", "dependency", "milestone", "milestones", "scope",
-    "timeline", "approval", "legal", "finance", "procurement", "headcount", "quarterly", "annual", "target",
-    "targets", "experiment", "rollout", "beta", "pilot", "integration", "api", "mobile", "checkout",
-    "invoice", "billing", "discount", "trial", "upgrade", "downgrade", "agreement", "commitment", "discussed",
+    "pricing",    "budget",     "roadmap",    "launch",      "customer",   "customers",   "design",    "review",
+    "hiring",     "quarter",    "metrics",    "decision",    "decided",    "decide",      "risk",      "risks",
+    "owner",      "owns",       "update",     "draft",       "deadline",   "feature",     "features",  "release",
+    "sprint",     "backlog",    "estimate",   "estimates",   "contract",   "renewal",     "churn",     "retention",
+    "onboarding", "flow",       "dashboard",  "analytics",   "pipeline",   "forecast",    "revenue",   "margin",
+    "vendor",     "security",   "compliance", "audit",       "migration",  "database",    "latency",   "incident",
+    "postmortem", "support",    "tickets",    "escalation",  "partner",    "partners",    "marketing", "campaign",
+    "webinar",    "survey",     "feedback",   "interview",   "candidates", "offer",       "planning",  "priorities",
+    "prioritize", "blocker",    "blockers",   "dependency",  "milestone",  "milestones",  "scope",     "timeline",
+    "approval",   "legal",      "finance",    "procurement", "headcount",  "quarterly",   "annual",    "target",
+    "targets",    "experiment", "rollout",    "beta",        "pilot",      "integration", "api",       "mobile",
+    "checkout",   "invoice",    "billing",    "discount",    "trial",      "upgrade",     "downgrade", "agreement",
+    "commitment", "discussed",
 };
 
 // Words a few transcripts only mention, so some queries are selective.
 const std::vector<std::string> rareWords = {
-    "kubernetes", "sharding", "zanzibar", "gdpr", "soc2", "hackathon", "offsite", "rebrand", "localization",
-    "caf\u00E9", "na\u00EFve", "r\u00E9sum\u00E9", "d\u00E9j\u00E0",
+    "kubernetes", "sharding",         "zanzibar",       "gdpr",         "soc2",
+    "hackathon",  "offsite",          "rebrand",        "localization", "caf\u00E9",
+    "na\u00EFve", "r\u00E9sum\u00E9", "d\u00E9j\u00E0",
 };
 
 const std::vector<std::string> speakerPool = {
-    "Dana Ortiz", "Lee Chen", "Jos\u00E9 \u00C1lvarez", "Zo\u00EB Brandt", "Priya Raman", "S\u00F8ren Kj\u00E6r",
-    "Amara Okafor", "Tom Becker", "Mei Tanaka", "Omar Haddad", "Lena Novak", "Chris Park",
+    "Dana Ortiz",      "Lee Chen",    "Jos\u00E9 \u00C1lvarez",
+    "Zo\u00EB Brandt", "Priya Raman", "S\u00F8ren Kj\u00E6r",
+    "Amara Okafor",    "Tom Becker",  "Mei Tanaka",
+    "Omar Haddad",     "Lena Novak",  "Chris Park",
 };
 
 const std::vector<std::string> titleWords = {
-    "Weekly", "Pricing", "Roadmap", "Launch", "Budget", "Hiring", "Design", "Customer", "Partner", "Sprint",
-    "Planning", "Review", "Sync", "Standup", "Retro", "1:1", "Kickoff", "Check-in", "Offsite", "Q3",
+    "Weekly",   "Pricing", "Roadmap", "Launch",  "Budget", "Hiring", "Design",  "Customer", "Partner", "Sprint",
+    "Planning", "Review",  "Sync",    "Standup", "Retro",  "1:1",    "Kickoff", "Check-in", "Offsite", "Q3",
 };
 
 class Generator {
@@ -231,8 +237,10 @@ struct Ripgrep {
 std::string shellQuoted(const std::string& s) {
     std::string out = "'";
     for (char c : s) {
-        if (c == '\'') out += "'\\''";
-        else out += c;
+        if (c == '\'')
+            out += "'\\''";
+        else
+            out += c;
     }
     return out + "'";
 }
@@ -305,12 +313,14 @@ int main(int argc, char** argv) {
     double parseMs = millisecondsSince(start);
     std::printf("\ncorpus: %zu transcripts, %.1f MB (%.1f KB each)\n", corpus.items.size(),
                 static_cast<double>(corpus.bytes) / 1e6,
-                corpus.items.empty() ? 0.0 : static_cast<double>(corpus.bytes) / 1e3 / static_cast<double>(corpus.items.size()));
+                corpus.items.empty()
+                    ? 0.0
+                    : static_cast<double>(corpus.bytes) / 1e3 / static_cast<double>(corpus.items.size()));
     std::printf("read + parse: %.0f ms (%.0f MB/s)\n", parseMs, megabytesPerSecond(corpus.bytes, parseMs));
 
     struct Question {
         std::string text;
-        std::vector<std::string> words;   // the same words for rg
+        std::vector<std::string> words; // the same words for rg
     };
     const std::vector<Question> questions = {
         {"What did we decide about pricing?", {"decide", "pricing"}},
@@ -347,8 +357,8 @@ int main(int argc, char** argv) {
         Corpus fresh = readAndParse(folder);
         auto ranked = Clock::now();
         // Handed over: each hit takes its document instead of a copy.
-        auto result =
-            RankedTranscriptSearch::answerRank(std::move(fresh.items), question.text, ostrel::AnswerScope::all(), options);
+        auto result = RankedTranscriptSearch::answerRank(std::move(fresh.items), question.text,
+                                                         ostrel::AnswerScope::all(), options);
         double rankMs = millisecondsSince(ranked);
         double totalMs = millisecondsSince(begin);
         Ripgrep rg = ripgrep(question.words, folder);
@@ -377,8 +387,8 @@ int main(int argc, char** argv) {
                     rg.ran && rg.milliseconds > 0 ? rankMs / rg.milliseconds : 0.0);
     }
     if (rgTotal > 0) {
-        std::printf("\nanswer questions: %.0f ms for ours against %.0f ms for rg -i -l -j1: %.1fx\n", oursTotal, rgTotal,
-                    oursTotal / rgTotal);
+        std::printf("\nanswer questions: %.0f ms for ours against %.0f ms for rg -i -l -j1: %.1fx\n", oursTotal,
+                    rgTotal, oursTotal / rgTotal);
     } else {
         std::printf("\nrg was not found: install the ripgrep package for the comparison\n");
     }

@@ -63,8 +63,7 @@ int main(int argc, char** argv) {
     auto parseStart = Clock::now();
     std::vector<ostrel::TranscriptDocument> documents;
     for (const std::string& text : texts) {
-        if (auto document = ostrel::MarkdownTranscriptParser::parse(text))
-            documents.push_back(std::move(*document));
+        if (auto document = ostrel::MarkdownTranscriptParser::parse(text)) documents.push_back(std::move(*document));
     }
     const double parseMs = millisecondsSince(parseStart);
     texts.clear();
@@ -80,22 +79,20 @@ int main(int argc, char** argv) {
         built += index.update("/notes/meeting-" + std::to_string(i) + ".md", documents[i], embedding) ? 1 : 0;
     }
     const double firstMs = millisecondsSince(firstStart);
-    std::printf("first update pass: %.1f ms (%.2fx parsing), %zu entries, %zu chunks\n", firstMs,
-                firstMs / parseMs, built, index.chunkCount());
+    std::printf("first update pass: %.1f ms (%.2fx parsing), %zu entries, %zu chunks\n", firstMs, firstMs / parseMs,
+                built, index.chunkCount());
 
     auto unchangedStart = Clock::now();
     size_t rebuilt = 0;
     for (size_t i = 0; i < documents.size(); ++i) {
-        rebuilt +=
-            index.update("/notes/meeting-" + std::to_string(i) + ".md", documents[i], embedding) ? 1 : 0;
+        rebuilt += index.update("/notes/meeting-" + std::to_string(i) + ".md", documents[i], embedding) ? 1 : 0;
     }
     const double unchangedMs = millisecondsSince(unchangedStart);
     std::printf("unchanged pass: %.1f ms (%.3fx parsing), %zu rebuilt (aim: under 100 ms)\n", unchangedMs,
                 unchangedMs / parseMs, rebuilt);
 
     const std::string folder =
-        (std::filesystem::temp_directory_path() / ("ostrel-semantic-bench-" + std::to_string(::getpid())))
-            .string();
+        (std::filesystem::temp_directory_path() / ("ostrel-semantic-bench-" + std::to_string(::getpid()))).string();
     const std::string path = folder + "/index.json";
     auto saveStart = Clock::now();
     index.save(path);
@@ -121,8 +118,7 @@ int main(int argc, char** argv) {
 
     auto scoresStart = Clock::now();
     size_t scored = 0;
-    for (const std::string& question : questions)
-        scored += index.scores(question, embedding).size();
+    for (const std::string& question : questions) scored += index.scores(question, embedding).size();
     const double perQuestionMs = millisecondsSince(scoresStart) / static_cast<double>(questions.size());
     std::printf(
         "scores: %.2f ms per question over %zu questions (%.2fx a bare dot-product sweep of %.2f ms), "

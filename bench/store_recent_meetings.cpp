@@ -19,9 +19,10 @@
 namespace {
 
 const char* const vocabulary[] = {
-    "budget", "roadmap", "launch", "customer", "design", "review", "hiring", "quarter", "metrics", "pricing",
-    "we", "should", "the", "and", "then", "next", "week", "team", "plan", "follow", "up", "on", "with", "ship",
-    "feature", "bug", "deadline", "meeting", "notes", "agenda", "decision", "risk", "owner", "update", "draft",
+    "budget",  "roadmap", "launch", "customer", "design", "review", "hiring",  "quarter", "metrics",
+    "pricing", "we",      "should", "the",      "and",    "then",   "next",    "week",    "team",
+    "plan",    "follow",  "up",     "on",       "with",   "ship",   "feature", "bug",     "deadline",
+    "meeting", "notes",   "agenda", "decision", "risk",   "owner",  "update",  "draft",
 };
 
 std::string words(std::mt19937& random, int count) {
@@ -116,10 +117,12 @@ int main(int argc, char** argv) {
         {"latest 50, no search", [&] { return store.recentMeetings(50).size(); }},
         {"every meeting, no search", [&] { return store.recentMeetings(-1).size(); }},
         {"latest 50 of one folder", [&] { return store.recentMeetings(50, 1).size(); }},
-        {"latest 50, common word", [&] { return store.recentMeetings(50, std::nullopt, std::string("budget")).size(); }},
+        {"latest 50, common word",
+         [&] { return store.recentMeetings(50, std::nullopt, std::string("budget")).size(); }},
         {"latest 50, no match (full scan)",
          [&] { return store.recentMeetings(50, std::nullopt, std::string("quarterly okr")).size(); }},
-        {"every match, title word", [&] { return store.recentMeetings(-1, std::nullopt, std::string("sync 9")).size(); }},
+        {"every match, title word",
+         [&] { return store.recentMeetings(-1, std::nullopt, std::string("sync 9")).size(); }},
     };
     for (const Run& r : runs) {
         size_t rows = 0;

@@ -20,8 +20,7 @@ using ostrel::AskMeeting;
 
 const std::vector<AskMeeting>& pool() {
     static const std::vector<AskMeeting> meetings{
-        AskMeeting("/n/a.md", "Standup", "2024-05-14", "2024-05-14T09:00:00Z",
-                   {"Venna Brenk", "Orvane Valdt"}, ""),
+        AskMeeting("/n/a.md", "Standup", "2024-05-14", "2024-05-14T09:00:00Z", {"Venna Brenk", "Orvane Valdt"}, ""),
         AskMeeting("/n/Ops/b.md", "Design review", "2024-05-10", "", {"Venna Brenk", "Mirel Quarrow"}, "Ops"),
         AskMeeting("/n/c.md", "1:1 Orvane", "2024-05-02", "", {"me", "Orvane Valdt"}, ""),
         AskMeeting("/n/Clients/Harbor/d.md", "Harbor launch retro", "2024-04-20", "", {"Speaker 1", "Tova"},
@@ -43,8 +42,7 @@ std::string takeLine(std::string_view& rest) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     namespace platform = ostrel::platform;
-    if (size == 0)
-        return 0;
+    if (size == 0) return 0;
     const uint8_t selector = data[0];
     const std::string input =
         platform::text::repairUTF8(std::string_view(reinterpret_cast<const char*>(data + 1), size - 1));
@@ -61,26 +59,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     static const platform::Calendar calendar("UTC", 1);
     static const platform::Instant now = calendar.date(2024, 5, 15, 12).value();
-    ostrel::AskRead read = ostrel::AskContext::read(ask, context, pool(), ostrel::AnswerScope::all(), {},
-                                                    "Venna Brenk", std::nullopt, now, calendar);
+    ostrel::AskRead read = ostrel::AskContext::read(ask, context, pool(), ostrel::AnswerScope::all(), {}, "Venna Brenk",
+                                                    std::nullopt, now, calendar);
     std::set<std::string> ids;
-    for (const AskMeeting& meeting : pool())
-        ids.insert(meeting.id);
+    for (const AskMeeting& meeting : pool()) ids.insert(meeting.id);
     for (const std::string& id : read.material) {
-        if (ids.count(id) == 0)
-            std::abort();
+        if (ids.count(id) == 0) std::abort();
     }
-    if (!read.unmatched.empty() && !read.material.empty())
-        std::abort();
-    if (read.named() != !read.phrases.empty())
-        std::abort();
-    if (read.saidBack().has_value() == read.unmatched.empty())
-        std::abort();
-    if (read.statement.empty())
-        std::abort();
+    if (!read.unmatched.empty() && !read.material.empty()) std::abort();
+    if (read.named() != !read.phrases.empty()) std::abort();
+    if (read.saidBack().has_value() == read.unmatched.empty()) std::abort();
+    if (read.statement.empty()) std::abort();
     if (auto split = ostrel::SkillRequestReader::split(ask)) {
-        if (read.command != split->command || read.request != split->request)
-            std::abort();
+        if (read.command != split->command || read.request != split->request) std::abort();
     } else if (read.command || read.request != ask) {
         std::abort();
     }

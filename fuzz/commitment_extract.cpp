@@ -23,7 +23,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         std::vector<std::string> lines = platform::text::split(input, "\n");
         for (size_t i = 0; i < lines.size(); ++i) {
             size_t colon = lines[i].find(':');
-            std::string speaker = colon == std::string::npos ? (i % 2 == 0 ? "Me" : "Mirel") : lines[i].substr(0, colon);
+            std::string speaker =
+                colon == std::string::npos ? (i % 2 == 0 ? "Me" : "Mirel") : lines[i].substr(0, colon);
             document.turns.push_back({speaker, colon == std::string::npos ? lines[i] : lines[i].substr(colon + 1)});
             CommitmentExtractor::parseActionItem(lines[i]);
         }

@@ -18,8 +18,10 @@ namespace {
 
 // The first byte picks the file name, so names with and without days,
 // extensions and line breaks are covered too.
-const char* const kNames[] = {"call.vtt", "2024-03-05 Weekly-sync transcript.srt", "notes.md", "export.json",
-                              "table.csv", "otter_2024_13_40.txt", "no extension", "a\nb.vtt"};
+const char* const kNames[] = {"call.vtt",     "2024-03-05 Weekly-sync transcript.srt",
+                              "notes.md",     "export.json",
+                              "table.csv",    "otter_2024_13_40.txt",
+                              "no extension", "a\nb.vtt"};
 
 bool refusedAsOwn(const std::string& markdown) {
     try {
@@ -37,8 +39,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size == 0) return 0;
     const char* filename = kNames[data[0] % (sizeof kNames / sizeof kNames[0])];
     // The runner hands the conversion valid UTF-8 only.
-    const std::string text = ostrel::platform::text::repairUTF8(
-        std::string_view(reinterpret_cast<const char*>(data) + 1, size - 1));
+    const std::string text =
+        ostrel::platform::text::repairUTF8(std::string_view(reinterpret_cast<const char*>(data) + 1, size - 1));
     try {
         auto results = TranscriptImport::convertAll(text, filename, std::string("2024-01-01"));
         if (results.empty()) std::abort();

@@ -17,21 +17,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     using ostrel::KeyExclusions;
     const std::string input = text::repairUTF8(std::string_view(reinterpret_cast<const char*>(data), size));
     std::vector<std::string> lines = text::split(input, "\n");
-    while (lines.size() < 3)
-        lines.emplace_back();
+    while (lines.size() < 3) lines.emplace_back();
     const std::string& url = lines[0];
 
     if (std::optional<std::string> host = KeyExclusions::host(url)) {
-        if (host->empty() || text::lowercased(*host) != *host || host->back() == '.')
-            std::abort();
+        if (host->empty() || text::lowercased(*host) != *host || host->back() == '.') std::abort();
         if (text::startsWith(*host, "www.") && text::lowercased(url).find("www.www.") == std::string::npos)
             std::abort();
     }
     const KeyExclusions::Target target{lines[1], url, lines[2], std::nullopt};
     const std::vector<std::string> personList(lines.begin() + 3, lines.end());
     std::optional<KeyExclusions::Reason> reason = KeyExclusions::reason(target, personList, "com.ostrel.app");
-    if (lines[2] == KeyExclusions::secureRole && reason != KeyExclusions::Reason::secureField)
-        std::abort();
+    if (lines[2] == KeyExclusions::secureRole && reason != KeyExclusions::Reason::secureField) std::abort();
     KeyExclusions::reason(KeyExclusions::Target{url}, {url}, std::nullopt);
     return 0;
 }

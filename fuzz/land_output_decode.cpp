@@ -16,8 +16,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     try {
         const LandOutput output = LandOutput::decode(bytes);
         const std::string written = ostrel::platform::writeJson(ostrel::toJson(output));
-        if (!(LandOutput::decode(written) == output))
-            std::abort();
+        if (!(LandOutput::decode(written) == output)) std::abort();
     } catch (const LandOutput::DecodeError&) {
     }
     return 0;

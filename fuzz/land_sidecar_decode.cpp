@@ -16,8 +16,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     try {
         const LandSidecar sidecar = LandSidecar::decode(bytes);
         const std::string written = LandSidecar::encode(sidecar);
-        if (!(LandSidecar::decode(written) == sidecar))
-            std::abort();
+        if (!(LandSidecar::decode(written) == sidecar)) std::abort();
     } catch (const ostrel::platform::JsonDecodingError&) {
     }
     return 0;

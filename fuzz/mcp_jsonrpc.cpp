@@ -17,8 +17,7 @@ namespace {
 const ostrel::MCPServer& server() {
     static const ostrel::MCPServer instance = [] {
         ostrel::MCPServer made(ostrel::platform::now, std::cerr);
-        made.resolver = {"/nonexistent/ostrel-fuzz-home",
-                         std::string("/nonexistent/ostrel-fuzz-home/Ostrel")};
+        made.resolver = {"/nonexistent/ostrel-fuzz-home", std::string("/nonexistent/ostrel-fuzz-home/Ostrel")};
         made.attribution = ostrel::MCPServer::ActivityAttribution::probe;
         return made;
     }();
@@ -27,17 +26,12 @@ const ostrel::MCPServer& server() {
 
 void check(std::string_view line) {
     std::optional<std::string> reply = server().handle(line);
-    if (!reply)
-        return;
-    if (reply->find('\n') != std::string::npos)
-        std::abort();
+    if (!reply) return;
+    if (reply->find('\n') != std::string::npos) std::abort();
     std::optional<ostrel::platform::Json> parsed = ostrel::platform::tryParseJson(*reply);
-    if (!parsed || !parsed->is_object() || !parsed->contains("id"))
-        std::abort();
-    if (parsed->value("jsonrpc", "") != "2.0")
-        std::abort();
-    if (parsed->contains("result") == parsed->contains("error"))
-        std::abort();
+    if (!parsed || !parsed->is_object() || !parsed->contains("id")) std::abort();
+    if (parsed->value("jsonrpc", "") != "2.0") std::abort();
+    if (parsed->contains("result") == parsed->contains("error")) std::abort();
 }
 
 } // namespace
@@ -48,13 +42,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     size_t start = 0;
     while (start <= bytes.size()) {
         size_t end = bytes.find('\n', start);
-        if (end == std::string_view::npos)
-            end = bytes.size();
+        if (end == std::string_view::npos) end = bytes.size();
         std::string_view line = bytes.substr(start, end - start);
-        if (!line.empty() && line.back() == '\r')
-            line.remove_suffix(1);
-        if (!line.empty())
-            check(line);
+        if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+        if (!line.empty()) check(line);
         start = end + 1;
     }
     return 0;

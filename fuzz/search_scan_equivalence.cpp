@@ -32,13 +32,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         query = bytes.substr(0, std::min(bytes.find('\n'), bytes.size()));
     }
     // The scan reads only valid UTF-8 files, and queries arrive as JSON text.
-    if (!text::isValidUTF8(file) || !text::isValidUTF8(query))
-        return 0;
+    if (!text::isValidUTF8(file) || !text::isValidUTF8(query)) return 0;
 
     const std::optional<TranscriptDocument> whole = MarkdownTranscriptParser::parse(file);
     const std::optional<TranscriptDocument> head = MarkdownTranscriptParser::parseFrontMatter(file);
-    if (whole.has_value() != head.has_value())
-        std::abort();
+    if (whole.has_value() != head.has_value()) std::abort();
     if (whole) {
         TranscriptDocument expected = *whole;
         expected.notes.clear();
@@ -47,8 +45,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         expected.meetingNotes.clear();
         expected.actionItems.clear();
         expected.keyMoments.clear();
-        if (!(expected == *head))
-            std::abort();
+        if (!(expected == *head)) std::abort();
     }
 
     const std::vector<std::string> terms = RankedTranscriptSearch::terms(query);

@@ -17,9 +17,7 @@ namespace {
 using ostrel::Skill;
 using ostrel::SkillFile;
 
-const Skill* asSkill(const std::variant<Skill, ostrel::SkillProblem>& result) {
-    return std::get_if<Skill>(&result);
-}
+const Skill* asSkill(const std::variant<Skill, ostrel::SkillProblem>& result) { return std::get_if<Skill>(&result); }
 
 std::variant<Skill, ostrel::SkillProblem> parse(std::string_view text) {
     return SkillFile::parse(text, ostrel::SkillOrigin::yours, ostrel::platform::Instant{0}, {});
@@ -34,10 +32,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
     const auto result = parse(bytes);
     if (const Skill* skill = asSkill(result)) {
-        if (SkillFile::serialize(*skill) != repaired)
-            std::abort();
-        if (SkillFile::nameProblem(skill->name) || SkillFile::descriptionProblem(skill->description))
-            std::abort();
+        if (SkillFile::serialize(*skill) != repaired) std::abort();
+        if (SkillFile::nameProblem(skill->name) || SkillFile::descriptionProblem(skill->description)) std::abort();
     }
 
     Skill made;
@@ -46,16 +42,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     made.prompt = repaired;
     const auto back = parse(SkillFile::serialize(made));
     const Skill* read = asSkill(back);
-    if (!read || read->name != "x" || read->description != "d")
-        std::abort();
+    if (!read || read->name != "x" || read->description != "d") std::abort();
 
     if (!SkillFile::descriptionProblem(repaired)) {
         made.description = repaired;
         made.prompt = "p";
         const auto described = parse(SkillFile::serialize(made));
         const Skill* readDescribed = asSkill(described);
-        if (!readDescribed || readDescribed->description != repaired)
-            std::abort();
+        if (!readDescribed || readDescribed->description != repaired) std::abort();
     }
     return 0;
 }

@@ -17,13 +17,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::string_view bytes(reinterpret_cast<const char*>(data), size);
 
     const std::string normalized = text::normalizeCRLF(bytes);
-    const bool expected = normalized.starts_with("source: Ostrel\n") ||
-                          normalized.find("\nsource: Ostrel\n") != std::string::npos;
+    const bool expected =
+        normalized.starts_with("source: Ostrel\n") || normalized.find("\nsource: Ostrel\n") != std::string::npos;
     if (ostrel::OstrelTranscriptMarker::declares(bytes) != expected) std::abort();
 
     const size_t split = bytes.find('\0');
     const std::string_view path = bytes.substr(0, split);
-    const std::string_view name = split == std::string_view::npos ? std::string_view("Memory") : bytes.substr(split + 1);
+    const std::string_view name =
+        split == std::string_view::npos ? std::string_view("Memory") : bytes.substr(split + 1);
     const bool held = ostrel::SkillsFolder::holds(path, name);
     const std::string padded = "/" + text::replaceAll(path, "/", "//") + "/";
     if (ostrel::SkillsFolder::holds(padded, name) != held) std::abort();

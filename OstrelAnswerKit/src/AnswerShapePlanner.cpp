@@ -15,11 +15,11 @@ AnswerShape AnswerShapePlanner::plan(std::string_view question) {
 
 AnswerShape AnswerShapePlanner::legacyShape(std::string_view question) {
     static constexpr std::array<std::string_view, 12> commitmentWords{
-        "commit",    "owe",        "action item", "who's doing", "who is doing", "promised",
-        "agreed to do", "next steps", "follow-up",  "follow up",   "todo",         "to-do"};
-    static constexpr std::array<std::string_view, 11> timelineWords{
-        "decide",  "decision", "history",  "over time",   "when did", "evolv",
-        "changed", "timeline", "progress", "recap every", "journey"};
+        "commit",       "owe",        "action item", "who's doing", "who is doing", "promised",
+        "agreed to do", "next steps", "follow-up",   "follow up",   "todo",         "to-do"};
+    static constexpr std::array<std::string_view, 11> timelineWords{"decide",   "decision",    "history", "over time",
+                                                                    "when did", "evolv",       "changed", "timeline",
+                                                                    "progress", "recap every", "journey"};
     std::string lowered = platform::text::lowercased(question);
     for (std::string_view word : commitmentWords) {
         if (lowered.find(word) != std::string::npos) return AnswerShape::commitments;

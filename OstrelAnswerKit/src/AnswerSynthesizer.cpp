@@ -7,10 +7,10 @@ namespace ostrel {
 
 std::string_view AnswerSynthesisError::caseName(Case errorCase) {
     switch (errorCase) {
-    case Case::unavailable: return "unavailable";
-    case Case::emptyInput: return "emptyInput";
-    case Case::emptyOutput: return "emptyOutput";
-    case Case::cancelled: return "cancelled";
+        case Case::unavailable: return "unavailable";
+        case Case::emptyInput: return "emptyInput";
+        case Case::emptyOutput: return "emptyOutput";
+        case Case::cancelled: return "cancelled";
     }
     return "unavailable";
 }

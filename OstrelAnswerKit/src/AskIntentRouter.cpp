@@ -50,13 +50,21 @@ std::string straightenedLowercase(std::string_view question) {
 } // namespace
 
 const std::vector<std::string>& AskIntentRouter::openEndedCues() {
-    static const std::vector<std::string> cues{
-        "performance review", "self review",      "self-review",      "be better at",       "be better in",
-        "get better at",      "get better in",    "improve my",       "how can i improve",  "how do i improve",
-        "do i come across",   "feedback for me",  "my strengths",     "my weaknesses",      "ideas for",
-        "brainstorm",         "what could i build", "what should i build", "vibe code",     "themes across",
-        "themes in",          "patterns in",      "patterns across",  "what should i write", "draft my",
-        "write my",           "lessons from",     "what have i learned", "reflect on",      "retrospective on my"};
+    static const std::vector<std::string> cues{"performance review", "self review",
+                                               "self-review",        "be better at",
+                                               "be better in",       "get better at",
+                                               "get better in",      "improve my",
+                                               "how can i improve",  "how do i improve",
+                                               "do i come across",   "feedback for me",
+                                               "my strengths",       "my weaknesses",
+                                               "ideas for",          "brainstorm",
+                                               "what could i build", "what should i build",
+                                               "vibe code",          "themes across",
+                                               "themes in",          "patterns in",
+                                               "patterns across",    "what should i write",
+                                               "draft my",           "write my",
+                                               "lessons from",       "what have i learned",
+                                               "reflect on",         "retrospective on my"};
     return cues;
 }
 
@@ -77,7 +85,8 @@ const std::vector<AskIntentRouter::Row>& AskIntentRouter::table() {
         {AskIntent::plan,
          {"tackle", "on my plate", "need to do", "needs doing", "priorities", "priority", "focus on", "to-do", "todo",
           "what should i work on", "what should i be working on", "what do i work on"}},
-        {AskIntent::decisions, {"decided", "decide", "decision", "decisions", "agreed", "settled", "landed on", "land on"}},
+        {AskIntent::decisions,
+         {"decided", "decide", "decision", "decisions", "agreed", "settled", "landed on", "land on"}},
         {AskIntent::catchUp,
          {"catch me up", "what did i miss", "recap", "summary of", "summarize", "summarise", "fill me in"}},
     };
@@ -101,41 +110,41 @@ AskPlan AskIntentRouter::route(std::string_view question, std::optional<int64_t>
     AskPlan plan;
     plan.intent = found.intent;
     switch (found.intent) {
-    case AskIntent::plan:
-    case AskIntent::myCommitments:
-    case AskIntent::owedToMe:
-        plan.windowDays = horizonDays ? std::clamp<int64_t>(*horizonDays, 7, 30) : 14;
-        plan.shape = AnswerShape::commitments;
-        plan.recencyHalfLifeDays = 7;
-        plan.participation = true;
-        break;
-    case AskIntent::decisions:
-        plan.windowDays = 30;
-        plan.shape = AnswerShape::timeline;
-        plan.recencyHalfLifeDays = 30;
-        break;
-    case AskIntent::catchUp: {
-        std::string rest(question);
-        if (found.cue) {
-            if (auto at = text::findFolded(rest, *found.cue)) rest.erase(at->location, at->length);
+        case AskIntent::plan:
+        case AskIntent::myCommitments:
+        case AskIntent::owedToMe:
+            plan.windowDays = horizonDays ? std::clamp<int64_t>(*horizonDays, 7, 30) : 14;
+            plan.shape = AnswerShape::commitments;
+            plan.recencyHalfLifeDays = 7;
+            plan.participation = true;
+            break;
+        case AskIntent::decisions:
+            plan.windowDays = 30;
+            plan.shape = AnswerShape::timeline;
+            plan.recencyHalfLifeDays = 30;
+            break;
+        case AskIntent::catchUp: {
+            std::string rest(question);
+            if (found.cue) {
+                if (auto at = text::findFolded(rest, *found.cue)) rest.erase(at->location, at->length);
+            }
+            plan.windowDays = QueryTokenizer::keywords(rest).empty() ? 7 : 0;
+            plan.shape = AnswerShape::prose;
+            plan.recencyHalfLifeDays = 30;
+            break;
         }
-        plan.windowDays = QueryTokenizer::keywords(rest).empty() ? 7 : 0;
-        plan.shape = AnswerShape::prose;
-        plan.recencyHalfLifeDays = 30;
-        break;
-    }
-    case AskIntent::freeform:
-        plan.windowDays = 0;
-        plan.shape = AnswerShapePlanner::legacyShape(question);
-        plan.recencyHalfLifeDays = 30;
-        break;
-    case AskIntent::openEnded:
-        plan.windowDays = 180;
-        plan.shape = AnswerShape::prose;
-        plan.recencyHalfLifeDays = 30;
-        plan.tier = AnswerTier::deep;
-        plan.participation = found.cue && selfDirectedCues().count(*found.cue) > 0;
-        break;
+        case AskIntent::freeform:
+            plan.windowDays = 0;
+            plan.shape = AnswerShapePlanner::legacyShape(question);
+            plan.recencyHalfLifeDays = 30;
+            break;
+        case AskIntent::openEnded:
+            plan.windowDays = 180;
+            plan.shape = AnswerShape::prose;
+            plan.recencyHalfLifeDays = 30;
+            plan.tier = AnswerTier::deep;
+            plan.participation = found.cue && selfDirectedCues().count(*found.cue) > 0;
+            break;
     }
 
     std::string windowText;

@@ -18,29 +18,23 @@ AskMeeting::AskMeeting(std::string path, const TranscriptDocument& document, std
 }
 
 std::string AskMeeting::folderOf(std::string_view path, std::string_view root) {
-    if (!root.empty() && root.back() == '/')
-        root.remove_suffix(1);
-    if (!root.empty() && path.size() > root.size() && path.substr(0, root.size()) == root &&
-        path[root.size()] == '/') {
+    if (!root.empty() && root.back() == '/') root.remove_suffix(1);
+    if (!root.empty() && path.size() > root.size() && path.substr(0, root.size()) == root && path[root.size()] == '/') {
         path.remove_prefix(root.size() + 1);
     }
     std::vector<std::string_view> pieces;
     size_t begin = 0;
     while (begin <= path.size()) {
         size_t end = path.find('/', begin);
-        if (end == std::string_view::npos)
-            end = path.size();
-        if (end > begin)
-            pieces.push_back(path.substr(begin, end - begin));
+        if (end == std::string_view::npos) end = path.size();
+        if (end > begin) pieces.push_back(path.substr(begin, end - begin));
         begin = end + 1;
     }
-    if (pieces.size() <= 1)
-        return "";
+    if (pieces.size() <= 1) return "";
     pieces.pop_back();
     std::string joined;
     for (std::string_view piece : pieces) {
-        if (!joined.empty())
-            joined += '/';
+        if (!joined.empty()) joined += '/';
         joined += piece;
     }
     return joined;
@@ -48,8 +42,7 @@ std::string AskMeeting::folderOf(std::string_view path, std::string_view root) {
 
 std::vector<AskMeeting> AskMeeting::newestFirst(std::vector<AskMeeting> meetings) {
     std::stable_sort(meetings.begin(), meetings.end(), [](const AskMeeting& a, const AskMeeting& b) {
-        if (a.date != b.date)
-            return a.date > b.date;
+        if (a.date != b.date) return a.date > b.date;
         return a.start > b.start;
     });
     return meetings;

@@ -64,11 +64,13 @@ const std::vector<platform::Regex>& deadlinePatterns() {
         std::vector<platform::Regex> built;
         built.emplace_back(
             R"(\b(?:by|before|due|until|till)\s+(?:the\s+)?(?:end\s+of\s+(?:the\s+)?(?:day|week|month|quarter|sprint)|eod|eow|eom|today|tomorrow|tonight|)"
-            "(?:this|next)\\s+(?:" + w + "|week|month|sprint)|" + w + "|" + m + R"(\s+\d{1,2}(?:st|nd|rd|th)?|\d{1,2}\s+)" + m +
-                "|" + R"(\d{4}-\d{2}-\d{2}|\d{1,2}/\d{1,2}(?:/\d{2,4})?)\b)",
+            "(?:this|next)\\s+(?:" +
+                w + "|week|month|sprint)|" + w + "|" + m + R"(\s+\d{1,2}(?:st|nd|rd|th)?|\d{1,2}\s+)" + m + "|" +
+                R"(\d{4}-\d{2}-\d{2}|\d{1,2}/\d{1,2}(?:/\d{2,4})?)\b)",
             caselessOptions());
-        built.emplace_back(R"(\b(?:on|this|next)\s+(?:(?:monday|tuesday|wednesday|thursday|friday|saturday|sunday)|week|month|sprint)\b)",
-                           caselessOptions());
+        built.emplace_back(
+            R"(\b(?:on|this|next)\s+(?:(?:monday|tuesday|wednesday|thursday|friday|saturday|sunday)|week|month|sprint)\b)",
+            caselessOptions());
         built.emplace_back(
             R"(\b(?:tomorrow|tonight|end of (?:the )?(?:day|week|month|quarter|sprint)|eod|eow|eom|later today|this afternoon|this evening|(?:january|february|march|april|may|june|july|august|september|october|november|december|jan|feb|mar|apr|jun|jul|aug|sept|sep|oct|nov|dec)\s+\d{1,2}(?:st|nd|rd|th)?|\d{4}-\d{2}-\d{2})\b)",
             caselessOptions());
@@ -200,7 +202,8 @@ std::optional<std::pair<std::optional<std::string>, std::string>> CommitmentExtr
     if (text::startsWith(lowered, "[x]")) return std::nullopt;
     if (text::startsWith(rest, "[ ]")) rest = text::trimWhitespaceAndNewlines(rest.substr(3));
     if (rest.empty()) return std::nullopt;
-    for (std::string_view separator : {std::string_view(" \u2014 "), std::string_view(" \u2013 "), std::string_view(": ")}) {
+    for (std::string_view separator :
+         {std::string_view(" \u2014 "), std::string_view(" \u2013 "), std::string_view(": ")}) {
         size_t at = rest.find(separator);
         if (at == std::string_view::npos) continue;
         std::string_view owner = text::trimWhitespaceAndNewlines(rest.substr(0, at));
@@ -380,11 +383,11 @@ StructuredAnswer CommitmentExtractor::assemble(const std::vector<Commitment>& co
     answer.shape = AnswerShape::commitments;
     for (const Commitment& commitment : selected) {
         auto at = std::find(answer.citationIDs.begin(), answer.citationIDs.end(), commitment.meetingID);
-        if (at == answer.citationIDs.end()) at = answer.citationIDs.insert(answer.citationIDs.end(), commitment.meetingID);
+        if (at == answer.citationIDs.end())
+            at = answer.citationIDs.insert(answer.citationIDs.end(), commitment.meetingID);
         int64_t position = static_cast<int64_t>(at - answer.citationIDs.begin()) + 1;
-        answer.items.push_back(StructuredAnswer::Item{std::nullopt, commitment.owner,
-                                                      commitment.text + " [" + std::to_string(position) + "]",
-                                                      {position}});
+        answer.items.push_back(StructuredAnswer::Item{
+            std::nullopt, commitment.owner, commitment.text + " [" + std::to_string(position) + "]", {position}});
     }
     answer.summary = summary(static_cast<int64_t>(selected.size()), static_cast<int64_t>(answer.citationIDs.size()));
     return answer;

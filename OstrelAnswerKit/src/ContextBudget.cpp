@@ -7,13 +7,13 @@ namespace ostrel {
 
 int64_t ContextBudget::tokens(AskIntent intent) {
     switch (intent) {
-    case AskIntent::plan:
-    case AskIntent::myCommitments:
-    case AskIntent::owedToMe:
-    case AskIntent::decisions: return 30000;
-    case AskIntent::catchUp: return 60000;
-    case AskIntent::freeform: return 40000;
-    case AskIntent::openEnded: return 120000;
+        case AskIntent::plan:
+        case AskIntent::myCommitments:
+        case AskIntent::owedToMe:
+        case AskIntent::decisions: return 30000;
+        case AskIntent::catchUp: return 60000;
+        case AskIntent::freeform: return 40000;
+        case AskIntent::openEnded: return 120000;
     }
     return 40000;
 }

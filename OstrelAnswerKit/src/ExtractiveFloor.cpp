@@ -22,18 +22,18 @@ size_t capped(int64_t cap) { return cap > 0 ? static_cast<size_t>(cap) : 0; }
 } // namespace
 
 ExtractiveFloor::ExtractiveFloor(std::vector<std::string> aliases,
-                                 const std::vector<std::pair<std::string, TranscriptDocument>>& pairs,
-                                 int64_t snippets, int64_t commitmentsCap)
+                                 const std::vector<std::pair<std::string, TranscriptDocument>>& pairs, int64_t snippets,
+                                 int64_t commitmentsCap)
     : userAliases(std::move(aliases)), snippetCap(snippets), commitmentCap(commitmentsCap) {
     for (const auto& [id, document] : pairs) documents.emplace(id, document);
 }
 
 std::optional<Commitment::Direction> ExtractiveFloor::direction(AskIntent intent) {
     switch (intent) {
-    case AskIntent::plan:
-    case AskIntent::myCommitments: return Commitment::Direction::userOwes;
-    case AskIntent::owedToMe: return Commitment::Direction::owedToUser;
-    default: return std::nullopt;
+        case AskIntent::plan:
+        case AskIntent::myCommitments: return Commitment::Direction::userOwes;
+        case AskIntent::owedToMe: return Commitment::Direction::owedToUser;
+        default: return std::nullopt;
     }
 }
 
@@ -116,8 +116,7 @@ SynthesizedAnswer ExtractiveFloor::synthesize(const std::string& question,
 }
 
 StructuredAnswer ExtractiveFloor::synthesize(const std::string& question,
-                                             const std::vector<RetrievedCitation>& citations,
-                                             AnswerShape shape) const {
+                                             const std::vector<RetrievedCitation>& citations, AnswerShape shape) const {
     if (citations.empty()) throw AnswerSynthesisError(AnswerSynthesisError::Case::emptyInput);
     AskPlan plan = AskIntentRouter::route(question, std::nullopt, false);
     std::vector<std::string> ids;

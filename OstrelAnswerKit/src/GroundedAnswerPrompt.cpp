@@ -41,23 +41,23 @@ std::string GroundedAnswerPrompt::build(std::string_view question, const std::ve
 
 std::optional<std::string> GroundedAnswerPrompt::shapeInstructions(AnswerShape shape) {
     switch (shape) {
-    case AnswerShape::prose: return std::nullopt;
-    case AnswerShape::timeline:
-        return std::string(
-            "Format the answer exactly as:\n"
-            "## Timeline\n"
-            "- 2026-08-12 \u2014 <entry> [1]\n"
-            "One bullet per entry, chronological, ISO dates; write \"undated\" in place of the date when the "
-            "sources give none. A short overview sentence may precede the heading.\n"
-            "If the sources contain no relevant entries, write exactly: (none)");
-    case AnswerShape::commitments:
-        return std::string(
-            "Format the answer exactly as:\n"
-            "## Commitments\n"
-            "- <owner> \u2014 <commitment> [1]\n"
-            "One bullet per commitment; write \"unowned\" in place of the owner when the sources name none. A "
-            "short overview sentence may precede the heading.\n"
-            "If the sources contain no commitments, write exactly: (none)");
+        case AnswerShape::prose: return std::nullopt;
+        case AnswerShape::timeline:
+            return std::string(
+                "Format the answer exactly as:\n"
+                "## Timeline\n"
+                "- 2026-08-12 \u2014 <entry> [1]\n"
+                "One bullet per entry, chronological, ISO dates; write \"undated\" in place of the date when the "
+                "sources give none. A short overview sentence may precede the heading.\n"
+                "If the sources contain no relevant entries, write exactly: (none)");
+        case AnswerShape::commitments:
+            return std::string(
+                "Format the answer exactly as:\n"
+                "## Commitments\n"
+                "- <owner> \u2014 <commitment> [1]\n"
+                "One bullet per commitment; write \"unowned\" in place of the owner when the sources name none. A "
+                "short overview sentence may precede the heading.\n"
+                "If the sources contain no commitments, write exactly: (none)");
     }
     return std::nullopt;
 }

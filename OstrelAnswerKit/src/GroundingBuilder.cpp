@@ -30,13 +30,13 @@ int64_t cost(const AnswerContextPack::Turn& turn) {
 
 std::optional<int64_t> GroundingBuilder::radius(AskIntent intent) {
     switch (intent) {
-    case AskIntent::plan:
-    case AskIntent::myCommitments:
-    case AskIntent::owedToMe:
-    case AskIntent::decisions: return 2;
-    case AskIntent::freeform: return 6;
-    case AskIntent::catchUp:
-    case AskIntent::openEnded: return std::nullopt;
+        case AskIntent::plan:
+        case AskIntent::myCommitments:
+        case AskIntent::owedToMe:
+        case AskIntent::decisions: return 2;
+        case AskIntent::freeform: return 6;
+        case AskIntent::catchUp:
+        case AskIntent::openEnded: return std::nullopt;
     }
     return std::nullopt;
 }
@@ -100,7 +100,7 @@ std::vector<AnswerContextPack::Turn> GroundingBuilder::turns(const TranscriptDoc
 
     // No window reaches past the transcript, so a larger radius changes nothing (and cannot overflow).
     const int64_t r = std::clamp<int64_t>(radiusValue, 0, count);
-    std::map<int64_t, int64_t> distance;   // index -> smallest distance to a hit
+    std::map<int64_t, int64_t> distance; // index -> smallest distance to a hit
     for (int64_t hit : hits) {
         for (int64_t i = std::max<int64_t>(hit - r, 0); i <= std::min(hit + r, count - 1); ++i) {
             int64_t d = i > hit ? i - hit : hit - i;
@@ -108,7 +108,7 @@ std::vector<AnswerContextPack::Turn> GroundingBuilder::turns(const TranscriptDoc
             if (!inserted) at->second = std::min(at->second, d);
         }
     }
-    std::vector<std::pair<int64_t, int64_t>> candidates;   // (distance, index)
+    std::vector<std::pair<int64_t, int64_t>> candidates; // (distance, index)
     for (const auto& [index, d] : distance) candidates.emplace_back(d, index);
     std::sort(candidates.begin(), candidates.end());
 
@@ -128,8 +128,7 @@ std::vector<AnswerContextPack::Turn> GroundingBuilder::turns(const TranscriptDoc
 }
 
 AnswerContextPack GroundingBuilder::build(const std::vector<Scoped>& scoped, AskIntent intent,
-                                          const std::map<std::string, std::vector<int64_t>>& hitLines,
-                                          int64_t budget) {
+                                          const std::map<std::string, std::vector<int64_t>>& hitLines, int64_t budget) {
     std::vector<const Scoped*> ordered;
     for (const Scoped& pair : scoped) ordered.push_back(&pair);
     std::stable_sort(ordered.begin(), ordered.end(),

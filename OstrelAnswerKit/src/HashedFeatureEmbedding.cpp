@@ -53,17 +53,13 @@ std::optional<std::vector<float>> HashedFeatureEmbedding::vector(std::string_vie
         addToken(sums, token);
         anyToken = true;
     }
-    if (!anyToken)
-        return std::nullopt;
+    if (!anyToken) return std::nullopt;
     double squares = 0;
-    for (double value : sums)
-        squares += value * value;
-    if (!(squares > 0))
-        return std::nullopt;
+    for (double value : sums) squares += value * value;
+    if (!(squares > 0)) return std::nullopt;
     const double norm = std::sqrt(squares);
     std::vector<float> out(buckets);
-    for (size_t i = 0; i < out.size(); ++i)
-        out[i] = static_cast<float>(sums[i] / norm);
+    for (size_t i = 0; i < out.size(); ++i) out[i] = static_cast<float>(sums[i] / norm);
     return out;
 }
 

@@ -17,8 +17,7 @@ namespace text = platform::text;
 
 char32_t firstCodePoint(std::string_view cluster) {
     auto lead = static_cast<unsigned char>(cluster.front());
-    if (lead < 0x80)
-        return lead;
+    if (lead < 0x80) return lead;
     std::vector<char32_t> cps = text::codePoints(cluster.substr(0, std::min<size_t>(cluster.size(), 4)));
     return cps.empty() ? U'\uFFFD' : cps.front();
 }
@@ -28,39 +27,29 @@ std::vector<std::string_view> clusters(std::string_view s) {
     std::vector<std::string_view> out;
     if (text::isASCII(s)) {
         out.reserve(s.size());
-        for (size_t i = 0; i < s.size(); ++i)
-            out.push_back(s.substr(i, 1));
+        for (size_t i = 0; i < s.size(); ++i) out.push_back(s.substr(i, 1));
         return out;
     }
     std::vector<size_t> bounds = text::graphemeBoundaries(s);
-    for (size_t i = 0; i + 1 < bounds.size(); ++i)
-        out.push_back(s.substr(bounds[i], bounds[i + 1] - bounds[i]));
+    for (size_t i = 0; i + 1 < bounds.size(); ++i) out.push_back(s.substr(bounds[i], bounds[i + 1] - bounds[i]));
     return out;
 }
 
-size_t charCount(std::string_view s) {
-    return text::isASCII(s) ? s.size() : text::graphemeCount(s);
-}
+size_t charCount(std::string_view s) { return text::isASCII(s) ? s.size() : text::graphemeCount(s); }
 
-bool isLetter(std::string_view cluster) {
-    return text::isAlphabetic(firstCodePoint(cluster));
-}
-bool isDigit(std::string_view cluster) {
-    return text::hasNumericValue(firstCodePoint(cluster));
-}
+bool isLetter(std::string_view cluster) { return text::isAlphabetic(firstCodePoint(cluster)); }
+bool isDigit(std::string_view cluster) { return text::hasNumericValue(firstCodePoint(cluster)); }
 
 bool lettersOnly(std::string_view s) {
     for (std::string_view c : clusters(s)) {
-        if (!isLetter(c))
-            return false;
+        if (!isLetter(c)) return false;
     }
     return !s.empty();
 }
 
 bool hasDigit(std::string_view s) {
     for (std::string_view c : clusters(s)) {
-        if (isDigit(c))
-            return true;
+        if (isDigit(c)) return true;
     }
     return false;
 }
@@ -74,9 +63,7 @@ std::string trimBlanksAndTabs(std::string_view s) {
     return std::string(text::trimIf(s, [](char32_t c) { return c == U' ' || c == U'\t'; }));
 }
 
-std::string padded(const std::vector<std::string>& tokens) {
-    return " " + text::join(tokens, " ") + " ";
-}
+std::string padded(const std::vector<std::string>& tokens) { return " " + text::join(tokens, " ") + " "; }
 
 // Lenient civil arithmetic: months roll over into years, days into months.
 int64_t daysFromCivil(int64_t year, int64_t month, int64_t day) {
@@ -103,11 +90,11 @@ struct Scored {
 // ---- Tables ---------------------------------------------------------------------
 
 const std::set<std::string>& KeyMatcher::stopwords() {
-    static const std::set<std::string> words{
-        "with",   "about",   "from",    "this",    "that",  "what",   "when",   "your",    "weekly",
-        "daily",  "sync",    "meeting", "call",    "chat",  "check",  "notes",  "team",    "update",
-        "review", "session", "catch",   "follow",  "zoom",  "meet",   "google", "teams",   "slack",
-        "mail",   "inbox",   "draft",   "message", "reply", "thread", "today",  "tomorrow"};
+    static const std::set<std::string> words{"with",   "about",  "from",    "this",   "that",    "what",    "when",
+                                             "your",   "weekly", "daily",   "sync",   "meeting", "call",    "chat",
+                                             "check",  "notes",  "team",    "update", "review",  "session", "catch",
+                                             "follow", "zoom",   "meet",    "google", "teams",   "slack",   "mail",
+                                             "inbox",  "draft",  "message", "reply",  "thread",  "today",   "tomorrow"};
     return words;
 }
 
@@ -119,11 +106,10 @@ const std::set<std::string>& KeyMatcher::fillerWords() {
 
 const std::set<std::string>& KeyMatcher::groupWords() {
     static const std::set<std::string> words{
-        "team",       "teams",      "calendar",  "room",        "rooms",   "interview", "interviews",
-        "hiring",     "recruiting", "staff",     "everyone",    "all",     "group",     "committee",
-        "department", "dept",       "software",  "engineering", "design",  "product",   "ops",
-        "operations", "sales",      "marketing", "support",     "finance", "legal",     "office",
-        "conference", "board",      "hq"};
+        "team",       "teams",       "calendar", "room",    "rooms",      "interview",  "interviews", "hiring",
+        "recruiting", "staff",       "everyone", "all",     "group",      "committee",  "department", "dept",
+        "software",   "engineering", "design",   "product", "ops",        "operations", "sales",      "marketing",
+        "support",    "finance",     "legal",    "office",  "conference", "board",      "hq"};
     return words;
 }
 
@@ -242,8 +228,7 @@ std::vector<std::string> KeyMatcher::nameTokens(std::string_view s) {
             }
         }
     }
-    if (!current.empty())
-        tokens.push_back(std::move(current));
+    if (!current.empty()) tokens.push_back(std::move(current));
     return tokens;
 }
 
@@ -253,12 +238,9 @@ KeyMatcher::Text::Text(std::string_view s)
 bool KeyMatcher::Text::names(std::string_view initial, std::string_view last) const {
     for (size_t i = 0; i + 1 < tokens.size(); ++i) {
         const std::string& a = tokens[i];
-        if (!text::startsWith(a, initial) || charCount(a) < 2)
-            continue;
-        if (tokens[i + 1] == last)
-            return true;
-        if (i + 2 < tokens.size() && tokens[i + 1] + tokens[i + 2] == last)
-            return true;
+        if (!text::startsWith(a, initial) || charCount(a) < 2) continue;
+        if (tokens[i + 1] == last) return true;
+        if (i + 2 < tokens.size() && tokens[i + 1] + tokens[i + 2] == last) return true;
     }
     return false;
 }
@@ -266,14 +248,12 @@ bool KeyMatcher::Text::names(std::string_view initial, std::string_view last) co
 KeyMatcher::Me::Me(const std::vector<std::string>& names) {
     for (const std::string& name : names) {
         std::vector<std::string> parts = nameTokens(name);
-        if (parts.empty())
-            continue;
+        if (parts.empty()) continue;
         tokens.insert(parts.begin(), parts.end());
         handles.insert(parts.front());
         if (parts.size() > 1) {
             std::string rest;
-            for (size_t i = 1; i < parts.size(); ++i)
-                rest += parts[i];
+            for (size_t i = 1; i < parts.size(); ++i) rest += parts[i];
             handles.insert(parts.front() + rest);
             handles.insert(firstCharacter(parts.front()) + rest);
         }
@@ -284,40 +264,30 @@ std::optional<int64_t> KeyMatcher::day(std::string_view s) {
     const std::string head = text::isASCII(s) ? std::string(s.substr(0, 10)) : text::graphemePrefix(s, 10);
     std::vector<int64_t> numbers;
     for (const std::string& piece : text::split(head, "-")) {
-        if (piece.empty())
-            continue;
-        if (std::optional<int> value = platform::parseInt(piece))
-            numbers.push_back(*value);
+        if (piece.empty()) continue;
+        if (std::optional<int> value = platform::parseInt(piece)) numbers.push_back(*value);
     }
-    if (numbers.size() != 3)
-        return std::nullopt;
+    if (numbers.size() != 3) return std::nullopt;
     return daysFromCivil(numbers[0], numbers[1], numbers[2]);
 }
 
-std::optional<KeyMatcher::Person> KeyMatcher::displayed(const std::vector<std::string>& tokens,
-                                                        std::string_view raw, const Me& me,
-                                                        const std::set<std::string>& orgs) {
-    if (tokens.empty() || tokens.size() > 4)
-        return std::nullopt;
+std::optional<KeyMatcher::Person> KeyMatcher::displayed(const std::vector<std::string>& tokens, std::string_view raw,
+                                                        const Me& me, const std::set<std::string>& orgs) {
+    if (tokens.empty() || tokens.size() > 4) return std::nullopt;
     const std::string joined = text::join(tokens, " ");
-    if (genericLabels().count(joined) > 0)
-        return std::nullopt;
-    if (tokens.front() == "speaker")
-        return std::nullopt;
-    if (raw.find('(') != std::string_view::npos || raw.find('[') != std::string_view::npos)
-        return std::nullopt;
+    if (genericLabels().count(joined) > 0) return std::nullopt;
+    if (tokens.front() == "speaker") return std::nullopt;
+    if (raw.find('(') != std::string_view::npos || raw.find('[') != std::string_view::npos) return std::nullopt;
     for (const std::string& token : tokens) {
-        if (charCount(token) < 2 || hasDigit(token) || groupWords().count(token) > 0)
-            return std::nullopt;
+        if (charCount(token) < 2 || hasDigit(token) || groupWords().count(token) > 0) return std::nullopt;
     }
     if (!me.tokens.empty()) {
-        bool allMine = std::all_of(tokens.begin(), tokens.end(),
-                                   [&](const std::string& t) { return me.tokens.count(t) > 0; });
+        bool allMine =
+            std::all_of(tokens.begin(), tokens.end(), [&](const std::string& t) { return me.tokens.count(t) > 0; });
         bool allOfMe = std::all_of(me.tokens.begin(), me.tokens.end(), [&](const std::string& t) {
             return std::find(tokens.begin(), tokens.end(), t) != tokens.end();
         });
-        if (allMine || allOfMe)
-            return std::nullopt;
+        if (allMine || allOfMe) return std::nullopt;
     }
     Person person{joined};
     if (tokens.size() >= 2 && charCount(tokens.front()) >= 3 && orgs.count(tokens.front()) == 0) {
@@ -329,32 +299,25 @@ std::optional<KeyMatcher::Person> KeyMatcher::displayed(const std::vector<std::s
 std::optional<KeyMatcher::Person> KeyMatcher::person(std::string_view entry, const Me& me,
                                                      const std::set<std::string>& orgs) {
     std::string trimmed = trimBlanksAndTabs(entry);
-    if (size_t angle = trimmed.find('<');
-        angle != std::string::npos && trimmed.find('<', 1) != std::string::npos) {
+    if (size_t angle = trimmed.find('<'); angle != std::string::npos && trimmed.find('<', 1) != std::string::npos) {
         trimmed = trimmed.substr(0, angle);
     }
     const size_t at = trimmed.find('@');
-    if (at == std::string::npos)
-        return displayed(nameTokens(trimmed), trimmed, me, orgs);
+    if (at == std::string::npos) return displayed(nameTokens(trimmed), trimmed, me, orgs);
 
     std::vector<std::string> parts;
     for (const std::string& token : nameTokens(trimmed.substr(0, at))) {
         std::string letters;
         for (std::string_view cluster : clusters(token)) {
-            if (isLetter(cluster))
-                letters += cluster;
+            if (isLetter(cluster)) letters += cluster;
         }
-        if (!letters.empty())
-            parts.push_back(std::move(letters));
+        if (!letters.empty()) parts.push_back(std::move(letters));
     }
-    if (parts.size() >= 2)
-        return displayed(parts, "", me, orgs);
-    if (parts.size() != 1)
-        return std::nullopt;
+    if (parts.size() >= 2) return displayed(parts, "", me, orgs);
+    if (parts.size() != 1) return std::nullopt;
     const std::string& part = parts.front();
     const size_t length = charCount(part);
-    if (length < 3 || me.handles.count(part) > 0 || orgs.count(part) > 0)
-        return std::nullopt;
+    if (length < 3 || me.handles.count(part) > 0 || orgs.count(part) > 0) return std::nullopt;
     Person person{part};
     if (length >= 4) {
         person.initial = firstCharacter(part);
@@ -367,8 +330,7 @@ std::vector<KeyMatcher::Person> KeyMatcher::people(const AskMeeting& meeting, co
                                                    const std::set<std::string>& orgs) {
     std::vector<Person> out;
     for (const std::string& entry : meeting.participants) {
-        if (std::optional<Person> found = person(entry, me, orgs))
-            out.push_back(std::move(*found));
+        if (std::optional<Person> found = person(entry, me, orgs)) out.push_back(std::move(*found));
     }
     return out;
 }
@@ -385,8 +347,7 @@ std::vector<KeyMatcher::Person> KeyMatcher::titleNames(std::string_view title, c
     for (const std::string& separator : separators) {
         std::vector<std::string> next;
         for (const std::string& part : parts) {
-            for (std::string& piece : text::split(part, separator))
-                next.push_back(std::move(piece));
+            for (std::string& piece : text::split(part, separator)) next.push_back(std::move(piece));
         }
         parts = std::move(next);
     }
@@ -394,8 +355,7 @@ std::vector<KeyMatcher::Person> KeyMatcher::titleNames(std::string_view title, c
     std::set<std::string> kept;
     for (const std::string& part : parts) {
         std::vector<std::string> tokens = nameTokens(part);
-        if (tokens.empty())
-            continue;
+        if (tokens.empty()) continue;
         const std::string& token = tokens.front();
         if (charCount(token) < 3 || !lettersOnly(token) || stopwords().count(token) > 0 ||
             fillerWords().count(token) > 0 || groupWords().count(token) > 0 || me.tokens.count(token) > 0 ||
@@ -407,15 +367,12 @@ std::vector<KeyMatcher::Person> KeyMatcher::titleNames(std::string_view title, c
     return names;
 }
 
-std::vector<std::string> KeyMatcher::titleWords(std::string_view title,
-                                                const std::set<std::string>& excluding) {
+std::vector<std::string> KeyMatcher::titleWords(std::string_view title, const std::set<std::string>& excluding) {
     std::vector<std::string> out;
     std::set<std::string> seen;
     for (std::string& token : nameTokens(title)) {
-        if (charCount(token) < 4 || stopwords().count(token) > 0 || excluding.count(token) > 0)
-            continue;
-        if (seen.insert(token).second)
-            out.push_back(std::move(token));
+        if (charCount(token) < 4 || stopwords().count(token) > 0 || excluding.count(token) > 0) continue;
+        if (seen.insert(token).second) out.push_back(std::move(token));
     }
     return out;
 }
@@ -425,8 +382,7 @@ std::set<std::string> KeyMatcher::orgNames(const std::vector<AskMeeting>& pool) 
     for (const AskMeeting& meeting : pool) {
         for (const std::string& entry : meeting.participants) {
             const size_t at = entry.rfind('@');
-            if (at == std::string::npos)
-                continue;
+            if (at == std::string::npos) continue;
             const std::string domain = text::lowercased(std::string_view(entry).substr(at + 1));
             std::vector<std::string> labels;
             std::string current;
@@ -438,16 +394,12 @@ std::set<std::string> KeyMatcher::orgNames(const std::vector<AskMeeting>& pool) 
                     current.clear();
                 }
             }
-            if (!current.empty())
-                labels.push_back(std::move(current));
-            if (labels.size() < 2)
-                continue;
+            if (!current.empty()) labels.push_back(std::move(current));
+            if (labels.size() < 2) continue;
             const size_t n = labels.size();
             std::string name = labels[n - 2];
-            if (n >= 3 && charCount(labels[n - 1]) == 2 && secondLevel().count(labels[n - 2]) > 0)
-                name = labels[n - 3];
-            if (webmail().count(name) == 0)
-                names.insert(std::move(name));
+            if (n >= 3 && charCount(labels[n - 1]) == 2 && secondLevel().count(labels[n - 2]) > 0) name = labels[n - 3];
+            if (webmail().count(name) == 0) names.insert(std::move(name));
         }
     }
     return names;
@@ -458,54 +410,43 @@ std::set<std::string> KeyMatcher::plainWords(const std::vector<AskMeeting>& pool
     for (const AskMeeting& meeting : pool) {
         std::set<std::string> words;
         for (std::string& token : nameTokens(meeting.title)) {
-            if (charCount(token) >= 4)
-                words.insert(std::move(token));
+            if (charCount(token) >= 4) words.insert(std::move(token));
         }
-        for (const std::string& word : words)
-            ++counts[word];
+        for (const std::string& word : words) ++counts[word];
     }
     const size_t threshold = std::max<size_t>(pool.size() / 25, 3);
     std::set<std::string> plain = commonWords();
     for (const auto& [word, count] : counts) {
-        if (count > threshold)
-            plain.insert(word);
+        if (count > threshold) plain.insert(word);
     }
     return plain;
 }
 
-std::vector<std::string> KeyMatcher::candidateTerms(const AskMeeting& meeting,
-                                                    const std::vector<Person>& others,
+std::vector<std::string> KeyMatcher::candidateTerms(const AskMeeting& meeting, const std::vector<Person>& others,
                                                     const std::vector<std::string>& threadNames,
                                                     const std::set<std::string>& excluding) {
     std::vector<std::string> terms;
     std::set<std::string> kept;
     auto consider = [&](const std::string& token) {
-        if (charCount(token) < 3 || fillerWords().count(token) > 0 || excluding.count(token) > 0)
-            return;
-        if (kept.insert(token).second)
-            terms.push_back(token);
+        if (charCount(token) < 3 || fillerWords().count(token) > 0 || excluding.count(token) > 0) return;
+        if (kept.insert(token).second) terms.push_back(token);
     };
-    for (const std::string& token : nameTokens(meeting.title))
-        consider(token);
+    for (const std::string& token : nameTokens(meeting.title)) consider(token);
     for (const Person& person : others) {
-        for (const std::string& token : nameTokens(person.full))
-            consider(token);
+        for (const std::string& token : nameTokens(person.full)) consider(token);
     }
     for (const std::string& label : threadNames) {
-        for (const std::string& token : nameTokens(label))
-            consider(token);
+        for (const std::string& token : nameTokens(label)) consider(token);
     }
-    if (others.size() == 1)
-        consider("1:1");
+    if (others.size() == 1) consider("1:1");
     return terms;
 }
 
 // ---- Choosing the world ------------------------------------------------------------
 
 KeyPress::World KeyMatcher::world(const Surface& surface, const std::vector<AskMeeting>& pool,
-                                  const std::map<std::string, std::string>& threads,
-                                  std::string_view userName, const std::vector<std::string>& alsoMe,
-                                  std::string_view today) {
+                                  const std::map<std::string, std::string>& threads, std::string_view userName,
+                                  const std::vector<std::string>& alsoMe, std::string_view today) {
     const Text windowTitle(surface.windowTitle);
     const Text field(surface.fieldText);
     const Text near(surface.nearText);
@@ -520,18 +461,15 @@ KeyPress::World KeyMatcher::world(const Surface& surface, const std::vector<AskM
     titleExclusions.insert(orgs.begin(), orgs.end());
 
     auto isNamed = [](const Person& person, const Text& in) {
-        if (in.padded.find(padded(nameTokens(person.full))) != std::string::npos)
-            return true;
-        if (person.first && in.tokenSet.count(*person.first) > 0)
-            return true;
+        if (in.padded.find(padded(nameTokens(person.full))) != std::string::npos) return true;
+        if (person.first && in.tokenSet.count(*person.first) > 0) return true;
         return person.initial && person.last && in.names(*person.initial, *person.last);
     };
-    auto named = [&](const Text& in, const std::vector<Person>& people,
-                     const std::vector<Person>& titleNames) {
+    auto named = [&](const Text& in, const std::vector<Person>& people, const std::vector<Person>& titleNames) {
         size_t fromPeople =
             std::count_if(people.begin(), people.end(), [&](const Person& p) { return isNamed(p, in); });
-        size_t fromTitle = std::count_if(titleNames.begin(), titleNames.end(),
-                                         [&](const Person& p) { return isNamed(p, in); });
+        size_t fromTitle =
+            std::count_if(titleNames.begin(), titleNames.end(), [&](const Person& p) { return isNamed(p, in); });
         return static_cast<double>(std::max(fromPeople, fromTitle));
     };
 
@@ -541,38 +479,32 @@ KeyPress::World KeyMatcher::world(const Surface& surface, const std::vector<AskM
         if (todayNumber) {
             if (std::optional<int64_t> meetingDay = day(meeting.date)) {
                 age = *todayNumber - *meetingDay;
-                if (*age < 0 || *age > lookbackDays)
-                    continue;
+                if (*age < 0 || *age > lookbackDays) continue;
             }
         }
         const std::vector<Person> people = KeyMatcher::people(meeting, me, orgs);
         const std::vector<Person> titleNames =
             people.size() <= 2 ? KeyMatcher::titleNames(meeting.title, me, orgs) : std::vector<Person>{};
-        const double n =
-            static_cast<double>(std::max<size_t>(people.empty() ? titleNames.size() : people.size(), 1));
+        const double n = static_cast<double>(std::max<size_t>(people.empty() ? titleNames.size() : people.size(), 1));
 
-        const double nameHits = std::max(named(windowTitle, people, titleNames),
-                                         fieldIsShort ? named(field, people, titleNames) : 0.0);
+        const double nameHits =
+            std::max(named(windowTitle, people, titleNames), fieldIsShort ? named(field, people, titleNames) : 0.0);
         const double nearHits = named(near, people, titleNames);
 
         std::vector<std::string> labels;
         if (auto thread = threads.find(meeting.id); thread != threads.end()) {
             std::string name = trimBlanksAndTabs(thread->second);
-            if (!name.empty())
-                labels.push_back(std::move(name));
+            if (!name.empty()) labels.push_back(std::move(name));
         }
         std::string lastFolder;
         for (const std::string& piece : text::split(meeting.folder, "/")) {
-            if (!piece.empty())
-                lastFolder = piece;
+            if (!piece.empty()) lastFolder = piece;
         }
-        if (!lastFolder.empty())
-            labels.push_back(lastFolder);
+        if (!lastFolder.empty()) labels.push_back(lastFolder);
         double labelBonus = 0;
         for (const std::string& label : labels) {
             std::vector<std::string> tokens = nameTokens(label);
-            if (tokens.empty())
-                continue;
+            if (tokens.empty()) continue;
             const std::string phrase = padded(tokens);
             if (windowTitle.padded.find(phrase) != std::string::npos ||
                 (fieldIsShort && field.padded.find(phrase) != std::string::npos)) {
@@ -584,41 +516,32 @@ KeyPress::World KeyMatcher::world(const Surface& surface, const std::vector<AskM
         size_t fieldTitleHits = 0;
         size_t windowTitleHits = 0;
         for (const std::string& word : titleWords(meeting.title, titleExclusions)) {
-            if (fieldIsShort && field.tokenSet.count(word) > 0)
-                ++fieldTitleHits;
-            if (plain.count(word) == 0 &&
-                (windowTitle.tokenSet.count(word) > 0 || near.tokenSet.count(word) > 0)) {
+            if (fieldIsShort && field.tokenSet.count(word) > 0) ++fieldTitleHits;
+            if (plain.count(word) == 0 && (windowTitle.tokenSet.count(word) > 0 || near.tokenSet.count(word) > 0)) {
                 ++windowTitleHits;
             }
         }
 
         double raw = (4.0 / n) * std::min(nameHits, 2.0) + (3.0 / n) * std::min(nearHits, 2.0) + labelBonus +
                      static_cast<double>(std::min<size_t>(fieldTitleHits, 3));
-        if (windowTitleHits >= 2)
-            raw += 2.0 + static_cast<double>(std::min<size_t>(windowTitleHits, 3) - 2) / 2.0;
-        if (raw < floor)
-            continue;
+        if (windowTitleHits >= 2) raw += 2.0 + static_cast<double>(std::min<size_t>(windowTitleHits, 3) - 2) / 2.0;
+        if (raw < floor) continue;
         const double factor = age ? std::pow(2.0, -static_cast<double>(*age) / halfLifeDays) : 0.5;
         scored.push_back(Scored{&meeting, raw * factor, candidateTerms(meeting, people, labels, me.tokens)});
     }
 
     KeyPress::World world;
-    if (scored.empty())
-        return world;
+    if (scored.empty()) return world;
     const double best = std::max_element(scored.begin(), scored.end(), [](const Scored& a, const Scored& b) {
                             return a.score < b.score;
                         })->score;
-    if (!(best > 0))
-        return world;
+    if (!(best > 0)) return world;
     std::vector<Scored> kept;
     for (Scored& s : scored) {
-        if (s.score >= margin * best)
-            kept.push_back(std::move(s));
+        if (s.score >= margin * best) kept.push_back(std::move(s));
     }
-    std::stable_sort(kept.begin(), kept.end(),
-                     [](const Scored& a, const Scored& b) { return a.score > b.score; });
-    if (kept.size() > maxCandidates)
-        kept.resize(maxCandidates);
+    std::stable_sort(kept.begin(), kept.end(), [](const Scored& a, const Scored& b) { return a.score > b.score; });
+    if (kept.size() > maxCandidates) kept.resize(maxCandidates);
 
     std::map<std::string, std::vector<std::string>> termsByID;
     std::vector<AskMeeting> chosen;

@@ -42,8 +42,7 @@ std::string vectorBytes(const std::vector<float>& vector) {
     for (float value : vector) {
         uint32_t bits = 0;
         std::memcpy(&bits, &value, 4);
-        for (int shift = 0; shift < 32; shift += 8)
-            bytes += static_cast<char>(bits >> shift & 0xFF);
+        for (int shift = 0; shift < 32; shift += 8) bytes += static_cast<char>(bits >> shift & 0xFF);
     }
     return bytes;
 }
@@ -80,8 +79,7 @@ SemanticIndex::Chunk decodeChunk(const Json& json) {
 
 size_t SemanticIndex::chunkCount() const {
     size_t count = 0;
-    for (const auto& [id, entry] : entries)
-        count += entry.chunks.size();
+    for (const auto& [id, entry] : entries) count += entry.chunks.size();
     return count;
 }
 
@@ -89,8 +87,7 @@ std::vector<std::string> SemanticIndex::chunkTexts(const TranscriptDocument& doc
     std::vector<std::string> texts;
     std::string header = document.title + ". With ";
     for (size_t i = 0; i < document.participants.size(); ++i) {
-        if (i > 0)
-            header += ", ";
+        if (i > 0) header += ", ";
         header += document.participants[i];
     }
     texts.push_back(header + ".");
@@ -106,14 +103,12 @@ std::vector<std::string> SemanticIndex::chunkTexts(const TranscriptDocument& doc
             turns = 0;
             words = 0;
         }
-        if (turns > 0)
-            window += ' ';
+        if (turns > 0) window += ' ';
         window += turn.text;
         ++turns;
         words += count;
     }
-    if (turns > 0)
-        texts.push_back(std::move(window));
+    if (turns > 0) texts.push_back(std::move(window));
     return texts;
 }
 
@@ -124,8 +119,7 @@ std::string SemanticIndex::contentHash(const TranscriptDocument& document) {
         hash = platform::fnv1a64("\n", hash);
     };
     add(document.title);
-    for (const std::string& participant : document.participants)
-        add(participant);
+    for (const std::string& participant : document.participants) add(participant);
     for (const TranscriptDocument::Turn& turn : document.turns) {
         add(turn.speaker);
         add(turn.text);
@@ -137,18 +131,15 @@ bool SemanticIndex::update(const std::string& docID, const TranscriptDocument& d
                            const SentenceEmbedding& embedding) {
     std::string hash = contentHash(document);
     auto existing = entries.find(docID);
-    if (existing != entries.end() && existing->second.contentHash == hash)
-        return false;
+    if (existing != entries.end() && existing->second.contentHash == hash) return false;
     std::vector<Chunk> kept;
     for (std::string& text : chunkTexts(document)) {
         std::optional<std::vector<float>> vector = embedding.vector(text);
-        if (vector)
-            kept.push_back(Chunk{std::move(text), std::move(*vector)});
+        if (vector) kept.push_back(Chunk{std::move(text), std::move(*vector)});
     }
     // Storing an empty entry would pin the document as indexed until it
     // changes; leaving it lets the next pass try again.
-    if (kept.empty())
-        return false;
+    if (kept.empty()) return false;
     entries[docID] = Entry{std::move(hash), std::move(kept)};
     return true;
 }
@@ -166,26 +157,20 @@ std::map<std::string, SemanticDocScore> SemanticIndex::scores(std::string_view q
                                                               const SentenceEmbedding& embedding) const {
     std::map<std::string, SemanticDocScore> result;
     std::optional<std::vector<float>> q = embedding.vector(question);
-    if (!q)
-        return result;
+    if (!q) return result;
     const float questionLength = length(*q);
-    if (!(questionLength > 0))
-        return result;
+    if (!(questionLength > 0)) return result;
     for (const auto& [id, entry] : entries) {
         std::optional<SemanticDocScore> best;
         for (const Chunk& chunk : entry.chunks) {
-            if (chunk.vector.size() != q->size())
-                continue;
+            if (chunk.vector.size() != q->size()) continue;
             const float dot = platform::dotProduct(q->data(), chunk.vector.data(), q->size());
             const float lengths = questionLength * length(chunk.vector);
-            if (!(lengths > 0))
-                continue;
+            if (!(lengths > 0)) continue;
             const double cosine = static_cast<double>(dot / lengths);
-            if ((!best && cosine > -1) || (best && cosine > best->score))
-                best = SemanticDocScore{cosine, chunk.text};
+            if ((!best && cosine > -1) || (best && cosine > best->score)) best = SemanticDocScore{cosine, chunk.text};
         }
-        if (best)
-            result.emplace(id, std::move(*best));
+        if (best) result.emplace(id, std::move(*best));
     }
     return result;
 }
@@ -195,8 +180,7 @@ std::optional<std::string> SemanticIndex::encode() const {
     for (const auto& [id, entry] : entries) {
         Json chunks = Json::array();
         for (const Chunk& chunk : entry.chunks) {
-            chunks.push_back(
-                Json{{"text", chunk.text}, {"data", platform::base64Encode(vectorBytes(chunk.vector))}});
+            chunks.push_back(Json{{"text", chunk.text}, {"data", platform::base64Encode(vectorBytes(chunk.vector))}});
         }
         entriesJson[id] = Json{{"contentHash", entry.contentHash}, {"chunks", std::move(chunks)}};
     }
@@ -210,8 +194,7 @@ std::optional<std::string> SemanticIndex::encode() const {
 
 std::optional<SemanticIndex> SemanticIndex::decode(std::string_view bytes) {
     std::optional<Json> json = platform::tryParseJson(bytes);
-    if (!json)
-        return std::nullopt;
+    if (!json) return std::nullopt;
     try {
         platform::json::requireObject(*json, "index");
         const Json& entriesJson =
@@ -231,25 +214,21 @@ std::optional<SemanticIndex> SemanticIndex::decode(std::string_view bytes) {
     }
 }
 
-std::optional<SemanticIndex> SemanticIndex::load(const std::string& path,
-                                                 const platform::FileManager& fileManager) {
+std::optional<SemanticIndex> SemanticIndex::load(const std::string& path, const platform::FileManager& fileManager) {
     platform::FileRead file = fileManager.readBytes(path);
-    if (!file.ok())
-        return std::nullopt;
+    if (!file.ok()) return std::nullopt;
     return decode(file.contents);
 }
 
 void SemanticIndex::save(const std::string& path, const platform::FileManager& fileManager) const {
     try {
         const std::string folder = platform::path::deletingLastComponent(path);
-        if (!folder.empty())
-            fileManager.createDirectories(folder);
+        if (!folder.empty()) fileManager.createDirectories(folder);
     } catch (const platform::FileError&) {
         // The write below fails too and is ignored the same way.
     }
     std::optional<std::string> bytes = encode();
-    if (!bytes)
-        return;
+    if (!bytes) return;
     try {
         fileManager.writeAtomically(path, *bytes);
     } catch (const platform::FileError&) {

@@ -64,22 +64,16 @@ const std::vector<std::pair<std::string, std::string>>& kindRows() {
     return rows;
 }
 
-bool isWhitespace(char32_t c) {
-    return text::isWhitespaceOrNewline(c);
-}
+bool isWhitespace(char32_t c) { return text::isWhitespaceOrNewline(c); }
 
 bool isASCIIWordCharacter(char c) {
     return c == '-' || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
 }
 
 // A title word character: letters (with their marks), numbers, ":" and "-".
-bool isTitleWordCharacter(char32_t c) {
-    return text::isAlphanumeric(c) || c == U':' || c == U'-';
-}
+bool isTitleWordCharacter(char32_t c) { return text::isAlphanumeric(c) || c == U':' || c == U'-'; }
 
-bool startsWith(const std::string& word, const std::string& prefix) {
-    return text::startsWith(word, prefix);
-}
+bool startsWith(const std::string& word, const std::string& prefix) { return text::startsWith(word, prefix); }
 
 // One pool meeting with what the kind and topic tests read, computed once.
 struct PoolMeeting {
@@ -88,8 +82,7 @@ struct PoolMeeting {
     size_t otherCount;
 
     bool isKind(const std::string& kind) const {
-        if (kind == "1:1")
-            return otherCount == 1;
+        if (kind == "1:1") return otherCount == 1;
         return hasTitleWordStartingWith(kind);
     }
     bool hasTitleWordStartingWith(const std::string& prefix) const {
@@ -116,8 +109,7 @@ struct Gathered {
     // The word rule: a meeting noun names a kind, any other word a topic.
     void topicWord(const std::string& word) {
         std::string f = SkillRequestReader::dropPossessive(foldedForm(word));
-        if (f.empty() || SkillRequestReader::quiet().count(f) > 0)
-            return;
+        if (f.empty() || SkillRequestReader::quiet().count(f) > 0) return;
         const auto& kinds = SkillRequestReader::kindTable();
         if (auto kind = kinds.find(f); kind != kinds.end()) {
             if (anyOfKind(kind->second))
@@ -133,13 +125,9 @@ struct Gathered {
     }
 };
 
-bool isQuietWord(const std::string& word) {
-    return SkillRequestReader::quiet().count(foldedForm(word)) > 0;
-}
+bool isQuietWord(const std::string& word) { return SkillRequestReader::quiet().count(foldedForm(word)) > 0; }
 
-bool isArticle(const std::string& word) {
-    return SkillRequestReader::articles().count(text::lowercased(word)) > 0;
-}
+bool isArticle(const std::string& word) { return SkillRequestReader::articles().count(text::lowercased(word)) > 0; }
 
 AnswerScope lastNScope(int64_t count) {
     AnswerScope scope;
@@ -167,10 +155,10 @@ const std::vector<std::string>& SkillRequestReader::genericNouns() {
 }
 
 const std::set<std::string>& SkillRequestReader::quiet() {
-    static const std::set<std::string> words{
-        "my",     "the",    "our",  "all",  "of",       "on",  "for",  "with", "about", "from",
-        "and",    "a",      "an",   "to",   "in",       "at",  "this", "that", "these", "those",
-        "recent", "latest", "last", "past", "previous", "few", "some", "any"};
+    static const std::set<std::string> words{"my",     "the",   "our",  "all",      "of",    "on",    "for",
+                                             "with",   "about", "from", "and",      "a",     "an",    "to",
+                                             "in",     "at",    "this", "that",     "these", "those", "recent",
+                                             "latest", "last",  "past", "previous", "few",   "some",  "any"};
     return words;
 }
 
@@ -195,14 +183,12 @@ const std::vector<std::string>& SkillRequestReader::projectNouns() {
 const std::string& SkillRequestReader::nounAlt() {
     static const std::string alternation = [] {
         std::vector<std::string> nouns = genericNouns();
-        for (const auto& row : kindRows())
-            nouns.push_back(row.first);
+        for (const auto& row : kindRows()) nouns.push_back(row.first);
         std::stable_sort(nouns.begin(), nouns.end(), [](const std::string& a, const std::string& b) {
             return text::graphemeCount(a) > text::graphemeCount(b);
         });
         std::vector<std::string> escaped;
-        for (const std::string& noun : nouns)
-            escaped.push_back(escape(noun));
+        for (const std::string& noun : nouns) escaped.push_back(escape(noun));
         return text::join(escaped, "|");
     }();
     return alternation;
@@ -210,8 +196,7 @@ const std::string& SkillRequestReader::nounAlt() {
 
 const platform::Regex& SkillRequestReader::meetingsPhrase() {
     static const platform::Regex pattern(
-        std::string(
-            R"((?<![\p{L}\p{N}])(?:(?:my|the|our|all)\s+)?(?:(last|past|latest|previous|recent)\s+)?)") +
+        std::string(R"((?<![\p{L}\p{N}])(?:(?:my|the|our|all)\s+)?(?:(last|past|latest|previous|recent)\s+)?)") +
             R"((?:(\d{1,2}|one|two|three|four|five|six|seven|eight|nine|ten)\s+)?((?:[\p{L}\p{N}][\p{L}\p{N}'’&.:-]*\s+){0,3}?)()" +
             nounAlt() + R"()(?![\p{L}\p{N}]))",
         platform::Regex::Options{.caseInsensitive = true});
@@ -229,19 +214,15 @@ const platform::Regex& SkillRequestReader::projectPhrase() {
 
 std::optional<SkillRequestReader::Split> SkillRequestReader::split(std::string_view ask) {
     std::string_view trimmed = text::trimWhitespaceAndNewlines(ask);
-    if (trimmed.empty() || trimmed.front() != '/')
-        return std::nullopt;
+    if (trimmed.empty() || trimmed.front() != '/') return std::nullopt;
     size_t end = 1;
-    while (end < trimmed.size() && isASCIIWordCharacter(trimmed[end]))
-        ++end;
+    while (end < trimmed.size() && isASCIIWordCharacter(trimmed[end])) ++end;
     std::string_view command = trimmed.substr(1, end - 1);
-    if (command.empty() || command.front() == '-')
-        return std::nullopt;
+    if (command.empty() || command.front() == '-') return std::nullopt;
     std::string_view rest = trimmed.substr(end);
     if (!rest.empty()) {
         std::vector<char32_t> next = text::codePoints(rest.substr(0, std::min<size_t>(rest.size(), 4)));
-        if (next.empty() || !isWhitespace(next.front()))
-            return std::nullopt;
+        if (next.empty() || !isWhitespace(next.front())) return std::nullopt;
     }
     return Split{text::lowercased(command), std::string(text::trimWhitespaceAndNewlines(rest))};
 }
@@ -257,25 +238,20 @@ std::vector<std::string> SkillRequestReader::others(const std::vector<std::strin
         size_t found = 0;
         for (size_t i = 0; i < participants.size(); ++i) {
             std::vector<std::string> pieces = text::split(foldedForm(participants[i]), " ");
-            auto first =
-                std::find_if(pieces.begin(), pieces.end(), [](const std::string& p) { return !p.empty(); });
+            auto first = std::find_if(pieces.begin(), pieces.end(), [](const std::string& p) { return !p.empty(); });
             if (first != pieces.end() && *first == userKey) {
                 ++found;
                 own = i;
             }
         }
-        if (found != 1)
-            own = noOwn;
+        if (found != 1) own = noOwn;
     }
     std::vector<std::string> kept;
     for (size_t i = 0; i < participants.size(); ++i) {
         const std::string key = foldedForm(text::trimBlanks(participants[i]));
-        if (key.empty() || key == "me" || key == "you")
-            continue;
-        if (!userKey.empty() && key == userKey)
-            continue;
-        if (own != noOwn && participants[i] == participants[own])
-            continue;
+        if (key.empty() || key == "me" || key == "you") continue;
+        if (!userKey.empty() && key == userKey) continue;
+        if (own != noOwn && participants[i] == participants[own]) continue;
         kept.push_back(participants[i]);
     }
     return kept;
@@ -293,24 +269,20 @@ std::vector<std::string> SkillRequestReader::titleWords(const AskMeeting& meetin
             current.clear();
         }
     }
-    if (!current.empty())
-        out.push_back(std::move(current));
+    if (!current.empty()) out.push_back(std::move(current));
     return out;
 }
 
 bool SkillRequestReader::isKind(std::string_view kind, const AskMeeting& meeting, std::string_view userName) {
-    if (kind == "1:1")
-        return others(meeting.participants, userName).size() == 1;
+    if (kind == "1:1") return others(meeting.participants, userName).size() == 1;
     std::vector<std::string> words = titleWords(meeting);
     return std::any_of(words.begin(), words.end(),
                        [&](const std::string& word) { return text::startsWith(word, kind); });
 }
 
 std::string SkillRequestReader::orList(const std::vector<std::string>& items) {
-    if (items.empty())
-        return "";
-    if (items.size() == 1)
-        return items.front();
+    if (items.empty()) return "";
+    if (items.size() == 1) return items.front();
     std::vector<std::string> head(items.begin(), items.end() - 1);
     return text::join(head, ", ") + " or " + items.back();
 }
@@ -327,37 +299,31 @@ std::vector<std::string> SkillRequestReader::words(std::string_view s) {
     std::string current;
     for (char32_t c : text::codePoints(s)) {
         if (isWhitespace(c)) {
-            if (!current.empty())
-                out.push_back(std::move(current));
+            if (!current.empty()) out.push_back(std::move(current));
             current.clear();
         } else {
             current += text::fromCodePoint(c);
         }
     }
-    if (!current.empty())
-        out.push_back(std::move(current));
+    if (!current.empty()) out.push_back(std::move(current));
     return out;
 }
 
 bool SkillRequestReader::startsWithArticle(std::string_view s) {
     std::vector<char32_t> cps = text::codePoints(s);
-    if (std::none_of(cps.begin(), cps.end(), isWhitespace))
-        return false;
+    if (std::none_of(cps.begin(), cps.end(), isWhitespace)) return false;
     std::vector<std::string> pieces = words(s);
     return !pieces.empty() && isArticle(pieces.front());
 }
 
 std::string SkillRequestReader::dropPossessive(std::string_view s) {
-    if (text::endsWith(s, "'s"))
-        return std::string(s.substr(0, s.size() - 2));
-    if (text::endsWith(s, "\u2019s"))
-        return std::string(s.substr(0, s.size() - 4));
+    if (text::endsWith(s, "'s")) return std::string(s.substr(0, s.size() - 2));
+    if (text::endsWith(s, "\u2019s")) return std::string(s.substr(0, s.size() - 4));
     return std::string(s);
 }
 
 std::optional<std::string> SkillRequestReader::group(const platform::RegexMatch& match, size_t index) {
-    if (!match.has(index) || match.groups[index]->text.empty())
-        return std::nullopt;
+    if (!match.has(index) || match.groups[index]->text.empty()) return std::nullopt;
     return match.groups[index]->text;
 }
 
@@ -365,20 +331,17 @@ std::string SkillRequestReader::escape(std::string_view s) {
     static const std::string_view special = ".*+?^${}()|[]\\";
     std::string out;
     for (char c : s) {
-        if (special.find(c) != std::string_view::npos)
-            out += '\\';
+        if (special.find(c) != std::string_view::npos) out += '\\';
         out += c;
     }
     return out;
 }
 
-SkillRequestReader::Read SkillRequestReader::read(std::string_view request,
-                                                  const std::vector<AskMeeting>& pool,
+SkillRequestReader::Read SkillRequestReader::read(std::string_view request, const std::vector<AskMeeting>& pool,
                                                   std::string_view userName, platform::Instant now,
                                                   const platform::Calendar& calendar) {
     std::string_view trimmed = text::trimWhitespaceAndNewlines(request);
-    if (trimmed.empty())
-        return Read::none();
+    if (trimmed.empty()) return Read::none();
 
     const std::vector<AskMeeting> sorted = AskMeeting::newestFirst(pool);
     std::vector<PoolMeeting> meetings;
@@ -389,11 +352,9 @@ SkillRequestReader::Read SkillRequestReader::read(std::string_view request,
         std::vector<std::string> others = SkillRequestReader::others(meeting.participants, userName);
         meetings.push_back(PoolMeeting{&meeting, titleWords(meeting), others.size()});
         for (std::string& person : others) {
-            if (!QueryEntityResolver::isGenericLabel(person))
-                people.push_back(std::move(person));
+            if (!QueryEntityResolver::isGenericLabel(person)) people.push_back(std::move(person));
         }
-        if (!meeting.folder.empty())
-            folders.push_back(meeting.folder);
+        if (!meeting.folder.empty()) folders.push_back(meeting.folder);
     }
     people = QueryEntityResolver::uniqueFolded(people);
     folders = QueryEntityResolver::uniqueFolded(folders);
@@ -404,8 +365,7 @@ SkillRequestReader::Read SkillRequestReader::read(std::string_view request,
 
     AnswerScope scope = time.scope.merging(names.scope);
     std::vector<std::string> phrases;
-    if (!time.scope.isAll())
-        phrases = time.matchedPhrases;
+    if (!time.scope.isAll()) phrases = time.matchedPhrases;
     phrases.insert(phrases.end(), names.phrases.begin(), names.phrases.end());
     const std::string& rest = names.strippedQuestion;
     Gathered gathered{meetings, {}, {}, {}};
@@ -417,18 +377,15 @@ SkillRequestReader::Read SkillRequestReader::read(std::string_view request,
         const std::string noun = group(match, 4).value_or("");
         const auto& kinds = kindTable();
         std::optional<std::string> kind;
-        if (auto row = kinds.find(foldedForm(noun)); row != kinds.end())
-            kind = row->second;
+        if (auto row = kinds.find(foldedForm(noun)); row != kinds.end()) kind = row->second;
 
         std::vector<std::string> qualifierWords = words(qualifierText);
         std::vector<std::string> lead;
         std::vector<std::string> qualifiers = qualifierWords;
         for (size_t i = qualifierWords.size(); i-- > 0;) {
             if (isQuietWord(qualifierWords[i])) {
-                lead.assign(qualifierWords.begin(),
-                            qualifierWords.begin() + static_cast<std::ptrdiff_t>(i + 1));
-                qualifiers.assign(qualifierWords.begin() + static_cast<std::ptrdiff_t>(i + 1),
-                                  qualifierWords.end());
+                lead.assign(qualifierWords.begin(), qualifierWords.begin() + static_cast<std::ptrdiff_t>(i + 1));
+                qualifiers.assign(qualifierWords.begin() + static_cast<std::ptrdiff_t>(i + 1), qualifierWords.end());
                 break;
             }
         }
@@ -444,8 +401,8 @@ SkillRequestReader::Read SkillRequestReader::read(std::string_view request,
             }
         }
         const bool plural = text::endsWith(text::lowercased(noun), "s");
-        const bool hasArticle = (!leadHasTopic && startsWithArticle(match.text())) ||
-                                std::any_of(tail.begin(), tail.end(), isArticle);
+        const bool hasArticle =
+            (!leadHasTopic && startsWithArticle(match.text())) || std::any_of(tail.begin(), tail.end(), isArticle);
         if (!recency && !count &&
             ((!kind && qualifiers.empty()) || (kind && qualifiers.empty() && !hasArticle && !plural))) {
             continue;
@@ -461,8 +418,7 @@ SkillRequestReader::Read SkillRequestReader::read(std::string_view request,
             parts.push_back(noun);
             phrases.push_back(text::join(parts, " "));
         }
-        for (const std::string& qualifier : qualifiers)
-            gathered.topicWord(qualifier);
+        for (const std::string& qualifier : qualifiers) gathered.topicWord(qualifier);
         if (kind) {
             if (gathered.anyOfKind(*kind))
                 gathered.kinds.push_back(*kind);
@@ -479,12 +435,10 @@ SkillRequestReader::Read SkillRequestReader::read(std::string_view request,
 
     for (const platform::RegexMatch& match : projectPhrase().allMatches(rest)) {
         phrases.emplace_back(text::trimBlanks(match.text()));
-        for (const std::string& word : words(match.group(1)))
-            gathered.topicWord(word);
+        for (const std::string& word : words(match.group(1))) gathered.topicWord(word);
     }
 
-    if (phrases.empty())
-        return Read::none();
+    if (phrases.empty()) return Read::none();
 
     std::optional<std::string> person;
     if (scope.participant) {
@@ -493,22 +447,18 @@ SkillRequestReader::Read SkillRequestReader::read(std::string_view request,
                                   [&](const std::string& name) { return foldedForm(name) == key; });
         person = entry != people.end() ? *entry : *scope.participant;
     }
-    if (!gathered.unmatched.empty())
-        return Read{phrases, {}, person, gathered.unmatched};
+    if (!gathered.unmatched.empty()) return Read{phrases, {}, person, gathered.unmatched};
 
     std::vector<AskMeeting> selected;
     for (const PoolMeeting& meeting : meetings) {
-        bool fits =
-            std::all_of(gathered.kinds.begin(), gathered.kinds.end(),
-                        [&](const std::string& kind) { return meeting.isKind(kind); }) &&
-            std::all_of(gathered.topics.begin(), gathered.topics.end(),
-                        [&](const std::string& topic) { return meeting.hasTitleWordStartingWith(topic); });
-        if (fits)
-            selected.push_back(*meeting.meeting);
+        bool fits = std::all_of(gathered.kinds.begin(), gathered.kinds.end(),
+                                [&](const std::string& kind) { return meeting.isKind(kind); }) &&
+                    std::all_of(gathered.topics.begin(), gathered.topics.end(),
+                                [&](const std::string& topic) { return meeting.hasTitleWordStartingWith(topic); });
+        if (fits) selected.push_back(*meeting.meeting);
     }
     std::vector<std::string> material;
-    for (const AskMeeting& meeting : AskContext::apply(scope, selected))
-        material.push_back(meeting.id);
+    for (const AskMeeting& meeting : AskContext::apply(scope, selected)) material.push_back(meeting.id);
     return Read{phrases, material, person, {}};
 }
 

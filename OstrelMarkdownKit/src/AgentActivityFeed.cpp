@@ -117,25 +117,23 @@ std::vector<AgentActivityFeed::Entry> AgentActivityFeed::entries(std::string_vie
 }
 
 std::vector<AgentActivityFeed::Entry> AgentActivityFeed::capped(std::vector<Entry> list, platform::Instant now,
-                                                               const platform::Calendar& calendar) {
+                                                                const platform::Calendar& calendar) {
     platform::Instant cutoff = calendar.addingDays(now, -retentionDays);
-    list.erase(std::remove_if(list.begin(), list.end(), [&](const Entry& e) { return e.ts < cutoff; }),
-               list.end());
+    list.erase(std::remove_if(list.begin(), list.end(), [&](const Entry& e) { return e.ts < cutoff; }), list.end());
     std::stable_sort(list.begin(), list.end(), [](const Entry& a, const Entry& b) { return a.ts < b.ts; });
     if (list.size() > maxEntries) list.erase(list.begin(), list.end() - maxEntries);
     return list;
 }
 
 std::vector<AgentActivityFeed::Entry> AgentActivityFeed::load(const std::string& supportDirectory,
-                                                             const platform::FileManager& fileManager) {
+                                                              const platform::FileManager& fileManager) {
     platform::FileRead read = fileManager.readBytes(fileURL(supportDirectory));
     if (!read.ok()) return {};
     return entries(read.contents);
 }
 
 AgentActivityFeed::AppendResult AgentActivityFeed::append(const Entry& entry, const std::string& supportDirectory,
-                                                          platform::Instant now,
-                                                          const platform::Calendar& calendar,
+                                                          platform::Instant now, const platform::Calendar& calendar,
                                                           const platform::FileManager& fileManager) {
     PreparedAppend prepared = prepareAppend(entry, supportDirectory, now, calendar, fileManager);
     if (prepared.result != AppendResult::written) return prepared.result;

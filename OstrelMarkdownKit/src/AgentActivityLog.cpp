@@ -43,8 +43,7 @@ std::optional<AgentActivityLog::Log> decode(std::string_view bytes) {
 }
 
 int64_t sumWindow(const AgentActivityLog::Log& log, int lastDays, platform::Instant now,
-                  const platform::Calendar& calendar,
-                  const std::function<bool(const std::string&)>* matching) {
+                  const platform::Calendar& calendar, const std::function<bool(const std::string&)>* matching) {
     if (lastDays < 1) return 0;
     std::string first = AgentActivityLog::dayKey(calendar.addingDays(now, -(lastDays - 1)), calendar);
     std::string last = AgentActivityLog::dayKey(now, calendar);
@@ -76,8 +75,7 @@ AgentActivityLog::Log AgentActivityLog::bumped(Log log, std::string_view tool, c
     return log;
 }
 
-AgentActivityLog::Log AgentActivityLog::pruned(Log log, platform::Instant now,
-                                               const platform::Calendar& calendar) {
+AgentActivityLog::Log AgentActivityLog::pruned(Log log, platform::Instant now, const platform::Calendar& calendar) {
     std::string cutoff = dayKey(calendar.addingDays(now, -keepDays), calendar);
     log.erase(log.begin(), log.lower_bound(cutoff));
     return log;
@@ -94,16 +92,14 @@ int64_t AgentActivityLog::totalCalls(const Log& log, int lastDays, platform::Ins
     return sumWindow(log, lastDays, now, calendar, &matching);
 }
 
-AgentActivityLog::Log AgentActivityLog::load(const std::string& fileURL,
-                                             const platform::FileManager& fileManager) {
+AgentActivityLog::Log AgentActivityLog::load(const std::string& fileURL, const platform::FileManager& fileManager) {
     platform::FileRead read = fileManager.readBytes(fileURL);
     if (!read.ok()) return {};
     return decode(read.contents).value_or(Log{});
 }
 
 AgentActivityLog::RecordResult AgentActivityLog::recordCall(std::string_view tool, const std::string& fileURL,
-                                                            platform::Instant now,
-                                                            const platform::Calendar& calendar,
+                                                            platform::Instant now, const platform::Calendar& calendar,
                                                             const platform::FileManager& fileManager) {
     PreparedRecord prepared = prepareCall(tool, fileURL, now, calendar, fileManager);
     if (prepared.result != RecordResult::written) return prepared.result;

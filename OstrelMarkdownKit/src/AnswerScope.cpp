@@ -31,9 +31,7 @@ bool sameIDs(const std::optional<std::set<std::string>>& a, const std::optional<
     return left == right;
 }
 
-bool isSet(const std::optional<std::string>& value) {
-    return value.has_value() && !value->empty();
-}
+bool isSet(const std::optional<std::string>& value) { return value.has_value() && !value->empty(); }
 
 // Later / earlier of two bounds by text order; an absent or empty bound is unset.
 std::optional<std::string> laterBound(const std::optional<std::string>& a, const std::optional<std::string>& b) {
@@ -64,9 +62,7 @@ bool SpeakerFilter::operator==(const SpeakerFilter& other) const {
     return minTurns == other.minTurns && text::canonicallyEqual(userName, other.userName);
 }
 
-Json SpeakerFilter::toJson() const {
-    return Json{{"userName", userName}, {"minTurns", minTurns}};
-}
+Json SpeakerFilter::toJson() const { return Json{{"userName", userName}, {"minTurns", minTurns}}; }
 
 SpeakerFilter SpeakerFilter::fromJson(const Json& value) {
     const Json& object = json::requireObject(value, "speaker");
@@ -81,14 +77,12 @@ const AnswerScope& AnswerScope::all() {
     return scope;
 }
 
-bool AnswerScope::isAll() const {
-    return *this == all();
-}
+bool AnswerScope::isAll() const { return *this == all(); }
 
 bool AnswerScope::operator==(const AnswerScope& other) const {
-    return sameOptionalText(dateFrom, other.dateFrom) && sameOptionalText(dateTo, other.dateTo) && lastN == other.lastN &&
-           sameOptionalText(participant, other.participant) && sameIDs(meetingIDs, other.meetingIDs) &&
-           speaker == other.speaker && sameOptionalText(folder, other.folder);
+    return sameOptionalText(dateFrom, other.dateFrom) && sameOptionalText(dateTo, other.dateTo) &&
+           lastN == other.lastN && sameOptionalText(participant, other.participant) &&
+           sameIDs(meetingIDs, other.meetingIDs) && speaker == other.speaker && sameOptionalText(folder, other.folder);
 }
 
 bool AnswerScope::admits(std::string_view id, const TranscriptDocument& document) const {
@@ -100,8 +94,8 @@ bool AnswerScope::admits(std::string_view id, const TranscriptDocument& document
     }
     if (isSet(dateFrom) && text::codePointLess(document.date, *dateFrom)) return false;
     if (isSet(dateTo) && text::codePointLess(*dateTo, document.date)) return false;
-    if (speaker && !Participation::spoke(document, SpeakerIdentity::fromUserName(speaker->userName),
-                                         speaker->minTurns)) {
+    if (speaker &&
+        !Participation::spoke(document, SpeakerIdentity::fromUserName(speaker->userName), speaker->minTurns)) {
         return false;
     }
     if (isSet(folder) && !pathIsInFolder(id, *folder)) return false;
@@ -137,9 +131,7 @@ AnswerScope AnswerScope::merging(const AnswerScope& other) const {
     } else {
         merged.meetingIDs = meetingIDs ? meetingIDs : other.meetingIDs;
     }
-    merged.participant = isSet(other.participant) ? other.participant
-                         : isSet(participant)      ? participant
-                                                   : std::nullopt;
+    merged.participant = isSet(other.participant) ? other.participant : isSet(participant) ? participant : std::nullopt;
     merged.folder = isSet(other.folder) ? other.folder : isSet(folder) ? folder : std::nullopt;
     if (speaker && other.speaker) {
         SpeakerFilter filter;
@@ -155,7 +147,7 @@ AnswerScope AnswerScope::merging(const AnswerScope& other) const {
 bool AnswerScope::pathIsInFolder(std::string_view path, std::string_view folder) {
     std::vector<std::string> directories = lowerCasedPieces(path);
     if (directories.size() < 2) return false;
-    directories.pop_back();   // the file name
+    directories.pop_back(); // the file name
     std::vector<std::string> wanted = lowerCasedPieces(folder);
     if (wanted.empty() || wanted.size() > directories.size()) return false;
     for (size_t start = 0; start + wanted.size() <= directories.size(); ++start) {

@@ -40,9 +40,7 @@ size_t rarestLetter(const std::string& probe) {
     return best;
 }
 
-bool isAlnumASCII(char c) {
-    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
-}
+bool isAlnumASCII(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9'); }
 
 // Whether the probe's letters stand around field[j] (which matches probe[a])
 // with only non-alphanumeric characters between them.
@@ -78,7 +76,7 @@ KeywordPrefilter::KeywordPrefilter(const std::vector<Keyword>& keywords) {
         }
     }
     for (size_t i = 0; i < probes_.size(); ++i) {
-        if (!text::isASCII(probes_[i])) continue;   // ASCII text cannot hold it
+        if (!text::isASCII(probes_[i])) continue; // ASCII text cannot hold it
         anchors_.push_back(Anchor{i, rarestLetter(probes_[i])});
     }
 }

@@ -21,7 +21,7 @@
 
 namespace ostrel::search_detail {
 
-using Keyword = std::vector<std::string>;   // one stem, or several for a quoted phrase
+using Keyword = std::vector<std::string>; // one stem, or several for a quoted phrase
 
 class KeywordPrefilter {
 public:
@@ -34,8 +34,8 @@ private:
     // A probe is looked for at the occurrences of its least common letter,
     // which memchr finds quickly, and checked in both directions from there.
     struct Anchor {
-        size_t probe;   // index in probes_
-        size_t at;      // index in the probe
+        size_t probe; // index in probes_
+        size_t at;    // index in the probe
     };
 
     bool skeletonHoldsASCII(std::string_view field) const;

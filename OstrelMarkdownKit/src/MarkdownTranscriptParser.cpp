@@ -30,8 +30,7 @@ constexpr std::array<std::string_view, sectionCount> headings = {
     "## Notes", "## Transcript", "## Summary", "## Meeting Notes", "## Action Items", "## Key Moments",
 };
 constexpr std::array<std::string_view, sectionCount> headingLines = {
-    "## Notes\n",         "## Transcript\n",   "## Summary\n",
-    "## Meeting Notes\n", "## Action Items\n", "## Key Moments\n",
+    "## Notes\n", "## Transcript\n", "## Summary\n", "## Meeting Notes\n", "## Action Items\n", "## Key Moments\n",
 };
 constexpr std::string_view endMarker = "<!-- /ostrel:ai -->";
 constexpr size_t endMarkerKind = sectionCount;
@@ -83,19 +82,16 @@ enum class OpenList { none, participants, pendingAudio, tags };
 // The line's value trimmed of blanks when the line begins with the key and its
 // colon, else nothing.
 std::optional<std::string_view> frontmatterValue(std::string_view keyAndColon, std::string_view line) {
-    if (!line.starts_with(keyAndColon))
-        return std::nullopt;
+    if (!line.starts_with(keyAndColon)) return std::nullopt;
     return text::trimBlanks(line.substr(keyAndColon.size()));
 }
 
 // Outer double quotes removed and \" read as ", for values of at least two
 // characters in double quotes; nothing else is unescaped.
 std::string unquoted(std::string_view value) {
-    if (value.size() < 2 || value.front() != '"' || value.back() != '"')
-        return std::string(value);
+    if (value.size() < 2 || value.front() != '"' || value.back() != '"') return std::string(value);
     const std::string_view inner = value.substr(1, value.size() - 2);
-    if (inner.find("\\\"") == npos)
-        return std::string(inner);
+    if (inner.find("\\\"") == npos) return std::string(inner);
     return text::replaceAll(inner, "\\\"", "\"");
 }
 
@@ -108,95 +104,60 @@ std::vector<std::string> parseInlineTags(std::string_view value) {
         size_t start = 0;
         while (start <= inner.size()) {
             size_t comma = inner.find(',', start);
-            if (comma == npos)
-                comma = inner.size();
+            if (comma == npos) comma = inner.size();
             std::string tag = unquoted(text::trimBlanks(inner.substr(start, comma - start)));
-            if (!tag.empty())
-                tags.push_back(std::move(tag));
+            if (!tag.empty()) tags.push_back(std::move(tag));
             start = comma + 1;
         }
         return tags;
     }
     std::string tag = unquoted(value);
-    if (!tag.empty())
-        tags.push_back(std::move(tag));
+    if (!tag.empty()) tags.push_back(std::move(tag));
     return tags;
 }
 
 void setField(TranscriptDocument& document, Key key, std::string_view value) {
     switch (key) {
-    case Key::title:
-        document.title = unquoted(value);
-        break;
-    case Key::startedAt:
-        document.startedAt = std::string(value);
-        break;
-    case Key::date:
-        document.date = std::string(value);
-        break;
-    case Key::durationMin:
-        document.durationMin = platform::parseInt64(value).value_or(0);
-        break;
-    case Key::sourceApp:
-        document.sourceApp = unquoted(value);
-        break;
-    case Key::source:
-        document.source = std::string(value);
-        break;
-    case Key::asrSummary:
-        document.asrSummary = unquoted(value);
-        break;
-    case Key::asr:
-        document.asr = std::string(value);
-        break;
-    case Key::status:
-        document.status = std::string(value);
-        break;
-    case Key::isPrivate: {
-        const std::string lowered = text::lowercased(unquoted(value));
-        document.isPrivate = lowered == "true" || lowered == "yes" || lowered == "1";
-        break;
-    }
-    case Key::calendarEventID:
-        document.calendarEventID = unquoted(value);
-        break;
-    case Key::spendID:
-        document.spendID = unquoted(value);
-        break;
-    case Key::pendingOffset: {
-        // Decimal notation, and also "inf" and "infinity" in any case, as the
-        // platform's reader takes them; hexadecimal is refused. A "nan" counts
-        // as unreadable: it would make the document unequal to itself.
-        const double seconds = platform::parseDouble(value).value_or(0.0);
-        document.pendingOffsetSeconds = std::isnan(seconds) ? 0.0 : seconds;
-        document.hasPendingOffset = true;
-        break;
-    }
-    case Key::pendingReason:
-        document.pendingReason = unquoted(value);
-        break;
-    case Key::topicHint:
-        document.topicHint = unquoted(value);
-        break;
+        case Key::title: document.title = unquoted(value); break;
+        case Key::startedAt: document.startedAt = std::string(value); break;
+        case Key::date: document.date = std::string(value); break;
+        case Key::durationMin: document.durationMin = platform::parseInt64(value).value_or(0); break;
+        case Key::sourceApp: document.sourceApp = unquoted(value); break;
+        case Key::source: document.source = std::string(value); break;
+        case Key::asrSummary: document.asrSummary = unquoted(value); break;
+        case Key::asr: document.asr = std::string(value); break;
+        case Key::status: document.status = std::string(value); break;
+        case Key::isPrivate: {
+            const std::string lowered = text::lowercased(unquoted(value));
+            document.isPrivate = lowered == "true" || lowered == "yes" || lowered == "1";
+            break;
+        }
+        case Key::calendarEventID: document.calendarEventID = unquoted(value); break;
+        case Key::spendID: document.spendID = unquoted(value); break;
+        case Key::pendingOffset: {
+            // Decimal notation, and also "inf" and "infinity" in any case, as the
+            // platform's reader takes them; hexadecimal is refused. A "nan" counts
+            // as unreadable: it would make the document unequal to itself.
+            const double seconds = platform::parseDouble(value).value_or(0.0);
+            document.pendingOffsetSeconds = std::isnan(seconds) ? 0.0 : seconds;
+            document.hasPendingOffset = true;
+            break;
+        }
+        case Key::pendingReason: document.pendingReason = unquoted(value); break;
+        case Key::topicHint: document.topicHint = unquoted(value); break;
     }
 }
 
 void addListItem(TranscriptDocument& document, OpenList list, std::string_view item) {
     switch (list) {
-    case OpenList::none:
-        break;
-    case OpenList::participants:
-        document.participants.emplace_back(item);
-        break;
-    case OpenList::pendingAudio:
-        document.pendingAudioPaths.push_back(unquoted(item));
-        break;
-    case OpenList::tags: {
-        std::string tag = unquoted(item);
-        if (!tag.empty())
-            document.tags.push_back(std::move(tag));
-        break;
-    }
+        case OpenList::none: break;
+        case OpenList::participants: document.participants.emplace_back(item); break;
+        case OpenList::pendingAudio: document.pendingAudioPaths.push_back(unquoted(item)); break;
+        case OpenList::tags: {
+            std::string tag = unquoted(item);
+            if (!tag.empty()) document.tags.push_back(std::move(tag));
+            break;
+        }
     }
 }
 
@@ -205,8 +166,7 @@ void readFrontMatter(std::string_view frontMatter, TranscriptDocument& document)
     size_t start = 0;
     while (start <= frontMatter.size()) {
         size_t lineFeed = frontMatter.find('\n', start);
-        if (lineFeed == npos)
-            lineFeed = frontMatter.size();
+        if (lineFeed == npos) lineFeed = frontMatter.size();
         const std::string_view line = frontMatter.substr(start, lineFeed - start);
         start = lineFeed + 1;
 
@@ -232,8 +192,7 @@ void readFrontMatter(std::string_view frontMatter, TranscriptDocument& document)
             if (tags->empty()) {
                 open = OpenList::tags;
             } else {
-                for (std::string& tag : parseInlineTags(*tags))
-                    document.tags.push_back(std::move(tag));
+                for (std::string& tag : parseInlineTags(*tags)) document.tags.push_back(std::move(tag));
                 open = OpenList::none;
             }
         } else {
@@ -270,13 +229,11 @@ std::array<std::string_view, sectionCount> findSections(std::string_view body) {
     std::array<std::string_view, sectionCount> sections{};
     for (size_t h = 0; h < sectionCount; ++h) {
         const size_t found = body.find(headingLines[h]);
-        if (found == npos)
-            continue;
+        if (found == npos) continue;
         const size_t start = found + headingLines[h].size();
         auto it = std::lower_bound(boundaries.begin(), boundaries.end(), start,
                                    [](const Boundary& b, size_t at) { return b.lineFeed < at; });
-        while (it != boundaries.end() && it->kind == h)
-            ++it;
+        while (it != boundaries.end() && it->kind == h) ++it;
         const size_t end = it == boundaries.end() ? body.size() : it->lineFeed;
         sections[h] = body.substr(start, end - start);
     }
@@ -284,8 +241,7 @@ std::array<std::string_view, sectionCount> findSections(std::string_view body) {
 }
 
 std::string machineSection(std::string_view section) {
-    if (section.find("<!--") == npos)
-        return std::string(text::trimWhitespaceAndNewlines(section));
+    if (section.find("<!--") == npos) return std::string(text::trimWhitespaceAndNewlines(section));
     return std::string(text::trimWhitespaceAndNewlines(MarkdownTranscriptParser::stripCommentLines(section)));
 }
 
@@ -302,8 +258,7 @@ struct Split {
 // without the opening and closing lines.
 std::optional<Split> splitFrontMatter(std::string_view source) {
     constexpr std::string_view opening = "---\n";
-    if (!source.starts_with(opening))
-        return std::nullopt;
+    if (!source.starts_with(opening)) return std::nullopt;
     const size_t afterOpening = opening.size();
     size_t closing = source.find("\n---\n", afterOpening);
     size_t bodyStart = 0;
@@ -311,8 +266,7 @@ std::optional<Split> splitFrontMatter(std::string_view source) {
         bodyStart = closing + 5;
     } else {
         closing = source.find("\n---", afterOpening);
-        if (closing == npos)
-            return std::nullopt;
+        if (closing == npos) return std::nullopt;
         bodyStart = closing + 4;
     }
     return Split{source.substr(afterOpening, closing - afterOpening), source.substr(bodyStart)};
@@ -329,8 +283,7 @@ std::optional<TranscriptDocument> MarkdownTranscriptParser::parse(std::string_vi
         source = normalized;
     }
     const std::optional<Split> split = splitFrontMatter(source);
-    if (!split)
-        return std::nullopt;
+    if (!split) return std::nullopt;
 
     TranscriptDocument document;
     document.source = "Ostrel";
@@ -357,8 +310,7 @@ std::optional<TranscriptDocument> MarkdownTranscriptParser::parseFrontMatter(std
         source = normalized;
     }
     const std::optional<Split> split = splitFrontMatter(source);
-    if (!split)
-        return std::nullopt;
+    if (!split) return std::nullopt;
     TranscriptDocument document;
     document.source = "Ostrel";
     readFrontMatter(split->frontMatter, document);
@@ -366,23 +318,19 @@ std::optional<TranscriptDocument> MarkdownTranscriptParser::parseFrontMatter(std
 }
 
 std::string MarkdownTranscriptParser::stripCommentLines(std::string_view input) {
-    if (input.find("<!--") == npos)
-        return std::string(input);
+    if (input.find("<!--") == npos) return std::string(input);
     std::string out;
     out.reserve(input.size());
     bool first = true;
     size_t start = 0;
     while (start <= input.size()) {
         size_t lineFeed = input.find('\n', start);
-        if (lineFeed == npos)
-            lineFeed = input.size();
+        if (lineFeed == npos) lineFeed = input.size();
         const std::string_view line = input.substr(start, lineFeed - start);
         start = lineFeed + 1;
         const std::string_view trimmed = text::trimBlanks(line);
-        if (trimmed.starts_with("<!--") && trimmed.ends_with("-->"))
-            continue;
-        if (!first)
-            out.push_back('\n');
+        if (trimmed.starts_with("<!--") && trimmed.ends_with("-->")) continue;
+        if (!first) out.push_back('\n');
         out.append(line);
         first = false;
     }
@@ -394,22 +342,17 @@ std::vector<Turn> MarkdownTranscriptParser::parseTurns(std::string_view transcri
     size_t start = 0;
     while (start <= transcript.size()) {
         size_t gap = transcript.find("\n\n", start);
-        if (gap == npos)
-            gap = transcript.size();
-        const std::string_view paragraph =
-            text::trimWhitespaceAndNewlines(transcript.substr(start, gap - start));
+        if (gap == npos) gap = transcript.size();
+        const std::string_view paragraph = text::trimWhitespaceAndNewlines(transcript.substr(start, gap - start));
         start = gap + 2;
-        if (paragraph.empty())
-            continue;
+        if (paragraph.empty()) continue;
 
         const size_t labelEnd = paragraph.starts_with("**") ? paragraph.find(":**", 2) : npos;
         if (labelEnd != npos) {
             const std::string_view speaker = paragraph.substr(2, labelEnd - 2);
-            if (speaker.empty())
-                continue;
+            if (speaker.empty()) continue;
             std::string_view said = paragraph.substr(labelEnd + 3);
-            if (said.starts_with(' '))
-                said.remove_prefix(1);
+            if (said.starts_with(' ')) said.remove_prefix(1);
             turns.push_back(Turn{std::string(speaker), std::string(said)});
         } else if (!turns.empty()) {
             std::string& text = turns.back().text;

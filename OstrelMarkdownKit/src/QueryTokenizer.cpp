@@ -15,13 +15,11 @@ using platform::TextRange;
 
 namespace {
 
-using platform::text::isASCII;
 using platform::text::endsWith;
+using platform::text::isASCII;
 using platform::text::lowerASCII;
 
-size_t characterCount(std::string_view s) {
-    return isASCII(s) ? s.size() : text::graphemeCount(s);
-}
+size_t characterCount(std::string_view s) { return isASCII(s) ? s.size() : text::graphemeCount(s); }
 
 // The last code point of a non-empty UTF-8 text, with the byte offset it starts at.
 std::pair<char32_t, size_t> lastCodePoint(std::string_view s) {
@@ -40,16 +38,15 @@ std::string_view undouble(std::string_view w) {
         return w[w.size() - 2] == last ? w.substr(0, w.size() - 1) : w;
     }
     auto [last, lastStart] = lastCodePoint(w);
-    if (lastStart == 0 || !text::isLetter(last)) return w;   // fewer than 2 characters, or no letter
+    if (lastStart == 0 || !text::isLetter(last)) return w; // fewer than 2 characters, or no letter
     auto [previous, previousStart] = lastCodePoint(w.substr(0, lastStart));
     (void)previousStart;
     return previous == last ? w.substr(0, lastStart) : w;
 }
 
 const platform::Regex& oneOnOneExpression() {
-    static const platform::Regex expression(
-        "\\b(?:1:1|1-1|1 on 1|one[ -]on[ -]one|one[ -]to[ -]one)(s?)\\b",
-        platform::Regex::Options{.caseInsensitive = true});
+    static const platform::Regex expression("\\b(?:1:1|1-1|1 on 1|one[ -]on[ -]one|one[ -]to[ -]one)(s?)\\b",
+                                            platform::Regex::Options{.caseInsensitive = true});
     return expression;
 }
 
@@ -69,7 +66,8 @@ bool hasCaseless(std::string_view s, size_t at, std::string_view lowerWord) {
 bool mayHoldOneOnOne(std::string_view s) {
     for (size_t i = 0; i < s.size(); ++i) {
         if (s[i] == '1') {
-            if (hasCaseless(s, i + 1, ":1") || hasCaseless(s, i + 1, "-1") || hasCaseless(s, i + 1, " on 1")) return true;
+            if (hasCaseless(s, i + 1, ":1") || hasCaseless(s, i + 1, "-1") || hasCaseless(s, i + 1, " on 1"))
+                return true;
         } else if ((s[i] | 0x20) == 'o' && hasCaseless(s, i, "one") && i + 3 < s.size() &&
                    (s[i + 3] == ' ' || s[i + 3] == '-')) {
             size_t j = i + 4;
@@ -98,22 +96,18 @@ struct KindTable {
         for (int c = '0'; c <= '9'; ++c) kinds[c] = Kind::digit;
         kinds[static_cast<int>('@')] = Kind::letter;
         kinds[static_cast<int>('_')] = Kind::connector;
-        kinds[static_cast<int>('.')] = Kind::midLetter;    // joins letters and digits
-        kinds[static_cast<int>('\'')] = Kind::midLetter;   // joins letters and digits
-        kinds[static_cast<int>(',')] = Kind::midNumber;    // joins digits only
+        kinds[static_cast<int>('.')] = Kind::midLetter;  // joins letters and digits
+        kinds[static_cast<int>('\'')] = Kind::midLetter; // joins letters and digits
+        kinds[static_cast<int>(',')] = Kind::midNumber;  // joins digits only
         kinds[static_cast<int>(';')] = Kind::midNumber;
     }
 };
 
 constexpr KindTable kindTable;
 
-inline Kind kindOf(char c) {
-    return kindTable.kinds[static_cast<unsigned char>(c) & 0x7F];
-}
+inline Kind kindOf(char c) { return kindTable.kinds[static_cast<unsigned char>(c) & 0x7F]; }
 
-inline bool joins(Kind k) {
-    return k == Kind::letter || k == Kind::digit || k == Kind::connector;
-}
+inline bool joins(Kind k) { return k == Kind::letter || k == Kind::digit || k == Kind::connector; }
 
 // Calls f(start, end) for each segment of ASCII text that holds a letter or digit.
 template <class F>
@@ -144,7 +138,7 @@ void forEachASCIIWord(std::string_view s, F f) {
             }
             break;
         }
-        ++i;   // one past the segment's last character
+        ++i; // one past the segment's last character
         bool alnum = false;
         for (size_t k = start; k < i && !alnum; ++k) {
             char c = s[k];
@@ -231,9 +225,9 @@ bool containsWhiteSpace(std::string_view s) {
 std::vector<std::string> QueryTokenizer::terms(std::optional<std::string_view> query) {
     std::vector<std::string> out;
     if (!query || query->empty()) return out;
-    std::string q = text::replaceAll(*query, "\xE2\x80\x9C", "\"");   // U+201C
-    q = text::replaceAll(q, "\xE2\x80\x9D", "\"");                   // U+201D
-    q = text::replaceAll(q, "\xE2\x80\x9E", "\"");                   // U+201E
+    std::string q = text::replaceAll(*query, "\xE2\x80\x9C", "\""); // U+201C
+    q = text::replaceAll(q, "\xE2\x80\x9D", "\"");                  // U+201D
+    q = text::replaceAll(q, "\xE2\x80\x9E", "\"");                  // U+201E
 
     bool inside = false;
     std::string current;
@@ -261,19 +255,19 @@ std::vector<std::string> QueryTokenizer::terms(std::optional<std::string_view> q
 
 const std::unordered_set<std::string>& QueryTokenizer::temporalWords() {
     static const std::unordered_set<std::string> table = {
-        "today", "tomorrow", "yesterday", "tonight", "week", "weeks", "month", "months", "year",
-        "years", "day", "days", "next", "last", "past", "coming", "upcoming", "ago", "since", "until",
-        "till", "by", "end", "this", "recent", "recently", "now", "currently", "soon", "later",
-        "earlier",
+        "today",    "tomorrow", "yesterday", "tonight",   "week", "weeks", "month",   "months",
+        "year",     "years",    "day",       "days",      "next", "last",  "past",    "coming",
+        "upcoming", "ago",      "since",     "until",     "till", "by",    "end",     "this",
+        "recent",   "recently", "now",       "currently", "soon", "later", "earlier",
     };
     return table;
 }
 
 const std::unordered_set<std::string>& QueryTokenizer::numberWords() {
     static const std::unordered_set<std::string> table = {
-        "one", "two", "three", "four", "five", "six", "seven", "eight", "nine", "ten", "eleven",
-        "twelve", "thirteen", "fourteen", "fifteen", "sixteen", "seventeen", "eighteen", "nineteen",
-        "twenty", "couple", "few", "several",
+        "one",       "two",      "three",    "four",   "five",     "six",      "seven",   "eight",
+        "nine",      "ten",      "eleven",   "twelve", "thirteen", "fourteen", "fifteen", "sixteen",
+        "seventeen", "eighteen", "nineteen", "twenty", "couple",   "few",      "several",
     };
     return table;
 }
@@ -281,33 +275,37 @@ const std::unordered_set<std::string>& QueryTokenizer::numberWords() {
 const std::unordered_set<std::string>& QueryTokenizer::stopWords() {
     // 195 entries as listed; "well" appears twice, so the set holds 194 words.
     static const std::unordered_set<std::string> table = {
-        "a", "an", "the", "and", "or", "but", "of", "to", "in", "on", "at", "for", "with", "about",
-        "from", "as", "into", "over", "up", "out", "off", "than", "then", "so", "if", "no", "not",
-        "nor", "yes", "across", "between", "among", "within", "throughout", "regarding", "including",
-        "without", "is", "are", "was", "were", "be", "been", "being", "am", "do", "did", "does", "done",
-        "doing", "have", "has", "had", "having", "can", "could", "would", "should", "will", "shall",
-        "may", "might", "must", "need", "needs", "needed", "i", "me", "my", "mine", "we", "us", "our",
-        "ours", "you", "your", "yours", "he", "him", "his", "she", "her", "hers", "they", "them",
-        "their", "theirs", "it", "its", "that", "those", "these", "there", "here", "what", "which",
-        "who", "whom", "whose", "how", "when", "where", "why", "all", "any", "some", "each", "every",
-        "much", "many", "more", "most", "just", "also", "only", "very", "too", "own", "other", "such",
-        "anything", "everything", "something", "nothing", "recap", "make", "made", "get", "got", "go",
-        "going", "went", "say", "said", "tell", "told", "give", "given", "want", "still", "open",
-        "land", "landed", "let", "ok", "okay", "hi", "hey", "oh", "um", "uh", "ah", "yeah", "yep",
-        "nope", "well", "dont", "cant", "wont", "isnt", "arent", "wasnt", "werent", "havent", "hasnt",
-        "hadnt", "didnt", "doesnt", "couldnt", "wouldnt", "shouldnt", "im", "ive", "id", "ill", "youre",
-        "youve", "youll", "youd", "hes", "shes", "theyre", "theyve", "theyll", "weve", "wed", "well",
-        "lets", "thats", "theres", "whats", "whos", "hows", "wheres", "whens",
+        "a",       "an",     "the",    "and",      "or",         "but",       "of",         "to",        "in",
+        "on",      "at",     "for",    "with",     "about",      "from",      "as",         "into",      "over",
+        "up",      "out",    "off",    "than",     "then",       "so",        "if",         "no",        "not",
+        "nor",     "yes",    "across", "between",  "among",      "within",    "throughout", "regarding", "including",
+        "without", "is",     "are",    "was",      "were",       "be",        "been",       "being",     "am",
+        "do",      "did",    "does",   "done",     "doing",      "have",      "has",        "had",       "having",
+        "can",     "could",  "would",  "should",   "will",       "shall",     "may",        "might",     "must",
+        "need",    "needs",  "needed", "i",        "me",         "my",        "mine",       "we",        "us",
+        "our",     "ours",   "you",    "your",     "yours",      "he",        "him",        "his",       "she",
+        "her",     "hers",   "they",   "them",     "their",      "theirs",    "it",         "its",       "that",
+        "those",   "these",  "there",  "here",     "what",       "which",     "who",        "whom",      "whose",
+        "how",     "when",   "where",  "why",      "all",        "any",       "some",       "each",      "every",
+        "much",    "many",   "more",   "most",     "just",       "also",      "only",       "very",      "too",
+        "own",     "other",  "such",   "anything", "everything", "something", "nothing",    "recap",     "make",
+        "made",    "get",    "got",    "go",       "going",      "went",      "say",        "said",      "tell",
+        "told",    "give",   "given",  "want",     "still",      "open",      "land",       "landed",    "let",
+        "ok",      "okay",   "hi",     "hey",      "oh",         "um",        "uh",         "ah",        "yeah",
+        "yep",     "nope",   "well",   "dont",     "cant",       "wont",      "isnt",       "arent",     "wasnt",
+        "werent",  "havent", "hasnt",  "hadnt",    "didnt",      "doesnt",    "couldnt",    "wouldnt",   "shouldnt",
+        "im",      "ive",    "id",     "ill",      "youre",      "youve",     "youll",      "youd",      "hes",
+        "shes",    "theyre", "theyve", "theyll",   "weve",       "wed",       "well",       "lets",      "thats",
+        "theres",  "whats",  "whos",   "hows",     "wheres",     "whens",
     };
     return table;
 }
 
 const std::unordered_map<std::string, std::string>& QueryTokenizer::lemmaOverrides() {
     static const std::unordered_map<std::string, std::string> table = {
-        {"decision", "decid"},      {"decisions", "decid"},   {"commitment", "commit"},
-        {"commitments", "commit"},  {"discussion", "discuss"}, {"discussions", "discuss"},
-        {"agreement", "agre"},      {"agreements", "agre"},   {"blocker", "block"},
-        {"blockers", "block"},      {"priorities", "priority"}, {"prioritize", "priority"},
+        {"decision", "decid"},       {"decisions", "decid"},     {"commitment", "commit"},   {"commitments", "commit"},
+        {"discussion", "discuss"},   {"discussions", "discuss"}, {"agreement", "agre"},      {"agreements", "agre"},
+        {"blocker", "block"},        {"blockers", "block"},      {"priorities", "priority"}, {"prioritize", "priority"},
         {"prioritized", "priority"}, {"prioritise", "priority"},
     };
     return table;
@@ -343,7 +341,7 @@ std::string QueryTokenizer::normalize(std::string_view word) {
     std::string folded = text::folded(word);
     if (endsWith(folded, "'s")) {
         folded.resize(folded.size() - 2);
-    } else if (endsWith(folded, "\xE2\x80\x99s")) {   // U+2019 and "s"
+    } else if (endsWith(folded, "\xE2\x80\x99s")) { // U+2019 and "s"
         folded.resize(folded.size() - 4);
     }
     std::vector<char32_t> kept;
@@ -432,8 +430,7 @@ std::vector<std::string> QueryTokenizer::tokens(std::string_view input) {
 
 bool QueryTokenizer::isContent(const Word& word) {
     for (const std::string* form : {&word.raw, &word.stem}) {
-        if (stopWords().count(*form) != 0 || temporalWords().count(*form) != 0 ||
-            numberWords().count(*form) != 0) {
+        if (stopWords().count(*form) != 0 || temporalWords().count(*form) != 0 || numberWords().count(*form) != 0) {
             return false;
         }
     }

@@ -100,7 +100,7 @@ DocumentMatch documentMatch(const TranscriptDocument& document, const std::vecto
     match.score = match.matchingTurns + (titleHit ? RankedTranscriptSearch::titleBonus : 0) +
                   (participantHit ? RankedTranscriptSearch::participantBonus : 0);
 
-    std::vector<size_t> used;   // at most 3
+    std::vector<size_t> used; // at most 3
     std::vector<const TermEvidence*> deferred;
     for (const TermEvidence* e : evidence) {
         if (match.snippets.size() >= RankedTranscriptSearch::maxSnippets) break;
@@ -217,8 +217,7 @@ std::vector<RankedTranscriptSearch::Scored> RankedTranscriptSearch::answerRankIn
         }
         if (matched.empty()) continue;
         relevance *= recencyFactor(document.date, options.now, options.recencyHalfLifeDays);
-        if (user && !document.turns.empty() &&
-            Participation::spoke(document, *user, options.participation->minTurns)) {
+        if (user && !document.turns.empty() && Participation::spoke(document, *user, options.participation->minTurns)) {
             relevance *= 1 + options.participation->boost;
         }
         hits.push_back(Scored{d, static_cast<int64_t>(matched.size()), documentMatch(document, matched), relevance});
@@ -241,8 +240,7 @@ std::vector<RankedTranscriptSearch::Scored> RankedTranscriptSearch::answerRankIn
 // admitted positions instead, with the same admission and lastN rules.
 RankedTranscriptSearch::ScopedAnswerResult RankedTranscriptSearch::scopedAnswerRank(
     const std::vector<std::pair<std::string, TranscriptDocument>>& items, std::string_view question,
-    const AnswerScope& scope, const AnswerRankOptions& options,
-    const std::function<TranscriptDocument(size_t)>& take) {
+    const AnswerScope& scope, const AnswerRankOptions& options, const std::function<TranscriptDocument(size_t)>& take) {
     std::vector<size_t> admitted;
     if (scope.isAll()) {
         for (size_t i = 0; i < items.size(); ++i) admitted.push_back(i);
@@ -261,8 +259,8 @@ RankedTranscriptSearch::ScopedAnswerResult RankedTranscriptSearch::scopedAnswerR
     result.scannedCount = static_cast<int64_t>(admitted.size());
     for (Scored& scored : answerRankIndexes(documents, question, options)) {
         const size_t i = admitted[scored.index];
-        result.hits.push_back(AnswerHit<std::string>{
-            items[i].first, take(i), scored.matchedKeywords, std::move(scored.match), scored.relevance});
+        result.hits.push_back(AnswerHit<std::string>{items[i].first, take(i), scored.matchedKeywords,
+                                                     std::move(scored.match), scored.relevance});
     }
     return result;
 }
@@ -276,8 +274,7 @@ RankedTranscriptSearch::ScopedAnswerResult RankedTranscriptSearch::answerRank(
 RankedTranscriptSearch::ScopedAnswerResult RankedTranscriptSearch::answerRank(
     std::vector<std::pair<std::string, TranscriptDocument>>&& items, std::string_view question,
     const AnswerScope& scope, const AnswerRankOptions& options) {
-    return scopedAnswerRank(items, question, scope, options,
-                            [&](size_t i) { return std::move(items[i].second); });
+    return scopedAnswerRank(items, question, scope, options, [&](size_t i) { return std::move(items[i].second); });
 }
 
 } // namespace ostrel

@@ -18,11 +18,9 @@ RawTermFilter::RawTermFilter(const std::vector<std::string>& terms) {
     for (const std::string& term : terms) {
         // Line breaks are rewritten (CR LF) or inserted (between a turn's
         // paragraphs) by the parser, so such a term is not judged here.
-        if (term.find_first_of("\r\n") != std::string::npos)
-            continue;
+        if (term.find_first_of("\r\n") != std::string::npos) continue;
         std::string folded = text::folded(term);
-        if (folded.empty() || !text::isASCII(folded))
-            continue;
+        if (folded.empty() || !text::isASCII(folded)) continue;
         folded_.push_back(std::move(folded));
     }
 }
@@ -33,18 +31,15 @@ bool RawTermFilter::mayMatch(std::string_view raw) const {
 }
 
 bool RawTermFilter::mayHoldFolded(std::string_view raw, std::string_view folded) {
-    if (text::findASCIICaseless(raw, folded))
-        return true;
+    if (text::findASCIICaseless(raw, folded)) return true;
     const size_t n = raw.size();
     const size_t pad = folded.size() + 1;
     auto nonASCII = [&](size_t from) {
-        while (from < n && static_cast<unsigned char>(raw[from]) < 0x80)
-            ++from;
+        while (from < n && static_cast<unsigned char>(raw[from]) < 0x80) ++from;
         return from;
     };
     auto asciiAfter = [&](size_t from) {
-        while (from < n && static_cast<unsigned char>(raw[from]) >= 0x80)
-            ++from;
+        while (from < n && static_cast<unsigned char>(raw[from]) >= 0x80) ++from;
         return from;
     };
     for (size_t start = nonASCII(0); start < n;) {
@@ -58,8 +53,7 @@ bool RawTermFilter::mayHoldFolded(std::string_view raw, std::string_view folded)
         }
         const size_t from = start > pad ? start - pad : 0;
         const size_t to = std::min(n, end + pad);
-        if (text::folded(raw.substr(from, to - from)).find(folded) != std::string::npos)
-            return true;
+        if (text::folded(raw.substr(from, to - from)).find(folded) != std::string::npos) return true;
         start = next;
     }
     return false;

@@ -48,14 +48,13 @@ ScopingPolicy::Window ScopingPolicy::windowForHorizon(std::optional<int64_t> hor
 }
 
 ScopingPolicy::Window ScopingPolicy::windowOfDays(int64_t days, Instant now, const Calendar& calendar,
-                                                  std::optional<int64_t> widenedFrom,
-                                                  std::optional<std::string> note) {
+                                                  std::optional<int64_t> widenedFrom, std::optional<std::string> note) {
     return daysEndingToday(std::max<int64_t>(days, 1), now, calendar, widenedFrom, std::move(note));
 }
 
-std::optional<ScopingPolicy::Window> ScopingPolicy::widen(const Window& window, int64_t scannedCount,
-                                                          int64_t thinBelow, std::vector<int64_t> steps,
-                                                          Instant now, const Calendar& calendar) {
+std::optional<ScopingPolicy::Window> ScopingPolicy::widen(const Window& window, int64_t scannedCount, int64_t thinBelow,
+                                                          std::vector<int64_t> steps, Instant now,
+                                                          const Calendar& calendar) {
     if (scannedCount >= thinBelow) return std::nullopt;
     std::sort(steps.begin(), steps.end());
     auto next = std::find_if(steps.begin(), steps.end(), [&](int64_t step) { return step > window.days; });

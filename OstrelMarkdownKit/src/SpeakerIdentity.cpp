@@ -14,9 +14,7 @@ namespace text = platform::text;
 
 namespace {
 
-std::string foldedLabel(std::string_view label) {
-    return text::folded(text::trimWhitespaceAndNewlines(label));
-}
+std::string foldedLabel(std::string_view label) { return text::folded(text::trimWhitespaceAndNewlines(label)); }
 
 // The pieces of a text between white-space characters, empty pieces dropped.
 std::vector<std::string_view> whiteSpaceWords(std::string_view s, size_t enough = SIZE_MAX) {
@@ -94,15 +92,15 @@ int64_t countTurns(const TranscriptDocument& document, const SpeakerIdentity& id
             if (known == label) return result;
         }
         std::string folded = foldedLabel(label);
-        bool result = !folded.empty() &&
-                      std::find(foldedAliases.begin(), foldedAliases.end(), folded) != foldedAliases.end();
+        bool result =
+            !folded.empty() && std::find(foldedAliases.begin(), foldedAliases.end(), folded) != foldedAliases.end();
         if (knownLabels.size() < 32) knownLabels.emplace_back(label, result);
         return result;
     };
 
     int64_t count = 0;
     const std::string* previous = nullptr;
-    std::optional<std::vector<std::string>> previousTokens;   // tokens of *previous, once needed
+    std::optional<std::vector<std::string>> previousTokens; // tokens of *previous, once needed
     for (const TranscriptDocument::Turn& turn : document.turns) {
         if (count >= enough) break;
         if (!isUser(turn.speaker)) {

@@ -28,7 +28,7 @@ using HorizonFunction = std::function<std::optional<int64_t>(const RegexMatch&, 
 
 template <class F>
 struct Row {
-    std::unique_ptr<Regex> regex;   // null when the expression does not compile: the row is skipped
+    std::unique_ptr<Regex> regex; // null when the expression does not compile: the row is skipped
     F function;
 };
 
@@ -69,9 +69,9 @@ enum class Unit { week, month, year };
 
 platform::DateInterval period(Unit unit, Instant t, const Calendar& calendar) {
     switch (unit) {
-    case Unit::week: return calendar.weekInterval(t);
-    case Unit::month: return calendar.monthInterval(t);
-    case Unit::year: return calendar.yearInterval(t);
+        case Unit::week: return calendar.weekInterval(t);
+        case Unit::month: return calendar.monthInterval(t);
+        case Unit::year: return calendar.yearInterval(t);
     }
     return calendar.dayInterval(t);
 }
@@ -164,13 +164,13 @@ const std::vector<Row<ScopeFunction>>& scopePatterns() {
                 return scope;
             }));
         // S2: the last meeting
-        list.push_back(makeRow<ScopeFunction>(
-            R"(\b(?:the\s+)?last\s+meeting(?:['’]s)?\b)",
-            [](const RegexMatch&, Instant, const Calendar&) -> std::optional<AnswerScope> {
-                AnswerScope scope;
-                scope.lastN = 1;
-                return scope;
-            }));
+        list.push_back(
+            makeRow<ScopeFunction>(R"(\b(?:the\s+)?last\s+meeting(?:['’]s)?\b)",
+                                   [](const RegexMatch&, Instant, const Calendar&) -> std::optional<AnswerScope> {
+                                       AnswerScope scope;
+                                       scope.lastN = 1;
+                                       return scope;
+                                   }));
         // S3: past 3 days, last 2 weeks, last 3 months: N units ending today
         list.push_back(makeRow<ScopeFunction>(
             R"(\b(?:last|past)\s+(\d{1,3}|two|three|four|five|six|seven|eight|nine|ten)\s+(days?|weeks?|months?)(?:['’]s)?\b)",
@@ -215,13 +215,13 @@ const std::vector<Row<ScopeFunction>>& scopePatterns() {
                 return dayRange(now, now, calendar);
             }));
         // S7: since 2026-03-01 (taken as written, not validated)
-        list.push_back(makeRow<ScopeFunction>(
-            R"(\bsince\s+(\d{4}-\d{2}-\d{2})\b)",
-            [](const RegexMatch& m, Instant, const Calendar&) -> std::optional<AnswerScope> {
-                AnswerScope scope;
-                scope.dateFrom = m.group(1);
-                return scope;
-            }));
+        list.push_back(
+            makeRow<ScopeFunction>(R"(\bsince\s+(\d{4}-\d{2}-\d{2})\b)",
+                                   [](const RegexMatch& m, Instant, const Calendar&) -> std::optional<AnswerScope> {
+                                       AnswerScope scope;
+                                       scope.dateFrom = m.group(1);
+                                       return scope;
+                                   }));
         // S8: since march
         list.push_back(makeRow<ScopeFunction>(
             "\\bsince\\s+(" + TimeScopeParser::monthAlt() + ")(?:\\s+(\\d{4}))?\\b",
@@ -265,9 +265,7 @@ std::vector<TextRange> quotedRanges(const std::u16string& question) {
     return ranges;
 }
 
-bool overlaps(const TextRange& a, const TextRange& b) {
-    return a.location < b.end() && b.location < a.end();
-}
+bool overlaps(const TextRange& a, const TextRange& b) { return a.location < b.end() && b.location < a.end(); }
 
 struct Found {
     TextRange utf16;
@@ -310,8 +308,9 @@ std::string tidy(std::string_view s) {
 } // namespace
 
 const std::vector<std::string>& TimeScopeParser::monthNames() {
-    static const std::vector<std::string> names = {"january", "february", "march",     "april",   "may",      "june",
-                                                   "july",    "august",   "september", "october", "november", "december"};
+    static const std::vector<std::string> names = {"january",   "february", "march",    "april",
+                                                   "may",       "june",     "july",     "august",
+                                                   "september", "october",  "november", "december"};
     return names;
 }
 
@@ -322,7 +321,7 @@ const std::string& TimeScopeParser::monthAlt() {
 
 const std::unordered_map<std::string, int64_t>& TimeScopeParser::spelled() {
     static const std::unordered_map<std::string, int64_t> table = {
-        {"two", 2}, {"three", 3}, {"four", 4}, {"five", 5}, {"six", 6},
+        {"two", 2},   {"three", 3}, {"four", 4}, {"five", 5}, {"six", 6},
         {"seven", 7}, {"eight", 8}, {"nine", 9}, {"ten", 10},
     };
     return table;
@@ -330,7 +329,7 @@ const std::unordered_map<std::string, int64_t>& TimeScopeParser::spelled() {
 
 const std::unordered_map<std::string, int64_t>& TimeScopeParser::horizonSpelled() {
     static const std::unordered_map<std::string, int64_t> table = {
-        {"one", 1},   {"two", 2},   {"three", 3}, {"four", 4},  {"five", 5},    {"six", 6},
+        {"one", 1},   {"two", 2},   {"three", 3}, {"four", 4}, {"five", 5},    {"six", 6},
         {"seven", 7}, {"eight", 8}, {"nine", 9},  {"ten", 10}, {"eleven", 11}, {"twelve", 12},
     };
     return table;

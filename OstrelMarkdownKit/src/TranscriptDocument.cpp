@@ -56,10 +56,10 @@ bool TranscriptDocument::operator==(const TranscriptDocument& other) const {
            sameTexts(pendingAudioPaths, other.pendingAudioPaths) &&
            pendingOffsetSeconds == other.pendingOffsetSeconds && hasPendingOffset == other.hasPendingOffset &&
            same(pendingReason, other.pendingReason) && same(spendID, other.spendID) &&
-           same(topicHint, other.topicHint) && same(asrSummary, other.asrSummary) &&
-           same(sourceApp, other.sourceApp) && sameTexts(tags, other.tags) && isPrivate == other.isPrivate &&
-           same(summary, other.summary) && same(meetingNotes, other.meetingNotes) &&
-           same(actionItems, other.actionItems) && same(keyMoments, other.keyMoments);
+           same(topicHint, other.topicHint) && same(asrSummary, other.asrSummary) && same(sourceApp, other.sourceApp) &&
+           sameTexts(tags, other.tags) && isPrivate == other.isPrivate && same(summary, other.summary) &&
+           same(meetingNotes, other.meetingNotes) && same(actionItems, other.actionItems) &&
+           same(keyMoments, other.keyMoments);
 }
 
 } // namespace ostrel

@@ -17,10 +17,10 @@ namespace text = platform::text;
 constexpr std::string_view transcriptHeading = "## Transcript";
 constexpr std::string_view provenancePrefix = "<!-- ostrel:written-by ";
 
-constexpr std::array<std::string_view, 4> machineHeaders = {"## Summary", "## Meeting Notes",
-                                                            "## Action Items", "## Key Moments"};
-constexpr std::array<std::string_view, 6> sectionBoundaries = {
-    "## Notes", "## Transcript", "## Summary", "## Meeting Notes", "## Action Items", "## Key Moments"};
+constexpr std::array<std::string_view, 4> machineHeaders = {"## Summary", "## Meeting Notes", "## Action Items",
+                                                            "## Key Moments"};
+constexpr std::array<std::string_view, 6> sectionBoundaries = {"## Notes",         "## Transcript",   "## Summary",
+                                                               "## Meeting Notes", "## Action Items", "## Key Moments"};
 // "## Meeting Notes" alone does not open a block: a user may type that heading.
 constexpr std::array<std::string_view, 3> blockOpeners = {"## Summary", "## Action Items", "## Key Moments"};
 

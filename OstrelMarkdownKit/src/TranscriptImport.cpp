@@ -48,12 +48,34 @@ const Regex& timedSpeechPattern() {
 
 bool isTranscriptSectionWord(std::string_view candidate) {
     static const std::set<std::string, std::less<>> words = {
-        "transcript",   "notes",         "summary",     "action items",      "key moments",
-        "attendees",    "participants",  "note",        "http",              "https",
-        "date",         "title",         "duration",    "overview",          "highlights",
-        "ai-generated notes", "ai generated notes", "my notes", "ai summaries", "meeting id",
-        "meeting notes", "key takeaways", "next steps", "decisions",         "questions",
-        "agenda",       "chapters",      "recording",
+        "transcript",
+        "notes",
+        "summary",
+        "action items",
+        "key moments",
+        "attendees",
+        "participants",
+        "note",
+        "http",
+        "https",
+        "date",
+        "title",
+        "duration",
+        "overview",
+        "highlights",
+        "ai-generated notes",
+        "ai generated notes",
+        "my notes",
+        "ai summaries",
+        "meeting id",
+        "meeting notes",
+        "key takeaways",
+        "next steps",
+        "decisions",
+        "questions",
+        "agenda",
+        "chapters",
+        "recording",
     };
     return words.count(text::lowercased(candidate)) > 0;
 }
@@ -110,9 +132,9 @@ const FormatInfo& infoOf(TranscriptImport::Format format) {
 
 const char* failureMessage(TranscriptImport::Failure::Kind kind) {
     switch (kind) {
-    case TranscriptImport::Failure::Kind::unrecognizedFormat: return "unrecognized transcript format";
-    case TranscriptImport::Failure::Kind::noSpeech: return "no speech found";
-    case TranscriptImport::Failure::Kind::alreadyOstrel: return "already an Ostrel transcript";
+        case TranscriptImport::Failure::Kind::unrecognizedFormat: return "unrecognized transcript format";
+        case TranscriptImport::Failure::Kind::noSpeech: return "no speech found";
+        case TranscriptImport::Failure::Kind::alreadyOstrel: return "already an Ostrel transcript";
     }
     return "import failed";
 }
@@ -122,8 +144,8 @@ bool isLineBreakByte(char c) { return c == '\n' || c == '\r' || c == '\v' || c =
 // The reader takes a section heading followed by a line feed anywhere in the
 // body as the start of that section, so a turn must not end in one.
 bool endsWithSectionHeading(std::string_view line) {
-    for (std::string_view heading : {"## Notes", "## Transcript", "## Summary", "## Meeting Notes", "## Action Items",
-                                     "## Key Moments"}) {
+    for (std::string_view heading :
+         {"## Notes", "## Transcript", "## Summary", "## Meeting Notes", "## Action Items", "## Key Moments"}) {
         if (text::endsWith(line, heading)) return true;
     }
     return false;
@@ -200,9 +222,7 @@ std::string TranscriptImport::normalizeSpeaker(std::string_view label) {
     return std::string(trimmed);
 }
 
-std::string TranscriptImport::stripTags(std::string_view value) {
-    return std::string(trimView(removeTags(value)));
-}
+std::string TranscriptImport::stripTags(std::string_view value) { return std::string(trimView(removeTags(value))); }
 
 std::optional<std::string> TranscriptImport::isoDay(std::string_view value) {
     std::string s = text::graphemePrefix(text::replaceAll(value, "_", "-"), 10);
@@ -242,8 +262,8 @@ std::string TranscriptImport::titleFromFilename(std::string_view stem) {
     title = separators.replaceAll(title, " ");
     title = wideSpace.replaceAll(title, " ");
     title = std::string(trimView(title));
-    for (std::string_view suffix : {std::string_view(" transcript"), std::string_view(" recording"),
-                                    std::string_view(" export")}) {
+    for (std::string_view suffix :
+         {std::string_view(" transcript"), std::string_view(" recording"), std::string_view(" export")}) {
         if (text::endsWith(text::lowercased(title), suffix)) {
             // The suffix is ASCII and only ASCII letters lower-case to its
             // letters, so its length in the title equals its own.
@@ -285,11 +305,11 @@ std::string import_detail::singleLine(std::string_view value) {
         if (isLineBreakByte(c)) {
             out.push_back(' ');
         } else if (c == '\xC2' && i + 1 < value.size() && value[i + 1] == '\x85') {
-            out.push_back(' ');   // U+0085
+            out.push_back(' '); // U+0085
             ++i;
         } else if (c == '\xE2' && i + 2 < value.size() && value[i + 1] == '\x80' &&
                    (value[i + 2] == '\xA8' || value[i + 2] == '\xA9')) {
-            out.push_back(' ');   // U+2028, U+2029
+            out.push_back(' '); // U+2028, U+2029
             i += 2;
         } else {
             out.push_back(c);
@@ -299,8 +319,8 @@ std::string import_detail::singleLine(std::string_view value) {
 }
 
 std::string TranscriptImport::render(std::string_view title, const std::optional<std::string>& date,
-                                     const std::vector<std::string>& participants,
-                                     const std::vector<Turn>& turns, Format format, std::string_view filename) {
+                                     const std::vector<std::string>& participants, const std::vector<Turn>& turns,
+                                     Format format, std::string_view filename) {
     std::string out;
     out.reserve(512 + turns.size() * 64);
     out += "---\n";
@@ -366,20 +386,19 @@ namespace {
 bool isJSONFamily(TranscriptImport::Format format) {
     using F = TranscriptImport::Format;
     switch (format) {
-    case F::limitlessLifelog:
-    case F::fathomJSON:
-    case F::firefliesJSON:
-    case F::circlebackJSON:
-    case F::granolaJSON:
-    case F::genericJSON: return true;
-    default: return false;
+        case F::limitlessLifelog:
+        case F::fathomJSON:
+        case F::firefliesJSON:
+        case F::circlebackJSON:
+        case F::granolaJSON:
+        case F::genericJSON: return true;
+        default: return false;
     }
 }
 
 } // namespace
 
-std::vector<TranscriptImport::Result> TranscriptImport::convertAll(std::string_view source,
-                                                                   std::string_view filename,
+std::vector<TranscriptImport::Result> TranscriptImport::convertAll(std::string_view source, std::string_view filename,
                                                                    const std::optional<std::string>& fallbackDate) {
     const std::string normalized = text::normalizeCRLF(source);
     if (OstrelTranscriptMarker::declares(normalized)) throw Failure(Failure::Kind::alreadyOstrel);
@@ -393,30 +412,26 @@ std::vector<TranscriptImport::Result> TranscriptImport::convertAll(std::string_v
 
     std::vector<ParsedMeeting> meetings;
     switch (*detected) {
-    case Format::webVTT:
-    case Format::srt:
-        meetings.push_back({parseCueBased(normalized), fileTitle, fileDate, *detected});
-        break;
-    case Format::otterText:
-        meetings.push_back({parseOtter(normalized), fileTitle, fileDate, *detected});
-        break;
-    case Format::granolaMarkdown:
-    case Format::limitlessMarkdown:
-    case Format::speakerMarkdown: {
-        MarkdownExport parsed = parseMarkdownExport(normalized);
-        meetings.push_back({std::move(parsed.turns), parsed.title ? parsed.title : fileTitle,
-                            parsed.date ? parsed.date : fileDate, *detected});
-        break;
-    }
-    case Format::granolaCSV:
-        for (ParsedMeeting& meeting : parseCSVExport(normalized)) {
-            meeting.format = Format::granolaCSV;
-            meetings.push_back(std::move(meeting));
+        case Format::webVTT:
+        case Format::srt: meetings.push_back({parseCueBased(normalized), fileTitle, fileDate, *detected}); break;
+        case Format::otterText: meetings.push_back({parseOtter(normalized), fileTitle, fileDate, *detected}); break;
+        case Format::granolaMarkdown:
+        case Format::limitlessMarkdown:
+        case Format::speakerMarkdown: {
+            MarkdownExport parsed = parseMarkdownExport(normalized);
+            meetings.push_back({std::move(parsed.turns), parsed.title ? parsed.title : fileTitle,
+                                parsed.date ? parsed.date : fileDate, *detected});
+            break;
         }
-        break;
-    default:
-        if (isJSONFamily(*detected)) meetings = parseJSONExport(normalized);
-        break;
+        case Format::granolaCSV:
+            for (ParsedMeeting& meeting : parseCSVExport(normalized)) {
+                meeting.format = Format::granolaCSV;
+                meetings.push_back(std::move(meeting));
+            }
+            break;
+        default:
+            if (isJSONFamily(*detected)) meetings = parseJSONExport(normalized);
+            break;
     }
 
     std::vector<Result> results;

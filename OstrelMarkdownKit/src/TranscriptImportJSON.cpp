@@ -111,8 +111,8 @@ void walkContents(const Json& contents, std::vector<Turn>& turns) {
         const std::string* contentText = textAt(node, "content");
         std::string speech = contentText != nullptr ? trimmedAll(*contentText) : std::string();
         bool namesSpeaker = hasKey(node, "speakerName") || hasKey(node, "speakerIdentifier");
-        bool isSpeech = !speech.empty() &&
-                        (type == "blockquote" || (namesSpeaker && !text::startsWith(type, "heading")));
+        bool isSpeech =
+            !speech.empty() && (type == "blockquote" || (namesSpeaker && !text::startsWith(type, "heading")));
         if (isSpeech) {
             std::string speaker = "Speaker 1";
             const std::string* identifier = textAt(node, "speakerIdentifier");
@@ -134,7 +134,8 @@ ParsedMeeting lifelog(const Json& object) {
     if (const std::string* start = textAt(object, "startTime")) meeting.date = import_detail::firstIsoDay(*start);
     if (meeting.turns.empty()) {
         if (const std::string* markdown = textAt(object, "markdown")) {
-            TranscriptImport::MarkdownExport parsed = TranscriptImport::parseMarkdownExport(text::normalizeCRLF(*markdown));
+            TranscriptImport::MarkdownExport parsed =
+                TranscriptImport::parseMarkdownExport(text::normalizeCRLF(*markdown));
             meeting.turns = std::move(parsed.turns);
             if (!meeting.title || meeting.title->empty()) {
                 if (parsed.title) meeting.title = parsed.title;

@@ -32,8 +32,7 @@ Outcome Outcome::imported(std::string destination, TranscriptImport::Format form
     return o;
 }
 
-Outcome Outcome::importedMany(std::vector<std::string> destinations, TranscriptImport::Format format,
-                              int64_t turns) {
+Outcome Outcome::importedMany(std::vector<std::string> destinations, TranscriptImport::Format format, int64_t turns) {
     Outcome o;
     o.kind = Kind::importedMany;
     o.destinations = std::move(destinations);
@@ -75,8 +74,7 @@ Outcome Outcome::noSpeech() {
 }
 
 std::string Outcome::destination() const {
-    if ((kind == Kind::imported || kind == Kind::alreadyImported) && !destinations.empty())
-        return destinations.front();
+    if ((kind == Kind::imported || kind == Kind::alreadyImported) && !destinations.empty()) return destinations.front();
     return "";
 }
 
@@ -93,20 +91,16 @@ const char* const kAppearedMeanwhile = "the destination file appeared meanwhile"
 // cannot be read or is not valid UTF-8.
 std::optional<std::string> readText(const std::string& file, const platform::FileManager& fileManager) {
     platform::FileRead read = fileManager.readUTF8(file);
-    if (!read.ok())
-        return std::nullopt;
+    if (!read.ok()) return std::nullopt;
     std::string_view withoutMark = text::dropByteOrderMark(read.contents);
-    if (withoutMark.size() != read.contents.size())
-        return std::string(withoutMark);
+    if (withoutMark.size() != read.contents.size()) return std::string(withoutMark);
     return std::move(read.contents);
 }
 
 // A substring search in which canonically equivalent sequences are equal.
 bool containsCanonically(std::string_view haystack, std::string_view needle) {
-    if (haystack.find(needle) != std::string_view::npos)
-        return true;
-    if (platform::text::isASCII(haystack) && platform::text::isASCII(needle))
-        return false;
+    if (haystack.find(needle) != std::string_view::npos) return true;
+    if (platform::text::isASCII(haystack) && platform::text::isASCII(needle)) return false;
     return text::nfc(haystack).find(text::nfc(needle)) != std::string::npos;
 }
 
@@ -121,8 +115,7 @@ struct NameRule {
     std::string numberedPrefix; // before k
     std::string numberedSuffix; // after k
     std::string name(int k) const {
-        if (k == 1)
-            return first;
+        if (k == 1) return first;
         return stem + numberedPrefix + std::to_string(k) + numberedSuffix;
     }
 };
@@ -146,18 +139,13 @@ struct Choice {
     bool earlierImport = false;
 };
 
-std::string normalizedPath(const std::string& p) {
-    return path::standardized(path::absolute(p));
-}
+std::string normalizedPath(const std::string& p) { return path::standardized(path::absolute(p)); }
 
 Outcome failureOutcome(TranscriptImport::Failure::Kind kind) {
     switch (kind) {
-    case TranscriptImport::Failure::Kind::unrecognizedFormat:
-        return Outcome::unrecognized();
-    case TranscriptImport::Failure::Kind::noSpeech:
-        return Outcome::noSpeech();
-    case TranscriptImport::Failure::Kind::alreadyOstrel:
-        return Outcome::alreadyOstrel();
+        case TranscriptImport::Failure::Kind::unrecognizedFormat: return Outcome::unrecognized();
+        case TranscriptImport::Failure::Kind::noSpeech: return Outcome::noSpeech();
+        case TranscriptImport::Failure::Kind::alreadyOstrel: return Outcome::alreadyOstrel();
     }
     return Outcome::unrecognized();
 }
@@ -165,8 +153,7 @@ Outcome failureOutcome(TranscriptImport::Failure::Kind kind) {
 std::optional<std::string> dayOf(const std::string& file, const platform::FileManager& fileManager,
                                  const platform::Calendar& calendar) {
     std::optional<platform::Instant> modified = fileManager.modificationDate(file);
-    if (!modified)
-        return std::nullopt;
+    if (!modified) return std::nullopt;
     platform::DateComponents parts = calendar.components(*modified);
     char buffer[32];
     std::snprintf(buffer, sizeof buffer, "%04d-%02d-%02d", parts.year, parts.month, parts.day);
@@ -185,34 +172,27 @@ public:
     const platform::FileManager& files() const { return fileManager_; }
     // Read at the first conversion, then kept for the run.
     const platform::Calendar& calendar() {
-        if (!calendar_)
-            calendar_.emplace(platform::Calendar::current());
+        if (!calendar_) calendar_.emplace(platform::Calendar::current());
         return *calendar_;
     }
 
-    std::optional<Choice> choose(const std::string& source, const std::string& folder,
-                                 const NameRule& rule) const {
+    std::optional<Choice> choose(const std::string& source, const std::string& folder, const NameRule& rule) const {
         const std::string sourcePath = normalizedPath(source);
         const std::string line = importedFromLine(source);
         for (int k = 1; k <= kLastNumberedName; ++k) {
             std::string candidate = path::join(folder, rule.name(k));
-            if (normalizedPath(candidate) == sourcePath)
-                continue;
+            if (normalizedPath(candidate) == sourcePath) continue;
             // A name this batch will publish is taken, unless it is this
             // source's own (two sources of one file name).
             if (auto pending = pendingIndex_.find(candidate); pending != pendingIndex_.end()) {
-                std::optional<std::string> staged =
-                    readText(staged_->temporary(pending->second), fileManager_);
-                if (staged && containsCanonically(*staged, line))
-                    return Choice{candidate, true};
+                std::optional<std::string> staged = readText(staged_->temporary(pending->second), fileManager_);
+                if (staged && containsCanonically(*staged, line)) return Choice{candidate, true};
                 continue;
             }
             // A dangling link is an item too: writing there would replace it.
-            if (!fileManager_.exists(candidate) && !fileManager_.isSymlink(candidate))
-                return Choice{candidate, false};
+            if (!fileManager_.exists(candidate) && !fileManager_.isSymlink(candidate)) return Choice{candidate, false};
             std::optional<std::string> existing = readText(candidate, fileManager_);
-            if (existing && containsCanonically(*existing, line))
-                return Choice{candidate, true};
+            if (existing && containsCanonically(*existing, line)) return Choice{candidate, true};
         }
         return std::nullopt;
     }
@@ -232,8 +212,7 @@ public:
                 }
                 return std::nullopt;
             }
-            if (!staged_)
-                staged_.emplace();
+            if (!staged_) staged_.emplace();
             size_t index = staged_->stage(destination, markdown);
             pendingIndex_[destination] = index;
             owners_.push_back(owner);
@@ -247,16 +226,14 @@ public:
     // lost a race, or failed, into that failure; its later files are dropped
     // and its earlier ones stay, as when writing one by one.
     void finish(std::vector<FileOutcome>& outcomes) {
-        if (!staged_)
-            return;
+        if (!staged_) return;
         std::vector<bool> failed(outcomes.size(), false);
         std::vector<platform::StagedWrites::Published> results =
             staged_->publish([&](size_t index, const auto&) { return !failed[owners_[index]]; });
         using Status = platform::StagedWrites::Published::Status;
         for (size_t i = 0; i < results.size(); ++i) {
             const size_t owner = owners_[i];
-            if (failed[owner])
-                continue;
+            if (failed[owner]) continue;
             if (results[i].status == Status::existed) {
                 failed[owner] = true;
                 outcomes[owner].outcome = Outcome::unreadable(kAppearedMeanwhile);
@@ -281,17 +258,14 @@ private:
 };
 
 // Converts one source within the run; `owner` numbers it among the run's outcomes.
-Outcome importInto(ImportRun& run, const std::string& source, const std::string& destinationFolder,
-                   size_t owner) {
+Outcome importInto(ImportRun& run, const std::string& source, const std::string& destinationFolder, size_t owner) {
     const platform::FileManager& fileManager = run.files();
     try {
         std::optional<std::string> sourceText = readText(source, fileManager);
-        if (!sourceText)
-            return Outcome::unreadable(kNotReadable);
+        if (!sourceText) return Outcome::unreadable(kNotReadable);
 
         std::optional<Choice> single = run.choose(source, destinationFolder, singleRule(source));
-        if (single && single->earlierImport)
-            return Outcome::alreadyImported(single->path);
+        if (single && single->earlierImport) return Outcome::alreadyImported(single->path);
 
         std::vector<TranscriptImport::Result> results;
         try {
@@ -302,8 +276,7 @@ Outcome importInto(ImportRun& run, const std::string& source, const std::string&
         }
 
         if (results.size() == 1) {
-            if (!single)
-                return Outcome::unreadable(kNoFreeName);
+            if (!single) return Outcome::unreadable(kNoFreeName);
             if (auto failed = run.write(destinationFolder, single->path, results.front().markdown, owner)) {
                 return Outcome::unreadable(*failed);
             }
@@ -314,14 +287,11 @@ Outcome importInto(ImportRun& run, const std::string& source, const std::string&
         std::vector<std::string> written;
         std::vector<std::string> found;
         int64_t turns = 0;
-        for (const auto& result : results)
-            turns += result.turnCount;
+        for (const auto& result : results) turns += result.turnCount;
         for (int64_t i = 1; i <= count; ++i) {
             const auto& result = results[static_cast<size_t>(i - 1)];
-            std::optional<Choice> choice =
-                run.choose(source, destinationFolder, meetingRule(source, i, count));
-            if (!choice)
-                return Outcome::unreadable(kNoFreeName);
+            std::optional<Choice> choice = run.choose(source, destinationFolder, meetingRule(source, i, count));
+            if (!choice) return Outcome::unreadable(kNoFreeName);
             if (choice->earlierImport) {
                 found.push_back(choice->path);
                 continue;
@@ -331,8 +301,7 @@ Outcome importInto(ImportRun& run, const std::string& source, const std::string&
             }
             written.push_back(choice->path);
         }
-        if (written.empty() && !found.empty())
-            return Outcome::alreadyImported(found.front());
+        if (written.empty() && !found.empty()) return Outcome::alreadyImported(found.front());
         return Outcome::importedMany(std::move(written), results.front().format, turns);
     } catch (const std::exception& error) {
         return Outcome::unreadable(error.what());
@@ -363,23 +332,20 @@ std::optional<std::string> TranscriptImportRunner::destinationURL(const std::str
                                                                   const std::string& destinationFolder,
                                                                   const platform::FileManager& fileManager) {
     auto choice = ImportRun(fileManager).choose(source, destinationFolder, singleRule(source));
-    if (!choice)
-        return std::nullopt;
+    if (!choice) return std::nullopt;
     return choice->path;
 }
 
 std::optional<std::string> TranscriptImportRunner::destinationURL(const std::string& source,
-                                                                  const std::string& destinationFolder,
-                                                                  int64_t index, int64_t count,
+                                                                  const std::string& destinationFolder, int64_t index,
+                                                                  int64_t count,
                                                                   const platform::FileManager& fileManager) {
     auto choice = ImportRun(fileManager).choose(source, destinationFolder, meetingRule(source, index, count));
-    if (!choice)
-        return std::nullopt;
+    if (!choice) return std::nullopt;
     return choice->path;
 }
 
-FileOutcome TranscriptImportRunner::importFile(const std::string& source,
-                                               const std::string& destinationFolder,
+FileOutcome TranscriptImportRunner::importFile(const std::string& source, const std::string& destinationFolder,
                                                const platform::FileManager& fileManager) {
     ImportRun run(fileManager);
     std::vector<FileOutcome> outcomes;
@@ -388,9 +354,10 @@ FileOutcome TranscriptImportRunner::importFile(const std::string& source,
     return std::move(outcomes.front());
 }
 
-std::vector<FileOutcome> TranscriptImportRunner::importFolder(
-    const std::string& folder, const std::optional<std::string>& destinationFolder,
-    const std::string& memoryFolderName, const platform::FileManager& fileManager) {
+std::vector<FileOutcome> TranscriptImportRunner::importFolder(const std::string& folder,
+                                                              const std::optional<std::string>& destinationFolder,
+                                                              const std::string& memoryFolderName,
+                                                              const platform::FileManager& fileManager) {
     const std::string root = path::standardized(path::absolute(folder));
     const std::string destination = destinationFolder ? *destinationFolder : root;
     const std::string memoryPiece = "/" + memoryFolderName + "/";
@@ -400,26 +367,20 @@ std::vector<FileOutcome> TranscriptImportRunner::importFolder(
     std::vector<std::pair<std::string, std::string>> sources;
     for (const platform::WalkEntry& entry : fileManager.walk(root)) {
         // A name that is not UTF-8 could not be reported or written into a transcript.
-        if (!text::isValidUTF8(entry.path))
-            continue;
-        if (candidateExtensions().count(text::lowercased(path::extension(entry.path))) == 0)
-            continue;
-        if (entry.path.find(memoryPiece) != std::string::npos)
-            continue;
-        if (entry.path.find("/.ostrel/") != std::string::npos)
-            continue;
+        if (!text::isValidUTF8(entry.path)) continue;
+        if (candidateExtensions().count(text::lowercased(path::extension(entry.path))) == 0) continue;
+        if (entry.path.find(memoryPiece) != std::string::npos) continue;
+        if (entry.path.find("/.ostrel/") != std::string::npos) continue;
         sources.emplace_back(text::nfc(entry.path), entry.path);
     }
-    std::stable_sort(sources.begin(), sources.end(),
-                     [](const auto& a, const auto& b) { return a.first < b.first; });
+    std::stable_sort(sources.begin(), sources.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
 
     // One batch for the whole run: all data first, one flush, then the names.
     ImportRun run(fileManager);
     std::vector<FileOutcome> outcomes;
     outcomes.reserve(sources.size());
     for (const auto& source : sources) {
-        outcomes.push_back(
-            FileOutcome{source.second, importInto(run, source.second, destination, outcomes.size())});
+        outcomes.push_back(FileOutcome{source.second, importInto(run, source.second, destination, outcomes.size())});
     }
     run.finish(outcomes);
     return outcomes;

@@ -17,7 +17,7 @@ namespace {
 
 struct VoiceTag {
     std::string name;
-    std::string_view rest;   // the line after the tag's ">"
+    std::string_view rest; // the line after the tag's ">"
 };
 
 std::optional<VoiceTag> voiceTag(std::string_view line) {

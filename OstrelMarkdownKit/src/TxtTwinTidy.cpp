@@ -15,10 +15,7 @@ namespace ostrel {
 namespace text = platform::text;
 namespace path = platform::path;
 
-namespace {
-
-
-} // namespace
+namespace {} // namespace
 
 bool TxtTwinTidy::isOstrelTwin(std::string_view content) {
     if (content.find(ostrelMarker) != std::string_view::npos) return true;
@@ -42,7 +39,7 @@ std::vector<std::string> TxtTwinTidy::plan(const std::string& folder, const plat
         }
     }
 
-    std::vector<std::pair<std::string, std::string>> twins;   // (sort key, path)
+    std::vector<std::pair<std::string, std::string>> twins; // (sort key, path)
     for (const auto& candidate : candidates) {
         if (markdownStems.count(path::deletingExtension(candidate)) == 0) continue;
         platform::FileRead read = fileManager.readUTF8(candidate);

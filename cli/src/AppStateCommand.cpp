@@ -49,15 +49,15 @@ void checkStateFolder(const std::string& stateFolder, bool create) {
         if (!create) return;
         platform::files().createDirectories(platform::path::deletingLastComponent(stateFolder));
         if (::mkdir(stateFolder.c_str(), 0700) != 0 && errno != EEXIST) {
-            throw platform::FileError(stateFolder, errno,
-                                      "Could not create the folder '" + stateFolder + "'.");
+            throw platform::FileError(stateFolder, errno, "Could not create the folder '" + stateFolder + "'.");
         }
         if (::lstat(stateFolder.c_str(), &info) != 0) {
             throw platform::FileError(stateFolder, errno, "Could not create the folder '" + stateFolder + "'.");
         }
     }
-    const std::string fix = "Remove '" + stateFolder +
-                            "' so that a private folder can take its place, or pass --support-dir to a folder of your own.";
+    const std::string fix =
+        "Remove '" + stateFolder +
+        "' so that a private folder can take its place, or pass --support-dir to a folder of your own.";
     if (S_ISLNK(info.st_mode)) {
         throw CLIError::invalidInput("The state folder '" + stateFolder + "' is a symbolic link.", fix);
     }
@@ -171,10 +171,11 @@ void runWebEval(const ParsedArguments& parsed, const CLIContext& context, Comman
 } // namespace
 
 CommandNode AppStateCommand::node() {
-    return leafCommand("app-state", "Dump the running app's live UI state.",
-                       {ArgumentDefinition::option("timeout", "seconds", "Seconds to wait for the running app to answer.",
-                                                   ValueType::floating, "3")},
-                       runAppState);
+    return leafCommand(
+        "app-state", "Dump the running app's live UI state.",
+        {ArgumentDefinition::option("timeout", "seconds", "Seconds to wait for the running app to answer.",
+                                    ValueType::floating, "3")},
+        runAppState);
 }
 
 CommandNode DebugWebEvalCommand::node() {

@@ -54,8 +54,8 @@ CLIContext::CLIContext(const std::optional<std::string>& dbPath, const std::opti
         databaseURL = path::join(supportDirectory, OstrelPaths::databaseFileName);
         return;
     }
-    std::string appName = enclosingAppSupportDirectoryName(platform::bundle::executablePath())
-                              .value_or(OstrelPaths::defaultAppName);
+    std::string appName =
+        enclosingAppSupportDirectoryName(platform::bundle::executablePath()).value_or(OstrelPaths::defaultAppName);
     supportDirectory = OstrelPaths::defaultSupportDirectoryURL(appName);
     databaseURL = OstrelPaths::defaultDatabaseURL(appName);
 }
@@ -68,8 +68,8 @@ std::optional<std::string> CLIContext::enclosingAppSupportDirectoryName(const st
         folder = path::deletingLastComponent(folder);
         if (path::components(folder).empty()) return std::nullopt;
     }
-    auto name = platform::bundle::propertyListString(path::join(folder, "Contents/Info.plist"),
-                                                     "OstrelSupportDirectoryName");
+    auto name =
+        platform::bundle::propertyListString(path::join(folder, "Contents/Info.plist"), "OstrelSupportDirectoryName");
     if (!name || name->empty()) return std::nullopt;
     return name;
 }

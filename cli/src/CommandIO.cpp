@@ -13,7 +13,7 @@ void FileDescriptorSink::write(std::string_view bytes) {
         ssize_t written = ::write(fd_, bytes.data(), bytes.size());
         if (written < 0) {
             if (errno == EINTR) continue;
-            writeError_ = errno;   // a closed pipe or a full disk
+            writeError_ = errno; // a closed pipe or a full disk
             return;
         }
         bytes.remove_prefix(static_cast<size_t>(written));

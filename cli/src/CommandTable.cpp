@@ -49,8 +49,7 @@ void collectHandlers(const CommandNode& node, const std::string& prefix,
                      std::map<std::string, CommandHandler>& handlers) {
     if (node.run) handlers[prefix] = node.run;
     for (const auto& child : node.children) {
-        collectHandlers(child, prefix.empty() ? child.definition.name : prefix + " " + child.definition.name,
-                        handlers);
+        collectHandlers(child, prefix.empty() ? child.definition.name : prefix + " " + child.definition.name, handlers);
     }
 }
 

@@ -97,9 +97,9 @@ void runRoute(const ParsedArguments& parsed, const CLIContext& context, CommandI
 } // namespace
 
 const std::vector<std::string>& DebugCommands::notificationKinds() {
-    static const std::vector<std::string> kinds{"upcoming", "arming",  "grace",  "clear",   "silent",
-                                                "detected", "failed",  "missed", "unsaved", "partial",
-                                                "notes",    "consent", "limited", "still",  "ask"};
+    static const std::vector<std::string> kinds{"upcoming", "arming",  "grace",   "clear",   "silent",
+                                                "detected", "failed",  "missed",  "unsaved", "partial",
+                                                "notes",    "consent", "limited", "still",   "ask"};
     return kinds;
 }
 
@@ -124,28 +124,28 @@ CommandNode DebugCommands::forceScheduledEndNode() {
     return leafCommand("debug-force-scheduled-end",
                        "Force the running app's active meeting to fire its end-of-meeting countdown now (DEBUG builds "
                        "only).",
-                       {ArgumentDefinition::option("in", "seconds",
-                                                   "Seconds to backdate the scheduled end (affects toast wording only).",
-                                                   ValueType::floating, "0")},
+                       {ArgumentDefinition::option(
+                           "in", "seconds", "Seconds to backdate the scheduled end (affects toast wording only).",
+                           ValueType::floating, "0")},
                        runForceScheduledEnd);
 }
 
 CommandNode DebugCommands::forceNotificationNode() {
-    return leafCommand(
-        "debug-force-notification", "Put a fixture notice on the pill (DEBUG builds only).",
-        {ArgumentDefinition::positional("kind", "kind",
-                                        "Which notice: upcoming | arming | grace | clear | silent | detected | failed | "
-                                        "missed | unsaved | partial | notes | consent | limited | still | ask",
-                                        ValueType::string, "upcoming")},
-        runForceNotification);
+    return leafCommand("debug-force-notification", "Put a fixture notice on the pill (DEBUG builds only).",
+                       {ArgumentDefinition::positional(
+                           "kind", "kind",
+                           "Which notice: upcoming | arming | grace | clear | silent | detected | failed | "
+                           "missed | unsaved | partial | notes | consent | limited | still | ask",
+                           ValueType::string, "upcoming")},
+                       runForceNotification);
 }
 
 CommandNode DebugCommands::forceRecordingChipNode() {
-    return leafCommand("debug-force-recording-chip",
-                       "Put the pill in a recording state with no real capture (DEBUG builds only).",
-                       {ArgumentDefinition::positional("state", "state", "Pill state: recording | writing | ended | idle",
-                                                       ValueType::string, "recording")},
-                       runForceRecordingChip);
+    return leafCommand(
+        "debug-force-recording-chip", "Put the pill in a recording state with no real capture (DEBUG builds only).",
+        {ArgumentDefinition::positional("state", "state", "Pill state: recording | writing | ended | idle",
+                                        ValueType::string, "recording")},
+        runForceRecordingChip);
 }
 
 CommandNode DebugCommands::seedUpcomingNode() {

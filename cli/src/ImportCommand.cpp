@@ -53,8 +53,8 @@ public:
             prefix = path::join(prefix, piece);
             if ((exists(prefix) || isSymlink(prefix)) && !isDirectory(prefix)) {
                 throw platform::FileError(p, ENOTDIR,
-                                          "Could not create the folder '" + p + "': " +
-                                              std::error_code(ENOTDIR, std::generic_category()).message());
+                                          "Could not create the folder '" + p +
+                                              "': " + std::error_code(ENOTDIR, std::generic_category()).message());
             }
         }
     }

@@ -42,7 +42,8 @@ CommandNode TidyTxtCommand::node() {
                                     "The transcripts folder to tidy (absolute path). Subfolders are included; hidden "
                                     "folders are skipped.",
                                     ArgumentDefinition::ValueType::string, std::nullopt, true),
-         ArgumentDefinition::flag("trash", "Move the planned files to the Trash. Without it, only the plan is printed.")},
+         ArgumentDefinition::flag("trash",
+                                  "Move the planned files to the Trash. Without it, only the plan is printed.")},
         runTidy);
 }
 

@@ -45,8 +45,7 @@ MCPProgram::Context MCPProgram::processContext() {
     Context context;
     context.homeDirectory = platform::path::homeDirectory();
     for (const char* name : {"OSTREL_CONNECT_PROBE", "OSTREL_TRIGGERED_RUN"}) {
-        if (std::optional<std::string> value = platform::env::get(name))
-            context.environment[name] = *value;
+        if (std::optional<std::string> value = platform::env::get(name)) context.environment[name] = *value;
     }
     return context;
 }
@@ -85,18 +84,14 @@ int MCPProgram::run(const std::vector<std::string>& arguments, const Context& co
 
     std::string line;
     while (std::getline(in, line)) {
-        if (!line.empty() && line.back() == '\r')
-            line.pop_back();
-        if (platform::text::trimBlanks(line).empty())
-            continue;
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        if (platform::text::trimBlanks(line).empty()) continue;
         std::optional<std::string> reply = server.handle(line);
-        if (!reply)
-            continue;
+        if (!reply) continue;
         out << *reply << '\n';
         out.flush();
         // The client is gone; there is no one left to answer.
-        if (!out)
-            return 0;
+        if (!out) return 0;
     }
     return 0;
 }

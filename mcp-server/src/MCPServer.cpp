@@ -27,19 +27,20 @@ const std::set<std::string>& MCPServer::supportedProtocolVersions() {
 }
 
 const std::string& MCPServer::instructions() {
-    static const std::string text = "Access to the user's Ostrel meeting transcripts — the speaker-labeled "
-                                    "markdown files Ostrel writes into a "
-                                    "folder the user owns. Typical flow: search_meetings to shortlist by "
-                                    "keyword/participant/date (multi-term "
-                                    "queries AND together, \"double quotes\" match a phrase, sort: "
-                                    "'relevance' ranks by match density for asks "
-                                    "that span the whole history), read_meeting for a full transcript, "
-                                    "list_participants to see who the user "
-                                    "meets with. Cite meetings by title + date when answering from them; "
-                                    "when a search comes back empty, say so "
-                                    "honestly — never invent a meeting or a citation. These tools READ; "
-                                    "Ostrel itself writes the notes into "
-                                    "each meeting file after the call.";
+    static const std::string text =
+        "Access to the user's Ostrel meeting transcripts — the speaker-labeled "
+        "markdown files Ostrel writes into a "
+        "folder the user owns. Typical flow: search_meetings to shortlist by "
+        "keyword/participant/date (multi-term "
+        "queries AND together, \"double quotes\" match a phrase, sort: "
+        "'relevance' ranks by match density for asks "
+        "that span the whole history), read_meeting for a full transcript, "
+        "list_participants to see who the user "
+        "meets with. Cite meetings by title + date when answering from them; "
+        "when a search comes back empty, say so "
+        "honestly — never invent a meeting or a citation. These tools READ; "
+        "Ostrel itself writes the notes into "
+        "each meeting file after the call.";
     return text;
 }
 
@@ -50,20 +51,17 @@ std::optional<std::string> MCPServer::handle(std::string_view line) const {
         return encode(errorResponse(nullptr, kParseError, "Parse error: message is not valid JSON"));
     }
     if (!parsed->is_object()) {
-        return encode(
-            errorResponse(nullptr, kInvalidRequest,
-                          "Invalid request: expected a single JSON-RPC object (batches are not supported)"));
+        return encode(errorResponse(nullptr, kInvalidRequest,
+                                    "Invalid request: expected a single JSON-RPC object (batches are not supported)"));
     }
     std::optional<Json> reply = handleMessage(*parsed);
-    if (!reply)
-        return std::nullopt;
+    if (!reply) return std::nullopt;
     return encode(*reply);
 }
 
 std::optional<Json> MCPServer::handleMessage(const Json& message) const {
     auto idMember = message.find("id");
-    if (idMember == message.end())
-        return std::nullopt;
+    if (idMember == message.end()) return std::nullopt;
     const Json& id = *idMember;
     auto methodMember = message.find("method");
     if (methodMember == message.end() || !methodMember->is_string()) {
@@ -71,17 +69,12 @@ std::optional<Json> MCPServer::handleMessage(const Json& message) const {
     }
     const std::string& method = methodMember->get_ref<const std::string&>();
     auto paramsMember = message.find("params");
-    const Json params =
-        (paramsMember != message.end() && paramsMember->is_object()) ? *paramsMember : Json::object();
+    const Json params = (paramsMember != message.end() && paramsMember->is_object()) ? *paramsMember : Json::object();
 
-    if (method == "initialize")
-        return replyWithResult(id, initializeResult(params));
-    if (method == "ping")
-        return replyWithResult(id, Json::object());
-    if (method == "tools/list")
-        return replyWithResult(id, Json{{"tools", toolDefinitions()}});
-    if (method == "tools/call")
-        return toolCall(id, params);
+    if (method == "initialize") return replyWithResult(id, initializeResult(params));
+    if (method == "ping") return replyWithResult(id, Json::object());
+    if (method == "tools/list") return replyWithResult(id, Json{{"tools", toolDefinitions()}});
+    if (method == "tools/call") return toolCall(id, params);
     return errorResponse(id, kMethodNotFound, "Method not found: " + method);
 }
 
@@ -90,10 +83,8 @@ Json MCPServer::initializeResult(const Json& params) const {
     if (clientInfo != params.end() && clientInfo->is_object()) {
         auto name = clientInfo->find("name");
         if (name != clientInfo->end() && name->is_string()) {
-            std::string_view trimmed =
-                platform::text::trimWhitespaceAndNewlines(name->get_ref<const std::string&>());
-            if (!trimmed.empty())
-                clientContext->name = std::string(trimmed);
+            std::string_view trimmed = platform::text::trimWhitespaceAndNewlines(name->get_ref<const std::string&>());
+            if (!trimmed.empty()) clientContext->name = std::string(trimmed);
         }
     }
     std::string version(fallbackProtocolVersion);
@@ -122,16 +113,13 @@ std::optional<std::string> MCPServer::encode(const Json& reply) {
     }
 }
 
-MCPServer::ActivityAttribution
-MCPServer::attributionFrom(const std::map<std::string, std::string>& environment) {
+MCPServer::ActivityAttribution MCPServer::attributionFrom(const std::map<std::string, std::string>& environment) {
     auto isOn = [&](const char* name) {
         auto found = environment.find(name);
         return found != environment.end() && found->second == "1";
     };
-    if (isOn("OSTREL_CONNECT_PROBE"))
-        return ActivityAttribution::probe;
-    if (isOn("OSTREL_TRIGGERED_RUN"))
-        return ActivityAttribution::ostrelTriggered;
+    if (isOn("OSTREL_CONNECT_PROBE")) return ActivityAttribution::probe;
+    if (isOn("OSTREL_TRIGGERED_RUN")) return ActivityAttribution::ostrelTriggered;
     return ActivityAttribution::user;
 }
 

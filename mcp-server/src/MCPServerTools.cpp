@@ -104,51 +104,40 @@ constexpr std::string_view kToolDefinitionsJSON = R"json([
 
 std::optional<std::string> stringArgument(const Json& arguments, const char* key) {
     auto found = arguments.find(key);
-    if (found == arguments.end() || !found->is_string())
-        return std::nullopt;
+    if (found == arguments.end() || !found->is_string()) return std::nullopt;
     return found->get<std::string>();
 }
 
 // Any JSON number, truncated toward zero and saturated; booleans are not numbers.
 std::optional<int64_t> integerArgument(const Json& arguments, const char* key) {
     auto found = arguments.find(key);
-    if (found == arguments.end())
-        return std::nullopt;
+    if (found == arguments.end()) return std::nullopt;
     if (found->is_number_unsigned()) {
         uint64_t value = found->get<uint64_t>();
         constexpr auto max = static_cast<uint64_t>(std::numeric_limits<int64_t>::max());
         return static_cast<int64_t>(value > max ? max : value);
     }
-    if (found->is_number_integer())
-        return found->get<int64_t>();
-    if (found->is_number_float())
-        return platform::saturatingInt64(found->get<double>());
+    if (found->is_number_integer()) return found->get<int64_t>();
+    if (found->is_number_float()) return platform::saturatingInt64(found->get<double>());
     return std::nullopt;
 }
 
-Json textContent(std::string_view body) {
-    return Json::array({Json{{"type", "text"}, {"text", body}}});
-}
+Json textContent(std::string_view body) { return Json::array({Json{{"type", "text"}, {"text", body}}}); }
 
-bool isRelevanceSort(const std::optional<std::string>& sort) {
-    return sort && text::lowercased(*sort) == "relevance";
-}
+bool isRelevanceSort(const std::optional<std::string>& sort) { return sort && text::lowercased(*sort) == "relevance"; }
 
 } // namespace
 
 const Json& MCPServer::readOnlyAnnotations() {
-    static const Json annotations = {{"readOnlyHint", true},
-                                     {"destructiveHint", false},
-                                     {"idempotentHint", true},
-                                     {"openWorldHint", false}};
+    static const Json annotations = {
+        {"readOnlyHint", true}, {"destructiveHint", false}, {"idempotentHint", true}, {"openWorldHint", false}};
     return annotations;
 }
 
 const Json& MCPServer::toolDefinitions() {
     static const Json definitions = [] {
         Json tools = platform::parseJson(kToolDefinitionsJSON);
-        for (Json& tool : tools)
-            tool["annotations"] = readOnlyAnnotations();
+        for (Json& tool : tools) tool["annotations"] = readOnlyAnnotations();
         return tools;
     }();
     return definitions;
@@ -202,8 +191,7 @@ Json MCPServer::toolCall(const Json& id, const Json& params) const {
     Json reply = Json{{"jsonrpc", "2.0"}, {"id", id}, {"result", result}};
 
     const bool failed = result.value("isError", false);
-    if (!recorded)
-        return reply;
+    if (!recorded) return reply;
     AgentActivityLog::PreparedRecord record =
         AgentActivityLog::prepareCall(name, AgentActivityLog::fileURL(supportDirectory), calledAt);
     std::optional<AgentActivityFeed::PreparedAppend> append;
@@ -214,16 +202,14 @@ Json MCPServer::toolCall(const Json& id, const Json& params) const {
         if (name == "search_meetings") {
             if (std::optional<std::string> query = stringArgument(arguments, "query")) {
                 std::string_view trimmed = text::trimWhitespaceAndNewlines(*query);
-                if (!trimmed.empty())
-                    entry.detail = std::string(trimmed);
+                if (!trimmed.empty()) entry.detail = std::string(trimmed);
             }
         } else if (name == "read_meeting") {
             std::optional<std::string> sent = stringArgument(arguments, "path");
             feeds = sent && !sent->empty();
             if (feeds) {
                 entry.detail = titleFromReadResult(result);
-                if (!entry.detail)
-                    entry.detail = path::deletingExtension(path::lastComponent(*sent));
+                if (!entry.detail) entry.detail = path::deletingExtension(path::lastComponent(*sent));
                 entry.path = *sent;
             }
         }
@@ -254,10 +240,8 @@ Json MCPServer::searchMeetings(const Json& arguments, const MeetingStore& store)
     filters.dateFrom = stringArgument(arguments, "date_from");
     filters.dateTo = stringArgument(arguments, "date_to");
     filters.sort = stringArgument(arguments, "sort");
-    if (std::optional<int64_t> limit = integerArgument(arguments, "limit"))
-        filters.limit = *limit;
-    if (std::optional<int64_t> offset = integerArgument(arguments, "offset"))
-        filters.offset = *offset;
+    if (std::optional<int64_t> limit = integerArgument(arguments, "limit")) filters.limit = *limit;
+    if (std::optional<int64_t> offset = integerArgument(arguments, "offset")) filters.offset = *offset;
     auto includeMember = arguments.find("include_content");
     const bool includeContent =
         includeMember != arguments.end() && includeMember->is_boolean() && includeMember->get<bool>();
@@ -274,21 +258,17 @@ Json MCPServer::searchMeetings(const Json& arguments, const MeetingStore& store)
             {"participants", Json(doc.participants)},
             {"duration_min", doc.durationMin},
         };
-        if (!doc.startedAt.empty())
-            row["started_at"] = doc.startedAt;
-        if (!doc.asr.empty())
-            row["asr"] = doc.asr;
+        if (!doc.startedAt.empty()) row["started_at"] = doc.startedAt;
+        if (!doc.asr.empty()) row["asr"] = doc.asr;
         if (!hit.snippets.empty()) {
             row["snippet"] = hit.snippets.front();
             row["snippets"] = Json(hit.snippets);
         }
-        if (countsMatches)
-            row["match_count"] = hit.matchCount;
+        if (countsMatches) row["match_count"] = hit.matchCount;
         if (includeContent) {
             std::optional<std::string> contents =
                 MeetingStore::readResolved(store.resolveInsideFolder(hit.meeting.path));
-            if (!contents)
-                throw MeetingStore::StoreError(MeetingStore::StoreError::Case::notFound, hit.meeting.path);
+            if (!contents) throw MeetingStore::StoreError(MeetingStore::StoreError::Case::notFound, hit.meeting.path);
             row["content"] = std::move(*contents);
         }
         rows.push_back(std::move(row));
@@ -308,14 +288,14 @@ Json MCPServer::searchMeetings(const Json& arguments, const MeetingStore& store)
 Json MCPServer::readMeeting(const Json& arguments, const MeetingStore& store) {
     std::optional<std::string> sent = stringArgument(arguments, "path");
     if (!sent || sent->empty()) {
-        return toolErrorResult("Missing required argument 'path'. Pass the transcript path exactly as "
-                               "returned by search_meetings.");
+        return toolErrorResult(
+            "Missing required argument 'path'. Pass the transcript path exactly as "
+            "returned by search_meetings.");
     }
     // Read exactly the checked path, never the path as sent.
     const std::string resolved = store.resolveInsideFolder(*sent);
     std::optional<std::string> contents = MeetingStore::readResolved(resolved);
-    if (!contents)
-        throw MeetingStore::StoreError(MeetingStore::StoreError::Case::notFound, *sent);
+    if (!contents) throw MeetingStore::StoreError(MeetingStore::StoreError::Case::notFound, *sent);
     if (!OstrelTranscriptMarker::declares(*contents)) {
         throw MeetingStore::StoreError(MeetingStore::StoreError::Case::notOstrelTranscript, *sent);
     }
@@ -338,8 +318,7 @@ Json MCPServer::listParticipants(const MeetingStore& store) {
 }
 
 Json MCPServer::jsonToolResult(const Json& value) {
-    return Json{
-        {"content", textContent(prettyJSON(value))}, {"structuredContent", value}, {"isError", false}};
+    return Json{{"content", textContent(prettyJSON(value))}, {"structuredContent", value}, {"isError", false}};
 }
 
 Json MCPServer::toolErrorResult(std::string_view message) {
@@ -356,18 +335,13 @@ std::string MCPServer::prettyJSON(const Json& value) {
 
 std::optional<std::string> MCPServer::titleFromReadResult(const Json& result) {
     auto content = result.find("content");
-    if (content == result.end() || !content->is_array() || content->empty())
-        return std::nullopt;
+    if (content == result.end() || !content->is_array() || content->empty()) return std::nullopt;
     const Json& first = content->front();
-    if (!first.is_object())
-        return std::nullopt;
+    if (!first.is_object()) return std::nullopt;
     auto body = first.find("text");
-    if (body == first.end() || !body->is_string())
-        return std::nullopt;
-    std::optional<TranscriptDocument> document =
-        MarkdownTranscriptParser::parse(body->get_ref<const std::string&>());
-    if (!document || document->title.empty())
-        return std::nullopt;
+    if (body == first.end() || !body->is_string()) return std::nullopt;
+    std::optional<TranscriptDocument> document = MarkdownTranscriptParser::parse(body->get_ref<const std::string&>());
+    if (!document || document->title.empty()) return std::nullopt;
     return document->title;
 }
 

@@ -19,37 +19,28 @@ namespace {
 // The configuration as a JSON object, or nothing when it is missing or malformed.
 std::optional<platform::Json> readConfiguration(const std::string& configurationFile) {
     platform::FileRead read = platform::files().readBytes(configurationFile);
-    if (!read.ok())
-        return std::nullopt;
+    if (!read.ok()) return std::nullopt;
     std::optional<platform::Json> json = platform::tryParseJson(read.contents);
-    if (!json || !json->is_object())
-        return std::nullopt;
+    if (!json || !json->is_object()) return std::nullopt;
     return json;
 }
 
 // The configuration's top-level value under `key` when it is a string that is
 // not blank, trimmed of white space and line breaks.
 std::optional<std::string> configuredText(const std::optional<platform::Json>& configuration, std::string_view key) {
-    if (!configuration)
-        return std::nullopt;
+    if (!configuration) return std::nullopt;
     auto found = configuration->find(std::string(key));
-    if (found == configuration->end() || !found->is_string())
-        return std::nullopt;
+    if (found == configuration->end() || !found->is_string()) return std::nullopt;
     std::string_view trimmed = text::trimWhitespaceAndNewlines(found->get_ref<const std::string&>());
-    if (trimmed.empty())
-        return std::nullopt;
+    if (trimmed.empty()) return std::nullopt;
     return std::string(trimmed);
 }
 
-std::string standardizedAbsolute(std::string_view value) {
-    return path::standardized(path::absolute(value));
-}
+std::string standardizedAbsolute(std::string_view value) { return path::standardized(path::absolute(value)); }
 
 } // namespace
 
-std::string TranscriptFolderResolver::configurationFile() const {
-    return path::join(homeDirectory, configurationPath);
-}
+std::string TranscriptFolderResolver::configurationFile() const { return path::join(homeDirectory, configurationPath); }
 
 std::string TranscriptFolderResolver::supportDirectory() const {
     return path::deletingLastComponent(configurationFile());
@@ -60,20 +51,16 @@ TranscriptFolderResolver::Settings TranscriptFolderResolver::settings() const {
     return Settings{folderFrom(configuration), memoryFolderNameFrom(configuration)};
 }
 
-std::string TranscriptFolderResolver::resolve() const {
-    return folderFrom(readConfiguration(configurationFile()));
-}
+std::string TranscriptFolderResolver::resolve() const { return folderFrom(readConfiguration(configurationFile())); }
 
 std::string TranscriptFolderResolver::memoryFolderName() const {
     return memoryFolderNameFrom(readConfiguration(configurationFile()));
 }
 
 std::string TranscriptFolderResolver::folderFrom(const std::optional<platform::Json>& configuration) const {
-    if (overrideFolder)
-        return standardizedAbsolute(*overrideFolder);
+    if (overrideFolder) return standardizedAbsolute(*overrideFolder);
     std::optional<std::string> configured = configuredText(configuration, "output_folder_display_path");
-    if (!configured)
-        return standardizedAbsolute(path::join(homeDirectory, defaultFolderPath));
+    if (!configured) return standardizedAbsolute(path::join(homeDirectory, defaultFolderPath));
     // Only "~" and "~/..." are the user's home; "~name" stays as written.
     return standardizedAbsolute(path::expandingTilde(*configured, homeDirectory));
 }

@@ -78,9 +78,8 @@ std::string padded(const std::string& text, size_t width) {
 
 } // namespace
 
-ArgumentDefinition ArgumentDefinition::option(std::string name, std::string valueName, std::string help,
-                                              ValueType type, std::optional<std::string> defaultValue,
-                                              bool required) {
+ArgumentDefinition ArgumentDefinition::option(std::string name, std::string valueName, std::string help, ValueType type,
+                                              std::optional<std::string> defaultValue, bool required) {
     ArgumentDefinition definition;
     definition.kind = Kind::option;
     definition.name = std::move(name);
@@ -272,7 +271,8 @@ ParseResult ArgumentParser::parse(const std::vector<std::string>& arguments) con
             std::string value;
             if (inlineValue) {
                 value = *inlineValue;
-            } else if (index + 1 < arguments.size() && !(arguments[index + 1].size() > 1 && arguments[index + 1][0] == '-')) {
+            } else if (index + 1 < arguments.size() &&
+                       !(arguments[index + 1].size() > 1 && arguments[index + 1][0] == '-')) {
                 value = arguments[++index];
             } else {
                 return usageError(path, "Missing value for '" + displayName(*definition) + "'");

@@ -71,8 +71,8 @@ std::string ArgumentParser::completionScript(CompletionShell shell) const {
                 for (const auto& sub : node->subcommands) {
                     auto subPath = nodePath;
                     subPath.push_back(sub.name);
-                    out << "            \"" << nodeKey(nodePath) << ":" << sub.name << "\") node=\""
-                        << nodeKey(subPath) << "\" ;;\n";
+                    out << "            \"" << nodeKey(nodePath) << ":" << sub.name << "\") node=\"" << nodeKey(subPath)
+                        << "\" ;;\n";
                 }
             }
             out << "        esac\n";
@@ -147,8 +147,8 @@ std::string ArgumentParser::completionScript(CompletionShell shell) const {
                 for (const auto& sub : node->subcommands) names.push_back(sub.name);
                 if (nodePath.empty() && !node->subcommands.empty()) names.push_back(helpCommandName);
                 if (!names.empty()) {
-                    out << "complete -c " << root_.name << " -n \"" << condition << "\" -f -a '"
-                        << joined(names, " ") << "'\n";
+                    out << "complete -c " << root_.name << " -n \"" << condition << "\" -f -a '" << joined(names, " ")
+                        << "'\n";
                 }
                 for (const auto& argument : node->arguments) {
                     if (argument.kind == Kind::positional) continue;

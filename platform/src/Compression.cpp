@@ -8,13 +8,11 @@
 namespace ostrel::platform::compression {
 
 std::optional<std::vector<std::uint8_t>> inflateRaw(std::span<const std::uint8_t> data, std::size_t size) {
-    if (data.size() > UINT_MAX || size >= UINT_MAX)
-        return std::nullopt;
+    if (data.size() > UINT_MAX || size >= UINT_MAX) return std::nullopt;
     std::vector<std::uint8_t> out(size + 1);
     z_stream stream{};
     // A negative window size selects raw deflate.
-    if (inflateInit2(&stream, -15) != Z_OK)
-        return std::nullopt;
+    if (inflateInit2(&stream, -15) != Z_OK) return std::nullopt;
     stream.next_in = const_cast<Bytef*>(data.data());
     stream.avail_in = static_cast<uInt>(data.size());
     stream.next_out = out.data();
@@ -22,8 +20,7 @@ std::optional<std::vector<std::uint8_t>> inflateRaw(std::span<const std::uint8_t
     const int status = inflate(&stream, Z_FINISH);
     const uLong written = stream.total_out;
     inflateEnd(&stream);
-    if (status != Z_STREAM_END || written != size)
-        return std::nullopt;
+    if (status != Z_STREAM_END || written != size) return std::nullopt;
     out.resize(size);
     return out;
 }

@@ -243,8 +243,8 @@ FileRead readWholeFile(const std::string& path, int extraFlags) {
     // O_NONBLOCK: opening a FIFO must not wait for a writer; it is refused below.
     int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY | extraFlags);
     if (fd < 0) {
-        result.status = (errno == ENOENT || errno == ENOTDIR) ? FileRead::Status::missing
-                                                              : FileRead::Status::unreadable;
+        result.status =
+            (errno == ENOENT || errno == ENOTDIR) ? FileRead::Status::missing : FileRead::Status::unreadable;
         return result;
     }
     struct stat st {};

@@ -32,15 +32,15 @@ void appendString(std::string& out, std::string_view s, bool escapeSlashes) {
         }
         const char* escape = nullptr;
         switch (c) {
-        case '"': escape = "\\\""; break;
-        case '\\': escape = "\\\\"; break;
-        case '\n': escape = "\\n"; break;
-        case '\r': escape = "\\r"; break;
-        case '\t': escape = "\\t"; break;
-        case '\b': escape = "\\b"; break;
-        case '\f': escape = "\\f"; break;
-        case '/': escape = escapeSlashes ? "\\/" : nullptr; break;
-        default: break;
+            case '"': escape = "\\\""; break;
+            case '\\': escape = "\\\\"; break;
+            case '\n': escape = "\\n"; break;
+            case '\r': escape = "\\r"; break;
+            case '\t': escape = "\\t"; break;
+            case '\b': escape = "\\b"; break;
+            case '\f': escape = "\\f"; break;
+            case '/': escape = escapeSlashes ? "\\/" : nullptr; break;
+            default: break;
         }
         if (escape == nullptr && c >= 0x20) {
             ++i;
@@ -68,55 +68,54 @@ void newline(std::string& out, int depth) {
 void writeValue(std::string& out, const Json& value, const JsonWriteOptions& options, int depth) {
     if (depth > kMaxWriteDepth) throw JsonEncodingError("JSON value is nested too deeply.");
     switch (value.type()) {
-    case Json::value_t::null: out.append("null"); return;
-    case Json::value_t::boolean: out.append(value.get<bool>() ? "true" : "false"); return;
-    case Json::value_t::number_integer: out.append(std::to_string(value.get<int64_t>())); return;
-    case Json::value_t::number_unsigned: out.append(std::to_string(value.get<uint64_t>())); return;
-    case Json::value_t::number_float: out.append(formatJsonDouble(value.get<double>())); return;
-    case Json::value_t::string:
-        appendString(out, value.get_ref<const std::string&>(), options.escapeSlashes);
-        return;
-    case Json::value_t::array: {
-        if (value.empty()) {
-            out.append("[]");
+        case Json::value_t::null: out.append("null"); return;
+        case Json::value_t::boolean: out.append(value.get<bool>() ? "true" : "false"); return;
+        case Json::value_t::number_integer: out.append(std::to_string(value.get<int64_t>())); return;
+        case Json::value_t::number_unsigned: out.append(std::to_string(value.get<uint64_t>())); return;
+        case Json::value_t::number_float: out.append(formatJsonDouble(value.get<double>())); return;
+        case Json::value_t::string:
+            appendString(out, value.get_ref<const std::string&>(), options.escapeSlashes);
+            return;
+        case Json::value_t::array: {
+            if (value.empty()) {
+                out.append("[]");
+                return;
+            }
+            out.push_back('[');
+            bool first = true;
+            for (const Json& element : value) {
+                if (!first) out.push_back(',');
+                first = false;
+                if (options.pretty) newline(out, depth + 1);
+                writeValue(out, element, options, depth + 1);
+            }
+            if (options.pretty) newline(out, depth);
+            out.push_back(']');
             return;
         }
-        out.push_back('[');
-        bool first = true;
-        for (const Json& element : value) {
-            if (!first) out.push_back(',');
-            first = false;
-            if (options.pretty) newline(out, depth + 1);
-            writeValue(out, element, options, depth + 1);
-        }
-        if (options.pretty) newline(out, depth);
-        out.push_back(']');
-        return;
-    }
-    case Json::value_t::object: {
-        if (value.empty()) {
-            out.append("{}");
+        case Json::value_t::object: {
+            if (value.empty()) {
+                out.append("{}");
+                return;
+            }
+            // The object map orders keys with std::string's comparison, which is
+            // unsigned byte order: code-point order for UTF-8 keys.
+            out.push_back('{');
+            bool first = true;
+            for (const auto& [key, element] : value.get_ref<const Json::object_t&>()) {
+                if (!first) out.push_back(',');
+                first = false;
+                if (options.pretty) newline(out, depth + 1);
+                appendString(out, key, options.escapeSlashes);
+                out.append(options.pretty ? " : " : ":");
+                writeValue(out, element, options, depth + 1);
+            }
+            if (options.pretty) newline(out, depth);
+            out.push_back('}');
             return;
         }
-        // The object map orders keys with std::string's comparison, which is
-        // unsigned byte order: code-point order for UTF-8 keys.
-        out.push_back('{');
-        bool first = true;
-        for (const auto& [key, element] : value.get_ref<const Json::object_t&>()) {
-            if (!first) out.push_back(',');
-            first = false;
-            if (options.pretty) newline(out, depth + 1);
-            appendString(out, key, options.escapeSlashes);
-            out.append(options.pretty ? " : " : ":");
-            writeValue(out, element, options, depth + 1);
-        }
-        if (options.pretty) newline(out, depth);
-        out.push_back('}');
-        return;
-    }
-    case Json::value_t::binary:
-    case Json::value_t::discarded:
-        break;
+        case Json::value_t::binary:
+        case Json::value_t::discarded: break;
     }
     throw JsonEncodingError("JSON value has no text form.");
 }
@@ -238,22 +237,22 @@ int64_t asInt(const Json& value, std::string_view key) {
         return JsonDecodingError(JsonDecodingError::Kind::dataCorrupted, std::string(key), message + ".");
     };
     switch (value.type()) {
-    case Json::value_t::number_integer: return value.get<int64_t>();
-    case Json::value_t::number_unsigned: {
-        const uint64_t number = value.get<uint64_t>();
-        if (number > static_cast<uint64_t>(std::numeric_limits<int64_t>::max())) throw doesNotFit();
-        return static_cast<int64_t>(number);
-    }
-    case Json::value_t::number_float: {
-        // "3.0" or "1e2" in the text name whole numbers and are accepted.
-        const double number = value.get<double>();
-        if (!std::isfinite(number) || std::trunc(number) != number || number < -9223372036854775808.0 ||
-            number >= 9223372036854775808.0)
-            throw doesNotFit();
-        return static_cast<int64_t>(number);
-    }
-    case Json::value_t::null: throw valueNotFound("an integer", key);
-    default: throw typeMismatch("an integer", value, key);
+        case Json::value_t::number_integer: return value.get<int64_t>();
+        case Json::value_t::number_unsigned: {
+            const uint64_t number = value.get<uint64_t>();
+            if (number > static_cast<uint64_t>(std::numeric_limits<int64_t>::max())) throw doesNotFit();
+            return static_cast<int64_t>(number);
+        }
+        case Json::value_t::number_float: {
+            // "3.0" or "1e2" in the text name whole numbers and are accepted.
+            const double number = value.get<double>();
+            if (!std::isfinite(number) || std::trunc(number) != number || number < -9223372036854775808.0 ||
+                number >= 9223372036854775808.0)
+                throw doesNotFit();
+            return static_cast<int64_t>(number);
+        }
+        case Json::value_t::null: throw valueNotFound("an integer", key);
+        default: throw typeMismatch("an integer", value, key);
     }
 }
 
@@ -294,9 +293,7 @@ std::string requiredString(const Json& object, std::string_view key) {
 
 int64_t requiredInt(const Json& object, std::string_view key) { return asInt(requiredMember(object, key), key); }
 
-double requiredDouble(const Json& object, std::string_view key) {
-    return asDouble(requiredMember(object, key), key);
-}
+double requiredDouble(const Json& object, std::string_view key) { return asDouble(requiredMember(object, key), key); }
 
 bool requiredBool(const Json& object, std::string_view key) { return asBool(requiredMember(object, key), key); }
 
@@ -332,7 +329,8 @@ std::optional<bool> optionalBool(const Json& object, std::string_view key) {
 std::optional<std::vector<std::string>> optionalStringArray(const Json& object, std::string_view key) {
     const Json* value = member(object, key);
     if (value == nullptr) return std::nullopt;
-    return decodeArray<std::string>(*value, [&](const Json& item) { return asString(item, key); }, key);
+    return decodeArray<std::string>(
+        *value, [&](const Json& item) { return asString(item, key); }, key);
 }
 
 } // namespace json

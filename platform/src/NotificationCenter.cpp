@@ -22,9 +22,7 @@ constexpr const char* memberName = "Posted";
 std::atomic<NotificationCenter*> replacement{nullptr};
 
 // GVariant strings must be valid UTF-8.
-std::string variantText(const std::string& text) {
-    return text::isValidUTF8(text) ? text : text::repairUTF8(text);
-}
+std::string variantText(const std::string& text) { return text::isValidUTF8(text) ? text : text::repairUTF8(text); }
 
 } // namespace
 
@@ -82,8 +80,7 @@ void SessionBusNotificationCenter::post(const std::string& name, const std::opti
     }
     GVariant* arguments = g_variant_new("(sas)", nameText.c_str(), &objects);
 
-    if (g_dbus_connection_emit_signal(connection, nullptr, objectPath, interfaceName, memberName, arguments,
-                                      &error)) {
+    if (g_dbus_connection_emit_signal(connection, nullptr, objectPath, interfaceName, memberName, arguments, &error)) {
         g_dbus_connection_flush_sync(connection, nullptr, nullptr);
     }
     g_clear_error(&error);

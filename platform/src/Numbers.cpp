@@ -65,7 +65,7 @@ std::optional<uint64_t> parseUInt64(std::string_view text) {
     const char* last = digits.data() + digits.size();
     const auto result = std::from_chars(digits.data(), last, value);
     if (result.ec != std::errc() || result.ptr != last) return std::nullopt;
-    if (negative && value != 0) return std::nullopt;   // "-0" is still zero
+    if (negative && value != 0) return std::nullopt; // "-0" is still zero
     return value;
 }
 

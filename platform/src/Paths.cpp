@@ -231,8 +231,8 @@ bool isInside(std::string_view candidate, std::string_view root) {
 std::string homeDirectory() {
     if (const char* home = std::getenv("HOME"); home != nullptr && *home != '\0') return home;
     uid_t uid = ::getuid();
-    auto fromDatabase = homeFromPasswordDatabase(
-        [uid](struct passwd* entry, char* buffer, size_t size, struct passwd** found) {
+    auto fromDatabase =
+        homeFromPasswordDatabase([uid](struct passwd* entry, char* buffer, size_t size, struct passwd** found) {
             return ::getpwuid_r(uid, entry, buffer, size, found);
         });
     // With neither, the root is the least surprising base for "~/...".
@@ -258,8 +258,8 @@ std::string expandingTildeFull(std::string_view path) {
     std::string_view rest = slash == std::string_view::npos ? std::string_view() : path.substr(slash);
     if (user.empty()) return expandWithHome(homeDirectory(), rest);
     std::string name(user);
-    auto home = homeFromPasswordDatabase(
-        [&name](struct passwd* entry, char* buffer, size_t size, struct passwd** found) {
+    auto home =
+        homeFromPasswordDatabase([&name](struct passwd* entry, char* buffer, size_t size, struct passwd** found) {
             return ::getpwnam_r(name.c_str(), entry, buffer, size, found);
         });
     if (!home) return std::string(path);

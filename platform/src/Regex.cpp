@@ -17,14 +17,13 @@ icu::UnicodeString toUnicode(std::string_view s) {
 }
 
 std::string fromUnicode(const icu::UnicodeString& u) {
-    return text::toUTF8(std::u16string_view(reinterpret_cast<const char16_t*>(u.getBuffer()),
-                                            static_cast<size_t>(u.length())));
+    return text::toUTF8(
+        std::u16string_view(reinterpret_cast<const char16_t*>(u.getBuffer()), static_cast<size_t>(u.length())));
 }
 
 std::string errorReason(UErrorCode status, const UParseError* parseError = nullptr) {
     std::string reason = u_errorName(status);
-    if (parseError != nullptr && parseError->offset >= 0)
-        reason += " at offset " + std::to_string(parseError->offset);
+    if (parseError != nullptr && parseError->offset >= 0) reason += " at offset " + std::to_string(parseError->offset);
     return reason;
 }
 
@@ -88,9 +87,7 @@ RegexMatch matchFrom(const icu::RegexMatcher& matcher, std::string_view subject,
 
 } // namespace
 
-std::string RegexMatch::group(size_t index) const {
-    return has(index) ? groups[index]->text : std::string();
-}
+std::string RegexMatch::group(size_t index) const { return has(index) ? groups[index]->text : std::string(); }
 
 struct Regex::Impl {
     std::unique_ptr<icu::RegexPattern> compiled;

@@ -26,9 +26,7 @@ namespace {
 constexpr size_t kMaxNameBytes = 255;
 constexpr const char* kTemporarySuffix = ".XXXXXX";
 
-std::string describe(int code) {
-    return std::error_code(code, std::generic_category()).message();
-}
+std::string describe(int code) { return std::error_code(code, std::generic_category()).message(); }
 
 [[noreturn]] void fail(const std::string& path, int code) {
     throw FileError(path, code, "Could not write '" + path + "': " + describe(code));
@@ -43,8 +41,7 @@ unsigned readUmask() {
         if (line.rfind("Umask:", 0) == 0) {
             char* end = nullptr;
             unsigned long value = std::strtoul(line.c_str() + 6, &end, 8);
-            if (end != line.c_str() + 6)
-                return static_cast<unsigned>(value & 0777);
+            if (end != line.c_str() + 6) return static_cast<unsigned>(value & 0777);
         }
     }
     mode_t mask = ::umask(022);
@@ -56,8 +53,7 @@ int writeAll(int fd, std::string_view data) {
     while (!data.empty()) {
         ssize_t written = ::write(fd, data.data(), data.size());
         if (written < 0) {
-            if (errno == EINTR)
-                continue;
+            if (errno == EINTR) continue;
             return errno;
         }
         data.remove_prefix(static_cast<size_t>(written));
@@ -70,8 +66,7 @@ int writeAll(int fd, std::string_view data) {
 StagedWrites::StagedWrites() : mode_(0644 & ~readUmask()) {}
 
 StagedWrites::~StagedWrites() {
-    for (size_t i = 0; i < files_.size(); ++i)
-        discard(i);
+    for (size_t i = 0; i < files_.size(); ++i) discard(i);
 }
 
 size_t StagedWrites::stage(const std::string& destination, std::string_view data) {
@@ -88,27 +83,22 @@ size_t StagedWrites::stage(const std::string& destination, std::string_view data
         fail(destination, destination.empty() ? ENOENT : EISDIR);
     }
     std::string folder = path::deletingLastComponent(destination);
-    if (folder.empty())
-        folder = ".";
+    if (folder.empty()) folder = ".";
     // Keep the temporary's name within the file system's limit even when the
     // destination's name is near it.
     size_t room = kMaxNameBytes - 1 - std::char_traits<char>::length(kTemporarySuffix);
-    if (name.size() > room)
-        name.resize(room);
+    if (name.size() > room) name.resize(room);
     std::string temporary = path::join(folder, "." + name + kTemporarySuffix);
 
     int fd = ::mkostemp(temporary.data(), O_CLOEXEC);
-    if (fd < 0)
-        fail(destination, errno);
+    if (fd < 0) fail(destination, errno);
     mode_t mode = static_cast<mode_t>(mode_);
     struct stat existing {};
     if (replaces && ::lstat(destination.c_str(), &existing) == 0 && S_ISREG(existing.st_mode))
         mode = existing.st_mode & 07777;
     int error = writeAll(fd, data);
-    if (error == 0 && ::fchmod(fd, mode) != 0)
-        error = errno;
-    if (::close(fd) != 0 && error == 0)
-        error = errno;
+    if (error == 0 && ::fchmod(fd, mode) != 0) error = errno;
+    if (::close(fd) != 0 && error == 0) error = errno;
     if (error != 0) {
         ::unlink(temporary.c_str());
         fail(destination, error);
@@ -119,25 +109,20 @@ size_t StagedWrites::stage(const std::string& destination, std::string_view data
 
 void StagedWrites::discard(size_t index) {
     File& file = files_[index];
-    if (!file.temporary.empty())
-        ::unlink(file.temporary.c_str());
+    if (!file.temporary.empty()) ::unlink(file.temporary.c_str());
     file.temporary.clear();
 }
 
 void StagedWrites::flush() {
     std::vector<dev_t> flushed;
     for (const File& file : files_) {
-        if (file.temporary.empty())
-            continue;
+        if (file.temporary.empty()) continue;
         struct stat st {};
-        if (::stat(file.folder.c_str(), &st) != 0)
-            continue;
-        if (std::find(flushed.begin(), flushed.end(), st.st_dev) != flushed.end())
-            continue;
+        if (::stat(file.folder.c_str(), &st) != 0) continue;
+        if (std::find(flushed.begin(), flushed.end(), st.st_dev) != flushed.end()) continue;
         flushed.push_back(st.st_dev);
         int fd = ::open(file.folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-        if (fd < 0)
-            continue;
+        if (fd < 0) continue;
         ::syncfs(fd);
         ::close(fd);
     }
@@ -153,13 +138,13 @@ StagedWrites::Published StagedWrites::rename(size_t index) {
         } else {
             int error = errno;
             result.status = Published::Status::failed;
-            result.reason = FileError(file.destination, error,
-                                      "Could not write '" + file.destination + "': " + describe(error))
-                                .what();
+            result.reason =
+                FileError(file.destination, error, "Could not write '" + file.destination + "': " + describe(error))
+                    .what();
             discard(index);
         }
-    } else if (::renameat2(AT_FDCWD, file.temporary.c_str(), AT_FDCWD, file.destination.c_str(),
-                           RENAME_NOREPLACE) == 0) {
+    } else if (::renameat2(AT_FDCWD, file.temporary.c_str(), AT_FDCWD, file.destination.c_str(), RENAME_NOREPLACE) ==
+               0) {
         file.temporary.clear();
         result.status = Published::Status::published;
     } else {
@@ -177,12 +162,11 @@ StagedWrites::Published StagedWrites::rename(size_t index) {
             result.status = Published::Status::existed;
         } else if (error != 0) {
             result.status = Published::Status::failed;
-            result.reason = FileError(file.destination, error,
-                                      "Could not write '" + file.destination + "': " + describe(error))
-                                .what();
+            result.reason =
+                FileError(file.destination, error, "Could not write '" + file.destination + "': " + describe(error))
+                    .what();
         }
-        if (result.status != Published::Status::published)
-            discard(index);
+        if (result.status != Published::Status::published) discard(index);
     }
     if (result.status == Published::Status::published &&
         std::find(touchedFolders_.begin(), touchedFolders_.end(), file.folder) == touchedFolders_.end()) {
@@ -196,8 +180,7 @@ void StagedWrites::syncFolders() {
     // failure here is no reason to report a file as unwritten.
     for (const std::string& folder : touchedFolders_) {
         int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-        if (fd < 0)
-            continue;
+        if (fd < 0) continue;
         ::fsync(fd);
         ::close(fd);
     }

@@ -73,9 +73,7 @@ bool isBlank(char32_t c) {
     return category(c) == U_SPACE_SEPARATOR;
 }
 
-bool isLineBreak(char32_t c) {
-    return (c >= 0x0A && c <= 0x0D) || c == 0x85 || c == 0x2028 || c == 0x2029;
-}
+bool isLineBreak(char32_t c) { return (c >= 0x0A && c <= 0x0D) || c == 0x85 || c == 0x2028 || c == 0x2029; }
 
 bool isWhitespaceOrNewline(char32_t c) { return isBlank(c) || isLineBreak(c); }
 

@@ -23,9 +23,7 @@ namespace ostrel::platform::text::detail {
 
 constexpr char32_t kReplacement = 0xFFFD;
 
-inline const unsigned char* bytesOf(std::string_view s) {
-    return reinterpret_cast<const unsigned char*>(s.data());
-}
+inline const unsigned char* bytesOf(std::string_view s) { return reinterpret_cast<const unsigned char*>(s.data()); }
 
 // Decodes the code point at s[i] and advances i. An ill-formed sequence yields
 // -1 and advances over its maximal subpart, the unit ICU replaces with one
@@ -43,13 +41,17 @@ inline int32_t nextCodePoint(const unsigned char* s, size_t n, size_t& i) {
     } else if (b0 < 0xF0) {
         need = 2;
         c = static_cast<int32_t>(b0 & 0x0F);
-        if (b0 == 0xE0) lo = 0xA0;
-        else if (b0 == 0xED) hi = 0x9F;
+        if (b0 == 0xE0)
+            lo = 0xA0;
+        else if (b0 == 0xED)
+            hi = 0x9F;
     } else {
         need = 3;
         c = static_cast<int32_t>(b0 & 0x07);
-        if (b0 == 0xF0) lo = 0x90;
-        else if (b0 == 0xF4) hi = 0x8F;
+        if (b0 == 0xF0)
+            lo = 0x90;
+        else if (b0 == 0xF4)
+            hi = 0x8F;
     }
     for (int k = 0; k < need; ++k) {
         if (i >= n) return -1;

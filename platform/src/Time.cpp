@@ -126,8 +126,8 @@ icu::SimpleDateFormat* formatterFor(std::string_view pattern, const Calendar& ca
 // ---- Proleptic Gregorian day arithmetic for ISO 8601 (ICU is only needed
 // before the Gregorian reform, where the calendar is Julian) ----
 
-constexpr int64_t kGregorianReformSeconds = -12219292800;   // 1582-10-15T00:00:00Z
-constexpr double kMaxAbsSeconds = 1.8e14;                    // within ICU's range
+constexpr int64_t kGregorianReformSeconds = -12219292800; // 1582-10-15T00:00:00Z
+constexpr double kMaxAbsSeconds = 1.8e14;                 // within ICU's range
 
 int64_t daysFromCivil(int64_t y, unsigned m, unsigned d) {
     y -= m <= 2 ? 1 : 0;
@@ -361,9 +361,9 @@ std::string iso8601(Instant t) {
                       fieldOf(*calendar, UCAL_SECOND);
     }
     char buffer[48];
-    std::snprintf(buffer, sizeof buffer, "%04lld-%02u-%02uT%02lld:%02lld:%02lldZ", static_cast<long long>(year),
-                  month, day, static_cast<long long>(secondOfDay / 3600),
-                  static_cast<long long>(secondOfDay / 60 % 60), static_cast<long long>(secondOfDay % 60));
+    std::snprintf(buffer, sizeof buffer, "%04lld-%02u-%02uT%02lld:%02lld:%02lldZ", static_cast<long long>(year), month,
+                  day, static_cast<long long>(secondOfDay / 3600), static_cast<long long>(secondOfDay / 60 % 60),
+                  static_cast<long long>(secondOfDay % 60));
     return buffer;
 }
 

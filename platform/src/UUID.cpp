@@ -21,8 +21,8 @@ std::string randomUUID() {
         }
         filled += static_cast<size_t>(got);
     }
-    bytes[6] = static_cast<uint8_t>((bytes[6] & 0x0F) | 0x40);   // version 4
-    bytes[8] = static_cast<uint8_t>((bytes[8] & 0x3F) | 0x80);   // RFC 4122 variant
+    bytes[6] = static_cast<uint8_t>((bytes[6] & 0x0F) | 0x40); // version 4
+    bytes[8] = static_cast<uint8_t>((bytes[8] & 0x3F) | 0x80); // RFC 4122 variant
 
     static constexpr char digits[] = "0123456789ABCDEF";
     std::string text;

@@ -93,8 +93,6 @@ AppStateSnapshot AppStateSnapshot::fromJson(const Json& value) {
     return s;
 }
 
-AppStateSnapshot AppStateSnapshot::decode(std::string_view text) {
-    return fromJson(platform::parseJson(text));
-}
+AppStateSnapshot AppStateSnapshot::decode(std::string_view text) { return fromJson(platform::parseJson(text)); }
 
 } // namespace ostrel

@@ -180,8 +180,8 @@ std::vector<MeetingRecord> DictationStore::recentMeetings(int64_t limit, std::op
             "(title LIKE ? ESCAPE '\\' OR IFNULL(raw_transcript, '') LIKE ? ESCAPE '\\' OR "
             "IFNULL(formatted_notes, '') LIKE ? ESCAPE '\\')");
     }
-    std::string sql = std::string(meetingSelect) + "\nFROM meetings\n" + filterText(conditions) +
-                      "\nORDER BY id DESC\nLIMIT ?";
+    std::string sql =
+        std::string(meetingSelect) + "\nFROM meetings\n" + filterText(conditions) + "\nORDER BY id DESC\nLIMIT ?";
 
     Statement statement(db, sql);
     int position = 1;

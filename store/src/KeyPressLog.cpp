@@ -91,9 +91,7 @@ KeyPressLog::AppStats KeyPressLog::AppStats::fromJson(const Json& value) {
     return s;
 }
 
-std::string KeyPressLog::url(const std::string& support) {
-    return platform::path::join(support, fileName);
-}
+std::string KeyPressLog::url(const std::string& support) { return platform::path::join(support, fileName); }
 
 std::vector<KeyPressSummary> KeyPressLog::read(const std::string& url) {
     platform::FileRead file = platform::files().readBytes(url);

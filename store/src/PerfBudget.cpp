@@ -23,7 +23,7 @@ constexpr Entry table[] = {
 // "%.0f" of an already rounded value prints every finite double as its whole
 // number (no exponent, no locale grouping); infinities and NaN print as words.
 std::string wholeNumber(double value) {
-    if (value == 0) value = 0;   // no "-0" for a small negative time
+    if (value == 0) value = 0; // no "-0" for a small negative time
     char buffer[400];
     std::snprintf(buffer, sizeof buffer, "%.0f", value);
     return buffer;

@@ -18,24 +18,22 @@ using platform::json::putOptional;
 
 std::string_view rawValue(MeetingNotesState state) {
     switch (state) {
-    case MeetingNotesState::missing: return "missing";
-    case MeetingNotesState::rawTranscriptFallback: return "raw_transcript_fallback";
-    case MeetingNotesState::structuredNotes: return "structured_notes";
+        case MeetingNotesState::missing: return "missing";
+        case MeetingNotesState::rawTranscriptFallback: return "raw_transcript_fallback";
+        case MeetingNotesState::structuredNotes: return "structured_notes";
     }
     return "missing";
 }
 
 std::optional<MeetingNotesState> meetingNotesStateFromRawValue(std::string_view raw) {
-    for (MeetingNotesState state : {MeetingNotesState::missing, MeetingNotesState::rawTranscriptFallback,
-                                    MeetingNotesState::structuredNotes}) {
+    for (MeetingNotesState state :
+         {MeetingNotesState::missing, MeetingNotesState::rawTranscriptFallback, MeetingNotesState::structuredNotes}) {
         if (rawValue(state) == raw) return state;
     }
     return std::nullopt;
 }
 
-Json toJson(MeetingNotesState state) {
-    return Json(std::string(rawValue(state)));
-}
+Json toJson(MeetingNotesState state) { return Json(std::string(rawValue(state))); }
 
 MeetingNotesState meetingNotesStateFromJson(const Json& value) {
     std::string raw = json::asString(value);

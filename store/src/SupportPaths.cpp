@@ -20,9 +20,7 @@ const std::string& OstrelNotifications::dataDidChange() {
     return name;
 }
 
-void OstrelNotifications::postDataDidChange() {
-    postDataDidChange(platform::NotificationCenter::defaultCenter());
-}
+void OstrelNotifications::postDataDidChange() { postDataDidChange(platform::NotificationCenter::defaultCenter()); }
 
 void OstrelNotifications::postDataDidChange(platform::NotificationCenter& center) {
     center.post(dataDidChange(), std::nullopt);

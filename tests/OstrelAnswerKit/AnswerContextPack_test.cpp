@@ -12,8 +12,13 @@ namespace {
 using Meeting = AnswerContextPack::Meeting;
 
 Meeting sample() {
-    return Meeting{"Clients/Harbor/kickoff.md", "Kickoff", "2026-03-04", {"Mirel"},
-                   {{"Mirel", "Hello"}, {"Orvane", "Hi"}}, std::nullopt, std::nullopt};
+    return Meeting{"Clients/Harbor/kickoff.md",
+                   "Kickoff",
+                   "2026-03-04",
+                   {"Mirel"},
+                   {{"Mirel", "Hello"}, {"Orvane", "Hi"}},
+                   std::nullopt,
+                   std::nullopt};
 }
 
 TEST(AnswerContextPackTest, EmptyPack) {
@@ -27,10 +32,11 @@ TEST(AnswerContextPackTest, EmptyPack) {
 
 TEST(AnswerContextPackTest, CanonicalForm) {
     Meeting meeting = sample();
-    EXPECT_EQ(AnswerContextPack::canonicalJSON(1, {meeting}),
-              "{\"meetings\":[{\"date\":\"2026-03-04\",\"id\":\"Clients/Harbor/kickoff.md\",\"participants\":[\"Mirel\"],"
-              "\"title\":\"Kickoff\",\"turns\":[{\"speaker\":\"Mirel\",\"text\":\"Hello\"},{\"speaker\":\"Orvane\","
-              "\"text\":\"Hi\"}]}],\"version\":1}");
+    EXPECT_EQ(
+        AnswerContextPack::canonicalJSON(1, {meeting}),
+        "{\"meetings\":[{\"date\":\"2026-03-04\",\"id\":\"Clients/Harbor/kickoff.md\",\"participants\":[\"Mirel\"],"
+        "\"title\":\"Kickoff\",\"turns\":[{\"speaker\":\"Mirel\",\"text\":\"Hello\"},{\"speaker\":\"Orvane\","
+        "\"text\":\"Hi\"}]}],\"version\":1}");
     meeting.notes = "n";
     meeting.actionItems = std::vector<std::string>{"a"};
     std::string json = AnswerContextPack::canonicalJSON(1, {meeting});

@@ -19,7 +19,8 @@ TEST(AnswerCoverageNoteTest, SentMeetings) {
               "Read A, B and 1 more in full.");
     EXPECT_EQ(AnswerCoverageNote::line({m("a", "A"), m("b", "B"), m("c", "C")}, {"a"}),
               "Read A, Mar 4, in full. Notes from 2 more.");
-    EXPECT_EQ(AnswerCoverageNote::line({m("a", "A"), m("b", "B")}, {"b"}), "Read B, Mar 4, in full. Notes from 1 more.");
+    EXPECT_EQ(AnswerCoverageNote::line({m("a", "A"), m("b", "B")}, {"b"}),
+              "Read B, Mar 4, in full. Notes from 1 more.");
     EXPECT_EQ(AnswerCoverageNote::line({m("a", "A"), m("b", "B")}, {}), "From the notes of A and B.");
     EXPECT_EQ(AnswerCoverageNote::line({m("a", "A", "2026-12-25")}, {}), "From the notes of A, Dec 25.");
     EXPECT_EQ(m("p", "t").id(), "p");

@@ -83,7 +83,8 @@ TEST(GroundedAnswerPromptTest, ShapeInstructions) {
     EXPECT_NE(timeline.find("write \"undated\" in place"), std::string::npos);
     std::string commitments = *GroundedAnswerPrompt::shapeInstructions(AnswerShape::commitments);
     EXPECT_EQ(platform::text::split(commitments, "\n").size(), 5u);
-    EXPECT_EQ(platform::text::split(commitments, "\n").back(), "If the sources contain no commitments, write exactly: (none)");
+    EXPECT_EQ(platform::text::split(commitments, "\n").back(),
+              "If the sources contain no commitments, write exactly: (none)");
 }
 
 } // namespace

@@ -45,28 +45,20 @@ TEST(AskContextTest, Statements) {
          "Q2."},
         {"call without title", view(AskPlace::call), std::nullopt,
          "The user is on the call page for 'this meeting'. Answer from it first."},
-        {"empty title", view(AskPlace::meeting), "",
-         "The user is on the meeting page for ''. Answer from it first."},
+        {"empty title", view(AskPlace::meeting), "", "The user is on the meeting page for ''. Answer from it first."},
         {"unreadable date", badDate, "X",
          "The user is on the meeting page for 'X' (2024/03/04). Answer from it first."},
-        {"one selected", oneSelected, std::nullopt,
-         "The user has 1 meeting selected in Meetings. Answer from those."},
-        {"two selected", twoSelected, std::nullopt,
-         "The user has 2 meetings selected in Meetings. Answer from those."},
+        {"one selected", oneSelected, std::nullopt, "The user has 1 meeting selected in Meetings. Answer from those."},
+        {"two selected", twoSelected, std::nullopt, "The user has 2 meetings selected in Meetings. Answer from those."},
         {"folder", folder, std::nullopt,
          "The user is on the Sales/Weekly folder in Meetings. Prefer the last two weeks."},
-        {"unfiled", unfiled, std::nullopt,
-         "The user is on the Unfiled folder in Meetings. Prefer the last two weeks."},
+        {"unfiled", unfiled, std::nullopt, "The user is on the Unfiled folder in Meetings. Prefer the last two weeks."},
         {"recent", view(AskPlace::recent), std::nullopt, "The user is on Recent. Prefer the last two weeks."},
-        {"meetings", view(AskPlace::meetings), std::nullopt,
-         "The user is on Meetings. Prefer the last two weeks."},
-        {"empty filters", emptyFilters, std::nullopt,
-         "The user is on Follow-ups. Prefer the last two weeks."},
-        {"skills", view(AskPlace::actions), std::nullopt,
-         "The user is on Skills. Prefer the last two weeks."},
+        {"meetings", view(AskPlace::meetings), std::nullopt, "The user is on Meetings. Prefer the last two weeks."},
+        {"empty filters", emptyFilters, std::nullopt, "The user is on Follow-ups. Prefer the last two weeks."},
+        {"skills", view(AskPlace::actions), std::nullopt, "The user is on Skills. Prefer the last two weeks."},
     };
-    for (const Case& c : cases)
-        EXPECT_EQ(AskContext::statement(c.context, c.title), c.statement) << c.name;
+    for (const Case& c : cases) EXPECT_EQ(AskContext::statement(c.context, c.title), c.statement) << c.name;
 }
 
 TEST(AskContextTest, FoldingTheViewInput) {
@@ -90,11 +82,9 @@ TEST(AskContextTest, FoldingTheViewInput) {
                         .filters = std::vector<std::string>{"Q2"},
                         .today = "2024-05-15"}},
         {"call without meeting",
-         AskViewInput{
-             .tab = AskTab::recent, .call = AskViewInput::Call{std::nullopt, "2024-05-02"}, .today = "t"},
+         AskViewInput{.tab = AskTab::recent, .call = AskViewInput::Call{std::nullopt, "2024-05-02"}, .today = "t"},
          AskViewContext{.place = AskPlace::call, .meetingDate = "2024-05-02", .today = "t"}},
-        {"meetings tab",
-         AskViewInput{.tab = AskTab::meetings, .folder = "Ops", .selection = {"a", "b"}, .today = "t"},
+        {"meetings tab", AskViewInput{.tab = AskTab::meetings, .folder = "Ops", .selection = {"a", "b"}, .today = "t"},
          AskViewContext{.place = AskPlace::meetings,
                         .folder = "Ops",
                         .selectedMeetingIDs = std::vector<std::string>{"a", "b"},
@@ -108,16 +98,14 @@ TEST(AskContextTest, FoldingTheViewInput) {
         {"skills", AskViewInput{.tab = AskTab::actions, .today = "t"},
          AskViewContext{.place = AskPlace::actions, .today = "t"}},
     };
-    for (const Case& c : cases)
-        EXPECT_EQ(AskContext::context(c.input), c.context) << c.name;
+    for (const Case& c : cases) EXPECT_EQ(AskContext::context(c.input), c.context) << c.name;
 }
 
 TEST(AskContextTest, ViewMaterial) {
     // Two meetings in the window (from 2024-05-02), eight older, one in the future.
     std::vector<AskMeeting> pool{meeting("future", "2024-06-01"), meeting("w1", "2024-05-14", "Ops"),
                                  meeting("w2", "2024-05-02")};
-    for (int i = 1; i <= 8; ++i)
-        pool.push_back(meeting("old" + std::to_string(i), "2024-04-0" + std::to_string(i)));
+    for (int i = 1; i <= 8; ++i) pool.push_back(meeting("old" + std::to_string(i), "2024-04-0" + std::to_string(i)));
     const std::vector<std::string> series{"s1", "m", "s2"};
 
     AskViewContext page = view(AskPlace::meeting);
@@ -199,8 +187,7 @@ TEST(AskContextTest, ScopeTest) {
         {"empty dates", with([](AnswerScope& s) { s.dateFrom = s.dateTo = ""; }), true},
         {"lastN ignored", with([](AnswerScope& s) { s.lastN = 0; }), true},
     };
-    for (const Case& c : cases)
-        EXPECT_EQ(AskContext::admits(c.scope, m), c.admitted) << c.name;
+    for (const Case& c : cases) EXPECT_EQ(AskContext::admits(c.scope, m), c.admitted) << c.name;
 
     AskMeeting unfiled = meeting("u", "2024-05-10");
     EXPECT_TRUE(AskContext::admits(with([](AnswerScope& s) { s.folder = "Unfiled"; }), unfiled));
@@ -214,12 +201,10 @@ TEST(AskContextTest, ScopeTest) {
 
 TEST(AskContextTest, ApplyCutsToLastN) {
     std::vector<AskMeeting> five;
-    for (int i = 1; i <= 5; ++i)
-        five.push_back(meeting(std::to_string(i), "2024-05-0" + std::to_string(i)));
+    for (int i = 1; i <= 5; ++i) five.push_back(meeting(std::to_string(i), "2024-05-0" + std::to_string(i)));
     auto ids = [](const std::vector<AskMeeting>& meetings) {
         std::vector<std::string> out;
-        for (const AskMeeting& m : meetings)
-            out.push_back(m.id);
+        for (const AskMeeting& m : meetings) out.push_back(m.id);
         return out;
     };
     AnswerScope two;
@@ -278,8 +263,7 @@ protected:
     };
 
     AskRead read(const std::string& ask, const AskViewContext& context = view(AskPlace::recent)) {
-        return AskContext::read(ask, context, pool, AnswerScope::all(), {}, "Venna Brenk", std::nullopt, now,
-                                calendar);
+        return AskContext::read(ask, context, pool, AnswerScope::all(), {}, "Venna Brenk", std::nullopt, now, calendar);
     }
 };
 

@@ -134,7 +134,7 @@ TEST(AnswerShapePlannerTest, LegacyAndPlannedShapes) {
     EXPECT_EQ(AnswerShapePlanner::legacyShape("what did they say"), AnswerShape::prose);
     EXPECT_EQ(AnswerShapePlanner::legacyShape("Next Steps?"), AnswerShape::commitments);
     EXPECT_EQ(AnswerShapePlanner::plan("what did we decide"), AnswerShape::timeline);
-    EXPECT_EQ(AnswerShapePlanner::plan("recap every meeting"), AnswerShape::prose);   // catchUp wins over the word rule
+    EXPECT_EQ(AnswerShapePlanner::plan("recap every meeting"), AnswerShape::prose); // catchUp wins over the word rule
     EXPECT_EQ(AnswerShapePlanner::plan("who owes me"), AnswerShape::commitments);
     EXPECT_EQ(answerShapeFromRawValue("timeline"), AnswerShape::timeline);
     EXPECT_FALSE(answerShapeFromRawValue("Timeline").has_value());

@@ -30,16 +30,15 @@ TEST(AskMeetingTest, FolderBelowRoot) {
         {"a/b/c.md", "", "a/b"},
         {"/r//x.md", "/r//", ""},
     };
-    for (const Case& c : cases)
-        EXPECT_EQ(AskMeeting::folderOf(c.path, c.root), c.folder) << c.path << " in " << c.root;
+    for (const Case& c : cases) EXPECT_EQ(AskMeeting::folderOf(c.path, c.root), c.folder) << c.path << " in " << c.root;
 }
 
 TEST(AskMeetingTest, FromDocument) {
     TranscriptDocument document{.title = "Sync", .date = "2024-05-02", .participants = {"Mirel", "Venna"}};
     document.startedAt = "2024-05-02T09:00:00Z";
     AskMeeting meeting("/root/Ops/s.md", document, "/root");
-    EXPECT_EQ(meeting, AskMeeting("/root/Ops/s.md", "Sync", "2024-05-02", "2024-05-02T09:00:00Z",
-                                  {"Mirel", "Venna"}, "Ops"));
+    EXPECT_EQ(meeting,
+              AskMeeting("/root/Ops/s.md", "Sync", "2024-05-02", "2024-05-02T09:00:00Z", {"Mirel", "Venna"}, "Ops"));
     AskMeeting other = meeting;
     other.start = "";
     EXPECT_NE(meeting, other);
@@ -58,10 +57,9 @@ TEST(AskMeetingTest, NewestFirstIsStable) {
                                  m("twin-b", "2024-05-03", ""),
                                  m("twin-c", "2024-05-03", "")};
     std::vector<std::string> ids;
-    for (const AskMeeting& meeting : AskMeeting::newestFirst(pool))
-        ids.push_back(meeting.id);
-    EXPECT_EQ(ids, (std::vector<std::string>{"twin-a", "twin-b", "twin-c", "late", "early", "no-start",
-                                             "older", "empty-date"}));
+    for (const AskMeeting& meeting : AskMeeting::newestFirst(pool)) ids.push_back(meeting.id);
+    EXPECT_EQ(ids, (std::vector<std::string>{"twin-a", "twin-b", "twin-c", "late", "early", "no-start", "older",
+                                             "empty-date"}));
 }
 
 TEST(AskViewTest, RawValuesAndJson) {
@@ -71,8 +69,7 @@ TEST(AskViewTest, RawValuesAndJson) {
         EXPECT_EQ(askPlaceFromRawValue(rawValue(place)), place);
         EXPECT_EQ(askPlaceFromJson(toJson(place)), place);
     }
-    EXPECT_EQ(places,
-              (std::vector<std::string>{"recent", "meetings", "followups", "actions", "meeting", "call"}));
+    EXPECT_EQ(places, (std::vector<std::string>{"recent", "meetings", "followups", "actions", "meeting", "call"}));
     std::vector<std::string> tabs;
     for (AskTab tab : allAskTabs()) {
         tabs.emplace_back(rawValue(tab));

@@ -40,7 +40,8 @@ TEST(GroundingBuilderTest, WindowPreferenceOrder) {
     EXPECT_EQ(texts(GroundingBuilder::turns(document, {0}, 2, 20)), (std::vector<std::string>{"t0", "t1"}));
     EXPECT_EQ(texts(GroundingBuilder::turns(document, {0}, -1, 1000)), (std::vector<std::string>{"t0"}));
     // A radius wider than any transcript reaches every turn, from the hit outwards.
-    EXPECT_EQ(texts(GroundingBuilder::turns(document, {9}, INT64_MAX, 30)), (std::vector<std::string>{"t7", "t8", "t9"}));
+    EXPECT_EQ(texts(GroundingBuilder::turns(document, {9}, INT64_MAX, 30)),
+              (std::vector<std::string>{"t7", "t8", "t9"}));
     EXPECT_EQ(GroundingBuilder::turns(document, {5}, INT64_MAX, 1000).size(), 10u);
     // Out-of-range hits are ignored; with none left the turns come from the start.
     EXPECT_EQ(texts(GroundingBuilder::turns(document, {-1, 10}, 2, 20)), (std::vector<std::string>{"t0", "t1"}));
@@ -49,7 +50,7 @@ TEST(GroundingBuilderTest, WindowPreferenceOrder) {
 
 TEST(GroundingBuilderTest, FullWalkStopsWhileWindowSkips) {
     TranscriptDocument document = numbered(6);
-    document.turns[0].text = std::string(400, 'x');   // 100 tokens
+    document.turns[0].text = std::string(400, 'x'); // 100 tokens
     document.turns[3].text = std::string(400, 'y');
     EXPECT_TRUE(GroundingBuilder::fullTurns(document, 50).empty());
     // Near the hit the costly turn is passed over; cheaper ones further away still fit.
@@ -91,8 +92,8 @@ TEST(GroundingBuilderTest, BuildOrderAndRadius) {
     AnswerContextPack pack = GroundingBuilder::build(scoped, AskIntent::plan, hits, 100000);
     ASSERT_EQ(pack.meetings.size(), 2u);
     EXPECT_EQ(pack.meetings[0].id, "tenth");
-    EXPECT_EQ(pack.meetings[0].turns.size(), 20u);   // empty hits: from the start
-    EXPECT_EQ(pack.meetings[1].turns.size(), 5u);    // turns 8 to 12
+    EXPECT_EQ(pack.meetings[0].turns.size(), 20u); // empty hits: from the start
+    EXPECT_EQ(pack.meetings[1].turns.size(), 5u);  // turns 8 to 12
     EXPECT_TRUE(pack.hashMatchesContent());
     EXPECT_EQ(pack.version, 1);
 

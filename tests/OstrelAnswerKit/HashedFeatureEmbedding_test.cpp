@@ -11,8 +11,7 @@ namespace {
 
 double cosine(const std::vector<float>& a, const std::vector<float>& b) {
     double dot = 0;
-    for (size_t i = 0; i < a.size(); ++i)
-        dot += static_cast<double>(a[i]) * b[i];
+    for (size_t i = 0; i < a.size(); ++i) dot += static_cast<double>(a[i]) * b[i];
     return dot;
 }
 
@@ -47,14 +46,12 @@ TEST(HashedFeatureEmbeddingTest, FrozenScheme) {
     ASSERT_TRUE(v.has_value());
     std::vector<std::pair<size_t, float>> nonZero;
     for (size_t i = 0; i < v->size(); ++i) {
-        if ((*v)[i] != 0)
-            nonZero.emplace_back(i, (*v)[i]);
+        if ((*v)[i] != 0) nonZero.emplace_back(i, (*v)[i]);
     }
     // Features: "wgo" and "w2x" (1.0), "c<go", "cgo>", "c<2x" and "c2x>" (0.5),
     // no two in one bucket; the norm is the square root of 3.
-    const std::vector<std::pair<size_t, float>> golden = {{98, 0.2886751f},   {124, 0.5773503f},
-                                                          {136, -0.2886751f}, {154, -0.2886751f},
-                                                          {196, 0.5773503f},  {240, -0.2886751f}};
+    const std::vector<std::pair<size_t, float>> golden = {{98, 0.2886751f},   {124, 0.5773503f}, {136, -0.2886751f},
+                                                          {154, -0.2886751f}, {196, 0.5773503f}, {240, -0.2886751f}};
     ASSERT_EQ(nonZero.size(), golden.size());
     for (size_t i = 0; i < golden.size(); ++i) {
         EXPECT_EQ(nonZero[i].first, golden[i].first) << i;

@@ -19,9 +19,7 @@ std::optional<Reason> reason(const Target& target, const std::vector<std::string
     return KeyExclusions::reason(target, list, own);
 }
 
-Target page(const std::string& url) {
-    return Target{"com.apple.safari", url};
-}
+Target page(const std::string& url) { return Target{"com.apple.safari", url}; }
 
 TEST(KeyExclusionsTest, Reasons) {
     struct Case {
@@ -54,16 +52,12 @@ TEST(KeyExclusionsTest, Reasons) {
         {"no URL: only app rules", page("chase.com"), {}, std::nullopt},
         {"listed app", Target{"com.Example.Notes"}, {"  COM.EXAMPLE.NOTES "}, Reason::personList},
         {"blank entry ignored", Target{"com.example.notes"}, {"  ", ""}, std::nullopt},
-        {"listed site and subdomains",
-         page("https://docs.example.com/x"),
-         {"example.com"},
-         Reason::personList},
+        {"listed site and subdomains", page("https://docs.example.com/x"), {"example.com"}, Reason::personList},
         {"listed with www and dot", page("https://example.com/"), {"www.example.com."}, Reason::personList},
         {"listed site, other host", page("https://example.org/"), {"example.com"}, std::nullopt},
         {"nothing applies", Target{"com.apple.TextEdit"}, {}, std::nullopt},
     };
-    for (const Case& c : cases)
-        EXPECT_EQ(reason(c.target, c.list), c.reason) << c.name;
+    for (const Case& c : cases) EXPECT_EQ(reason(c.target, c.list), c.reason) << c.name;
     EXPECT_EQ(reason(Target{"COM.OSTREL.APP"}, {}, std::nullopt), std::nullopt);
 }
 
@@ -92,8 +86,7 @@ TEST(KeyExclusionsTest, Hosts) {
         {"file:///etc/passwd", std::nullopt},
         {"HTTPS://Caf\u00c9.example?q", "caf\u00e9.example"},
     };
-    for (const auto& [url, host] : cases)
-        EXPECT_EQ(KeyExclusions::host(url), host) << url;
+    for (const auto& [url, host] : cases) EXPECT_EQ(KeyExclusions::host(url), host) << url;
 
     EXPECT_TRUE(KeyExclusions::hostMatches("a.b.example", {"b.example"}));
     EXPECT_TRUE(KeyExclusions::hostMatches("b.example", {"b.example"}));
@@ -124,8 +117,7 @@ TEST(KeyExclusionsTest, Tables) {
             EXPECT_TRUE(entry.back() == '.' || std::count(entry.begin(), entry.end(), '.') >= 2) << entry;
         }
     }
-    for (Reason r : allKeyExclusionReasons())
-        EXPECT_EQ(keyExclusionReasonFromJson(toJson(r)), r);
+    for (Reason r : allKeyExclusionReasons()) EXPECT_EQ(keyExclusionReasonFromJson(toJson(r)), r);
     EXPECT_EQ(toJson(Reason::undoNotClean).dump(), "\"undoNotClean\"");
     EXPECT_THROW(keyExclusionReasonFromJson(platform::Json("Finance")), platform::JsonDecodingError);
 }

@@ -19,14 +19,11 @@ using Plan = KeyPress::Plan;
 using Press = KeyPress::Press;
 using Snapshot = KeyPress::FieldSnapshot;
 
-const Candidate pricing{
-    "/n/pricing.md", "Pricing review", "2025-03-04", {"pricing", "review", "kestrelworks"}};
+const Candidate pricing{"/n/pricing.md", "Pricing review", "2025-03-04", {"pricing", "review", "kestrelworks"}};
 const Candidate hiring{"/n/hiring.md", "Hiring sync", "2025-03-03", {"hiring", "sync", "orvane"}};
 const Candidate roadmap{"/n/roadmap.md", "Roadmap", "2025-03-01", {"roadmap", "q3"}};
 
-KeyPress::World world(std::vector<Candidate> candidates) {
-    return KeyPress::World{std::move(candidates)};
-}
+KeyPress::World world(std::vector<Candidate> candidates) { return KeyPress::World{std::move(candidates)}; }
 
 Press atEnd(const std::string& text) {
     int64_t length = static_cast<int64_t>(platform::text::utf16Length(text));
@@ -61,8 +58,7 @@ Plan skill(Plan plan, const std::string& name, const std::string& request) {
 TEST(KeyPressTest, Plans) {
     // 140 UTF-16 units: 69 emoji of two units each and two letters; one more letter is 141.
     std::string emoji;
-    for (int i = 0; i < 69; ++i)
-        emoji += "\U0001F600";
+    for (int i = 0; i < 69; ++i) emoji += "\U0001F600";
     const std::string at140 = emoji + "ok";
     const std::string at141 = emoji + "okk";
     ASSERT_EQ(platform::text::utf16Length(at140), 140u);
@@ -75,10 +71,7 @@ TEST(KeyPressTest, Plans) {
         Plan plan;
     };
     const Case cases[] = {
-        {"skill, one candidate",
-         {pricing},
-         atEnd("/recap"),
-         skill(matched(Kind::skill, pricing), "recap", "")},
+        {"skill, one candidate", {pricing}, atEnd("/recap"), skill(matched(Kind::skill, pricing), "recap", "")},
         {"skill, three candidates",
          {pricing, hiring, roadmap},
          atEnd("/recap"),
@@ -92,10 +85,7 @@ TEST(KeyPressTest, Plans) {
          {hiring, pricing},
          atEnd("/prep hiring pricing"),
          skill(ambiguous({hiring, pricing}, Kind::skill), "prep", "hiring pricing")},
-        {"skill request fits none",
-         {hiring, pricing},
-         atEnd("/prep lunch"),
-         skill(Plan{Kind::skill}, "prep", "lunch")},
+        {"skill request fits none", {hiring, pricing}, atEnd("/prep lunch"), skill(Plan{Kind::skill}, "prep", "lunch")},
         {"underscore is field text", {}, atEnd("/re_cap"), guess("/re_cap")},
         {"instruction", {pricing, hiring}, atEnd("about the pricing"), matched(Kind::instruction, pricing)},
         {"instruction fits none", {pricing, hiring}, atEnd("hello there"), guess("hello there")},
@@ -107,18 +97,12 @@ TEST(KeyPressTest, Plans) {
         {"140 units", {}, atEnd(at140), guess(at140)},
         {"141 units", {}, atEnd(at141), Plan{Kind::unchanged}},
         {"141 units, first candidate", {hiring, pricing}, atEnd(at141), matched(Kind::unchanged, hiring)},
-        {"long text fits one",
-         {hiring, pricing},
-         atEnd(at141 + " pricing"),
-         matched(Kind::unchanged, pricing)},
+        {"long text fits one", {hiring, pricing}, atEnd(at141 + " pricing"), matched(Kind::unchanged, pricing)},
         {"long text fits two",
          {hiring, pricing},
          atEnd(at141 + " pricing hiring"),
          ambiguous({hiring, pricing}, Kind::unchanged)},
-        {"selection fits",
-         {hiring, pricing},
-         Press{"ask Orvane now", 4, 10},
-         matched(Kind::selection, hiring)},
+        {"selection fits", {hiring, pricing}, Press{"ask Orvane now", 4, 10}, matched(Kind::selection, hiring)},
         {"selection fits none",
          {hiring, pricing},
          Press{"say hello now", 4, 9},
@@ -131,13 +115,11 @@ TEST(KeyPressTest, Plans) {
         {"blank field, one", {pricing}, atEnd(""), matched(Kind::empty, pricing)},
         {"blank field, two", {pricing, hiring}, atEnd(""), ambiguous({pricing, hiring}, Kind::empty)},
     };
-    for (const Case& c : cases)
-        EXPECT_EQ(KeyPress::plan(world(c.candidates), c.press), c.plan) << c.name;
+    for (const Case& c : cases) EXPECT_EQ(KeyPress::plan(world(c.candidates), c.press), c.plan) << c.name;
 }
 
 TEST(KeyPressTest, FittingAndWords) {
-    EXPECT_EQ(KeyPress::words("  Hello\u00a0WORLD\n\u2028x "),
-              (std::vector<std::string>{"hello", "world", "x"}));
+    EXPECT_EQ(KeyPress::words("  Hello\u00a0WORLD\n\u2028x "), (std::vector<std::string>{"hello", "world", "x"}));
     EXPECT_EQ(KeyPress::fitting({pricing, hiring}, {"kestrel"}), std::vector<Candidate>{pricing});
     EXPECT_EQ(KeyPress::fitting({pricing, hiring}, {"orvanes"}), std::vector<Candidate>{hiring});
     EXPECT_TRUE(KeyPress::fitting({roadmap}, {"q3"}).empty());
@@ -149,8 +131,7 @@ TEST(KeyPressTest, FittingAndWords) {
 TEST(KeyPressTest, ChoicesAndPulls) {
     Plan asked = ambiguous({pricing, hiring}, Kind::instruction);
     EXPECT_EQ(KeyPress::resolveAsked(asked, hiring), matched(Kind::instruction, hiring));
-    EXPECT_EQ(KeyPress::resolveAsked(ambiguous({pricing}, Kind::skill), pricing),
-              matched(Kind::skill, pricing));
+    EXPECT_EQ(KeyPress::resolveAsked(ambiguous({pricing}, Kind::skill), pricing), matched(Kind::skill, pricing));
     Plan noAsk{Kind::ambiguous};
     EXPECT_EQ(KeyPress::resolveAsked(noAsk, pricing), matched(Kind::empty, pricing));
     Plan skilled = skill(ambiguous({pricing, hiring}, Kind::skill), "recap", "x");
@@ -187,25 +168,22 @@ TEST(KeyPressTest, SelectionRule) {
         KeyPress::Range range;
     };
     const Case cases[] = {
-        {2, 3, "\U0001F600", {1, 3}}, {1, 2, "", {1, 1}},   {0, 4, "a\U0001F600b", {0, 4}},
-        {3, 99, "b", {3, 4}},         {-5, 1, "a", {0, 1}}, {3, 1, "", {3, 3}},
-        {99, 99, "", {4, 4}},
+        {2, 3, "\U0001F600", {1, 3}}, {1, 2, "", {1, 1}}, {0, 4, "a\U0001F600b", {0, 4}}, {3, 99, "b", {3, 4}},
+        {-5, 1, "a", {0, 1}},         {3, 1, "", {3, 3}}, {99, 99, "", {4, 4}},
     };
     Plan selection = matched(Kind::selection, pricing);
     for (const Case& c : cases) {
         EXPECT_EQ(KeyPress::slice(text, c.start, c.end), c.slice) << c.start << "-" << c.end;
         Snapshot before{text, c.start, c.end};
         EXPECT_EQ(KeyPress::replacedRange(selection, before), c.range) << c.start << "-" << c.end;
-        std::optional<KeyPress::Landing> landed =
-            KeyPress::landing(selection, before, KeyPress::Drafts::single("Z"));
+        std::optional<KeyPress::Landing> landed = KeyPress::landing(selection, before, KeyPress::Drafts::single("Z"));
         ASSERT_TRUE(landed.has_value());
         EXPECT_TRUE(platform::text::isValidUTF8(landed->text));
         EXPECT_EQ(landed->selStart, c.range.first);
         EXPECT_EQ(landed->selEnd, c.range.first + 1);
     }
     EXPECT_EQ(KeyPress::landing(selection, Snapshot{text, 2, 3}, KeyPress::Drafts::single("Z"))->text, "aZb");
-    EXPECT_EQ(KeyPress::landing(selection, Snapshot{text, 1, 2}, KeyPress::Drafts::single("Z"))->text,
-              "aZ\U0001F600b");
+    EXPECT_EQ(KeyPress::landing(selection, Snapshot{text, 1, 2}, KeyPress::Drafts::single("Z"))->text, "aZ\U0001F600b");
 }
 
 TEST(KeyPressTest, LandingReplacedRangeAndUndo) {
@@ -244,15 +222,13 @@ TEST(KeyPressTest, MarksAndSources) {
     EXPECT_EQ(KeyPress::markPhases(Plan{Kind::unchanged}), std::vector<Phase>{Phase::looking});
     EXPECT_EQ(KeyPress::markPhases(guess("x")),
               (std::vector<Phase>{Phase::looking, Phase::guess, Phase::almost, Phase::writing}));
-    EXPECT_EQ(KeyPress::markPhases(Plan{Kind::ambiguous}),
-              (std::vector<Phase>{Phase::looking, Phase::asked}));
+    EXPECT_EQ(KeyPress::markPhases(Plan{Kind::ambiguous}), (std::vector<Phase>{Phase::looking, Phase::asked}));
     EXPECT_EQ(KeyPress::markPhases(matched(Kind::skill, pricing)),
               (std::vector<Phase>{Phase::looking, Phase::reading, Phase::almost, Phase::writing}));
     EXPECT_EQ(KeyPress::markPhases(Plan{Kind::skill}),
               (std::vector<Phase>{Phase::looking, Phase::almost, Phase::writing}));
     std::vector<std::string> labels;
-    for (Phase phase : allMarkPhases())
-        labels.emplace_back(KeyPress::markLabel(phase));
+    for (Phase phase : allMarkPhases()) labels.emplace_back(KeyPress::markLabel(phase));
     EXPECT_EQ(labels, (std::vector<std::string>{"looking", "reading the meeting", "going from this window",
                                                 "almost there", "writing", "which meeting?"}));
 
@@ -273,8 +249,7 @@ TEST(KeyPressTest, MarksAndSources) {
         {"2025-13-04", "2025-13-04"}, {"2025-03", "2025-03"},        {"March 4", "March 4"},
         {"2025-00-04", "2025-00-04"}, {"2025-03-04-extra", "Mar 4"}, {"2025-03-x", "2025-03-x"},
     };
-    for (const auto& [day, shortForm] : dates)
-        EXPECT_EQ(KeyPress::formatDate(day), shortForm) << day;
+    for (const auto& [day, shortForm] : dates) EXPECT_EQ(KeyPress::formatDate(day), shortForm) << day;
 }
 
 TEST(KeyPressTest, DoubleTap) {
@@ -307,12 +282,10 @@ TEST(KeyPressTest, JsonForms) {
     EXPECT_THROW(fieldSnapshotFromJson(platform::Json::parse(R"({"text":"x","selStart":0,"selEnd":1.5})")),
                  platform::JsonDecodingError);
 
-    for (Kind kind : allKeyPressKinds())
-        EXPECT_EQ(keyPressKindFromJson(toJson(kind)), kind);
+    for (Kind kind : allKeyPressKinds()) EXPECT_EQ(keyPressKindFromJson(toJson(kind)), kind);
     EXPECT_EQ(toJson(Kind::unchanged).dump(), "\"unchanged\"");
     EXPECT_THROW(keyPressKindFromJson(platform::Json("Empty")), platform::JsonDecodingError);
-    for (auto phase : allMarkPhases())
-        EXPECT_EQ(markPhaseFromJson(toJson(phase)), phase);
+    for (auto phase : allMarkPhases()) EXPECT_EQ(markPhaseFromJson(toJson(phase)), phase);
 }
 
 } // namespace

@@ -25,7 +25,10 @@ TEST(QueryEntityResolverTest, Questions) {
         std::vector<std::string> phrases;
     };
     const Case cases[] = {
-        {"What did Orvane Valdt say about pricing?", "Orvane Valdt", std::nullopt, "What did say about pricing?",
+        {"What did Orvane Valdt say about pricing?",
+         "Orvane Valdt",
+         std::nullopt,
+         "What did say about pricing?",
          {"Orvane Valdt"}},
         {"What did orvane say?", "Orvane Valdt", std::nullopt, "What did say?", {"orvane"}},
         {"Orvane's action items", "Orvane Valdt", std::nullopt, "action items", {"Orvane's"}},
@@ -126,7 +129,8 @@ TEST(QueryEntityResolverTest, Helpers) {
               (std::vector<std::string>{"Mir\u00e9l Brenk", "Ops"}));
     using platform::TextRange;
     EXPECT_EQ(QueryEntityResolver::quotedSpans("a \"b\" \u201cc"), (std::vector<TextRange>{{2, 3}}));
-    EXPECT_EQ(QueryEntityResolver::occurrences("ab", "abab ab", false), (std::vector<TextRange>{{0, 2}, {2, 2}, {5, 2}}));
+    EXPECT_EQ(QueryEntityResolver::occurrences("ab", "abab ab", false),
+              (std::vector<TextRange>{{0, 2}, {2, 2}, {5, 2}}));
     EXPECT_EQ(QueryEntityResolver::occurrences("ab", "abab ab's", true), (std::vector<TextRange>{{5, 4}}));
     EXPECT_TRUE(QueryEntityResolver::occurrences("", "abc", true).empty());
 }

@@ -38,8 +38,7 @@ std::string wordsOf(size_t count, const std::string& word = "w") {
 
 TranscriptDocument withTurns(std::vector<std::string> texts) {
     TranscriptDocument document{.title = "T"};
-    for (std::string& text : texts)
-        document.turns.push_back({"S", std::move(text)});
+    for (std::string& text : texts) document.turns.push_back({"S", std::move(text)});
     return document;
 }
 
@@ -61,11 +60,9 @@ TEST(SemanticIndexTest, ContentHashes) {
 }
 
 TEST(SemanticIndexTest, ChunkWindows) {
-    EXPECT_EQ(SemanticIndex::chunkTexts(TranscriptDocument{.title = "abc"}),
-              std::vector<std::string>{"abc. With ."});
-    EXPECT_EQ(
-        SemanticIndex::chunkTexts(TranscriptDocument{.title = "Sync", .participants = {"Mirel", "Venna"}}),
-        std::vector<std::string>{"Sync. With Mirel, Venna."});
+    EXPECT_EQ(SemanticIndex::chunkTexts(TranscriptDocument{.title = "abc"}), std::vector<std::string>{"abc. With ."});
+    EXPECT_EQ(SemanticIndex::chunkTexts(TranscriptDocument{.title = "Sync", .participants = {"Mirel", "Venna"}}),
+              std::vector<std::string>{"Sync. With Mirel, Venna."});
     EXPECT_EQ(SemanticIndex::chunkTexts(TranscriptDocument{}), std::vector<std::string>{". With ."});
 
     struct Case {
@@ -97,8 +94,7 @@ TEST(SemanticIndexTest, UpdatesOnlyChangedDocuments) {
     EXPECT_TRUE(index.update("a", document, embedding));
     EXPECT_EQ(embedding.calls, 2);
     EXPECT_EQ(index.entries.at("a").contentHash, SemanticIndex::contentHash(document));
-    EXPECT_EQ(index.entries.at("a").chunks,
-              (std::vector<Chunk>{{"T. With .", {1, 0}}, {"hello there bye", {1, 0}}}));
+    EXPECT_EQ(index.entries.at("a").chunks, (std::vector<Chunk>{{"T. With .", {1, 0}}, {"hello there bye", {1, 0}}}));
     EXPECT_FALSE(index.update("a", document, embedding));
     EXPECT_EQ(embedding.calls, 2);
 
@@ -108,8 +104,7 @@ TEST(SemanticIndexTest, UpdatesOnlyChangedDocuments) {
 
     // Texts without a vector are left out.
     embedding.rule = [](std::string_view text) -> std::optional<std::vector<float>> {
-        if (platform::text::startsWith(text, "T."))
-            return std::nullopt;
+        if (platform::text::startsWith(text, "T.")) return std::nullopt;
         return std::vector<float>{0, 1};
     };
     document.title = "T";
@@ -187,9 +182,8 @@ TEST(SemanticIndexTest, Scores) {
 TEST(SemanticIndexTest, FileBytes) {
     SemanticIndex index;
     index.entries["/a/b.md"] = Entry{"42", {{"x", {1.0f, 0.5f}}}};
-    EXPECT_EQ(
-        index.encode(),
-        R"({"entries":{"\/a\/b.md":{"chunks":[{"data":"AACAPwAAAD8=","text":"x"}],"contentHash":"42"}}})");
+    EXPECT_EQ(index.encode(),
+              R"({"entries":{"\/a\/b.md":{"chunks":[{"data":"AACAPwAAAD8=","text":"x"}],"contentHash":"42"}}})");
     EXPECT_EQ(SemanticIndex::decode(*index.encode()), index);
     EXPECT_EQ(SemanticIndex().encode(), R"({"entries":{}})");
 
@@ -199,8 +193,7 @@ TEST(SemanticIndexTest, FileBytes) {
     std::optional<SemanticIndex> five = SemanticIndex::decode(withData("AACAPwA="));
     ASSERT_TRUE(five.has_value());
     EXPECT_EQ(five->entries.at("a").chunks.at(0).vector, std::vector<float>{1.0f});
-    EXPECT_EQ(SemanticIndex::decode(withData("AAA="))->entries.at("a").chunks.at(0).vector,
-              std::vector<float>{});
+    EXPECT_EQ(SemanticIndex::decode(withData("AAA="))->entries.at("a").chunks.at(0).vector, std::vector<float>{});
     EXPECT_TRUE(SemanticIndex::decode(R"({"entries":{},"version":3})").has_value());
 
     const std::pair<const char*, std::string> unreadable[] = {
@@ -218,8 +211,7 @@ TEST(SemanticIndexTest, FileBytes) {
         {"data AA=A", withData("AA=A")},
         {"data with a space", withData("AACA PwA=")},
     };
-    for (const auto& [name, bytes] : unreadable)
-        EXPECT_EQ(SemanticIndex::decode(bytes), std::nullopt) << name;
+    for (const auto& [name, bytes] : unreadable) EXPECT_EQ(SemanticIndex::decode(bytes), std::nullopt) << name;
 }
 
 class FailingWrites : public platform::FileManager {

@@ -31,12 +31,12 @@ TEST(StructuredAnswerParserTest, HeadingRules) {
         const char* text;
         AnswerShape shape;
     };
-    for (const Case& c : {Case{"  \t## COMMITMENTS \t\n- Orvane \u2014 send it [1]", AnswerShape::commitments},
-                          Case{"## Commitments:\n- Orvane \u2014 send it [1]", AnswerShape::prose},
-                          Case{"## Commitments\n(none)", AnswerShape::commitments},
-                          Case{"## Commitments", AnswerShape::prose},
-                          Case{"## Commitments\nno bullets\n-dash\n\u2022 bullet\n1. Kickoff", AnswerShape::prose},
-                          Case{"Just words", AnswerShape::prose}}) {
+    for (const Case& c :
+         {Case{"  \t## COMMITMENTS \t\n- Orvane \u2014 send it [1]", AnswerShape::commitments},
+          Case{"## Commitments:\n- Orvane \u2014 send it [1]", AnswerShape::prose},
+          Case{"## Commitments\n(none)", AnswerShape::commitments}, Case{"## Commitments", AnswerShape::prose},
+          Case{"## Commitments\nno bullets\n-dash\n\u2022 bullet\n1. Kickoff", AnswerShape::prose},
+          Case{"Just words", AnswerShape::prose}}) {
         StructuredAnswer answer = StructuredAnswerParser::parse(c.text, AnswerShape::commitments, ids);
         EXPECT_EQ(answer.shape, c.shape) << c.text;
         if (c.shape == AnswerShape::prose) {
@@ -66,7 +66,8 @@ TEST(StructuredAnswerParserTest, CommitmentOwners) {
 }
 
 TEST(StructuredAnswerParserTest, ProseAndBlank) {
-    StructuredAnswer prose = StructuredAnswerParser::parse("  ## Timeline\n- 2024-01-01 \u2014 x ", AnswerShape::prose, ids);
+    StructuredAnswer prose =
+        StructuredAnswerParser::parse("  ## Timeline\n- 2024-01-01 \u2014 x ", AnswerShape::prose, ids);
     EXPECT_EQ(prose.shape, AnswerShape::prose);
     EXPECT_EQ(prose.proseText, "## Timeline\n- 2024-01-01 \u2014 x");
     StructuredAnswer blank = StructuredAnswerParser::parse(" \n\t ", AnswerShape::timeline, ids);
@@ -75,7 +76,7 @@ TEST(StructuredAnswerParserTest, ProseAndBlank) {
 
 TEST(StructuredAnswerParserTest, Days) {
     EXPECT_TRUE(StructuredAnswerParser::isDay("2024-13-99"));
-    EXPECT_TRUE(StructuredAnswerParser::isDay("\u0662\u0660\u0662\u0664-01-01"));   // other number characters
+    EXPECT_TRUE(StructuredAnswerParser::isDay("\u0662\u0660\u0662\u0664-01-01")); // other number characters
     EXPECT_FALSE(StructuredAnswerParser::isDay("2024/01/01"));
     EXPECT_FALSE(StructuredAnswerParser::isDay("2024-01-0a"));
     EXPECT_FALSE(StructuredAnswerParser::isDay("2024-01-011"));

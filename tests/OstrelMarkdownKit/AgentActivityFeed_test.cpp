@@ -78,8 +78,7 @@ TEST(AgentActivityFeed, ReadingSkipsBadLinesOneByOne) {
         {"extra key", "{\"tool\":\"a\",\"triggered\":true,\"ts\":\"2026-03-05T14:03:27Z\",\"x\":[1]}", true},
         {"plain slashes", "{\"path\":\"/a/b\",\"tool\":\"a\",\"triggered\":true,\"ts\":\"2026-03-05T14:03:27Z\"}",
          true},
-        {"null optional", "{\"detail\":null,\"tool\":\"a\",\"triggered\":true,\"ts\":\"2026-03-05T14:03:27Z\"}",
-         true},
+        {"null optional", "{\"detail\":null,\"tool\":\"a\",\"triggered\":true,\"ts\":\"2026-03-05T14:03:27Z\"}", true},
         {"numeric offset", line("2026-03-05T16:03:27+02:00", "a"), true},
         {"fractional seconds", line("2026-03-05T14:03:27.500Z", "a"), false},
         {"date only", line("2026-03-05", "a"), false},
@@ -87,8 +86,7 @@ TEST(AgentActivityFeed, ReadingSkipsBadLinesOneByOne) {
         {"missing tool", "{\"triggered\":true,\"ts\":\"2026-03-05T14:03:27Z\"}", false},
         {"missing triggered", "{\"tool\":\"a\",\"ts\":\"2026-03-05T14:03:27Z\"}", false},
         {"triggered as number", "{\"tool\":\"a\",\"triggered\":1,\"ts\":\"2026-03-05T14:03:27Z\"}", false},
-        {"detail as number", "{\"detail\":3,\"tool\":\"a\",\"triggered\":true,\"ts\":\"2026-03-05T14:03:27Z\"}",
-         false},
+        {"detail as number", "{\"detail\":3,\"tool\":\"a\",\"triggered\":true,\"ts\":\"2026-03-05T14:03:27Z\"}", false},
         {"not an object", "[1,2]", false},
         {"not JSON", "{\"tool\":", false},
         {"invalid UTF-8", "{\"tool\":\"a\xff\",\"triggered\":true,\"ts\":\"2026-03-05T14:03:27Z\"}", false},
@@ -117,7 +115,7 @@ TEST(AgentActivityFeed, MessyLineEndsAndIndentsReadLikeAClean) {
     std::string c = line("2026-03-05T15:00:00Z", "c");
     std::vector<Entry> clean = AgentActivityFeed::entries(a + "\n" + b + "\n" + c + "\n");
     ASSERT_EQ(clean.size(), 3u);
-    EXPECT_EQ(clean[1].tool, "b");   // file order, not time order
+    EXPECT_EQ(clean[1].tool, "b"); // file order, not time order
     const std::string messy[] = {
         a + "\r\n" + b + "\r\n" + c + "\r\n",
         "\n\n   " + a + " \t\n\n\t" + b + "\r" + c,
@@ -169,8 +167,10 @@ protected:
 
 TEST_F(FeedInSupportDir, AppendGolden) {
     EXPECT_EQ(AgentActivityFeed::fileURL(dir.path()), feed);
-    writeFile(feed, line("2026-03-05T15:00:00Z", "later") + "\n\nnot json\n" +
-                        "{\"detail\":\"q\",\"tool\":\"search_meetings\",\"triggered\":true,\"ts\":\"2026-03-05T13:00:00Z\"}\n");
+    writeFile(
+        feed,
+        line("2026-03-05T15:00:00Z", "later") + "\n\nnot json\n" +
+            "{\"detail\":\"q\",\"tool\":\"search_meetings\",\"triggered\":true,\"ts\":\"2026-03-05T13:00:00Z\"}\n");
     Entry e = AgentActivityFeed::postNotesEntry(std::string("Weekly sync"), "/Users/ana/Ostrel/w.md", now);
     EXPECT_EQ(AgentActivityFeed::append(e, dir.path(), now, feedZone), AgentActivityFeed::AppendResult::written);
     EXPECT_EQ(readFile(feed),
@@ -260,9 +260,12 @@ TEST_F(FeedInSupportDir, TwoProcessesAppendingAtOnceLoseNothing) {
     int childNext = 0, parentNext = 0;
     for (const Entry& e : loaded) {
         // Each process's own entries keep their order.
-        if (e.tool == "child" + std::to_string(childNext)) ++childNext;
-        else if (e.tool == "parent" + std::to_string(parentNext)) ++parentNext;
-        else ADD_FAILURE() << "out of order: " << e.tool;
+        if (e.tool == "child" + std::to_string(childNext))
+            ++childNext;
+        else if (e.tool == "parent" + std::to_string(parentNext))
+            ++parentNext;
+        else
+            ADD_FAILURE() << "out of order: " << e.tool;
     }
     EXPECT_EQ(childNext, perProcess);
     EXPECT_EQ(parentNext, perProcess);

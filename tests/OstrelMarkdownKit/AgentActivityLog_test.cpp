@@ -44,8 +44,11 @@ TEST(AgentActivityLog, BumpedCountsUp) {
 }
 
 TEST(AgentActivityLog, PrunedKeepsTheCutoffDayAndNonDateKeysAfterIt) {
-    Log log = {{"2026-01-03", {{"a", 1}}}, {"2026-01-04", {{"a", 2}}}, {"2026-03-05", {{"a", 3}}},
-               {"Z-not-a-date", {{"a", 4}}}, {"1999-12-31", {{"a", 5}}}};
+    Log log = {{"2026-01-03", {{"a", 1}}},
+               {"2026-01-04", {{"a", 2}}},
+               {"2026-03-05", {{"a", 3}}},
+               {"Z-not-a-date", {{"a", 4}}},
+               {"1999-12-31", {{"a", 5}}}};
     Log kept = AgentActivityLog::pruned(log, at("2026-03-05T12:00:00Z"), logZone);
     EXPECT_EQ(kept, (Log{{"2026-01-04", {{"a", 2}}}, {"2026-03-05", {{"a", 3}}}, {"Z-not-a-date", {{"a", 4}}}}));
 }
@@ -83,9 +86,8 @@ TEST_F(LogInSupportDir, FirstCallCreatesTheFileAndCallsEitherSideOfMidnightCount
     EXPECT_EQ(readFile(file), "{\"2026-03-05\":{\"search_meetings\":1}}");
     AgentActivityLog::recordCall("search_meetings", file, at("2026-03-05T23:01:00Z"), logZone);
     AgentActivityLog::recordCall("read_meeting", file, at("2026-03-05T23:02:00Z"), logZone);
-    EXPECT_EQ(AgentActivityLog::load(file),
-              (Log{{"2026-03-05", {{"search_meetings", 1}}},
-                   {"2026-03-06", {{"read_meeting", 1}, {"search_meetings", 1}}}}));
+    EXPECT_EQ(AgentActivityLog::load(file), (Log{{"2026-03-05", {{"search_meetings", 1}}},
+                                                 {"2026-03-06", {{"read_meeting", 1}, {"search_meetings", 1}}}}));
     std::string written = readFile(file);
     EXPECT_EQ(written.find('\n'), std::string::npos);
     EXPECT_EQ(written.find(' '), std::string::npos);
@@ -98,8 +100,9 @@ TEST_F(LogInSupportDir, RecordPrunesOldDays) {
 }
 
 TEST_F(LogInSupportDir, ALogThatDoesNotDecodeStartsAfresh) {
-    const char* broken[] = {"not json", "{\"2026-03-05\":{\"a\":1.5}}", "{\"2026-03-05\":{\"a\":\"1\"}}",
-                            "{\"2026-03-05\":3}", "[1]", "{\"2026-03-05\":{\"a\":1}}\xff"};
+    const char* broken[] = {
+        "not json", "{\"2026-03-05\":{\"a\":1.5}}",  "{\"2026-03-05\":{\"a\":\"1\"}}", "{\"2026-03-05\":3}",
+        "[1]",      "{\"2026-03-05\":{\"a\":1}}\xff"};
     for (const char* contents : broken) {
         writeFile(file, contents);
         EXPECT_TRUE(AgentActivityLog::load(file).empty()) << contents;
@@ -131,7 +134,7 @@ TEST_F(LogInSupportDir, AnUnreadableLogIsNeverReplaced) {
     EXPECT_TRUE(ostrel::platform::files().isDirectory(file));
     ASSERT_EQ(::rmdir(file.c_str()), 0);
 
-    if (::geteuid() == 0) return;   // root reads files without read permission
+    if (::geteuid() == 0) return; // root reads files without read permission
     writeFile(file, "{\"2026-03-05\":{\"a\":41}}");
     ASSERT_EQ(::chmod(file.c_str(), 0), 0);
     EXPECT_EQ(AgentActivityLog::recordCall("a", file, at("2026-03-05T12:00:00Z"), logZone),

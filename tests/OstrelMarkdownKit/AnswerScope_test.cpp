@@ -71,7 +71,7 @@ TEST(AnswerScope, SpeakerFilterNeedsSubstantiveTurns) {
     EXPECT_TRUE(scope.admits("x", document("", {}, turns)));
     scope.speaker = SpeakerFilter{"", 3};
     EXPECT_FALSE(scope.admits("x", document("", {}, turns)));
-    scope.speaker = SpeakerFilter{"", 0};   // counts as 1
+    scope.speaker = SpeakerFilter{"", 0}; // counts as 1
     EXPECT_TRUE(scope.admits("x", document("", {}, {turns[1]})));
     EXPECT_FALSE(scope.admits("x", document("", {}, {})));
     // A user name adds the name and its first word; "Me" still counts.
@@ -89,8 +89,8 @@ TEST(AnswerScope, FolderTestRunsOnTheID) {
 TEST(AnswerScope, PathIsInFolder) {
     const std::string path = "/Users/x/Documents/Notes/Work/Acme/call.md";
     const std::vector<std::pair<std::string, bool>> cases = {
-        {"work/acme", true}, {"Acme", true}, {"Documents", true}, {"/Work/", true},
-        {"Notes/Acme", false}, {"call.md", false}, {"/", false}, {"", false},
+        {"work/acme", true},   {"Acme", true},     {"Documents", true}, {"/Work/", true},
+        {"Notes/Acme", false}, {"call.md", false}, {"/", false},        {"", false},
     };
     for (const auto& [folder, expected] : cases) {
         EXPECT_EQ(AnswerScope::pathIsInFolder(path, folder), expected) << folder;
@@ -101,7 +101,8 @@ TEST(AnswerScope, PathIsInFolder) {
 
 TEST(AnswerScope, ApplyKeepsOrderAndCutsToLastN) {
     std::vector<AnswerScope::Item> items;
-    for (int i = 0; i < 5; ++i) items.push_back({"id" + std::to_string(i), document("2025-01-0" + std::to_string(i + 1))});
+    for (int i = 0; i < 5; ++i)
+        items.push_back({"id" + std::to_string(i), document("2025-01-0" + std::to_string(i + 1))});
 
     AnswerScope two;
     two.lastN = 2;
@@ -207,8 +208,8 @@ TEST(AnswerScope, JsonRoundTrip) {
     full.folder = "Work/Acme";
     EXPECT_EQ(AnswerScope::fromJson(platform::parseJson(platform::writeJson(full.toJson()))), full);
 
-    AnswerScope read = AnswerScope::fromJson(platform::parseJson(
-        R"({"dateFrom":null,"speaker":{},"unknown":[1,2],"meetingIDs":[]})"));
+    AnswerScope read =
+        AnswerScope::fromJson(platform::parseJson(R"({"dateFrom":null,"speaker":{},"unknown":[1,2],"meetingIDs":[]})"));
     EXPECT_EQ(read.dateFrom, std::nullopt);
     EXPECT_EQ(read.speaker, (SpeakerFilter{"", 2}));
     EXPECT_EQ(read.meetingIDs, std::set<std::string>{});

@@ -183,7 +183,7 @@ TEST(MarkdownTranscriptParserTest, FrontMatterFences) {
     struct Case {
         const char* name;
         std::string markdown;
-        std::optional<std::string> title;   // nullopt: no document
+        std::optional<std::string> title; // nullopt: no document
         std::string notes = "";
     };
     const Case cases[] = {
@@ -265,8 +265,17 @@ TEST(MarkdownTranscriptParserTest, NumbersAndFlags) {
         int64_t expected;
     };
     const DurationCase durations[] = {
-        {"45", 45}, {"+45", 45}, {"-5", -5}, {"45.5", 0}, {"45 min", 0}, {"", 0}, {"4 5", 0},
-        {"9223372036854775807", INT64_MAX}, {"9223372036854775808", 0}, {"\"45\"", 0}, {"0x10", 0},
+        {"45", 45},
+        {"+45", 45},
+        {"-5", -5},
+        {"45.5", 0},
+        {"45 min", 0},
+        {"", 0},
+        {"4 5", 0},
+        {"9223372036854775807", INT64_MAX},
+        {"9223372036854775808", 0},
+        {"\"45\"", 0},
+        {"0x10", 0},
     };
     for (const DurationCase& c : durations) {
         EXPECT_EQ(parsed(file(std::string("duration_min: ") + c.value + "\n")).durationMin, c.expected) << c.value;
@@ -278,16 +287,11 @@ TEST(MarkdownTranscriptParserTest, NumbersAndFlags) {
         bool present;
     };
     const OffsetCase offsets[] = {
-        {"pending_offset: 12.5\n", 12.5, true},
-        {"pending_offset: -2e1\n", -20.0, true},
-        {"pending_offset: soon\n", 0.0, true},
-        {"pending_offset:\n", 0.0, true},
-        {"pending_offset: 12.5s\n", 0.0, true},
-        {"pending_offset: 3\npending_offset: x\n", 0.0, true},
-        {"pending_offset: nan\n", 0.0, true},
-        {"pending_offset: -NaN\n", 0.0, true},
-        {"pending_offset: inf\n", HUGE_VAL, true},
-        {"title: T\n", 0.0, false},
+        {"pending_offset: 12.5\n", 12.5, true},    {"pending_offset: -2e1\n", -20.0, true},
+        {"pending_offset: soon\n", 0.0, true},     {"pending_offset:\n", 0.0, true},
+        {"pending_offset: 12.5s\n", 0.0, true},    {"pending_offset: 3\npending_offset: x\n", 0.0, true},
+        {"pending_offset: nan\n", 0.0, true},      {"pending_offset: -NaN\n", 0.0, true},
+        {"pending_offset: inf\n", HUGE_VAL, true}, {"title: T\n", 0.0, false},
     };
     for (const OffsetCase& c : offsets) {
         const std::string markdown = file(c.frontMatter);
@@ -303,15 +307,9 @@ TEST(MarkdownTranscriptParserTest, NumbersAndFlags) {
         bool expected;
     };
     const PrivateCase flags[] = {
-        {"private: Yes\n", true},
-        {"private: TRUE\n", true},
-        {"private: \"1\"\n", true},
-        {"private: true\n", true},
-        {"private: no\n", false},
-        {"private: on\n", false},
-        {"private: 'yes'\n", false},
-        {"private:\n", false},
-        {"private: yes\nprivate: no\n", false},
+        {"private: Yes\n", true},    {"private: TRUE\n", true}, {"private: \"1\"\n", true},
+        {"private: true\n", true},   {"private: no\n", false},  {"private: on\n", false},
+        {"private: 'yes'\n", false}, {"private:\n", false},     {"private: yes\nprivate: no\n", false},
         {"title: T\n", false},
     };
     for (const PrivateCase& c : flags) {
@@ -328,12 +326,21 @@ TEST(MarkdownTranscriptParserTest, ListRules) {
         Strings tags;
     };
     const Case cases[] = {
-        {"participant items keep their quotes", "participants:\n  - Ana\n  - \n  - \"Ben Okafor\"\n",
-         {"Ana", "", "\"Ben Okafor\""}, {}, {}},
-        {"pending-audio items lose their quotes", "pending_audio:\n  - Ana\n  - \n  - \"Ben Okafor\"\n",
-         {}, {"Ana", "", "Ben Okafor"}, {}},
-        {"tag items lose quotes and empties", "tags:\n  - Ana\n  - \n  - \"Ben Okafor\"\n  - \"\"\n",
-         {}, {}, {"Ana", "Ben Okafor"}},
+        {"participant items keep their quotes",
+         "participants:\n  - Ana\n  - \n  - \"Ben Okafor\"\n",
+         {"Ana", "", "\"Ben Okafor\""},
+         {},
+         {}},
+        {"pending-audio items lose their quotes",
+         "pending_audio:\n  - Ana\n  - \n  - \"Ben Okafor\"\n",
+         {},
+         {"Ana", "", "Ben Okafor"},
+         {}},
+        {"tag items lose quotes and empties",
+         "tags:\n  - Ana\n  - \n  - \"Ben Okafor\"\n  - \"\"\n",
+         {},
+         {},
+         {"Ana", "Ben Okafor"}},
         {"items are trimmed of blanks", "participants:\n  -   Ana \t\n", {"Ana"}, {}, {}},
         {"an empty line ends the list", "participants:\n\n  - Ana\n", {}, {}, {}},
         {"bracketed participants give none", "participants: [Ana, Ben]\n", {}, {}, {}},
@@ -351,7 +358,10 @@ TEST(MarkdownTranscriptParserTest, ListRules) {
         {"an opener switches lists", "participants:\n  - Ana\npending_audio:\n  - /a.m4a\n", {"Ana"}, {"/a.m4a"}, {}},
         {"items without an open list are ignored", "  - Ana\ntitle: T\n  - Ben\n", {}, {}, {}},
         {"other indentation is no item and ends the list",
-         "participants:\n  - Ana\n    - Deep\n  - Ben\n", {"Ana"}, {}, {}},
+         "participants:\n  - Ana\n    - Deep\n  - Ben\n",
+         {"Ana"},
+         {},
+         {}},
         {"no indentation is no item", "participants:\n- Ana\n", {}, {}, {}},
         {"no blank after the hyphen is no item", "participants:\n  -Ana\n", {}, {}, {}},
         {"an unknown key ends the list", "participants:\n  - Ana\nimported_from: x\n  - Ben\n", {"Ana"}, {}, {}},
@@ -381,8 +391,7 @@ TEST(MarkdownTranscriptParserTest, Sections) {
          "mine", ""},
         {"another level-two heading stays in the section", "## Notes\na\n## Agenda\nb\n", "a\n## Agenda\nb", ""},
         {"a level-three heading holds the heading text", "### Notes\nn\n", "n", ""},
-        {"a level-three heading does not end a section", "## Notes\na\n### Summary\nb\n", "a\n### Summary\nb",
-         "b"},
+        {"a level-three heading does not end a section", "## Notes\na\n### Summary\nb\n", "a\n### Summary\nb", "b"},
         {"the section's own heading again does not end it", "## Notes\na\n## Notes\nb\n", "a\n## Notes\nb", ""},
         {"order does not matter", "## Summary\nS\n## Notes\nN\n", "N", "S"},
         {"a heading without a line feed opens nothing", "x\n## Notes", "", ""},
@@ -434,14 +443,12 @@ TEST(MarkdownTranscriptParserTest, ParseTurns) {
         {"two blanks keep one", "**Ana:**  Hi", {{"Ana", " Hi"}}},
         {"a tab after the label stays", "**Ana:**\tHi", {{"Ana", "\tHi"}}},
         {"blanks around the label stay", "** Ana Ruiz :** Hi", {{" Ana Ruiz ", "Hi"}}},
-        {"an empty label is dropped, not continued", "**Ana:** Hi\n\n**:** lost\n\nkept",
-         {{"Ana", "Hi\n\nkept"}}},
+        {"an empty label is dropped, not continued", "**Ana:** Hi\n\n**:** lost\n\nkept", {{"Ana", "Hi\n\nkept"}}},
         {"a plain paragraph before the first turn is dropped", "Intro.\n\n**Ana:** Hi", {{"Ana", "Hi"}}},
         {"a bold sentence continues the turn", "**Ana:** Hi\n\n**Really.**", {{"Ana", "Hi\n\n**Really.**"}}},
         {"the first label end counts", "**Ana:** say **this:** now", {{"Ana", "say **this:** now"}}},
         {"single line feeds stay", "**Ana:** one\ntwo\n**Ben:** three", {{"Ana", "one\ntwo\n**Ben:** three"}}},
-        {"extra empty lines and trimmed paragraphs", "\n\n\n  **Ana:** a  \n\n\n\n  b \n\n\n",
-         {{"Ana", "a\n\nb"}}},
+        {"extra empty lines and trimmed paragraphs", "\n\n\n  **Ana:** a  \n\n\n\n  b \n\n\n", {{"Ana", "a\n\nb"}}},
         {"an empty text", "**Ana:**", {{"Ana", ""}}},
         {"several speakers", "**Ana:** a\n\n**Ben:** b\n\n**Ana:** c", {{"Ana", "a"}, {"Ben", "b"}, {"Ana", "c"}}},
         {"nothing", "", {}},

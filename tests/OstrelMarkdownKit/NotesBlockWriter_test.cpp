@@ -20,8 +20,9 @@ using ostrel::testing::writeFile;
 
 using ostrel::testing::at;
 
-const std::string transcript = "---\ntitle: Sync\nsource: Ostrel\n---\n\n## Notes\n\nmine\n\n"
-                               "## Transcript\n\n**Ana:** Hello.\n";
+const std::string transcript =
+    "---\ntitle: Sync\nsource: Ostrel\n---\n\n## Notes\n\nmine\n\n"
+    "## Transcript\n\n**Ana:** Hello.\n";
 
 // Fails every atomic write to a path with the given suffix.
 class FailingWrites : public ostrel::platform::FileManager {
@@ -139,8 +140,9 @@ TEST(NotesBlockWriter, FileWithoutTranscriptHeadingGetsABlockAtEveryWrite) {
     writeFile(md, "---\ntitle: x\n---\n\n## Notes\n\nmine\n");
     ASSERT_TRUE(writer::write("## Summary\ns", md));
     ASSERT_TRUE(writer::write("## Summary\ns", md));
-    EXPECT_EQ(readFile(md), "---\ntitle: x\n---\n\n## Notes\n\nmine\n\n## Summary\ns\n\n<!-- /ostrel:ai -->\n"
-                            "\n## Summary\ns\n\n<!-- /ostrel:ai -->\n");
+    EXPECT_EQ(readFile(md),
+              "---\ntitle: x\n---\n\n## Notes\n\nmine\n\n## Summary\ns\n\n<!-- /ostrel:ai -->\n"
+              "\n## Summary\ns\n\n<!-- /ostrel:ai -->\n");
 }
 
 TEST(NotesBlockWriter, FailedWritesAnswerFalseButATwinFailureDoesNot) {

@@ -15,22 +15,32 @@ using Strings = std::vector<std::string>;
 
 TEST(QueryTokenizer, Stem) {
     const std::vector<std::pair<std::string, std::string>> cases = {
-        {"decisions", "decid"}, {"decided", "decid"}, {"decide", "decid"}, {"decision", "decid"},
-        {"meetings", "meet"},   {"meeting", "meet"},  {"companies", "company"}, {"boxes", "box"},
-        {"notes", "note"},      {"note", "note"},     {"ties", "tie"},       {"status", "status"},
-        {"analysis", "analysis"}, {"class", "class"}, {"planning", "plan"},  {"running", "run"},
-        {"calling", "call"},    {"shipped", "ship"},  {"created", "creat"},  {"create", "creat"},
-        {"sing", "sing"},       {"thing", "thing"},   {"noted", "noted"},    {"pricing", "pric"},
-        {"changes", "chang"},   {"agreed", "agre"},   {"prioritise", "priority"}, {"buzzing", "buzz"},
-        {"passed", "pass"},     {"churches", "church"}, {"wishes", "wish"},
+        {"decisions", "decid"},   {"decided", "decid"}, {"decide", "decid"},
+        {"decision", "decid"},    {"meetings", "meet"}, {"meeting", "meet"},
+        {"companies", "company"}, {"boxes", "box"},     {"notes", "note"},
+        {"note", "note"},         {"ties", "tie"},      {"status", "status"},
+        {"analysis", "analysis"}, {"class", "class"},   {"planning", "plan"},
+        {"running", "run"},       {"calling", "call"},  {"shipped", "ship"},
+        {"created", "creat"},     {"create", "creat"},  {"sing", "sing"},
+        {"thing", "thing"},       {"noted", "noted"},   {"pricing", "pric"},
+        {"changes", "chang"},     {"agreed", "agre"},   {"prioritise", "priority"},
+        {"buzzing", "buzz"},      {"passed", "pass"},   {"churches", "church"},
+        {"wishes", "wish"},
     };
     for (const auto& [word, stem] : cases) EXPECT_EQ(QueryTokenizer::stem(word), stem) << word;
 }
 
 TEST(QueryTokenizer, Normalize) {
     const std::vector<std::pair<std::string, std::string>> cases = {
-        {"Team's", "team"}, {"O\u2019Brien\u2019s", "obrien"}, {"Caf\u00E9", "cafe"}, {"Cafe\u0301", "cafe"},
-        {"don't", "dont"},  {"Q3", "q3"}, {"-", ""}, {"\u00C9T\u00C9", "ete"}, {"na\u00EFve's", "naive"},
+        {"Team's", "team"},
+        {"O\u2019Brien\u2019s", "obrien"},
+        {"Caf\u00E9", "cafe"},
+        {"Cafe\u0301", "cafe"},
+        {"don't", "dont"},
+        {"Q3", "q3"},
+        {"-", ""},
+        {"\u00C9T\u00C9", "ete"},
+        {"na\u00EFve's", "naive"},
     };
     for (const auto& [word, normal] : cases) EXPECT_EQ(QueryTokenizer::normalize(word), normal) << word;
 }
@@ -52,8 +62,8 @@ TEST(QueryTokenizer, WordsDropShortOnesAndKeepRanges) {
 TEST(QueryTokenizer, WordsFollowUnicodeWordBoundaries) {
     const std::string alphabet = "aZe9_.'',;:@-! \n\t\"?x0sS";
     std::mt19937 random(7);
-    std::vector<std::string> samples = {"e.g. U.S.A.", "1,000.50 and 3'4", "it's O'Brien's", "a@b.c x_y __",
-                                        "a_.b 1.a a.1 1;2 x;y", "Team's  TEAM'S", "''a'' ..b.. 9_9"};
+    std::vector<std::string> samples = {"e.g. U.S.A.",          "1,000.50 and 3'4", "it's O'Brien's", "a@b.c x_y __",
+                                        "a_.b 1.a a.1 1;2 x;y", "Team's  TEAM'S",   "''a'' ..b.. 9_9"};
     for (int i = 0; i < 3000; ++i) {
         std::string sample;
         size_t length = random() % 24;

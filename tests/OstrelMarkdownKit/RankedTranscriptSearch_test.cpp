@@ -84,7 +84,7 @@ TEST(RankedTranscriptSearch, ExcerptMarksFollowTheWindow) {
 }
 
 TEST(RankedTranscriptSearch, ExcerptWithoutTheTermIsTheTextsStart) {
-    std::string text = repeat("\u00E9", 200);   // two bytes each: counted as characters
+    std::string text = repeat("\u00E9", 200); // two bytes each: counted as characters
     EXPECT_EQ(Search::excerpt(text, std::string_view("zzz"), 90), repeat("\u00E9", 180));
     EXPECT_EQ(Search::excerpt("  short  ", std::string_view("zzz"), 90), "  short  ");
 }
@@ -95,9 +95,11 @@ TEST(RankedTranscriptSearch, FoldedHitsAreCutFromTheOriginal) {
     const std::string text = "Die Stra\u00DFe ist lang";
     EXPECT_EQ(Search::excerpt(text, std::string_view("STRASSE"), 2), "\u2026e Stra\u00DFe i\u2026");
     EXPECT_EQ(Search::excerpt("un cafe\u0301 noir", std::string_view("CAF\u00C9"), 1), "\u2026cafe\u0301\u2026");
-    EXPECT_EQ(Search::excerpt("ok \U0001F44D\U0001F3FD done", std::string_view("DONE"), 2), "\u2026\U0001F44D\U0001F3FD done");
+    EXPECT_EQ(Search::excerpt("ok \U0001F44D\U0001F3FD done", std::string_view("DONE"), 2),
+              "\u2026\U0001F44D\U0001F3FD done");
 
-    TranscriptDocument d = doc("t", {{"Ana", "we walked down the Stra\u00DFe to the na\u00EFve caf\u00E9 \U0001F600 yesterday"}});
+    TranscriptDocument d =
+        doc("t", {{"Ana", "we walked down the Stra\u00DFe to the na\u00EFve caf\u00E9 \U0001F600 yesterday"}});
     auto match = Search::match(d, {"strasse", "NAIVE CAFE"});
     ASSERT_TRUE(match);
     EXPECT_EQ(match->matchingTurns, 1);
@@ -111,8 +113,8 @@ TEST(RankedTranscriptSearch, MatchNeedsEveryTermSomewhere) {
     TranscriptDocument d = doc("Budget sync", {{"Dana", "We cut travel."}, {"Lee", "And hiring."}}, {"Dana Ortiz"});
     d.meetingNotes = "Only here: ravioli";
     EXPECT_FALSE(Search::match(d, {}));
-    EXPECT_FALSE(Search::match(d, {"ravioli"}));   // meetingNotes is not searched
-    EXPECT_FALSE(Search::match(d, {"Lee"}));       // nor are speaker labels
+    EXPECT_FALSE(Search::match(d, {"ravioli"})); // meetingNotes is not searched
+    EXPECT_FALSE(Search::match(d, {"Lee"}));     // nor are speaker labels
     EXPECT_FALSE(Search::match(d, {"travel", "absent"}));
 
     auto participant = Search::match(d, {"ortiz"});
@@ -137,9 +139,9 @@ TEST(RankedTranscriptSearch, MatchScores) {
 
 TEST(RankedTranscriptSearch, MatchIgnoresCaseAndDiacriticsInEveryField) {
     const std::vector<std::tuple<std::string, std::string, bool>> cases = {
-        {"bUdGe BuDgEt", "budget", true},   {"budgeXbudgE", "budget", false}, {"BUDGET", "B\u00FCdget", true},
-        {"bud", "budget", false},           {"Stra\u00DFe", "STRASSE", true}, {"na\u00EFve", "NAIVE", true},
-        {"\U0001F44D ok", "OK", true},       {"ok", "\U0001F44D", false},
+        {"bUdGe BuDgEt", "budget", true}, {"budgeXbudgE", "budget", false}, {"BUDGET", "B\u00FCdget", true},
+        {"bud", "budget", false},         {"Stra\u00DFe", "STRASSE", true}, {"na\u00EFve", "NAIVE", true},
+        {"\U0001F44D ok", "OK", true},    {"ok", "\U0001F44D", false},
     };
     for (const auto& [said, term, found] : cases) {
         EXPECT_EQ(Search::match(doc("x", {{"A", said}}), {term}).has_value(), found) << said << " / " << term;
@@ -148,7 +150,8 @@ TEST(RankedTranscriptSearch, MatchIgnoresCaseAndDiacriticsInEveryField) {
 }
 
 TEST(RankedTranscriptSearch, MatchSnippets) {
-    TranscriptDocument four = doc("x", {{"A", "one alpha"}, {"B", "two beta"}, {"C", "three gamma"}, {"D", "four delta"}});
+    TranscriptDocument four =
+        doc("x", {{"A", "one alpha"}, {"B", "two beta"}, {"C", "three gamma"}, {"D", "four delta"}});
     auto m = Search::match(four, {"alpha", "beta", "gamma", "delta"});
     ASSERT_TRUE(m);
     EXPECT_EQ(m->snippets, (Strings{"**A:** one alpha", "**B:** two beta", "**C:** three gamma"}));
@@ -220,7 +223,7 @@ TEST(RankedTranscriptSearch, IdfWeightsAndMissingShareOfTheWorkedExample) {
     for (int i = 0; i < 2; ++i) items.push_back({"b" + std::to_string(i), doc("x", {{"A", "bravo report"}})});
     for (auto& item : filler(4)) items.push_back(item);
 
-    Search::AnswerRankOptions options = plain(0);   // k 0: a matched keyword contributes its weight
+    Search::AnswerRankOptions options = plain(0); // k 0: a matched keyword contributes its weight
     options.useIDF = true;
     options.unmatchedMassLimit = 0.5;
     auto hits = Search::answerRank(items, "alpha bravo zulu", options);
@@ -250,11 +253,11 @@ TEST(RankedTranscriptSearch, CutOffOnlyWithIdfAndSeveralKeywords) {
     Items items = {{"a", doc("x", {{"A", "alpha bravo"}})}};
     Search::AnswerRankOptions options = plain(1.5);
     options.unmatchedMassLimit = 0;
-    EXPECT_EQ(Search::answerRank(items, "alpha zulu", options).size(), 1u);   // IDF off
+    EXPECT_EQ(Search::answerRank(items, "alpha zulu", options).size(), 1u); // IDF off
     options.useIDF = true;
-    EXPECT_EQ(Search::answerRank(items, "alpha", options).size(), 1u);        // one keyword
+    EXPECT_EQ(Search::answerRank(items, "alpha", options).size(), 1u); // one keyword
     options.unmatchedMassLimit = -0.1;
-    EXPECT_TRUE(Search::answerRank(items, "alpha bravo", options).empty());   // below 0: always
+    EXPECT_TRUE(Search::answerRank(items, "alpha bravo", options).empty()); // below 0: always
 }
 
 TEST(RankedTranscriptSearch, SaturationCurve) {
@@ -273,10 +276,10 @@ TEST(RankedTranscriptSearch, TitleAndParticipantOccurrencesWeighMore) {
     Items items = {{"title", doc("Budget", {{"A", "nothing"}})}, {"people", doc("x", {{"A", "no"}}, {"Budget Team"})}};
     auto hits = Search::answerRank(items, "budget", plain(1.5));
     ASSERT_EQ(hits.size(), 2u);
-    EXPECT_EQ(hits[0].id, "title");   // tf 3
+    EXPECT_EQ(hits[0].id, "title"); // tf 3
     EXPECT_NEAR(hits[0].relevance, 3 * 2.5 / 4.5, 1e-12);
     EXPECT_EQ(hits[0].match, (Search::DocumentMatch{3, 0, {}}));
-    EXPECT_NEAR(hits[1].relevance, 2 * 2.5 / 3.5, 1e-12);   // tf 2
+    EXPECT_NEAR(hits[1].relevance, 2 * 2.5 / 3.5, 1e-12); // tf 2
     EXPECT_EQ(hits[1].matchedKeywords, 1);
     EXPECT_EQ(hits[1].match, (Search::DocumentMatch{2, 0, {}}));
 }
@@ -308,14 +311,20 @@ TEST(RankedTranscriptSearch, KeywordsMeetEveryWrittenForm) {
 // of one of its searched fields, however the words are spelled.
 TEST(RankedTranscriptSearch, HitsAreTheTranscriptsWhoseTokensHoldAKeyword) {
     const Strings vocabulary = {
-        "companies", "company", "decisions", "decided", "O'Brien's", "obrien", "Stra\u00DFe", "STRASSE",
-        "caf\u00E9", "Cafe\u0301", "1:1", "one-on-one", "prioritize", "priorities", "planning", "planned",
-        "don't", "team's", "budget-review", "budget", "review", "price", "changes", "e.g.", "x_y", "3.14",
-        "notes", "a", "the", "-", "\u2019s", "P.R.I.C.E", "pri", "ce",
+        "companies", "company",   "decisions",  "decided",   "O'Brien's",     "obrien",     "Stra\u00DFe",
+        "STRASSE",   "caf\u00E9", "Cafe\u0301", "1:1",       "one-on-one",    "prioritize", "priorities",
+        "planning",  "planned",   "don't",      "team's",    "budget-review", "budget",     "review",
+        "price",     "changes",   "e.g.",       "x_y",       "3.14",          "notes",      "a",
+        "the",       "-",         "\u2019s",    "P.R.I.C.E", "pri",           "ce",
     };
     const Strings questions = {
-        "companies", "decide", "obrien strasse", "caf\u00E9", "1:1s", "prioritise planning", "dont",
-        "\"price changes\"", "budget review", "price", "x_y 3.14", "notes", "pri ce",
+        "companies",      "decide",
+        "obrien strasse", "caf\u00E9",
+        "1:1s",           "prioritise planning",
+        "dont",           "\"price changes\"",
+        "budget review",  "price",
+        "x_y 3.14",       "notes",
+        "pri ce",
     };
     std::mt19937 random(3);
     auto text = [&](size_t words) {
@@ -330,7 +339,7 @@ TEST(RankedTranscriptSearch, HitsAreTheTranscriptsWhoseTokensHoldAKeyword) {
     for (int i = 0; i < 60; ++i) {
         TranscriptDocument d = doc(text(2), {{"A", text(4)}, {"B", text(3)}}, {text(1)});
         d.summary = random() % 2 ? text(3) : "";
-        d.meetingNotes = text(3);   // never searched
+        d.meetingNotes = text(3); // never searched
         items.push_back({std::to_string(i), d});
     }
     for (const std::string& question : questions) {
@@ -348,7 +357,8 @@ TEST(RankedTranscriptSearch, HitsAreTheTranscriptsWhoseTokensHoldAKeyword) {
             int64_t found = 0;
             for (const Strings& stems : keywords) {
                 bool any = false;
-                for (const std::string& field : fields) any = any || QueryTokenizer::count(stems, QueryTokenizer::tokens(field)) > 0;
+                for (const std::string& field : fields)
+                    any = any || QueryTokenizer::count(stems, QueryTokenizer::tokens(field)) > 0;
                 found += any;
             }
             auto hit = std::find_if(hits.begin(), hits.end(), [&](const auto& h) { return h.id == id; });
@@ -397,10 +407,10 @@ TEST(RankedTranscriptSearch, AnswerSnippets) {
 TEST(RankedTranscriptSearch, RecencyFactor) {
     platform::Instant now = platform::Calendar::utc().date(2026, 12, 14).value();
     const std::vector<std::tuple<std::string, std::optional<double>, double>> cases = {
-        {"2026-11-30", 14, 0.5},      {"2026-11-16", 14, 0.25},  {"2026-11-30 10:00", 14, 0.5},
-        {"2026-12-20", 14, 1},        {"2026/11/30", 14, 1},     {"", 14, 1},
-        {"2026-11-30", std::nullopt, 1}, {"2026-11-30", 0, 1},   {"2026-11-30", -3, 1},
-        {"2026-12-14", 14, 1},        {"30-11-2026", 14, 1},
+        {"2026-11-30", 14, 0.5},         {"2026-11-16", 14, 0.25}, {"2026-11-30 10:00", 14, 0.5},
+        {"2026-12-20", 14, 1},           {"2026/11/30", 14, 1},    {"", 14, 1},
+        {"2026-11-30", std::nullopt, 1}, {"2026-11-30", 0, 1},     {"2026-11-30", -3, 1},
+        {"2026-12-14", 14, 1},           {"30-11-2026", 14, 1},
     };
     for (const auto& [date, halfLife, factor] : cases) {
         EXPECT_NEAR(Search::recencyFactor(date, now, halfLife), factor, 1e-12) << date;
@@ -426,8 +436,7 @@ TEST(RankedTranscriptSearch, ParticipationBoostAtExactlyMinTurns) {
         {"noTurns", doc("budget", {})},
     };
     Search::AnswerRankOptions options = plain(0);
-    options.participation =
-        Search::ParticipationBoost::fromIdentity(SpeakerIdentity::fromUserName(""), 0.6, 2);
+    options.participation = Search::ParticipationBoost::fromIdentity(SpeakerIdentity::fromUserName(""), 0.6, 2);
     auto hits = Search::answerRank(items, "budget", options);
     ASSERT_EQ(hits.size(), 3u);
     EXPECT_EQ(hits[0].id, "twice");
@@ -435,7 +444,7 @@ TEST(RankedTranscriptSearch, ParticipationBoostAtExactlyMinTurns) {
     EXPECT_NEAR(hits[1].relevance, 1.0, 1e-12);
     EXPECT_NEAR(hits[2].relevance, 1.0, 1e-12);
 
-    options.participation->minTurns = 0;   // one substantive turn suffices
+    options.participation->minTurns = 0; // one substantive turn suffices
     hits = Search::answerRank(items, "budget", options);
     EXPECT_NEAR(hits[1].relevance, 1.6, 1e-12);
     EXPECT_EQ(hits[2].id, "noTurns");

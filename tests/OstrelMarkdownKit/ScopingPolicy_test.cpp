@@ -75,9 +75,9 @@ TEST(ScopingPolicy, WidenGivesNothingWhenNotThinOrNotPossible) {
     Calendar calendar("UTC", 1);
     Instant now = calendar.date(2025, 3, 14, 9).value();
     ScopingPolicy::Window start = ScopingPolicy::windowOfDays(14, now, calendar);
-    EXPECT_FALSE(ScopingPolicy::widen(start, 3, 3, {21}, now, calendar));   // not thin
-    EXPECT_FALSE(ScopingPolicy::widen(start, 1, 3, {}, now, calendar));     // no steps
-    EXPECT_FALSE(ScopingPolicy::widen(start, 1, 3, {7, 14}, now, calendar));   // none longer
+    EXPECT_FALSE(ScopingPolicy::widen(start, 3, 3, {21}, now, calendar));    // not thin
+    EXPECT_FALSE(ScopingPolicy::widen(start, 1, 3, {}, now, calendar));      // no steps
+    EXPECT_FALSE(ScopingPolicy::widen(start, 1, 3, {7, 14}, now, calendar)); // none longer
 }
 
 TEST(ScopingPolicy, WindowScopeSetsOnlyTheDates) {

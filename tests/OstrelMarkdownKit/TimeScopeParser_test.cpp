@@ -22,7 +22,7 @@ struct Case {
     std::optional<int64_t> lastN;
     std::optional<int64_t> horizon;
     std::vector<std::string> phrases;
-    const char* stripped;   // nullptr: not checked
+    const char* stripped; // nullptr: not checked
 };
 
 void expectCase(const Case& c, Instant now, const Calendar& calendar) {
@@ -59,8 +59,13 @@ TEST(TimeScopeParser, ScopesWithSundayFirstWeeks) {
         {"the last three meetings", none, none, 3, none, {"the last three meetings"}, ""},
         {"recap the last meeting", none, none, 1, none, {"the last meeting"}, "recap"},
         {"yesterday and today", "2026-12-14", "2026-12-13", none, none, {"yesterday", "today"}, "and"},
-        {"the last 3 meetings from last week", "2026-12-06", "2026-12-12", 3, none,
-         {"the last 3 meetings", "last week"}, "from"},
+        {"the last 3 meetings from last week",
+         "2026-12-06",
+         "2026-12-12",
+         3,
+         none,
+         {"the last 3 meetings", "last week"},
+         "from"},
         {"since yesterday", "2026-12-13", "2026-12-13", none, none, {"yesterday"}, "since"},
         {"since 2026-02-30", "2026-02-30", none, none, none, {"since 2026-02-30"}, ""},
         {"since march", "2026-03-01", none, none, none, {"since march"}, ""},
@@ -69,14 +74,29 @@ TEST(TimeScopeParser, ScopesWithSundayFirstWeeks) {
         {"in march 2024", "2024-03-01", "2024-03-31", none, none, {"in march 2024"}, ""},
         {"what shipped in may?", "2026-05-01", "2026-05-31", none, none, {"in may"}, "what shipped?"},
         {"what happened this past week", "2026-12-06", "2026-12-12", none, none, {"past week"}, "what happened this"},
-        {"what happened in the past two weeks?", "2026-12-01", "2026-12-14", none, none, {"past two weeks"},
+        {"what happened in the past two weeks?",
+         "2026-12-01",
+         "2026-12-14",
+         none,
+         none,
+         {"past two weeks"},
          "what happened in the?"},
         {"Last week's notes", "2026-12-06", "2026-12-12", none, none, {"Last week's"}, "notes"},
         {"Last week\u2019s notes", "2026-12-06", "2026-12-12", none, none, {"Last week\u2019s"}, "notes"},
         {"Today: what changed?", "2026-12-14", "2026-12-14", none, none, {"Today"}, "what changed?"},
-        {"What did we decide last week about pricing?", "2026-12-06", "2026-12-12", none, none, {"last week"},
+        {"What did we decide last week about pricing?",
+         "2026-12-06",
+         "2026-12-12",
+         none,
+         none,
+         {"last week"},
          "What did we decide about pricing?"},
-        {"Last week, what did the group decide?", "2026-12-06", "2026-12-12", none, none, {"Last week"},
+        {"Last week, what did the group decide?",
+         "2026-12-06",
+         "2026-12-12",
+         none,
+         none,
+         {"Last week"},
          "what did the group decide?"},
         {"What happened today?", "2026-12-14", "2026-12-14", none, none, {"today"}, "What happened?"},
     };
@@ -126,15 +146,15 @@ TEST(TimeScopeParser, EndOfPeriodOnItsLastDayIsOneDay) {
 
 TEST(TimeScopeParser, MonthsLaterThanNowMeanLastYear) {
     Calendar calendar("UTC", 1);
-    expectCase({"in december", "2025-12-01", "2025-12-31", none, none, {"in december"}, ""},
-               at(calendar, 2026, 3, 5), calendar);
+    expectCase({"in december", "2025-12-01", "2025-12-31", none, none, {"in december"}, ""}, at(calendar, 2026, 3, 5),
+               calendar);
 }
 
 TEST(TimeScopeParser, RefusedCountsStayInTheQuestion) {
     Calendar calendar("UTC", 1);
     Instant now = at(calendar, 2026, 12, 14);
-    for (const char* question : {"last one meeting", "last 0 meetings", "last meetings", "past 400 days",
-                                 "next 0 days", "within two weeks", "past \u0663 days"}) {
+    for (const char* question : {"last one meeting", "last 0 meetings", "last meetings", "past 400 days", "next 0 days",
+                                 "within two weeks", "past \u0663 days"}) {
         SCOPED_TRACE(question);
         TimeScopeParser::Parse parse = TimeScopeParser::parse(question, now, calendar);
         EXPECT_TRUE(parse.scope.isAll());

@@ -180,8 +180,8 @@ TEST(TranscriptDocumentTest, EqualityComparesEveryField) {
 TEST(TranscriptDocumentTest, TextsCompareByCanonicalEquivalence) {
     TranscriptDocument composed = sample();
     TranscriptDocument decomposed = sample();
-    composed.title = "Caf\u00E9";            // é as one code point
-    decomposed.title = "Cafe\u0301";         // e and a combining acute accent
+    composed.title = "Caf\u00E9";    // é as one code point
+    decomposed.title = "Cafe\u0301"; // e and a combining acute accent
     composed.turns[0].speaker = "Zo\u00EB";
     decomposed.turns[0].speaker = "Zoe\u0308";
     EXPECT_EQ(composed, decomposed);

@@ -14,35 +14,38 @@ namespace {
 
 namespace editor = ostrel::TranscriptEditor;
 
-const std::string head = "---\n"
-                         "title: Weekly sync\n"
-                         "participants:\n"
-                         "  - Ana\n"
-                         "  - Ben\n"
-                         "source: Ostrel\n"
-                         "---\n"
-                         "\n"
-                         "## Notes\n"
-                         "\n"
-                         "my notes\n"
-                         "\n";
-const std::string turns = "## Transcript\n"
-                          "\n"
-                          "**Ana:** Hello.\n"
-                          "\n"
-                          "**Ben:** Hi Ana.\n";
-const std::string block = "\n"
-                          "## Summary\n"
-                          "\n"
-                          "Short.\n"
-                          "\n"
-                          "## Action Items\n"
-                          "\n"
-                          "- Ana sends the deck.\n"
-                          "\n"
-                          "<!-- ostrel:written-by route=local at=2026-03-05 -->\n"
-                          "\n"
-                          "<!-- /ostrel:ai -->\n";
+const std::string head =
+    "---\n"
+    "title: Weekly sync\n"
+    "participants:\n"
+    "  - Ana\n"
+    "  - Ben\n"
+    "source: Ostrel\n"
+    "---\n"
+    "\n"
+    "## Notes\n"
+    "\n"
+    "my notes\n"
+    "\n";
+const std::string turns =
+    "## Transcript\n"
+    "\n"
+    "**Ana:** Hello.\n"
+    "\n"
+    "**Ben:** Hi Ana.\n";
+const std::string block =
+    "\n"
+    "## Summary\n"
+    "\n"
+    "Short.\n"
+    "\n"
+    "## Action Items\n"
+    "\n"
+    "- Ana sends the deck.\n"
+    "\n"
+    "<!-- ostrel:written-by route=local at=2026-03-05 -->\n"
+    "\n"
+    "<!-- /ostrel:ai -->\n";
 
 struct EditCase {
     const char* name;
@@ -75,8 +78,7 @@ TEST(TranscriptEditor, SetEnhancedSectionsGoldens) {
          head + turns + "\r\n\n\n## Summary\n\nS\n\n<!-- /ostrel:ai -->\n"},
         {"blanks after a CR LF go, the CR LF stays", "x\r\n \n", set("## Summary\n\nS"),
          "x\r\n\n\n## Summary\n\nS\n\n<!-- /ostrel:ai -->\n"},
-        {"a tab is not stripped", "x\t\n", set("## Summary\n\nS"),
-         "x\t\n\n## Summary\n\nS\n\n<!-- /ostrel:ai -->\n"},
+        {"a tab is not stripped", "x\t\n", set("## Summary\n\nS"), "x\t\n\n## Summary\n\nS\n\n<!-- /ostrel:ai -->\n"},
         {"a block heading typed in the notes does not start a block",
          head.substr(0, head.size() - 1) + "## Summary\ntyped\n\n" + turns + block, set("## Summary\n\nNew"),
          head.substr(0, head.size() - 1) + "## Summary\ntyped\n\n" + turns +
@@ -120,8 +122,7 @@ TEST(TranscriptEditor, SetAISectionGoldens) {
         {"the notes heading is not a machine section", head + turns + block, set("## Notes", "x"),
          head + turns + block},
         {"a heading inside a longer line loses only its body",
-         head + turns + "\n## Summary\n\nS\n\n### Key Moments\nold\n\n<!-- /ostrel:ai -->\n",
-         set("## Key Moments", ""),
+         head + turns + "\n## Summary\n\nS\n\n### Key Moments\nold\n\n<!-- /ostrel:ai -->\n", set("## Key Moments", ""),
          head + turns + "\n## Summary\n\nS\n\n### Key Moments\n\n\n<!-- /ostrel:ai -->\n"},
     });
 }
@@ -165,8 +166,8 @@ TEST(TranscriptEditor, SetTitleQuotesOnlyWhenNeeded) {
 
 TEST(TranscriptEditor, SetTitleRoundTripsThroughTheParser) {
     const char* titles[] = {
-        "Weekly sync", "Q3: plan", "Ana's \"big\" #1", "He said \"a:b\"", "back\\slash: \"q\"", "a\\\"b:",
-        "\"", "\"quoted\"", "ends with backslash\\", "ünïcödé: ✓", "#hashtag", "x: y\" z",
+        "Weekly sync", "Q3: plan",   "Ana's \"big\" #1",      "He said \"a:b\"", "back\\slash: \"q\"", "a\\\"b:",
+        "\"",          "\"quoted\"", "ends with backslash\\", "ünïcödé: ✓",      "#hashtag",           "x: y\" z",
     };
     for (const char* title : titles) {
         std::string text = editor::setTitle(head + turns, title);
@@ -208,8 +209,7 @@ TEST(TranscriptEditor, ReadersOfTheBlock) {
     EXPECT_EQ(editor::enhancedSections(head + turns + block),
               "## Summary\n\nShort.\n\n## Action Items\n\n- Ana sends the deck.\n\n"
               "<!-- ostrel:written-by route=local at=2026-03-05 -->");
-    EXPECT_EQ(editor::machineProvenance(head + turns + block),
-              "<!-- ostrel:written-by route=local at=2026-03-05 -->");
+    EXPECT_EQ(editor::machineProvenance(head + turns + block), "<!-- ostrel:written-by route=local at=2026-03-05 -->");
 
     std::string two = head + turns +
                       "\n## Summary\n\nS\n<!-- ostrel:written-by upper -->\n\n"

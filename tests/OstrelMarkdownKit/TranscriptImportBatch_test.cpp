@@ -17,16 +17,17 @@ using Runner = TranscriptImportRunner;
 using Outcome = Runner::Outcome;
 using Format = TranscriptImport::Format;
 
-const char* const kCallVTT = "WEBVTT\n\n00:01.000 --> 00:02.000\n<v Ann>Hello there</v>\n\n"
-                         "00:02.000 --> 00:03.000\n<v Bob>Hi Ann</v>\n";
-const char* const kSRT = "1\n00:00:01,000 --> 00:00:02,000\nAnn: Hello there\n\n"
-                         "2\n00:00:02,000 --> 00:00:03,000\nBob: Hi Ann\n";
+const char* const kCallVTT =
+    "WEBVTT\n\n00:01.000 --> 00:02.000\n<v Ann>Hello there</v>\n\n"
+    "00:02.000 --> 00:03.000\n<v Bob>Hi Ann</v>\n";
+const char* const kSRT =
+    "1\n00:00:01,000 --> 00:00:02,000\nAnn: Hello there\n\n"
+    "2\n00:00:02,000 --> 00:00:03,000\nBob: Hi Ann\n";
 
 // Every name in the folder, hidden ones included.
 std::vector<std::string> everything(const std::string& folder) {
     std::vector<std::string> names;
-    for (const auto& entry : std::filesystem::directory_iterator(folder))
-        names.push_back(entry.path().filename());
+    for (const auto& entry : std::filesystem::directory_iterator(folder)) names.push_back(entry.path().filename());
     std::sort(names.begin(), names.end());
     return names;
 }
@@ -45,8 +46,7 @@ TEST(TranscriptImportBatch, PendingNamesAreTakenUnlessTheyNameTheSource) {
     // No temporary is left behind, and each file holds its own source's text.
     EXPECT_EQ(everything(dir / "out"), (std::vector<std::string>{"call (imported 2).md", "call.md"}));
     EXPECT_NE(testing::readFile(dir / "out/call.md").find("imported_from: call.srt\n"), std::string::npos);
-    EXPECT_NE(testing::readFile(dir / "out/call (imported 2).md").find("imported_from: call.vtt\n"),
-              std::string::npos);
+    EXPECT_NE(testing::readFile(dir / "out/call (imported 2).md").find("imported_from: call.vtt\n"), std::string::npos);
 
     // A second run over the same folder writes nothing.
     auto again = Runner::importFolder(dir / "in", dir / "out", "Memory");
@@ -62,9 +62,9 @@ TEST(TranscriptImportBatch, NewFilesGetTheUmaskedMode) {
     auto outcome = Runner::importFile(dir / "in/call.vtt", dir / "out").outcome;
     ::umask(previous);
     ASSERT_EQ(outcome.kind, Outcome::Kind::imported);
-    EXPECT_EQ(std::filesystem::status(dir / "out/call.md").permissions(),
-              std::filesystem::perms::owner_read | std::filesystem::perms::owner_write |
-                  std::filesystem::perms::group_read);
+    EXPECT_EQ(std::filesystem::status(dir / "out/call.md").permissions(), std::filesystem::perms::owner_read |
+                                                                              std::filesystem::perms::owner_write |
+                                                                              std::filesystem::perms::group_read);
 }
 
 } // namespace

@@ -24,8 +24,9 @@ using Outcome = Runner::Outcome;
 using Kind = Outcome::Kind;
 using Format = TranscriptImport::Format;
 
-const char* const kVTT = "WEBVTT\n\n00:01.000 --> 00:02.000\n<v Ann>Hello there</v>\n\n"
-                         "00:02.000 --> 00:03.000\n<v Bob>Hi Ann</v>\n";
+const char* const kVTT =
+    "WEBVTT\n\n00:01.000 --> 00:02.000\n<v Ann>Hello there</v>\n\n"
+    "00:02.000 --> 00:03.000\n<v Bob>Hi Ann</v>\n";
 
 // Three lifelogs with 1, 2 and 3 turns.
 const char* const kThreeMeetings = R"({"lifelogs": [
@@ -73,7 +74,8 @@ TEST(TranscriptImportRunner, CollisionsAreNeverOverwritten) {
     testing::TempDir dir;
     testing::writeFile(dir / "call.vtt", kVTT);
     testing::writeFile(dir / "out/call.md", "my own notes\n");
-    EXPECT_EQ(Runner::importFile(dir / "call.vtt", dir / "out").outcome.destination(), dir / "out/call (imported 2).md");
+    EXPECT_EQ(Runner::importFile(dir / "call.vtt", dir / "out").outcome.destination(),
+              dir / "out/call (imported 2).md");
     EXPECT_EQ(testing::readFile(dir / "out/call.md"), "my own notes\n");
 
     // Taken: an unrelated file, a folder, a file that is not UTF-8, a dangling link.
@@ -90,9 +92,11 @@ TEST(TranscriptImportRunner, ExhaustedNamesAreUnreadable) {
     testing::TempDir dir;
     testing::writeFile(dir / "call.vtt", kVTT);
     testing::writeFile(dir / "out/call.md", "taken\n");
-    for (int k = 2; k <= 50; ++k) testing::writeFile(dir / ("out/call (imported " + std::to_string(k) + ").md"), "taken\n");
+    for (int k = 2; k <= 50; ++k)
+        testing::writeFile(dir / ("out/call (imported " + std::to_string(k) + ").md"), "taken\n");
     EXPECT_EQ(Runner::destinationURL(dir / "call.vtt", dir / "out"), std::nullopt);
-    EXPECT_EQ(Runner::importFile(dir / "call.vtt", dir / "out").outcome, Outcome::unreadable("no free destination name"));
+    EXPECT_EQ(Runner::importFile(dir / "call.vtt", dir / "out").outcome,
+              Outcome::unreadable("no free destination name"));
     EXPECT_EQ(listing(dir / "out").size(), 50u);
     EXPECT_EQ(testing::readFile(dir / "out/call (imported 50).md"), "taken\n");
     // The fifty-first name is never tried.
@@ -129,7 +133,8 @@ TEST(TranscriptImportRunner, EarlierSingleImportWinsOverNewMeetings) {
     testing::writeFile(dir / "call.json", R"({"segments": [{"speaker": "Ann", "text": "hi"}]})");
     EXPECT_EQ(Runner::importFile(dir / "call.json", dir / "out").outcome.kind, Kind::imported);
     testing::writeFile(dir / "call.json", kThreeMeetings);
-    EXPECT_EQ(Runner::importFile(dir / "call.json", dir / "out").outcome, Outcome::alreadyImported(dir / "out/call.md"));
+    EXPECT_EQ(Runner::importFile(dir / "call.json", dir / "out").outcome,
+              Outcome::alreadyImported(dir / "out/call.md"));
 }
 
 TEST(TranscriptImportRunner, FailureOutcomes) {
@@ -157,7 +162,7 @@ TEST(TranscriptImportRunner, NamesThisSource) {
     testing::TempDir dir;
     testing::writeFile(dir / "a.md", "body\nimported_from: call.vtt\n");
     testing::writeFile(dir / "b.md", "imported_from: call.vtt\r\n");
-    testing::writeFile(dir / "c.md", "imported_from: cafe\xCC\x81.vtt\n");   // decomposed é
+    testing::writeFile(dir / "c.md", "imported_from: cafe\xCC\x81.vtt\n"); // decomposed é
     testing::writeFile(dir / "d.md", "imported_from: call.vtt.bak\n");
     EXPECT_TRUE(Runner::namesThisSource(dir / "a.md", "/x/call.vtt"));
     EXPECT_FALSE(Runner::namesThisSource(dir / "b.md", "/x/call.vtt"));
@@ -201,7 +206,7 @@ TEST(TranscriptImportRunner, FallbackDateIsTheModifiedDay) {
 struct FailingWrites : platform::FileManager {
     mutable int writes = 0;
     int failAt = 0;
-    bool appear = false;   // report the name as taken instead of failing
+    bool appear = false; // report the name as taken instead of failing
     bool writeAtomicallyNoReplace(const std::string& path, std::string_view data) const override {
         if (++writes == failAt) {
             if (appear) return false;
@@ -240,8 +245,9 @@ TEST(TranscriptImportRunner, WriteFailures) {
 TEST(TranscriptImportRunner, FolderWalkTakesCandidatesInPathOrder) {
     testing::TempDir dir;
     const std::string root = dir / "in";
-    for (const char* name : {"a.vtt", "B.vtt", "a b.vtt", "a/x.vtt", "deep/er/c.SRT", "memory/m.vtt", "notes.pdf",
-                             "Memory/skip.vtt", "x/Memory/skip.vtt", ".hidden.vtt", ".hid/h.vtt", "sub/a.vtt", "z.Json"}) {
+    for (const char* name :
+         {"a.vtt", "B.vtt", "a b.vtt", "a/x.vtt", "deep/er/c.SRT", "memory/m.vtt", "notes.pdf", "Memory/skip.vtt",
+          "x/Memory/skip.vtt", ".hidden.vtt", ".hid/h.vtt", "sub/a.vtt", "z.Json"}) {
         testing::writeFile(root + "/" + name, kVTT);
     }
     testing::writeFile(root + "/bad\xff.vtt", kVTT);
@@ -283,9 +289,12 @@ TEST(TranscriptImportRunner, FolderIntoItselfTwice) {
     auto second = Runner::importFolder(dir.path(), std::nullopt, "Memory");
     size_t already = 0, own = 0;
     for (const auto& o : second) {
-        if (o.outcome.kind == Kind::alreadyImported) ++already;
-        else if (o.outcome.kind == Kind::alreadyOstrel) ++own;
-        else ADD_FAILURE() << o.source;
+        if (o.outcome.kind == Kind::alreadyImported)
+            ++already;
+        else if (o.outcome.kind == Kind::alreadyOstrel)
+            ++own;
+        else
+            ADD_FAILURE() << o.source;
     }
     EXPECT_EQ(already, 3u);
     EXPECT_EQ(own, 5u) << "call.md, chat (imported).md and the three meetings";

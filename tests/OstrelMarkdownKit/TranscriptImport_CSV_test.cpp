@@ -65,8 +65,8 @@ TEST(TranscriptImportCSV, ColumnChoice) {
         {"a,Created,c,Update Date,d,Transcript", std::nullopt, "2024-04-01"},
     };
     for (const auto& c : cases) {
-        const std::string text = std::string(c.header) +
-                                 "\nv0 2024-01-01,v1 2024-02-01,v2 2024-03-01,v3 2024-04-01,v4 2024-05-01,Ann: hi\n";
+        const std::string text =
+            std::string(c.header) + "\nv0 2024-01-01,v1 2024-02-01,v2 2024-03-01,v3 2024-04-01,v4 2024-05-01,Ann: hi\n";
         auto meetings = T::parseCSVExport(text);
         ASSERT_EQ(meetings.size(), 1u) << c.header;
         EXPECT_EQ(meetings[0].title, c.title) << c.header;

@@ -56,33 +56,56 @@ struct GoldenCase {
 TEST(TranscriptImportConversion, EachFormatConvertsToItsGolden) {
     const std::optional<std::string> fallback = "2023-12-31";
     const std::vector<GoldenCase> cases = {
-        {"2024-03-05 Weekly-sync transcript.vtt", Format::webVTT, {Format::webVTT},
+        {"2024-03-05 Weekly-sync transcript.vtt",
+         Format::webVTT,
+         {Format::webVTT},
          {{"Weekly sync", "2024-03-05", {"Me", "Priya Raman", "Marcus Chen"}, 4}}},
-        {"standup.srt", Format::srt, {Format::srt},
-         {{"standup", "2023-12-31", {"Dana Whitfield", "Tom Becker"}, 3}}},
-        {"otter_customer-interview_export.txt", Format::otterText, {Format::otterText},
+        {"standup.srt", Format::srt, {Format::srt}, {{"standup", "2023-12-31", {"Dana Whitfield", "Tom Becker"}, 3}}},
+        {"otter_customer-interview_export.txt",
+         Format::otterText,
+         {Format::otterText},
          {{"otter customer interview", "2023-12-31", {"Rosa Delgado", "Kenji Watanabe"}, 4}}},
-        {"granola-design-review.md", Format::granolaMarkdown, {Format::granolaMarkdown},
+        {"granola-design-review.md",
+         Format::granolaMarkdown,
+         {Format::granolaMarkdown},
          {{"Design review: onboarding flow", "2024-04-11", {"Me", "Lena Fischer", "Omar Haddad"}, 5}}},
-        {"limitless-pendant-2024_05_02.md", Format::limitlessMarkdown, {Format::limitlessMarkdown},
+        {"limitless-pendant-2024_05_02.md",
+         Format::limitlessMarkdown,
+         {Format::limitlessMarkdown},
          {{"Lunch with Sam", "2024-05-02", {"Me", "Sam Ortiz"}, 4}}},
-        {"team-retro.markdown", Format::speakerMarkdown, {Format::speakerMarkdown},
+        {"team-retro.markdown",
+         Format::speakerMarkdown,
+         {Format::speakerMarkdown},
          {{"Sprint 14 retro", "2024-02-29", {"Alice", "Bob", "Chen"}, 5}}},
-        {"lifelogs.json", Format::genericJSON, {Format::limitlessLifelog, Format::limitlessLifelog},
+        {"lifelogs.json",
+         Format::genericJSON,
+         {Format::limitlessLifelog, Format::limitlessLifelog},
          {{"Coffee with Jordan", "2024-06-03", {"Me", "Jordan Blake"}, 3},
           {"Call with the plumber", "2024-06-03", {"Me", "Pat"}, 2}}},
-        {"fathom-call.json", Format::genericJSON, {Format::fathomJSON},
+        {"fathom-call.json",
+         Format::genericJSON,
+         {Format::fathomJSON},
          {{"Pipeline review with Acme", "2024-07-16", {"Grace Kim", "Luis Moreno"}, 3}}},
-        {"fireflies.json", Format::genericJSON, {Format::firefliesJSON},
+        {"fireflies.json",
+         Format::genericJSON,
+         {Format::firefliesJSON},
          {{"Hiring sync", "2024-06-10", {"Nadia Petrova", "Ben Adeyemi"}, 3}}},
-        {"circleback.json", Format::genericJSON, {Format::circlebackJSON},
+        {"circleback.json",
+         Format::genericJSON,
+         {Format::circlebackJSON},
          {{"Quarterly planning", "2024-09-30", {"Ivy Chen", "Noah Park"}, 3}}},
-        {"granola.json", Format::genericJSON, {Format::granolaJSON},
+        {"granola.json",
+         Format::genericJSON,
+         {Format::granolaJSON},
          {{"1:1 with Mia", "2024-10-08", {"Me", "Them"}, 3}}},
-        {"granola-export.csv", Format::granolaCSV, {Format::granolaCSV, Format::granolaCSV},
+        {"granola-export.csv",
+         Format::granolaCSV,
+         {Format::granolaCSV, Format::granolaCSV},
          {{"Roadmap sync", "2024-08-01", {"Ana", "Raj"}, 4},
           {"Customer call, Globex", "2024-08-02", {"Me", "Hank Scorpio"}, 3}}},
-        {"budget-check-in_2024-11-19.json", Format::genericJSON, {Format::genericJSON},
+        {"budget-check-in_2024-11-19.json",
+         Format::genericJSON,
+         {Format::genericJSON},
          {{"budget check in", "2024-11-19", {"A", "B"}, 3}}},
     };
 
@@ -202,8 +225,9 @@ TEST(TranscriptImportConversion, FileNameGivesTitleAndDate) {
 }
 
 TEST(TranscriptImportConversion, LineEndsDoNotMatter) {
-    const std::string lf = "WEBVTT\n\n1\n00:01.000 --> 00:02.000\n<v Ann>Hello\nthere</v>\n\n"
-                           "00:03.000 --> 00:04.000\nBob: Hi\n";
+    const std::string lf =
+        "WEBVTT\n\n1\n00:01.000 --> 00:02.000\n<v Ann>Hello\nthere</v>\n\n"
+        "00:03.000 --> 00:04.000\nBob: Hi\n";
     const std::string crlf = platform::text::replaceAll(lf, "\n", "\r\n");
     EXPECT_EQ(TranscriptImport::convertAll(crlf, "a.vtt", std::nullopt),
               TranscriptImport::convertAll(lf, "a.vtt", std::nullopt));

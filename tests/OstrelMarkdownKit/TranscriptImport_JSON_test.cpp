@@ -20,7 +20,7 @@ TEST(TranscriptImportJSON, LooksLikeJSON) {
     EXPECT_FALSE(T::looksLikeTranscriptJSON("{}"));
     EXPECT_FALSE(T::looksLikeTranscriptJSON("[]"));
     EXPECT_FALSE(T::looksLikeTranscriptJSON("{\"segments\": [1, 2]}"));
-    EXPECT_FALSE(T::looksLikeTranscriptJSON("{\"segments\": [{}]"));   // not JSON
+    EXPECT_FALSE(T::looksLikeTranscriptJSON("{\"segments\": [{}]")); // not JSON
     EXPECT_FALSE(T::looksLikeTranscriptJSON("\"text\""));
     EXPECT_TRUE(T::looksLikeTranscriptJSON(" \n {\"segments\": [{}]}")) << "a meeting without turns counts";
     EXPECT_TRUE(T::looksLikeTranscriptJSON("[{\"text\": \"hi\"}]"));
@@ -34,22 +34,35 @@ TEST(TranscriptImportJSON, LifelogShapes) {
         std::vector<Format> formats;
     };
     const std::vector<Case> cases = {
-        {"lifelogs under data", R"({"data": {"lifelogs": [{"contents": []}, {"contents": []}]}})", 2,
+        {"lifelogs under data",
+         R"({"data": {"lifelogs": [{"contents": []}, {"contents": []}]}})",
+         2,
          {Format::limitlessLifelog, Format::limitlessLifelog}},
         {"empty lifelogs under data stop the search",
-         R"({"data": {"lifelogs": []}, "segments": [{"text": "x"}]})", 0, {}},
+         R"({"data": {"lifelogs": []}, "segments": [{"text": "x"}]})",
+         0,
+         {}},
         {"lifelogs at the top", R"({"lifelogs": [{"title": "a"}]})", 1, {Format::limitlessLifelog}},
         {"a lifelogs list with a non-object is none",
-         R"({"lifelogs": [null], "contents": [{"type": "blockquote", "content": "x"}]})", 1,
+         R"({"lifelogs": [null], "contents": [{"type": "blockquote", "content": "x"}]})",
+         1,
          {Format::limitlessLifelog}},
-        {"a non-object lifelog list falls to segments", R"({"lifelogs": [1], "segments": [{"text": "x"}]})", 1,
+        {"a non-object lifelog list falls to segments",
+         R"({"lifelogs": [1], "segments": [{"text": "x"}]})",
+         1,
          {Format::genericJSON}},
-        {"markdown with startTime is a lifelog", R"({"markdown": "Ann: hi", "startTime": null})", 1,
+        {"markdown with startTime is a lifelog",
+         R"({"markdown": "Ann: hi", "startTime": null})",
+         1,
          {Format::limitlessLifelog}},
         {"markdown without startTime is not", R"({"markdown": "Ann: hi"})", 0, {}},
-        {"a list of lifelogs", R"([{"contents": []}, {"markdown": "x", "startTime": 1}])", 2,
+        {"a list of lifelogs",
+         R"([{"contents": []}, {"markdown": "x", "startTime": 1}])",
+         2,
          {Format::limitlessLifelog, Format::limitlessLifelog}},
-        {"one non-lifelog makes the list one meeting", R"([{"contents": []}, {"text": "x"}, 7])", 1,
+        {"one non-lifelog makes the list one meeting",
+         R"([{"contents": []}, {"text": "x"}, 7])",
+         1,
          {Format::genericJSON}},
         {"a list without objects", R"([1, "a", null])", 0, {}},
         {"top-level text is nothing", R"("hello")", 0, {}},
@@ -77,8 +90,11 @@ TEST(TranscriptImportJSON, LifelogContents) {
         {"type": "blockquote", "content": "you said", "speakerName": "YOU"}
     ], "title": " Walk ", "startTime": "2024-06-03T08:15:00-07:00"})");
     ASSERT_EQ(meetings.size(), 1u);
-    EXPECT_EQ(meetings[0].turns, (Turns{{"Speaker 1", "quoted"}, {"Ann", "said again"}, {"Me", "mine"},
-                                        {"Speaker 1", "blank name null speaker"}, {"Me", "you said"}}));
+    EXPECT_EQ(meetings[0].turns, (Turns{{"Speaker 1", "quoted"},
+                                        {"Ann", "said again"},
+                                        {"Me", "mine"},
+                                        {"Speaker 1", "blank name null speaker"},
+                                        {"Me", "you said"}}));
     EXPECT_EQ(meetings[0].title, "Walk");
     EXPECT_EQ(meetings[0].date, "2024-06-03");
 
@@ -122,7 +138,7 @@ TEST(TranscriptImportJSON, SegmentListSearch) {
     struct Case {
         const char* name;
         const char* json;
-        std::optional<std::string> firstText;   // nullopt: no meeting
+        std::optional<std::string> firstText; // nullopt: no meeting
         std::optional<std::string> title;
     };
     const std::vector<Case> cases = {
@@ -132,22 +148,18 @@ TEST(TranscriptImportJSON, SegmentListSearch) {
          R"({"title": "Top", "transcript": {"title": "Inner", "segments": [{"text": "x"}]}})", "x", "Inner"},
         {"three container levels are found",
          R"({"data": {"result": {"meeting": {"name": "Deep", "segments": [{"text": "x"}]}}}})", "x", "Deep"},
-        {"four are not",
-         R"({"data": {"result": {"meeting": {"recording": {"segments": [{"text": "x"}]}}}}})", std::nullopt,
-         std::nullopt},
+        {"four are not", R"({"data": {"result": {"meeting": {"recording": {"segments": [{"text": "x"}]}}}}})",
+         std::nullopt, std::nullopt},
         {"segments before containers",
          R"({"data": {"segments": [{"text": "inner"}]}, "utterances": [{"text": "outer"}]})", "outer", std::nullopt},
         {"container keys in order",
-         R"({"recording": {"segments": [{"text": "r"}]}, "result": {"segments": [{"text": "q"}]}})", "q",
+         R"({"recording": {"segments": [{"text": "r"}]}, "result": {"segments": [{"text": "q"}]}})", "q", std::nullopt},
+        {"top title is not used for an inner list", R"({"title": "Top", "data": {"segments": [{"text": "x"}]}})", "x",
          std::nullopt},
-        {"top title is not used for an inner list",
-         R"({"title": "Top", "data": {"segments": [{"text": "x"}]}})", "x", std::nullopt},
         {"blank title is absent and stops the search",
          R"({"title": "  ", "name": "Good", "segments": [{"text": "x"}]})", "x", std::nullopt},
-        {"title not a text passes on", R"({"title": 3, "name": " Kept ", "segments": [{"text": "x"}]})", "x",
-         " Kept "},
-        {"text keys in order", R"({"segments": [{"text": 5, "content": "c", "raw_text": "r"}]})", "c",
-         std::nullopt},
+        {"title not a text passes on", R"({"title": 3, "name": " Kept ", "segments": [{"text": "x"}]})", "x", " Kept "},
+        {"text keys in order", R"({"segments": [{"text": 5, "content": "c", "raw_text": "r"}]})", "c", std::nullopt},
     };
     for (const auto& c : cases) {
         auto meetings = T::parseJSONExport(c.json);
@@ -165,7 +177,7 @@ TEST(TranscriptImportJSON, SegmentListSearch) {
 TEST(TranscriptImportJSON, SpeakerKeys) {
     struct Case {
         const char* name;
-        const char* segment;   // one segment object with text "x"
+        const char* segment; // one segment object with text "x"
         std::string speaker;
         Format format;
     };
@@ -184,11 +196,9 @@ TEST(TranscriptImportJSON, SpeakerKeys) {
         {"object source microphone", R"({"speaker": {"source": "Microphone"}})", "Me", Format::granolaJSON},
         {"object source speaker", R"({"speaker": {"source": "speaker"}})", "Them", Format::granolaJSON},
         {"object source not a text", R"({"speaker": {"source": 1}})", "Speaker 1", Format::genericJSON},
-        {"empty speaker object stops", R"({"speaker": {}, "source": "microphone"})", "Speaker 1",
-         Format::genericJSON},
+        {"empty speaker object stops", R"({"speaker": {}, "source": "microphone"})", "Speaker 1", Format::genericJSON},
         {"speaker text with timestamp", R"({"speaker": "Ann", "timestamp": 12.5})", "Ann", Format::circlebackJSON},
-        {"a boolean timestamp is a number", R"({"speaker": "Ann", "timestamp": true})", "Ann",
-         Format::circlebackJSON},
+        {"a boolean timestamp is a number", R"({"speaker": "Ann", "timestamp": true})", "Ann", Format::circlebackJSON},
         {"speaker text without timestamp", R"({"speaker": "Ann", "timestamp": "0:12"})", "Ann", Format::genericJSON},
         {"speaker you", R"({"speaker": " you "})", "Me", Format::genericJSON},
         {"segment source microphone", R"({"source": "MICROPHONE"})", "Me", Format::granolaJSON},

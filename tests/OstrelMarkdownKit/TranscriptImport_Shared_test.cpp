@@ -16,12 +16,18 @@ using Turn = T::Turn;
 
 TEST(TranscriptImportShared, FormatsRawValuesAndLabels) {
     const std::vector<std::pair<const char*, const char*>> expected = {
-        {"webVTT", "vtt"},          {"srt", "srt"},
-        {"otterText", "otter"},     {"granolaMarkdown", "granola"},
-        {"limitlessMarkdown", "limitless"}, {"speakerMarkdown", "markdown"},
-        {"limitlessLifelog", "limitless"},  {"fathomJSON", "fathom"},
-        {"firefliesJSON", "fireflies"},     {"circlebackJSON", "circleback"},
-        {"granolaJSON", "granola"},         {"granolaCSV", "granola"},
+        {"webVTT", "vtt"},
+        {"srt", "srt"},
+        {"otterText", "otter"},
+        {"granolaMarkdown", "granola"},
+        {"limitlessMarkdown", "limitless"},
+        {"speakerMarkdown", "markdown"},
+        {"limitlessLifelog", "limitless"},
+        {"fathomJSON", "fathom"},
+        {"firefliesJSON", "fireflies"},
+        {"circlebackJSON", "circleback"},
+        {"granolaJSON", "granola"},
+        {"granolaCSV", "granola"},
         {"genericJSON", "json"},
     };
     for (const auto& [raw, label] : expected) {
@@ -40,16 +46,16 @@ TEST(TranscriptImportShared, PlausibleNames) {
         {"J-P", true},
         {"Speaker 1", true},
         {"José", true},
-        {"Mary Ann de la Souza", false},   // five words
+        {"Mary Ann de la Souza", false}, // five words
         {"Dr. Smith", false},
         {"Ann  Lee", false},
-        {"4", false},                      // no letter
+        {"4", false}, // no letter
         {"", false},
         {std::string(49, 'a'), false},
         {std::string(48, 'a'), true},
         {"a@b", false},
         {"Ann (host)", false},
-        {"O'Brien", false},                // apostrophes are no label characters
+        {"O'Brien", false}, // apostrophes are no label characters
     };
     for (const auto& [label, plausible] : cases) EXPECT_EQ(T::isPlausibleName(label), plausible) << label;
 }
@@ -70,19 +76,11 @@ TEST(TranscriptImportShared, StripTags) {
 
 TEST(TranscriptImportShared, IsoDay) {
     const std::vector<std::pair<std::string, std::optional<std::string>>> cases = {
-        {"2024-3-5", "2024-03-05"},
-        {"2024_03_05", "2024-03-05"},
-        {"2024-03-05T10:00:00Z", "2024-03-05"},
-        {"2024-02-31", "2024-02-31"},   // not checked against the month
-        {"2200-12-31", "2200-12-31"},
-        {"1900-01-01", "1900-01-01"},
-        {"2201-01-01", std::nullopt},
-        {"1899-12-31", std::nullopt},
-        {"2024-13-01", std::nullopt},
-        {"2024-00-01", std::nullopt},
-        {"05-03-2024", std::nullopt},
-        {"20240305", std::nullopt},
-        {"2024-03", std::nullopt},
+        {"2024-3-5", "2024-03-05"},   {"2024_03_05", "2024-03-05"}, {"2024-03-05T10:00:00Z", "2024-03-05"},
+        {"2024-02-31", "2024-02-31"}, // not checked against the month
+        {"2200-12-31", "2200-12-31"}, {"1900-01-01", "1900-01-01"}, {"2201-01-01", std::nullopt},
+        {"1899-12-31", std::nullopt}, {"2024-13-01", std::nullopt}, {"2024-00-01", std::nullopt},
+        {"05-03-2024", std::nullopt}, {"20240305", std::nullopt},   {"2024-03", std::nullopt},
         {"", std::nullopt},
     };
     for (const auto& [input, day] : cases) EXPECT_EQ(T::isoDay(input), day) << input;
@@ -110,7 +108,7 @@ TEST(TranscriptImportShared, TitleFromFilename) {
         {"team__call--notes", "team call notes"},
         {"Board  Export", "Board"},
         {"  ", "Imported meeting"},
-        {"transcript", "transcript"},   // the suffixes begin with a space
+        {"transcript", "transcript"}, // the suffixes begin with a space
     };
     for (const auto& [stem, title] : cases) EXPECT_EQ(T::titleFromFilename(stem), title) << stem;
 }
@@ -123,7 +121,8 @@ TEST(TranscriptImportShared, ParticipantsPutMeFirst) {
 
 TEST(TranscriptImportShared, RenderWritesTheExactFile) {
     std::vector<Turn> turns = {{"Ann", "Hello."}, {"Bob", "Hi."}};
-    const std::string withDate = T::render("Sync", std::string("2024-03-05"), {"Ann", "Bob"}, turns, Format::srt, "a.srt");
+    const std::string withDate =
+        T::render("Sync", std::string("2024-03-05"), {"Ann", "Bob"}, turns, Format::srt, "a.srt");
     EXPECT_EQ(withDate,
               "---\n"
               "title: Sync\n"
@@ -200,8 +199,8 @@ TEST(TranscriptImportShared, ForeignLineBreaksCannotBreakTheFile) {
 }
 
 TEST(TranscriptImportShared, EveryLineBreakBecomesABlank) {
-    const std::string markdown = T::render(" \n Title\n ", std::nullopt, {}, {{"Ann", "a\nb\rc\vd\fe\u0085f\u2028g\u2029h"}},
-                                           Format::srt, "x.srt");
+    const std::string markdown = T::render(" \n Title\n ", std::nullopt, {},
+                                           {{"Ann", "a\nb\rc\vd\fe\u0085f\u2028g\u2029h"}}, Format::srt, "x.srt");
     EXPECT_NE(markdown.find("title: Title\n"), std::string::npos);
     EXPECT_NE(markdown.find("**Ann:** a b c d e f g h\n"), std::string::npos);
 }

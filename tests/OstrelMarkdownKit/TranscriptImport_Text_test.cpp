@@ -14,13 +14,13 @@ using Line = T::SpeakerLine;
 TEST(TranscriptImportText, LineReaders) {
     struct Case {
         const char* line;
-        std::optional<Line> markdown;   // markdownSpeakerLine
-        std::optional<Line> exported;   // exportSpeechLine
+        std::optional<Line> markdown; // markdownSpeakerLine
+        std::optional<Line> exported; // exportSpeechLine
     };
     const std::vector<Case> cases = {
         {"**Ann:** Hello <b>there</b>", Line{"Ann", "Hello <b>there</b>"}, std::nullopt},
         {"**You:** hi", Line{"Me", "hi"}, std::nullopt},
-        {"**Ann, Bob:** hi", std::nullopt, std::nullopt},         // bold label rejected, inline form not tried
+        {"**Ann, Bob:** hi", std::nullopt, std::nullopt}, // bold label rejected, inline form not tried
         {"**Action items:** send notes", Line{"Action items", "send notes"}, std::nullopt},
         {"Ann Lee: <i>hi</i>", Line{"Ann Lee", "hi"}, std::nullopt},
         {"Action items: call Bob", std::nullopt, std::nullopt},
@@ -34,7 +34,7 @@ TEST(TranscriptImportText, LineReaders) {
         {"* Ann (10:02 pm): Thanks", std::nullopt, Line{"Ann", "Thanks"}},
         {"> - Ann: quoted list", std::nullopt, Line{"Ann", "quoted list"}},
         {"- **Ann:** bold in a list", Line{"- **Ann", "** bold in a list"}, Line{"Ann", "bold in a list"}},
-        {"- de la Cruz: hi", Line{"- de la Cruz", "hi"}, std::nullopt},   // not name-shaped
+        {"- de la Cruz: hi", Line{"- de la Cruz", "hi"}, std::nullopt}, // not name-shaped
         {"- Notes: none", Line{"- Notes", "none"}, std::nullopt},
         {"[MIC] [00:12] hello", std::nullopt, Line{"Me", "hello"}},
         {"[SYS] 1:02:03 hi", std::nullopt, Line{"Them", "hi"}},
@@ -48,8 +48,8 @@ TEST(TranscriptImportText, LineReaders) {
 }
 
 TEST(TranscriptImportText, NameShape) {
-    for (const char* name : {"Speaker 1", "O'Brien", "O\u2019Brien", "Jean-Luc", "Dr. Ng", "ANN", "\u00c9mile Zola",
-                             "Ann Lee Bo Li"}) {
+    for (const char* name :
+         {"Speaker 1", "O'Brien", "O\u2019Brien", "Jean-Luc", "Dr. Ng", "ANN", "\u00c9mile Zola", "Ann Lee Bo Li"}) {
         EXPECT_TRUE(T::isNameShaped(name)) << name;
     }
     for (const char* name : {"de la Cruz", "Alice_B", "Ann Lee Bo Li Xu", "", "  ", "Ann!", "ann"}) {
@@ -65,8 +65,9 @@ TEST(TranscriptImportText, StripBullet) {
 }
 
 TEST(TranscriptImportText, MarkdownFrontMatterGivesTitleAndDate) {
-    auto parsed = T::parseMarkdownExport("---\ntitle: \"Weekly: sync\"\ndate: 2024-03-05\n---\n"
-                                         "# Heading\n**Ann:** hi\n# Another\nlost line\n**Bob:** yo\n");
+    auto parsed = T::parseMarkdownExport(
+        "---\ntitle: \"Weekly: sync\"\ndate: 2024-03-05\n---\n"
+        "# Heading\n**Ann:** hi\n# Another\nlost line\n**Bob:** yo\n");
     EXPECT_EQ(parsed.title, "Weekly: sync");
     EXPECT_EQ(parsed.date, "2024-03-05");
     EXPECT_EQ(parsed.turns, (std::vector<Turn>{{"Ann", "hi"}, {"Bob", "yo"}}));
@@ -99,15 +100,20 @@ TEST(TranscriptImportText, MarkdownTurns) {
         std::vector<Turn> turns;
     };
     const std::vector<Case> cases = {
-        {"paragraphs of one speaker join", "**Ann:** Hello\nHow are you?\n\nFine.\n", {{"Ann", "Hello How are you? Fine."}}},
+        {"paragraphs of one speaker join",
+         "**Ann:** Hello\nHow are you?\n\nFine.\n",
+         {{"Ann", "Hello How are you? Fine."}}},
         {"two bold lines of one speaker", "**Ann:** one\n**Ann:** two\n", {{"Ann", "one two"}}},
         {"label alone sets the speaker", "**Ann:**\ntext below\n", {{"Ann", "text below"}}},
         {"lines before a speaker are dropped", "intro line\nAnn: hi\n", {{"Ann", "hi"}}},
         {"a heading clears the speaker", "Ann: hi\n## Notes\nnot speech\nBob: yo\n", {{"Ann", "hi"}, {"Bob", "yo"}}},
-        {"section words are no speakers", "Ann: hi\nAction items: call Bob\nSummary: fine\n",
+        {"section words are no speakers",
+         "Ann: hi\nAction items: call Bob\nSummary: fine\n",
          {{"Ann", "hi Action items: call Bob Summary: fine"}}},
         {"bullets lose their markers", "Ann: points\n- first\n* second\n", {{"Ann", "points first second"}}},
-        {"list speaker lines", "- Ann: first point\n- Bob (9:00): second\n", {{"Ann", "first point"}, {"Bob", "second"}}},
+        {"list speaker lines",
+         "- Ann: first point\n- Bob (9:00): second\n",
+         {{"Ann", "first point"}, {"Bob", "second"}}},
         {"recorder lines", "[MIC] [00:12] hello\n[SYS]\n[SYS] 00:15 hi\n", {{"Me", "hello"}, {"Them", "hi"}}},
         {"rejected bold label is no speaker", "Ann: hi\n**Ann, Bob:** both\n", {{"Ann", "hi **Ann, Bob:** both"}}},
         {"no speaker lines", "just text\nmore text\n", {}},

@@ -9,8 +9,8 @@
 
 namespace {
 
-using ostrel::TextNormalize::words;
 using ostrel::TranscriptTurnID;
+using ostrel::TextNormalize::words;
 using Match = ostrel::TranscriptTurnID::Match;
 using Turn = ostrel::TranscriptDocument::Turn;
 
@@ -53,7 +53,7 @@ TEST(TranscriptTurnID, FormsOfIdentifiers) {
     std::vector<std::string> ids = TranscriptTurnID::ids(turns);
     ASSERT_EQ(ids.size(), 3u);
     EXPECT_EQ(ids[0], "t001-ba7816");
-    EXPECT_EQ(ids[1], "t002-ba7816");   // speakers do not enter the hash
+    EXPECT_EQ(ids[1], "t002-ba7816"); // speakers do not enter the hash
     EXPECT_EQ(ids[2], TranscriptTurnID::make(2, "other"));
 }
 
@@ -97,16 +97,24 @@ TEST(TranscriptTurnID, LocateAfterEdits) {
     };
     const Case cases[] = {
         {"in place", {"Hello there.", "Budget is tight.", "Let's ship Friday."}, budget, Match::exact(1)},
-        {"only punctuation, case and spacing changed", {"Hello there.", "  BUDGET, is tight!! ", "x"}, budget,
+        {"only punctuation, case and spacing changed",
+         {"Hello there.", "  BUDGET, is tight!! ", "x"},
+         budget,
          Match::exact(1)},
         {"a turn inserted before it", {"Hi.", "Hello there.", "x", "Budget is tight."}, budget, Match::moved(3)},
-        {"equal distance before and after: the earlier wins", {"Budget is tight.", "changed", "Budget is tight."},
-         budget, Match::moved(0)},
-        {"the nearer one wins", {"Budget is tight.", "changed", "z", "Budget is tight."},
-         TranscriptTurnID::make(2, "Budget is tight."), Match::moved(3)},
+        {"equal distance before and after: the earlier wins",
+         {"Budget is tight.", "changed", "Budget is tight."},
+         budget,
+         Match::moved(0)},
+        {"the nearer one wins",
+         {"Budget is tight.", "changed", "z", "Budget is tight."},
+         TranscriptTurnID::make(2, "Budget is tight."),
+         Match::moved(3)},
         {"reworded in place", {"Hello there.", "Money is tight.", "Let's ship Friday."}, budget, Match::stale(1)},
         {"transcript became shorter", {"Hello there."}, budget, Match::missing()},
-        {"moved beyond a shorter list", {"Budget is tight."}, TranscriptTurnID::make(4, "Budget is tight."),
+        {"moved beyond a shorter list",
+         {"Budget is tight."},
+         TranscriptTurnID::make(4, "Budget is tight."),
          Match::moved(0)},
         {"no turns", {}, budget, Match::missing()},
         {"unparseable id", {"Hello there.", "Budget is tight."}, "T002-000000", Match::missing()},

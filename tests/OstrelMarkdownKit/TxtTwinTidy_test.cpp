@@ -27,32 +27,32 @@ TEST(TxtTwinTidy, PlanTakesOnlyMarkedTwins) {
     const std::string r = dir.path();
     auto put = [&](const std::string& name, const std::string& text) { testing::writeFile(r + "/" + name, text); };
     put("a.md", "");
-    put("a.txt", kTwin);                                 // planned
+    put("a.txt", kTwin); // planned
     put("plain.md", "");
-    put("plain.txt", "no marker here");                  // no marker
-    put("alone.txt", kTwin);                             // no .md beside it
+    put("plain.txt", "no marker here"); // no marker
+    put("alone.txt", kTwin);            // no .md beside it
     put("x/b.txt", kTwin);
-    put("y/b.md", "");                                   // other folder
+    put("y/b.md", ""); // other folder
     put("A.md", "");
-    put("A.TXT", kTwin);                                 // extensions compared exactly
+    put("A.TXT", kTwin); // extensions compared exactly
     put("c.MD", "");
     put("c.txt", kTwin);
     put("d.b.md", "");
-    put("d.b.txt", kTwin);                               // planned
+    put("d.b.txt", kTwin); // planned
     put("e.md", "");
-    put("e.txt", "header\nsource: Ostrel and more words\n");   // planned
+    put("e.txt", "header\nsource: Ostrel and more words\n"); // planned
     put("f.md", "");
-    put("f.txt", std::string("source: Ostrel\n\xff\xfe"));     // not UTF-8
+    put("f.txt", std::string("source: Ostrel\n\xff\xfe")); // not UTF-8
     put("deep/er/g.md", "");
-    put("deep/er/g.txt", kTwin);                         // planned
+    put("deep/er/g.txt", kTwin); // planned
     put(".hid/h.md", "");
-    put(".hid/h.txt", kTwin);                            // hidden folder
+    put(".hid/h.txt", kTwin); // hidden folder
     put(".i.md", "");
-    put(".i.txt", kTwin);                                // hidden twin
-    put("j.txt", "source: Ostre\xCC\x81l");              // not the marker
+    put(".i.txt", kTwin);                   // hidden twin
+    put("j.txt", "source: Ostre\xCC\x81l"); // not the marker
     put("j.md", "");
-    std::filesystem::create_directories(r + "/k.md");    // a folder counts as the .md entry
-    put("k.txt", kTwin);                                 // planned
+    std::filesystem::create_directories(r + "/k.md"); // a folder counts as the .md entry
+    put("k.txt", kTwin);                              // planned
 
     EXPECT_EQ(relative(TxtTwinTidy::plan(r), r),
               (std::vector<std::string>{"a.txt", "d.b.txt", "deep/er/g.txt", "e.txt", "k.txt"}));
@@ -90,7 +90,7 @@ TEST(TxtTwinTidy, TrashMovesWhatIsStillThere) {
     }
     auto planned = TxtTwinTidy::plan(r);
     ASSERT_EQ(planned.size(), 3u);
-    std::filesystem::remove(r + "/two.txt");   // gone between plan and trash
+    std::filesystem::remove(r + "/two.txt"); // gone between plan and trash
     EXPECT_EQ(TxtTwinTidy::trash(planned), 2);
     for (const char* stem : {"one", "three"}) {
         EXPECT_FALSE(std::filesystem::exists(r + "/" + stem + ".txt"));

@@ -21,7 +21,7 @@ using ostrel::testing::FakeApp;
 using ostrel::testing::PrivateSessionBus;
 namespace fs = std::filesystem;
 
-#define REQUIRE_BUS(bus) \
+#define REQUIRE_BUS(bus)                                                                                               \
     if (!(bus).available()) GTEST_SKIP() << "dbus-daemon is not installed"
 
 std::vector<std::string> filesIn(const std::string& folder) {
@@ -120,8 +120,8 @@ TEST(DebugWebEvalCommand, RepliesOfThePage) {
     struct Row {
         const char* script;
         int status;
-        const char* json;      // success: data.json
-        const char* message;   // failure: error.message
+        const char* json;    // success: data.json
+        const char* message; // failure: error.message
     };
     const Row rows[] = {
         {"document.title", 0, "{\"title\": \"document.title\"}", nullptr},
@@ -169,8 +169,9 @@ TEST(DebugWebEvalCommand, RefusesAStateFolderThatIsALinkOrNotOurs) {
     fs::create_directories(home.supportDir());
     fs::create_directories(home.path("elsewhere"));
     fs::create_directory_symlink(home.path("elsewhere"), home.supportDir() + "/state");
-    for (const std::vector<std::string>& arguments : {std::vector<std::string>{"debug-web-eval", "1", "--timeout", "0.2"},
-                                                     std::vector<std::string>{"app-state", "--timeout", "0.2"}}) {
+    for (const std::vector<std::string>& arguments :
+         {std::vector<std::string>{"debug-web-eval", "1", "--timeout", "0.2"},
+          std::vector<std::string>{"app-state", "--timeout", "0.2"}}) {
         auto run = home.run(arguments);
         EXPECT_EQ(run.status, 4) << arguments[0];
         EXPECT_EQ(run.envelope()["error"]["message"],
@@ -186,10 +187,21 @@ TEST(DebugCommands, RouteHeads) {
         bool accepted;
     };
     const Row rows[] = {
-        {"recent", true},          {"meetings/Clients", true}, {"detail/next", true}, {"/recent", true},
-        {"settings/after", true},  {"notch", true},            {"stream", true},      {"home", true},
-        {"answers", true},         {"system", true},           {"Recent", false},     {"", false},
-        {"//", false},             {"pill/dock/left", true},   {"nowhere/recent", false},
+        {"recent", true},
+        {"meetings/Clients", true},
+        {"detail/next", true},
+        {"/recent", true},
+        {"settings/after", true},
+        {"notch", true},
+        {"stream", true},
+        {"home", true},
+        {"answers", true},
+        {"system", true},
+        {"Recent", false},
+        {"", false},
+        {"//", false},
+        {"pill/dock/left", true},
+        {"nowhere/recent", false},
     };
     for (const auto& row : rows) {
         bool accepted = false;
@@ -210,24 +222,31 @@ TEST(DebugCommands, FireAndForgetPayloadsAndNotifications) {
     struct Row {
         std::vector<std::string> arguments;
         nlohmann::json data;
-        std::string posted;   // the log line
+        std::string posted; // the log line
     };
     const std::vector<Row> rows = {
-        {{"debug-force-scheduled-end"}, {{"backdatedScheduledEndSeconds", 0}},
+        {{"debug-force-scheduled-end"},
+         {{"backdatedScheduledEndSeconds", 0}},
          "com.ostrel.app.debug-force-scheduled-end\t=0.0"},
-        {{"debug-force-scheduled-end", "--in", "120"}, {{"backdatedScheduledEndSeconds", 120}},
+        {{"debug-force-scheduled-end", "--in", "120"},
+         {{"backdatedScheduledEndSeconds", 120}},
          "com.ostrel.app.debug-force-scheduled-end\t=120.0"},
-        {{"debug-force-scheduled-end", "--in", "1.5"}, {{"backdatedScheduledEndSeconds", 1.5}},
+        {{"debug-force-scheduled-end", "--in", "1.5"},
+         {{"backdatedScheduledEndSeconds", 1.5}},
          "com.ostrel.app.debug-force-scheduled-end\t=1.5"},
         {{"debug-force-notification"}, {{"kind", "upcoming"}}, "com.ostrel.app.debug-force-notification\t=upcoming"},
         {{"debug-force-notification", "ask"}, {{"kind", "ask"}}, "com.ostrel.app.debug-force-notification\t=ask"},
-        {{"debug-force-recording-chip"}, {{"state", "recording"}},
+        {{"debug-force-recording-chip"},
+         {{"state", "recording"}},
          "com.ostrel.app.debug-force-recording-chip\t=recording"},
         {{"debug-seed-upcoming"}, {{"mode", "seed"}}, "com.ostrel.app.debug-seed-upcoming\t=seed"},
         {{"debug-seed-upcoming", "clear"}, {{"mode", "clear"}}, "com.ostrel.app.debug-seed-upcoming\t=clear"},
-        {{"debug-capture-window", "/nonexistent/dir/shot.png"}, {{"path", "/nonexistent/dir/shot.png"}},
+        {{"debug-capture-window", "/nonexistent/dir/shot.png"},
+         {{"path", "/nonexistent/dir/shot.png"}},
          "com.ostrel.app.debug-capture-window\t=/nonexistent/dir/shot.png"},
-        {{"debug-route", "settings/after"}, {{"route", "settings/after"}}, "com.ostrel.app.debug-route\t=settings/after"},
+        {{"debug-route", "settings/after"},
+         {{"route", "settings/after"}},
+         "com.ostrel.app.debug-route\t=settings/after"},
         {{"debug-route", "notch"}, {{"route", "notch"}}, "com.ostrel.app.debug-route\t=notch"},
     };
     for (const auto& row : rows) {
@@ -248,23 +267,31 @@ TEST(DebugCommands, FireAndForgetPayloadsAndNotifications) {
         std::string fix;
     };
     const std::vector<Refused> refused = {
-        {{"debug-force-scheduled-end", "--in=-5"}, "--in must be zero or greater.",
+        {{"debug-force-scheduled-end", "--in=-5"},
+         "--in must be zero or greater.",
          "Pass a non-negative number of seconds such as --in 120."},
-        {{"debug-force-scheduled-end", "--in", "inf"}, "--in must be zero or greater.",
+        {{"debug-force-scheduled-end", "--in", "inf"},
+         "--in must be zero or greater.",
          "Pass a non-negative number of seconds such as --in 120."},
-        {{"debug-force-scheduled-end", "--in", "nan"}, "--in must be zero or greater.",
+        {{"debug-force-scheduled-end", "--in", "nan"},
+         "--in must be zero or greater.",
          "Pass a non-negative number of seconds such as --in 120."},
-        {{"debug-force-notification", "Upcoming"}, "Unknown notification kind 'Upcoming'.",
+        {{"debug-force-notification", "Upcoming"},
+         "Unknown notification kind 'Upcoming'.",
          "Pass one of: upcoming, arming, grace, clear, silent, detected, failed, missed, unsaved, partial, notes, "
          "consent, limited, still, ask."},
-        {{"debug-force-recording-chip", "paused"}, "Unknown pill state 'paused'.",
+        {{"debug-force-recording-chip", "paused"},
+         "Unknown pill state 'paused'.",
          "Pass one of: recording, writing, ended, idle."},
         {{"debug-seed-upcoming", "reset"}, "Unknown mode 'reset'.", "Pass 'seed' (default) or 'clear'."},
-        {{"debug-capture-window", "shot.png"}, "Path must be absolute and end in .png: 'shot.png'.",
+        {{"debug-capture-window", "shot.png"},
+         "Path must be absolute and end in .png: 'shot.png'.",
          "Pass something like /tmp/ostrel-home.png."},
-        {{"debug-capture-window", "/tmp/shot.PNG"}, "Path must be absolute and end in .png: '/tmp/shot.PNG'.",
+        {{"debug-capture-window", "/tmp/shot.PNG"},
+         "Path must be absolute and end in .png: '/tmp/shot.PNG'.",
          "Pass something like /tmp/ostrel-home.png."},
-        {{"debug-route", "Recent"}, "Unknown route 'Recent'.",
+        {{"debug-route", "Recent"},
+         "Unknown route 'Recent'.",
          "Pass one of: recent, meetings, actions, settings, detail, ask, search, pill, notch, stream, home, answers, "
          "dark, light, system (settings may carry /<group>)."},
     };

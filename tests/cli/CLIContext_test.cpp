@@ -55,9 +55,9 @@ private:
 
 struct Case {
     const char* id;
-    std::optional<std::string> dbPath, supportDir;                       // options
-    std::optional<std::string> ostrelDb, kolvetDb, ostrelSupport, kolvetSupport;   // variables
-    std::string expectedDatabase, expectedSupport;   // "$CWD" and "$HOME" stand for those folders
+    std::optional<std::string> dbPath, supportDir;                               // options
+    std::optional<std::string> ostrelDb, kolvetDb, ostrelSupport, kolvetSupport; // variables
+    std::string expectedDatabase, expectedSupport; // "$CWD" and "$HOME" stand for those folders
 };
 
 std::string expand(std::string text, const std::string& cwd, const std::string& home) {
@@ -114,18 +114,21 @@ TEST(CLIContext, ResolutionMatrix) {
 TEST(CLIContext, EnclosingBundleNamesTheSupportFolder) {
     struct Row {
         const char* id;
-        std::optional<std::string> plist;   // nullopt: no Info.plist
+        std::optional<std::string> plist; // nullopt: no Info.plist
         std::string expectedName;
     };
     const Row rows[] = {
-        {"named", std::string("<?xml version=\"1.0\"?><plist version=\"1.0\"><dict><key>OstrelSupportDirectoryName</key>"
-                              "<string>Ostrel Dev</string></dict></plist>"),
+        {"named",
+         std::string("<?xml version=\"1.0\"?><plist version=\"1.0\"><dict><key>OstrelSupportDirectoryName</key>"
+                     "<string>Ostrel Dev</string></dict></plist>"),
          "Ostrel Dev"},
-        {"empty name", std::string("<?xml version=\"1.0\"?><plist version=\"1.0\"><dict><key>OstrelSupportDirectoryName"
-                                   "</key><string></string></dict></plist>"),
+        {"empty name",
+         std::string("<?xml version=\"1.0\"?><plist version=\"1.0\"><dict><key>OstrelSupportDirectoryName"
+                     "</key><string></string></dict></plist>"),
          "Ostrel"},
-        {"not a text", std::string("<?xml version=\"1.0\"?><plist version=\"1.0\"><dict><key>OstrelSupportDirectoryName"
-                                   "</key><integer>4</integer></dict></plist>"),
+        {"not a text",
+         std::string("<?xml version=\"1.0\"?><plist version=\"1.0\"><dict><key>OstrelSupportDirectoryName"
+                     "</key><integer>4</integer></dict></plist>"),
          "Ostrel"},
         {"no property list", std::nullopt, "Ostrel"},
     };
@@ -142,7 +145,8 @@ TEST(CLIContext, EnclosingBundleNamesTheSupportFolder) {
         auto run = ostrel::testing::runProgram(home.path("bin/ostrel-cli"), {"info"}, home.environment());
         ASSERT_EQ(run.status, 0) << row.id << run.err;
         auto envelope = run.envelope();
-        EXPECT_EQ(envelope["data"]["supportDirectory"], home.home() + "/Library/Application Support/" + row.expectedName)
+        EXPECT_EQ(envelope["data"]["supportDirectory"],
+                  home.home() + "/Library/Application Support/" + row.expectedName)
             << row.id;
         EXPECT_EQ(envelope["data"]["databasePath"],
                   home.home() + "/Library/Application Support/" + row.expectedName + "/ostrel.db")
@@ -156,8 +160,8 @@ TEST(CLIContext, InfoReportsTheBundleFromTheInvokedPath) {
     std::string bundle = home.path("Tool.app");
     std::filesystem::create_directories(bundle + "/Contents/MacOS");
     std::filesystem::copy_file(ostrel::testing::cliBinary(), bundle + "/Contents/MacOS/ostrel-cli");
-    auto run = ostrel::testing::runProgram(bundle + "/Contents/MacOS/ostrel-cli", {"info", "--db-path", "/nowhere/x.db"},
-                                           home.environment());
+    auto run = ostrel::testing::runProgram(bundle + "/Contents/MacOS/ostrel-cli",
+                                           {"info", "--db-path", "/nowhere/x.db"}, home.environment());
     ASSERT_EQ(run.status, 0) << run.err;
     auto data = run.envelope()["data"];
     EXPECT_EQ(data["appBundlePath"], bundle);

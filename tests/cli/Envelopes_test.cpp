@@ -67,7 +67,8 @@ TEST(Envelopes, SuccessIsPrettySortedEscapedAndEndsInOneLineFeed) {
 TEST(Envelopes, FailureHasEmptyDatabasePathAndNoWarnings) {
     StringSink out, err;
     CommandIO io{out, err, nullptr, {}, false};
-    ostrel::emitFailure(io, "ostrel-cli meetings get 7", CLIError::notFound("No meeting exists with id 7.").errorBody());
+    ostrel::emitFailure(io, "ostrel-cli meetings get 7",
+                        CLIError::notFound("No meeting exists with id 7.").errorBody());
     Json envelope = Json::parse(out.text);
     EXPECT_EQ(envelope["ok"], false);
     EXPECT_EQ(envelope["meta"]["dbPath"], "");
@@ -78,8 +79,8 @@ TEST(Envelopes, FailureHasEmptyDatabasePathAndNoWarnings) {
 TEST(Envelopes, AValueThatCannotBeEncodedFailsTheRun) {
     StringSink out, err;
     CommandIO io{out, err, nullptr, {}, false};
-    ostrel::emitSuccess(io, "ostrel-cli meetings get", Json({{"durationSeconds", std::numeric_limits<double>::infinity()}}),
-                        "/x.db");
+    ostrel::emitSuccess(io, "ostrel-cli meetings get",
+                        Json({{"durationSeconds", std::numeric_limits<double>::infinity()}}), "/x.db");
     EXPECT_EQ(out.text, "");
     EXPECT_EQ(err.text.rfind("Failed to encode JSON output: ", 0), 0u) << err.text;
     EXPECT_EQ(err.text.back(), '\n');

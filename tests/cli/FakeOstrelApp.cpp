@@ -145,9 +145,9 @@ int main(int argc, char** argv) {
                                        "/com/ostrel/Notifications", nullptr, G_DBUS_SIGNAL_FLAGS_NONE, onSignal,
                                        nullptr, nullptr);
     // A round trip to the bus: once it answers, the match rule is in place.
-    GVariant* reply = g_dbus_connection_call_sync(connection, "org.freedesktop.DBus", "/org/freedesktop/DBus",
-                                                  "org.freedesktop.DBus", "GetId", nullptr, nullptr,
-                                                  G_DBUS_CALL_FLAGS_NONE, 5000, nullptr, nullptr);
+    GVariant* reply =
+        g_dbus_connection_call_sync(connection, "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus",
+                                    "GetId", nullptr, nullptr, G_DBUS_CALL_FLAGS_NONE, 5000, nullptr, nullptr);
     if (reply != nullptr) g_variant_unref(reply);
     std::ofstream(argv[3]) << "ready\n";
 

@@ -60,13 +60,16 @@ TEST(ImportCommand, RefusesBadArguments) {
         std::string fix;
     };
     const std::vector<Row> rows = {
-        {{"import", "Downloads/meeting.vtt"}, "Pass an absolute path, got 'Downloads/meeting.vtt'.",
+        {{"import", "Downloads/meeting.vtt"},
+         "Pass an absolute path, got 'Downloads/meeting.vtt'.",
          "For example: ostrel-cli import ~/Downloads/exports"},
         {{"import", ""}, "Pass an absolute path, got ''.", "For example: ostrel-cli import ~/Downloads/exports"},
         {{"import", "~/missing.vtt"}, "Not found: '" + home.home() + "/missing.vtt'.", "Check the path to the export."},
-        {{"import", "~/exports", "--folder", "~/nowhere"}, "Folder not found: '" + home.home() + "/nowhere'.",
+        {{"import", "~/exports", "--folder", "~/nowhere"},
+         "Folder not found: '" + home.home() + "/nowhere'.",
          "Pass the absolute path of your transcripts folder."},
-        {{"import", "~/exports", "--folder", "~/nowhere", "--dry-run"}, "Folder not found: '" + home.home() + "/nowhere'.",
+        {{"import", "~/exports", "--folder", "~/nowhere", "--dry-run"},
+         "Folder not found: '" + home.home() + "/nowhere'.",
          "Pass the absolute path of your transcripts folder."},
     };
     for (const auto& row : rows) {
@@ -78,8 +81,11 @@ TEST(ImportCommand, RefusesBadArguments) {
     auto empty = importRun(home, {"import", "~/exports"});
     EXPECT_EQ(empty.status, 0);
     EXPECT_EQ(empty.lines, "");
-    EXPECT_EQ(empty.data, nlohmann::json({{"path", home.home() + "/exports"}, {"imported", "0"}, {"skipped", "0"},
-                                          {"refused", "0"}, {"dry_run", "false"}}));
+    EXPECT_EQ(empty.data, nlohmann::json({{"path", home.home() + "/exports"},
+                                          {"imported", "0"},
+                                          {"skipped", "0"},
+                                          {"refused", "0"},
+                                          {"dry_run", "false"}}));
 }
 
 TEST(ImportCommand, ReportLinesDryRunAndRerun) {
@@ -124,8 +130,9 @@ TEST(ImportCommand, ReportLinesDryRunAndRerun) {
     auto dry = importRun(home, {"import", exports, "--dry-run"});
     ASSERT_EQ(dry.status, 0);
     EXPECT_EQ(dry.lines, expected("would import"));
-    EXPECT_EQ(dry.data, nlohmann::json({{"path", exports}, {"imported", "7"}, {"skipped", "1"}, {"refused", "3"},
-                                        {"dry_run", "true"}}));
+    EXPECT_EQ(dry.data,
+              nlohmann::json(
+                  {{"path", exports}, {"imported", "7"}, {"skipped", "1"}, {"refused", "3"}, {"dry_run", "true"}}));
     EXPECT_EQ(tree(home.home()), before) << "a dry run writes nothing";
 
     auto real = importRun(home, {"import", exports});

@@ -16,8 +16,8 @@
 namespace {
 
 using ostrel::DictationStore;
-using ostrel::testing::CLIHome;
 using ostrel::platform::Instant;
+using ostrel::testing::CLIHome;
 
 // Three meetings (the second in a folder, with an event and audio paths)
 // and two dictations.
@@ -65,7 +65,8 @@ TEST(MeetingsCommand, WithoutADatabase) {
     auto update = home.run({"meetings", "update-notes", "1", "--stdin", "--db-path", missing}, "x");
     EXPECT_EQ(update.status, 5);
     auto failure = update.envelope();
-    EXPECT_EQ(failure["command"], ostrel::testing::cliBinary() + " meetings update-notes 1 --stdin --db-path " + missing);
+    EXPECT_EQ(failure["command"],
+              ostrel::testing::cliBinary() + " meetings update-notes 1 --stdin --db-path " + missing);
     EXPECT_EQ(failure["meta"]["dbPath"], "");
     EXPECT_EQ(failure["meta"]["warnings"], nlohmann::json::array());
     EXPECT_EQ(failure["error"]["fix"],

@@ -45,7 +45,9 @@ class MCPProgramTest : public ::testing::Test {
 protected:
     void SetUp() override {
         std::filesystem::create_directories(home / "Library/Application Support/Ostrel");
-        writeTranscript(home / "Fixture/one.md", {.title = "Kickoff", .date = "2026-04-01", .participants = {"Ana"},
+        writeTranscript(home / "Fixture/one.md", {.title = "Kickoff",
+                                                  .date = "2026-04-01",
+                                                  .participants = {"Ana"},
                                                   .turns = {{"Ana", "Let us start the launch plan."}}});
     }
     ProgramRun run(const std::vector<std::string>& arguments, const std::string& input = "",
@@ -105,7 +107,8 @@ TEST_F(MCPProgramTest, LineLoopOverRawStreams) {
     const std::string input =
         "\n"
         " \t \n"
-        "{\"jsonrpc\":\"2.0\",\"id\":1,\"method\":\"initialize\",\"params\":{\"protocolVersion\":\"2024-11-05\",\"clientInfo\":{\"name\":\"raw\"}}}\r\n"
+        "{\"jsonrpc\":\"2.0\",\"id\":1,\"method\":\"initialize\",\"params\":{\"protocolVersion\":\"2024-11-05\","
+        "\"clientInfo\":{\"name\":\"raw\"}}}\r\n"
         "{\"jsonrpc\":\"2.0\",\"method\":\"notifications/initialized\"}\n"
         "[]\n"
         "5\n"
@@ -114,8 +117,10 @@ TEST_F(MCPProgramTest, LineLoopOverRawStreams) {
         "{\"id\":\"a\",\"method\":3}\n"
         "{\"id\":8,\"method\":\"nope\"}\n"
         "{\"id\":null,\"method\":\"ping\"}\n"
-        "  {\"id\":9,\"method\":\"tools/call\",\"params\":{\"name\":\"search_meetings\",\"arguments\":{\"query\":\"launch\"}}}  \n"
-        "{\"id\":10,\"method\":\"tools/list\"}";   // no final line feed
+        "  "
+        "{\"id\":9,\"method\":\"tools/"
+        "call\",\"params\":{\"name\":\"search_meetings\",\"arguments\":{\"query\":\"launch\"}}}  \n"
+        "{\"id\":10,\"method\":\"tools/list\"}"; // no final line feed
     ProgramRun result = run({"--transcripts-folder", home / "Fixture"}, input);
     EXPECT_EQ(result.status, 0);
     EXPECT_EQ(result.err, "ostrel-mcp 0.2.0 serving " + home / "Fixture" + "\n");
@@ -123,11 +128,17 @@ TEST_F(MCPProgramTest, LineLoopOverRawStreams) {
     ASSERT_EQ(replies.size(), 10u) << result.out;
     EXPECT_EQ(replies[0].rfind(R"({"id":1,"jsonrpc":"2.0","result":{"capabilities":{"tools":{}},)", 0), 0u);
     EXPECT_NE(replies[0].find(R"("protocolVersion":"2024-11-05")"), std::string::npos);
-    EXPECT_EQ(replies[1], R"j({"error":{"code":-32600,"message":"Invalid request: expected a single JSON-RPC object (batches are not supported)"},"id":null,"jsonrpc":"2.0"})j");
-    EXPECT_EQ(replies[2], R"({"error":{"code":-32700,"message":"Parse error: message is not valid JSON"},"id":null,"jsonrpc":"2.0"})");
+    EXPECT_EQ(
+        replies[1],
+        R"j({"error":{"code":-32600,"message":"Invalid request: expected a single JSON-RPC object (batches are not supported)"},"id":null,"jsonrpc":"2.0"})j");
+    EXPECT_EQ(
+        replies[2],
+        R"({"error":{"code":-32700,"message":"Parse error: message is not valid JSON"},"id":null,"jsonrpc":"2.0"})");
     EXPECT_EQ(replies[3], replies[2]);
-    EXPECT_EQ(replies[4], R"({"error":{"code":-32600,"message":"Invalid request: missing method"},"id":7,"jsonrpc":"2.0"})");
-    EXPECT_EQ(replies[5], R"({"error":{"code":-32600,"message":"Invalid request: missing method"},"id":"a","jsonrpc":"2.0"})");
+    EXPECT_EQ(replies[4],
+              R"({"error":{"code":-32600,"message":"Invalid request: missing method"},"id":7,"jsonrpc":"2.0"})");
+    EXPECT_EQ(replies[5],
+              R"({"error":{"code":-32600,"message":"Invalid request: missing method"},"id":"a","jsonrpc":"2.0"})");
     EXPECT_EQ(replies[6], R"({"error":{"code":-32601,"message":"Method not found: nope"},"id":8,"jsonrpc":"2.0"})");
     EXPECT_EQ(replies[7], R"({"id":null,"jsonrpc":"2.0","result":{}})");
     Json search = ostrel::platform::parseJson(replies[8]);
@@ -160,7 +171,7 @@ TEST_F(MCPProgramTest, AttributionDecidesWhatIsRecorded) {
     std::vector<std::string> feed = lines(ostrel::testing::readFile(support + "/agent-activity-log.jsonl"));
     ASSERT_EQ(feed.size(), 1u);
     Json entry = ostrel::platform::parseJson(feed[0]);
-    EXPECT_EQ(entry["client"], "first");   // a later blank name keeps the first
+    EXPECT_EQ(entry["client"], "first"); // a later blank name keeps the first
     EXPECT_EQ(entry["tool"], "list_participants");
     EXPECT_EQ(entry["triggered"], true);
 }

@@ -31,11 +31,15 @@ class MCPServerTest : public ::testing::Test {
 protected:
     void SetUp() override {
         std::filesystem::create_directories(supportDirectory());
-        writeTranscript(folder() + "/2026/pricing.md",
-                        {.title = "Pricing review", .date = "2026-03-02", .startedAt = "2026-03-02T10:00:00Z",
-                         .participants = {"Ana Ruiz", "Speaker 2"},
-                         .turns = {{"Ana Ruiz", "We should raise the pro price."}, {"Speaker 2", "The price is low."}}});
-        writeTranscript(folder() + "/standup.md", {.title = "Standup", .date = "2026-03-01", .participants = {"Bo"},
+        writeTranscript(folder() + "/2026/pricing.md", {.title = "Pricing review",
+                                                        .date = "2026-03-02",
+                                                        .startedAt = "2026-03-02T10:00:00Z",
+                                                        .participants = {"Ana Ruiz", "Speaker 2"},
+                                                        .turns = {{"Ana Ruiz", "We should raise the pro price."},
+                                                                  {"Speaker 2", "The price is low."}}});
+        writeTranscript(folder() + "/standup.md", {.title = "Standup",
+                                                   .date = "2026-03-01",
+                                                   .participants = {"Bo"},
                                                    .turns = {{"Bo", "Nothing on pricing today."}}});
         writeTranscript(folder() + "/untitled.md", {.date = "2026-02-01", .turns = {{"Bo", "Hello."}}});
         writeTranscript(folder() + "/foreign.md", {.title = "Foreign", .marker = false});
@@ -86,7 +90,8 @@ TEST_F(MCPServerTest, ProtocolErrorsAndReplies) {
     };
     const std::string batch =
         R"j({"error":{"code":-32600,"message":"Invalid request: expected a single JSON-RPC object (batches are not supported)"},"id":null,"jsonrpc":"2.0"})j";
-    const std::string parse = R"({"error":{"code":-32700,"message":"Parse error: message is not valid JSON"},"id":null,"jsonrpc":"2.0"})";
+    const std::string parse =
+        R"({"error":{"code":-32700,"message":"Parse error: message is not valid JSON"},"id":null,"jsonrpc":"2.0"})";
     const std::vector<Row> rows = {
         {"[]", batch},
         {R"([{"id":1,"method":"ping"}])", batch},
@@ -96,10 +101,14 @@ TEST_F(MCPServerTest, ProtocolErrorsAndReplies) {
         {"{not json", parse},
         {"{\"id\":1,\"method\":\"ping\"} trailing", parse},
         {"{\"id\":\"\xFF\",\"method\":\"ping\"}", parse},
-        {R"({"id":7})", R"({"error":{"code":-32600,"message":"Invalid request: missing method"},"id":7,"jsonrpc":"2.0"})"},
-        {R"({"id":"a","method":3})", R"({"error":{"code":-32600,"message":"Invalid request: missing method"},"id":"a","jsonrpc":"2.0"})"},
-        {R"({"id":2,"method":"resources/list"})", R"({"error":{"code":-32601,"message":"Method not found: resources/list"},"id":2,"jsonrpc":"2.0"})"},
-        {R"({"id":3,"method":"PING"})", R"({"error":{"code":-32601,"message":"Method not found: PING"},"id":3,"jsonrpc":"2.0"})"},
+        {R"({"id":7})",
+         R"({"error":{"code":-32600,"message":"Invalid request: missing method"},"id":7,"jsonrpc":"2.0"})"},
+        {R"({"id":"a","method":3})",
+         R"({"error":{"code":-32600,"message":"Invalid request: missing method"},"id":"a","jsonrpc":"2.0"})"},
+        {R"({"id":2,"method":"resources/list"})",
+         R"({"error":{"code":-32601,"message":"Method not found: resources/list"},"id":2,"jsonrpc":"2.0"})"},
+        {R"({"id":3,"method":"PING"})",
+         R"({"error":{"code":-32601,"message":"Method not found: PING"},"id":3,"jsonrpc":"2.0"})"},
         {R"({"method":"ping"})", std::nullopt},
         {R"({"method":"tools/call","params":{"name":"search_meetings"}})", std::nullopt},
         {R"({"method":7})", std::nullopt},
@@ -107,9 +116,12 @@ TEST_F(MCPServerTest, ProtocolErrorsAndReplies) {
         {R"({"id":12345678901,"method":"ping","jsonrpc":"1.0"})", R"({"id":12345678901,"jsonrpc":"2.0","result":{}})"},
         {R"({"id":1.5,"method":"ping","params":[1]})", R"({"id":1.5,"jsonrpc":"2.0","result":{}})"},
         {R"({"id":{"b":1,"a":[]},"method":"ping"})", R"({"id":{"a":[],"b":1},"jsonrpc":"2.0","result":{}})"},
-        {R"({"id":4,"method":"tools/call","params":{}})", R"({"error":{"code":-32602,"message":"Invalid params: missing tool name"},"id":4,"jsonrpc":"2.0"})"},
-        {R"({"id":5,"method":"tools/call","params":{"name":["x"]}})", R"({"error":{"code":-32602,"message":"Invalid params: missing tool name"},"id":5,"jsonrpc":"2.0"})"},
-        {R"({"id":6,"method":"tools/call","params":{"name":"delete_meeting"}})", R"({"error":{"code":-32602,"message":"Unknown tool: delete_meeting. Available tools: search_meetings, read_meeting, list_participants"},"id":6,"jsonrpc":"2.0"})"},
+        {R"({"id":4,"method":"tools/call","params":{}})",
+         R"({"error":{"code":-32602,"message":"Invalid params: missing tool name"},"id":4,"jsonrpc":"2.0"})"},
+        {R"({"id":5,"method":"tools/call","params":{"name":["x"]}})",
+         R"({"error":{"code":-32602,"message":"Invalid params: missing tool name"},"id":5,"jsonrpc":"2.0"})"},
+        {R"({"id":6,"method":"tools/call","params":{"name":"delete_meeting"}})",
+         R"({"error":{"code":-32602,"message":"Unknown tool: delete_meeting. Available tools: search_meetings, read_meeting, list_participants"},"id":6,"jsonrpc":"2.0"})"},
     };
     for (const Row& row : rows) EXPECT_EQ(server.handle(row.line), row.reply) << row.line;
 }
@@ -135,10 +147,11 @@ TEST_F(MCPServerTest, InitializeNegotiatesTheVersionAndKeepsTheClientName) {
     server.initializeResult({{"clientInfo", {{"name", "cursor"}}}});
     EXPECT_EQ(server.clientContext->name, "cursor");
 
-    EXPECT_EQ(server.handle(R"({"id":1,"method":"initialize","params":{"protocolVersion":"2025-06-18"}})"),
-              R"({"id":1,"jsonrpc":"2.0","result":{"capabilities":{"tools":{}},"instructions":)" +
-                  ostrel::platform::writeJson(Json(MCPServer::instructions())) +
-                  R"(,"protocolVersion":"2025-06-18","serverInfo":{"name":"ostrel-mcp","title":"Ostrel meeting transcripts","version":"0.2.0"}}})");
+    EXPECT_EQ(
+        server.handle(R"({"id":1,"method":"initialize","params":{"protocolVersion":"2025-06-18"}})"),
+        R"({"id":1,"jsonrpc":"2.0","result":{"capabilities":{"tools":{}},"instructions":)" +
+            ostrel::platform::writeJson(Json(MCPServer::instructions())) +
+            R"(,"protocolVersion":"2025-06-18","serverInfo":{"name":"ostrel-mcp","title":"Ostrel meeting transcripts","version":"0.2.0"}}})");
 }
 
 TEST(MCPServerAttributionTest, EnvironmentValues) {
@@ -177,8 +190,9 @@ TEST(MCPServerToolsTest, Definitions) {
     EXPECT_EQ(tools[0]["inputSchema"]["properties"].size(), 8u);
     EXPECT_EQ(tools[0]["inputSchema"]["properties"]["sort"]["enum"], Json::array({"newest", "relevance"}));
     EXPECT_EQ(tools[1]["inputSchema"]["required"], Json::array({"path"}));
-    EXPECT_EQ(MCPServer::readOnlyAnnotations(),
-              (Json{{"readOnlyHint", true}, {"destructiveHint", false}, {"idempotentHint", true}, {"openWorldHint", false}}));
+    EXPECT_EQ(
+        MCPServer::readOnlyAnnotations(),
+        (Json{{"readOnlyHint", true}, {"destructiveHint", false}, {"idempotentHint", true}, {"openWorldHint", false}}));
     const std::string line = *MCPServer::encode(tools);
     EXPECT_NE(line.find(R"("inputSchema":{"properties":{},"type":"object"})"), std::string::npos);
     for (const char* word : {"\"default\"", "\"minimum\"", "\"maximum\"", "\n"}) {
@@ -194,8 +208,11 @@ TEST_F(MCPServerTest, SearchArgumentsAndRows) {
     EXPECT_EQ(all["has_more"], false);
     EXPECT_EQ(all["sort"], "newest");
     const Json& first = all["meetings"][0];
-    EXPECT_EQ(first, (Json{{"path", folder() + "/2026/pricing.md"}, {"title", "Pricing review"}, {"date", "2026-03-02"},
-                           {"participants", {"Ana Ruiz", "Speaker 2"}}, {"duration_min", 30},
+    EXPECT_EQ(first, (Json{{"path", folder() + "/2026/pricing.md"},
+                           {"title", "Pricing review"},
+                           {"date", "2026-03-02"},
+                           {"participants", {"Ana Ruiz", "Speaker 2"}},
+                           {"duration_min", 30},
                            {"started_at", "2026-03-02T10:00:00Z"}}));
     EXPECT_EQ(all["meetings"][2]["participants"], Json::array());
 
@@ -258,7 +275,11 @@ TEST_F(MCPServerTest, SearchArgumentsAndRows) {
 TEST_F(MCPServerTest, BlankQueryNeedsNoFolderButOtherSearchesDo) {
     server.resolver.overrideFolder = home / "missing";
     Json value = structured("search_meetings", {{"query", "   "}, {"offset", -4}});
-    EXPECT_EQ(value, (Json{{"total", 0}, {"count", 0}, {"offset", 0}, {"has_more", false}, {"sort", "newest"},
+    EXPECT_EQ(value, (Json{{"total", 0},
+                           {"count", 0},
+                           {"offset", 0},
+                           {"has_more", false},
+                           {"sort", "newest"},
                            {"meetings", Json::array()}}));
     EXPECT_EQ(errorText(call("search_meetings")),
               "Transcript folder not found at " + home / "missing" +
@@ -270,8 +291,9 @@ TEST_F(MCPServerTest, BlankQueryNeedsNoFolderButOtherSearchesDo) {
 TEST_F(MCPServerTest, ReadMeeting) {
     const std::string path = folder() + "/2026/pricing.md";
     Json reply = call("read_meeting", {{"path", path}});
-    EXPECT_EQ(reply["result"], (Json{{"content", Json::array({Json{{"type", "text"}, {"text", ostrel::testing::readFile(path)}}})},
-                                     {"isError", false}}));
+    EXPECT_EQ(reply["result"],
+              (Json{{"content", Json::array({Json{{"type", "text"}, {"text", ostrel::testing::readFile(path)}}})},
+                    {"isError", false}}));
     EXPECT_EQ(MCPServer::titleFromReadResult(reply["result"]), "Pricing review");
 
     const std::string missingArgument =
@@ -289,24 +311,42 @@ TEST_F(MCPServerTest, ReadMeeting) {
     writeTranscript(sibling, {.title = "Sibling"});
     std::filesystem::create_symlink(sibling, folder() + "/link.md");
     const std::vector<Row> rows = {
-        {sibling, "Refused: " + sibling + " is outside the transcript folder. Pass a path exactly as returned by search_meetings."},
-        {folder() + "/../Ostrel2/x.md", "Refused: " + folder() + "/../Ostrel2/x.md is outside the transcript folder. Pass a path exactly as returned by search_meetings."},
-        {folder() + "/notes.txt", "Refused: " + folder() + "/notes.txt is not a .md transcript file. Pass a path exactly as returned by search_meetings."},
-        {folder() + "/Memory/Skills/skill.md", "Refused: " + folder() + "/Memory/Skills/skill.md is one of the user's skills, not a meeting. Pass a path exactly as returned by search_meetings."},
-        {folder() + "/foreign.md", "Refused: " + folder() + "/foreign.md is not a Ostrel transcript (no 'source: Ostrel')."},
-        {folder() + "/gone.md", "No transcript at " + folder() + "/gone.md. It may have been renamed or filed into a subfolder — re-run search_meetings for a fresh path."},
-        {folder() + "/fifo.md", "No transcript at " + folder() + "/fifo.md. It may have been renamed or filed into a subfolder — re-run search_meetings for a fresh path."},
-        {folder() + "/link.md", "Refused: " + folder() + "/link.md is outside the transcript folder. Pass a path exactly as returned by search_meetings."},
+        {sibling, "Refused: " + sibling +
+                      " is outside the transcript folder. Pass a path exactly as returned by search_meetings."},
+        {folder() + "/../Ostrel2/x.md",
+         "Refused: " + folder() +
+             "/../Ostrel2/x.md is outside the transcript folder. Pass a path exactly as returned by search_meetings."},
+        {folder() + "/notes.txt",
+         "Refused: " + folder() +
+             "/notes.txt is not a .md transcript file. Pass a path exactly as returned by search_meetings."},
+        {folder() + "/Memory/Skills/skill.md", "Refused: " + folder() +
+                                                   "/Memory/Skills/skill.md is one of the user's skills, not a "
+                                                   "meeting. Pass a path exactly as returned by search_meetings."},
+        {folder() + "/foreign.md",
+         "Refused: " + folder() + "/foreign.md is not a Ostrel transcript (no 'source: Ostrel')."},
+        {folder() + "/gone.md",
+         "No transcript at " + folder() +
+             "/gone.md. It may have been renamed or filed into a subfolder — re-run search_meetings for a fresh path."},
+        {folder() + "/fifo.md",
+         "No transcript at " + folder() +
+             "/fifo.md. It may have been renamed or filed into a subfolder — re-run search_meetings for a fresh path."},
+        {folder() + "/link.md",
+         "Refused: " + folder() +
+             "/link.md is outside the transcript folder. Pass a path exactly as returned by search_meetings."},
     };
-    for (const Row& row : rows) EXPECT_EQ(errorText(call("read_meeting", {{"path", row.path}})), row.message) << row.path;
+    for (const Row& row : rows)
+        EXPECT_EQ(errorText(call("read_meeting", {{"path", row.path}})), row.message) << row.path;
 }
 
 TEST_F(MCPServerTest, ListParticipants) {
     Json value = structured("list_participants", {{"ignored", 1}});
     EXPECT_EQ(value["total"], 3);
     // Equal counts sort by name.
-    EXPECT_EQ(value["participants"][1], (Json{{"name", "Bo"}, {"meeting_count", 1}, {"last_meeting_date", "2026-03-01"},
-                                              {"last_meeting_title", "Standup"}, {"is_generic_label", false}}));
+    EXPECT_EQ(value["participants"][1], (Json{{"name", "Bo"},
+                                              {"meeting_count", 1},
+                                              {"last_meeting_date", "2026-03-01"},
+                                              {"last_meeting_title", "Standup"},
+                                              {"is_generic_label", false}}));
     EXPECT_EQ(value["participants"][2]["name"], "Speaker 2");
     EXPECT_EQ(value["participants"][2]["is_generic_label"], true);
 }
@@ -318,10 +358,10 @@ TEST_F(MCPServerTest, ActivityIsRecordedForSuccessfulCalls) {
     call("search_meetings", {{"query", " "}});
     call("read_meeting", {{"path", folder() + "/2026/../2026/pricing.md"}});
     call("read_meeting", {{"path", folder() + "/untitled.md"}});
-    call("read_meeting", {{"path", ""}});                  // an error result: counted, not fed
-    call("read_meeting", {{"path", folder() + "/foreign.md"}});   // refused: counted, not fed
+    call("read_meeting", {{"path", ""}});                       // an error result: counted, not fed
+    call("read_meeting", {{"path", folder() + "/foreign.md"}}); // refused: counted, not fed
     call("list_participants");
-    server.toolCall(1, {{"name", "nope"}});               // neither
+    server.toolCall(1, {{"name", "nope"}}); // neither
 
     EXPECT_EQ(countOf("search_meetings"), 2);
     EXPECT_EQ(countOf("read_meeting"), 4);
@@ -334,7 +374,7 @@ TEST_F(MCPServerTest, ActivityIsRecordedForSuccessfulCalls) {
     EXPECT_EQ(entries[0].detail, "price");
     EXPECT_EQ(entries[1].detail, std::nullopt);
     EXPECT_EQ(entries[2].detail, "Pricing review");
-    EXPECT_EQ(entries[2].path, folder() + "/2026/../2026/pricing.md");   // as the client sent it
+    EXPECT_EQ(entries[2].path, folder() + "/2026/../2026/pricing.md"); // as the client sent it
     EXPECT_EQ(entries[3].detail, "untitled");
     EXPECT_EQ(entries[4].tool, "list_participants");
     EXPECT_EQ(entries[4].path, std::nullopt);
@@ -345,7 +385,7 @@ TEST_F(MCPServerTest, ActivityIsRecordedForSuccessfulCalls) {
 }
 
 TEST_F(MCPServerTest, RecordingIsDatedByTheGivenClockAndWarnsOnTheGivenStream) {
-    const ostrel::platform::Instant fixed{1772616600};   // 2026-03-04T09:30:00Z
+    const ostrel::platform::Instant fixed{1772616600}; // 2026-03-04T09:30:00Z
     std::ostringstream warnings;
     MCPServer dated([fixed] { return fixed; }, warnings);
     dated.resolver = server.resolver;
@@ -364,8 +404,8 @@ TEST_F(MCPServerTest, RecordingIsDatedByTheGivenClockAndWarnsOnTheGivenStream) {
     dated.toolCall(1, {{"name", "list_participants"}});
     EXPECT_EQ(warnings.str(), "ostrel-mcp: " + AgentActivityLog::fileURL(supportDirectory()) +
                                   " exists but cannot be read; this call was not counted\n"
-                                  "ostrel-mcp: the agent activity feed in " + supportDirectory() +
-                                  " exists but cannot be read; this call was not added\n");
+                                  "ostrel-mcp: the agent activity feed in " +
+                                  supportDirectory() + " exists but cannot be read; this call was not added\n");
 }
 
 TEST_F(MCPServerTest, FailingSearchIsCountedButNotFed) {

@@ -17,7 +17,7 @@ struct TranscriptSpec {
     std::string date{};
     std::string startedAt{};
     std::vector<std::string> participants{};
-    std::vector<std::pair<std::string, std::string>> turns{};   // speaker, text
+    std::vector<std::pair<std::string, std::string>> turns{}; // speaker, text
     std::string notes{};
     bool marker = true;
 };
@@ -31,12 +31,18 @@ inline std::string transcriptText(const TranscriptSpec& spec) {
     for (const std::string& name : spec.participants) out += "  - " + name + "\n";
     out += "duration_min: 30\n";
     if (spec.marker) out += "source: Ostrel\n";
-    out += "---\n\n## Notes\n\n" + (spec.notes.empty() ? std::string("_(User-added context. Empty until the user types here in the Library window.)_") : spec.notes) + "\n\n## Transcript\n\n";
+    out += "---\n\n## Notes\n\n" +
+           (spec.notes.empty()
+                ? std::string("_(User-added context. Empty until the user types here in the Library window.)_")
+                : spec.notes) +
+           "\n\n## Transcript\n\n";
     for (const auto& [speaker, text] : spec.turns) out += "**" + speaker + ":** " + text + "\n\n";
     return out;
 }
 
-inline void writeTranscript(const std::string& path, const TranscriptSpec& spec) { writeFile(path, transcriptText(spec)); }
+inline void writeTranscript(const std::string& path, const TranscriptSpec& spec) {
+    writeFile(path, transcriptText(spec));
+}
 
 // One run of the built server with a private HOME; standard input comes from a file.
 struct ProgramRun {
@@ -48,8 +54,10 @@ struct ProgramRun {
 inline std::string shellQuoted(const std::string& value) {
     std::string quoted = "'";
     for (char c : value) {
-        if (c == '\'') quoted += "'\\''";
-        else quoted += c;
+        if (c == '\'')
+            quoted += "'\\''";
+        else
+            quoted += c;
     }
     return quoted + "'";
 }

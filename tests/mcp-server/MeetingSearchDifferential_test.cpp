@@ -28,28 +28,24 @@ MeetingStore::SearchResult referenceSearch(const MeetingStore& store, const Filt
     const int64_t offset = std::max<int64_t>(filters.offset, 0);
     const int64_t limit = std::clamp<int64_t>(filters.limit, 1, 100);
     std::optional<std::string_view> query;
-    if (filters.query)
-        query = *filters.query;
+    if (filters.query) query = *filters.query;
     const std::vector<std::string> terms = RankedTranscriptSearch::terms(query);
-    if (filters.query && !filters.query->empty() && terms.empty())
-        return {0, offset, {}};
+    if (filters.query && !filters.query->empty() && terms.empty()) return {0, offset, {}};
     ostrel::AnswerScope scope;
     scope.dateFrom = filters.dateFrom;
     scope.dateTo = filters.dateTo;
     scope.participant = filters.participant;
     std::vector<std::pair<MeetingStore::SearchHit, int64_t>> scored;
     for (MeetingStore::Meeting& meeting : store.scan()) {
-        if (!scope.admits(meeting.path, meeting.doc))
-            continue;
+        if (!scope.admits(meeting.path, meeting.doc)) continue;
         if (terms.empty()) {
             scored.push_back({MeetingStore::SearchHit{std::move(meeting), 0, {}}, 0});
             continue;
         }
         auto match = RankedTranscriptSearch::match(meeting.doc, terms);
-        if (!match)
-            continue;
-        scored.push_back({MeetingStore::SearchHit{std::move(meeting), match->matchingTurns, match->snippets},
-                          match->score});
+        if (!match) continue;
+        scored.push_back(
+            {MeetingStore::SearchHit{std::move(meeting), match->matchingTurns, match->snippets}, match->score});
     }
     if (filters.sort && ostrel::platform::text::lowercased(*filters.sort) == "relevance") {
         std::stable_sort(scored.begin(), scored.end(),
@@ -65,9 +61,8 @@ MeetingStore::SearchResult referenceSearch(const MeetingStore& store, const Filt
 
 std::string describe(const Filters& f) {
     return "query=" + f.query.value_or("<none>") + " participant=" + f.participant.value_or("<none>") +
-           " from=" + f.dateFrom.value_or("") + " to=" + f.dateTo.value_or("") +
-           " sort=" + f.sort.value_or("") + " limit=" + std::to_string(f.limit) +
-           " offset=" + std::to_string(f.offset);
+           " from=" + f.dateFrom.value_or("") + " to=" + f.dateTo.value_or("") + " sort=" + f.sort.value_or("") +
+           " limit=" + std::to_string(f.limit) + " offset=" + std::to_string(f.offset);
 }
 
 void expectSame(const MeetingStore& store, const Filters& filters) {
@@ -77,8 +72,7 @@ void expectSame(const MeetingStore& store, const Filters& filters) {
     EXPECT_EQ(actual.offset, expected.offset) << describe(filters);
     ASSERT_EQ(actual.hits.size(), expected.hits.size()) << describe(filters);
     for (size_t i = 0; i < actual.hits.size(); ++i) {
-        EXPECT_EQ(actual.hits[i].meeting.path, expected.hits[i].meeting.path)
-            << describe(filters) << " #" << i;
+        EXPECT_EQ(actual.hits[i].meeting.path, expected.hits[i].meeting.path) << describe(filters) << " #" << i;
         EXPECT_TRUE(actual.hits[i] == expected.hits[i]) << describe(filters) << " #" << i;
     }
 }
@@ -92,8 +86,9 @@ struct Tricky {
 std::vector<Tricky> trickyFiles() {
     const std::string head = "---\nsource: Ostrel\n";
     return {
-        {"bom.md", "\xEF\xBB\xBF---\ntitle: Pricing with a mark\ndate: 2025-01-02\nsource: Ostrel\n---\n\n"
-                   "## Transcript\n\n**Ann:** the budget is set\n"},
+        {"bom.md",
+         "\xEF\xBB\xBF---\ntitle: Pricing with a mark\ndate: 2025-01-02\nsource: Ostrel\n---\n\n"
+         "## Transcript\n\n**Ann:** the budget is set\n"},
         {"crlf.md",
          "---\r\ntitle: Line ends\r\ndate: 2025-01-03\r\nparticipants:\r\n  - Zo\xC3\xAB Brandt\r\n"
          "source: Ostrel\r\n---\r\n\r\n## Transcript\r\n\r\n**Zo\xC3\xAB:** budget\r\nreview soon\r\n\r\n"
@@ -106,32 +101,26 @@ std::vector<Tricky> trickyFiles() {
         {"eszett.md", head + "date: 2025-02-03\n---\n\n## Transcript\n\n**Ann:** meet at Hauptstra\xC3\x9F"
                              "e 5\n\n"
                              "**Bob:** STRASSE it is\n"},
-        {"emoji.md",
-         head + "title: Launch \xF0\x9F\x9A\x80 review\ndate: 2025-02-04\n---\n\n## Transcript\n\n"
-                "**Ann:** \xF0\x9F\x9A\x80\xF0\x9F\x9A\x80 launch budget \xF0\x9F\x91\x8D\xF0\x9F\x8F\xBD\n"},
+        {"emoji.md", head +
+                         "title: Launch \xF0\x9F\x9A\x80 review\ndate: 2025-02-04\n---\n\n## Transcript\n\n"
+                         "**Ann:** \xF0\x9F\x9A\x80\xF0\x9F\x9A\x80 launch budget \xF0\x9F\x91\x8D\xF0\x9F\x8F\xBD\n"},
         {"title-only.md", head + "title: Kubernetes offsite\ndate: 2025-03-01\n---\n\n## Transcript\n\n"
                                  "**Ann:** nothing here\n"},
-        {"participant-only.md", head +
-                                    "date: 2025-03-02\nparticipants:\n  - Priya Kubernetes\n  - \xE2\x84\xAA"
-                                    "elvin Fi\n"
-                                    "---\n\n## Transcript\n\n**Ann:** still nothing\n"},
-        {"quoted-title.md", head +
-                                "title: \"the \\\"budget\\\" review\"\ndate: 2025-03-03\n---\n\n## Notes\n\n"
-                                "a\t\xCC\x81"
-                                "b\n\n## Transcript\n\n**Ann:** ok\n"},
+        {"participant-only.md", head + "date: 2025-03-02\nparticipants:\n  - Priya Kubernetes\n  - \xE2\x84\xAA"
+                                       "elvin Fi\n"
+                                       "---\n\n## Transcript\n\n**Ann:** still nothing\n"},
+        {"quoted-title.md", head + "title: \"the \\\"budget\\\" review\"\ndate: 2025-03-03\n---\n\n## Notes\n\n"
+                                   "a\t\xCC\x81"
+                                   "b\n\n## Transcript\n\n**Ann:** ok\n"},
         {"ligature.md",
-         head +
-             "date: 2025-03-04\n---\n\n## Transcript\n\n**Ann:** the \xEF\xAC\x81nal \xEF\xBC\xB0ricing\n"},
-        {"sections.md",
-         head + "date: 2025-03-05\n---\n\n## Notes\n\nbudget in notes\n\n## Transcript\n\n"
-                "**Ann:** one\n\nplain paragraph with pricing\n\n## Summary\n\n<!-- x -->\nreview\n"
-                "<!-- /ostrel:ai -->\n"},
+         head + "date: 2025-03-04\n---\n\n## Transcript\n\n**Ann:** the \xEF\xAC\x81nal \xEF\xBC\xB0ricing\n"},
+        {"sections.md", head + "date: 2025-03-05\n---\n\n## Notes\n\nbudget in notes\n\n## Transcript\n\n"
+                               "**Ann:** one\n\nplain paragraph with pricing\n\n## Summary\n\n<!-- x -->\nreview\n"
+                               "<!-- /ostrel:ai -->\n"},
         {"no-marker.md", "---\ntitle: pricing budget\n---\n\n## Transcript\n\n**A:** pricing\n"},
         {"no-front-matter.md", "source: Ostrel\n\n**A:** pricing budget\n"},
-        {"same-key-a.md",
-         head + "started_at: 2025-04-01T10:00:00Z\n---\n\n## Transcript\n\n**A:** pricing\n"},
-        {"same-key-b.md",
-         head + "started_at: 2025-04-01T10:00:00Z\n---\n\n## Transcript\n\n**A:** pricing budget\n"},
+        {"same-key-a.md", head + "started_at: 2025-04-01T10:00:00Z\n---\n\n## Transcript\n\n**A:** pricing\n"},
+        {"same-key-b.md", head + "started_at: 2025-04-01T10:00:00Z\n---\n\n## Transcript\n\n**A:** pricing budget\n"},
         {"empty-keys.md", head + "---\n\n## Transcript\n\n**A:** pricing\n"},
     };
 }
@@ -174,10 +163,8 @@ std::vector<Filters> filterTable() {
     for (const std::string& q : queries) {
         for (const char* sort : {"", "relevance", "RELEVANCE"}) {
             Filters f;
-            if (!q.empty())
-                f.query = q;
-            if (*sort)
-                f.sort = sort;
+            if (!q.empty()) f.query = q;
+            if (*sort) f.sort = sort;
             out.push_back(f);
             f.limit = 2;
             f.offset = 1;
@@ -205,11 +192,9 @@ std::vector<Filters> filterTable() {
 
 TEST(MeetingSearchDifferential, TrickyFilesAgreeWithTheStraightforwardSearch) {
     TempDir dir;
-    for (const Tricky& file : trickyFiles())
-        writeFile(dir / ("t/" + std::string(file.name)), file.text);
+    for (const Tricky& file : trickyFiles()) writeFile(dir / ("t/" + std::string(file.name)), file.text);
     MeetingStore store{dir / "t", "Memory"};
-    for (const Filters& filters : filterTable())
-        expectSame(store, filters);
+    for (const Filters& filters : filterTable()) expectSame(store, filters);
 }
 
 // A seeded folder of meetings built from words that fold in several ways.
@@ -250,42 +235,32 @@ TEST(MeetingSearchDifferential, GeneratedFoldersAgreeWithTheStraightforwardSearc
         auto pick = [&](size_t n) { return std::uniform_int_distribution<size_t>(0, n - 1)(random); };
         auto phrase = [&](size_t n) {
             std::string out;
-            for (size_t i = 0; i < n; ++i)
-                out += (i ? " " : "") + words[pick(words.size())];
+            for (size_t i = 0; i < n; ++i) out += (i ? " " : "") + words[pick(words.size())];
             return out;
         };
         TempDir dir;
         for (int i = 0; i < 60; ++i) {
             std::string text = "---\ntitle: " + phrase(2) + "\n";
-            if (pick(4))
-                text += "date: 2025-0" + std::to_string(1 + pick(9)) + "-1" + std::to_string(pick(10)) + "\n";
-            if (pick(2))
-                text += "started_at: 2025-05-0" + std::to_string(1 + pick(3)) + "T10:00:00Z\n";
+            if (pick(4)) text += "date: 2025-0" + std::to_string(1 + pick(9)) + "-1" + std::to_string(pick(10)) + "\n";
+            if (pick(2)) text += "started_at: 2025-05-0" + std::to_string(1 + pick(3)) + "T10:00:00Z\n";
             text += "participants:\n";
-            for (size_t p = pick(3); p > 0; --p)
-                text += "  - " + people[pick(people.size())] + "\n";
+            for (size_t p = pick(3); p > 0; --p) text += "  - " + people[pick(people.size())] + "\n";
             text += "source: Ostrel\n---\n\n## Notes\n\n" + phrase(pick(5)) + "\n\n## Transcript\n\n";
             for (size_t t = 1 + pick(6); t > 0; --t) {
                 text += "**" + people[pick(people.size())] + ":** " + phrase(1 + pick(12)) + "\n\n";
-                if (!pick(4))
-                    text += phrase(3) + "\n\n";
+                if (!pick(4)) text += phrase(3) + "\n\n";
             }
-            if (pick(2))
-                text += "## Summary\n\n" + phrase(4) + "\n";
-            if (!pick(5))
-                text = ostrel::platform::text::replaceAll(text, "\n", "\r\n");
-            if (!pick(7))
-                text = "\xEF\xBB\xBF" + text;
+            if (pick(2)) text += "## Summary\n\n" + phrase(4) + "\n";
+            if (!pick(5)) text = ostrel::platform::text::replaceAll(text, "\n", "\r\n");
+            if (!pick(7)) text = "\xEF\xBB\xBF" + text;
             writeFile(dir / ("g/sub" + std::to_string(i % 3) + "/m" + std::to_string(i) + ".md"), text);
         }
         MeetingStore store{dir / "g", "Memory"};
-        for (const Filters& filters : filterTable())
-            expectSame(store, filters);
+        for (const Filters& filters : filterTable()) expectSame(store, filters);
         for (int q = 0; q < 40; ++q) {
             Filters f;
             f.query = pick(3) ? phrase(1 + pick(2)) : "\"" + phrase(2) + "\"";
-            if (pick(2))
-                f.sort = "relevance";
+            if (pick(2)) f.sort = "relevance";
             f.limit = static_cast<int64_t>(1 + pick(30));
             f.offset = static_cast<int64_t>(pick(20));
             expectSame(store, f);

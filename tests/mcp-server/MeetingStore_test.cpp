@@ -100,8 +100,10 @@ TEST(MeetingStoreTest, ScanOfAMissingFolderFails) {
 
 TEST(MeetingStoreTest, ScanOrdersNewestFirstWithPathBreakingTies) {
     TempDir dir;
-    writeTranscript(dir / "a.md", {.title = "same start, lesser path", .date = "2026-01-01", .startedAt = "2026-03-01T09:00:00Z"});
-    writeTranscript(dir / "b.md", {.title = "same start, greater path", .date = "2026-01-01", .startedAt = "2026-03-01T09:00:00Z"});
+    writeTranscript(dir / "a.md",
+                    {.title = "same start, lesser path", .date = "2026-01-01", .startedAt = "2026-03-01T09:00:00Z"});
+    writeTranscript(dir / "b.md",
+                    {.title = "same start, greater path", .date = "2026-01-01", .startedAt = "2026-03-01T09:00:00Z"});
     writeTranscript(dir / "c.md", {.title = "date only", .date = "2026-02-15"});
     writeTranscript(dir / "d.md", {.title = "nothing"});
     writeTranscript(dir / "e.md", {.title = "latest start", .date = "2025-01-01", .startedAt = "2026-04-01T00:00:00Z"});
@@ -114,11 +116,17 @@ TEST(MeetingStoreTest, ScanOrdersNewestFirstWithPathBreakingTies) {
 class MeetingStoreSearchTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        writeTranscript(dir / "1.md", {.title = "Budget sync", .date = "2026-03-03", .participants = {"Ana Ruiz", "Bo"},
+        writeTranscript(dir / "1.md", {.title = "Budget sync",
+                                       .date = "2026-03-03",
+                                       .participants = {"Ana Ruiz", "Bo"},
                                        .turns = {{"Ana Ruiz", "The budget is tight."}, {"Bo", "Budget again."}}});
-        writeTranscript(dir / "2.md", {.title = "Roadmap", .date = "2026-03-02", .participants = {"Bo"},
+        writeTranscript(dir / "2.md", {.title = "Roadmap",
+                                       .date = "2026-03-02",
+                                       .participants = {"Bo"},
                                        .turns = {{"Bo", "No money talk here."}}});
-        writeTranscript(dir / "3.md", {.title = "Hiring", .date = "2026-03-01", .participants = {"Zoë Ångström"},
+        writeTranscript(dir / "3.md", {.title = "Hiring",
+                                       .date = "2026-03-01",
+                                       .participants = {"Zoë Ångström"},
                                        .turns = {{"Zoë Ångström", "We need budget for two roles."}}});
         writeTranscript(dir / "4.md", {.title = "Undated budget", .participants = {"Ana Ruiz"}});
     }
@@ -139,7 +147,9 @@ TEST_F(MeetingStoreSearchTest, FiltersCombine) {
         {"term anywhere incl. title", {.query = "budget"}, {"Budget sync", "Hiring", "Undated budget"}},
         {"terms AND together", {.query = "budget roles"}, {"Hiring"}},
         {"phrase", {.query = "\"budget is tight\""}, {"Budget sync"}},
-        {"participant drops a matching meeting", {.query = "budget", .participant = "ana"}, {"Budget sync", "Undated budget"}},
+        {"participant drops a matching meeting",
+         {.query = "budget", .participant = "ana"},
+         {"Budget sync", "Undated budget"}},
         {"participant ignores diacritics", {.participant = "zoe angstrom"}, {"Hiring"}},
         {"dateFrom inclusive, undated dropped", {.dateFrom = "2026-03-02"}, {"Budget sync", "Roadmap"}},
         {"dateTo keeps undated", {.dateTo = "2026-03-01"}, {"Hiring", "Undated budget"}},
@@ -211,8 +221,10 @@ TEST(MeetingStoreTest, QueryWithoutTermsDoesNotScan) {
 
 TEST(MeetingStoreTest, ParticipantsAreCountedNewestFirst) {
     TempDir dir;
-    writeTranscript(dir / "new.md", {.title = "New", .date = "2026-05-02", .participants = {"  Ana\t", "Bo", "Bo", "Speaker 1"}});
-    writeTranscript(dir / "old.md", {.title = "Old", .date = "2026-05-01", .participants = {"Ana", "ana", "Speaker 1", " "}});
+    writeTranscript(dir / "new.md",
+                    {.title = "New", .date = "2026-05-02", .participants = {"  Ana\t", "Bo", "Bo", "Speaker 1"}});
+    writeTranscript(dir / "old.md",
+                    {.title = "Old", .date = "2026-05-01", .participants = {"Ana", "ana", "Speaker 1", " "}});
     std::vector<MeetingStore::ParticipantSummary> expected = {
         {"Ana", 2, "2026-05-02", "New", false},
         {"Bo", 2, "2026-05-02", "New", false},
@@ -228,9 +240,9 @@ TEST(MeetingStoreTest, GenericSpeakerLabels) {
         bool generic;
     };
     const std::vector<Row> rows = {
-        {"Speaker 3", true},   {"Speaker 12", true},  {"Speaker \u0663", true},   // Arabic-Indic three
-        {"Speaker", false},    {"Speaker ", false},   {"Speaker 2b", false},
-        {"speaker 2", false},  {"Speaker  2", false}, {"Speaker 2 ", false},
+        {"Speaker 3", true},  {"Speaker 12", true},  {"Speaker \u0663", true}, // Arabic-Indic three
+        {"Speaker", false},   {"Speaker ", false},   {"Speaker 2b", false},
+        {"speaker 2", false}, {"Speaker  2", false}, {"Speaker 2 ", false},
     };
     for (const Row& row : rows) EXPECT_EQ(MeetingStore::isGenericLabel(row.name), row.generic) << row.name;
 }
@@ -268,7 +280,7 @@ TEST(MeetingStoreTest, ResolveInsideFolderRefusals) {
         {root + "/Memory/Skills/s.md", Case::skillFile},
         {root + "/memory/./skills/s.md", Case::skillFile},
         {root + "/skills-link/s.md", Case::skillFile},
-        {root + "/missing.md", std::nullopt},   // existence is the reader's concern
+        {root + "/missing.md", std::nullopt}, // existence is the reader's concern
         {root + "/fifo.md", std::nullopt},
     };
     for (const Row& row : rows) EXPECT_EQ(refusal(store, row.path), row.refused) << row.path;
@@ -285,11 +297,16 @@ TEST(MeetingStoreTest, ResolveInsideFolderRefusals) {
 
 TEST(MeetingStoreTest, ErrorMessages) {
     const std::vector<std::pair<Case, std::string>> rows = {
-        {Case::outsideFolder, "Refused: /p is outside the transcript folder. Pass a path exactly as returned by search_meetings."},
-        {Case::notMarkdown, "Refused: /p is not a .md transcript file. Pass a path exactly as returned by search_meetings."},
-        {Case::notFound, "No transcript at /p. It may have been renamed or filed into a subfolder — re-run search_meetings for a fresh path."},
+        {Case::outsideFolder,
+         "Refused: /p is outside the transcript folder. Pass a path exactly as returned by search_meetings."},
+        {Case::notMarkdown,
+         "Refused: /p is not a .md transcript file. Pass a path exactly as returned by search_meetings."},
+        {Case::notFound,
+         "No transcript at /p. It may have been renamed or filed into a subfolder — re-run search_meetings for a fresh "
+         "path."},
         {Case::notOstrelTranscript, "Refused: /p is not a Ostrel transcript (no 'source: Ostrel')."},
-        {Case::skillFile, "Refused: /p is one of the user's skills, not a meeting. Pass a path exactly as returned by search_meetings."},
+        {Case::skillFile,
+         "Refused: /p is one of the user's skills, not a meeting. Pass a path exactly as returned by search_meetings."},
     };
     for (const auto& [errorCase, message] : rows) {
         EXPECT_EQ(std::string(MeetingStore::StoreError(errorCase, "/p").what()), message);

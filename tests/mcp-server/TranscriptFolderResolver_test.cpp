@@ -19,12 +19,13 @@ TEST(TranscriptFolderResolverTest, FolderFromConfiguration) {
     const std::string fallback = home / "Documents/Ostrel";
     struct Row {
         const char* label;
-        std::optional<std::string> contents;   // nullopt: no file
+        std::optional<std::string> contents; // nullopt: no file
         std::string expected;
     };
     const std::vector<Row> rows = {
         {"no file", std::nullopt, fallback},
-        {"tilde path with blanks and line feed", R"({"output_folder_display_path": "  ~/Notes/Calls \n"})", home / "Notes/Calls"},
+        {"tilde path with blanks and line feed", R"({"output_folder_display_path": "  ~/Notes/Calls \n"})",
+         home / "Notes/Calls"},
         {"lone tilde", R"({"output_folder_display_path": "~"})", home.path()},
         {"absolute with dot-dots", R"({"output_folder_display_path": "/srv/a/../b/./c"})", "/srv/b/c"},
         {"tilde user is not expanded", R"({"output_folder_display_path": "/x/~bob"})", "/x/~bob"},

@@ -43,7 +43,8 @@ ArgumentParser makeParser() {
                      ArgumentDefinition::flag("stdin", "From stdin."),
                      ArgumentDefinition::option("file", "path", "From a file.")};
     get.validate = [](const ParsedArguments& parsed) {
-        if (parsed.flag("stdin") == parsed.has("file")) throw ArgumentValidationError("Use exactly one of --stdin or --file.");
+        if (parsed.flag("stdin") == parsed.has("file"))
+            throw ArgumentValidationError("Use exactly one of --stdin or --file.");
     };
 
     CommandDefinition group;
@@ -55,8 +56,9 @@ ArgumentParser makeParser() {
     CommandDefinition echo;
     echo.name = "echo";
     echo.abstract = "Echo a word.";
-    echo.arguments = {ArgumentDefinition::positional("word", "word", "The word.", ValueType::string, "hello"),
-                      ArgumentDefinition::option("folder", "dir", "Required folder.", ValueType::string, std::nullopt, true)};
+    echo.arguments = {
+        ArgumentDefinition::positional("word", "word", "The word.", ValueType::string, "hello"),
+        ArgumentDefinition::option("folder", "dir", "Required folder.", ValueType::string, std::nullopt, true)};
 
     root.subcommands = {group, echo};
     return ArgumentParser(root);
@@ -66,7 +68,7 @@ struct Case {
     const char* id;
     std::vector<std::string> arguments;
     ParseResult::Kind kind;
-    std::string message;   // usage errors: the exact message
+    std::string message; // usage errors: the exact message
 };
 
 TEST(ArgumentParser, SelectsOrRefusesCommandLines) {
@@ -79,37 +81,69 @@ TEST(ArgumentParser, SelectsOrRefusesCommandLines) {
         {"option on group", {"things", "--limit", "3"}, ParseResult::Kind::usageError, "Unknown option '--limit'"},
         {"unknown option", {"things", "list", "--bogus"}, ParseResult::Kind::usageError, "Unknown option '--bogus'"},
         {"unknown short option", {"things", "list", "-x"}, ParseResult::Kind::usageError, "Unknown option '-x'"},
-        {"value missing", {"things", "list", "--limit"}, ParseResult::Kind::usageError, "Missing value for '--limit <n>'"},
-        {"dash value needs =", {"things", "list", "--limit", "-1"}, ParseResult::Kind::usageError,
+        {"value missing",
+         {"things", "list", "--limit"},
+         ParseResult::Kind::usageError,
+         "Missing value for '--limit <n>'"},
+        {"dash value needs =",
+         {"things", "list", "--limit", "-1"},
+         ParseResult::Kind::usageError,
          "Missing value for '--limit <n>'"},
         {"dash value with =", {"things", "list", "--limit=-1"}, ParseResult::Kind::run, ""},
-        {"not an integer", {"things", "list", "--limit", "ten"}, ParseResult::Kind::usageError,
+        {"not an integer",
+         {"things", "list", "--limit", "ten"},
+         ParseResult::Kind::usageError,
          "The value 'ten' is invalid for '--limit <n>'"},
-        {"integer overflow", {"things", "list", "--limit", "9223372036854775808"}, ParseResult::Kind::usageError,
+        {"integer overflow",
+         {"things", "list", "--limit", "9223372036854775808"},
+         ParseResult::Kind::usageError,
          "The value '9223372036854775808' is invalid for '--limit <n>'"},
-        {"integer with blank", {"things", "list", "--limit", " 5"}, ParseResult::Kind::usageError,
+        {"integer with blank",
+         {"things", "list", "--limit", " 5"},
+         ParseResult::Kind::usageError,
          "The value ' 5' is invalid for '--limit <n>'"},
-        {"not a double", {"things", "list", "--ratio", "1,5"}, ParseResult::Kind::usageError,
+        {"not a double",
+         {"things", "list", "--ratio", "1,5"},
+         ParseResult::Kind::usageError,
          "The value '1,5' is invalid for '--ratio <x>'"},
-        {"flag with value", {"things", "get", "1", "--stdin=yes"}, ParseResult::Kind::usageError,
+        {"flag with value",
+         {"things", "get", "1", "--stdin=yes"},
+         ParseResult::Kind::usageError,
          "The flag '--stdin' does not take a value"},
-        {"missing positional", {"things", "get", "--stdin"}, ParseResult::Kind::usageError,
+        {"missing positional",
+         {"things", "get", "--stdin"},
+         ParseResult::Kind::usageError,
          "Missing expected argument '<id>'"},
-        {"extra positional", {"things", "get", "1", "2", "--stdin"}, ParseResult::Kind::usageError,
+        {"extra positional",
+         {"things", "get", "1", "2", "--stdin"},
+         ParseResult::Kind::usageError,
          "Unexpected argument '2'"},
-        {"validation neither", {"things", "get", "1"}, ParseResult::Kind::usageError, "Use exactly one of --stdin or --file."},
-        {"validation both", {"things", "get", "1", "--stdin", "--file", "a"}, ParseResult::Kind::usageError,
+        {"validation neither",
+         {"things", "get", "1"},
+         ParseResult::Kind::usageError,
+         "Use exactly one of --stdin or --file."},
+        {"validation both",
+         {"things", "get", "1", "--stdin", "--file", "a"},
+         ParseResult::Kind::usageError,
          "Use exactly one of --stdin or --file."},
         {"validation one", {"things", "get", "1", "--file", "a"}, ParseResult::Kind::run, ""},
-        {"missing required option", {"echo"}, ParseResult::Kind::usageError, "Missing expected argument '--folder <dir>'"},
-        {"positional named like a command stays a value", {"echo", "things", "--folder", "/f"}, ParseResult::Kind::run, ""},
+        {"missing required option",
+         {"echo"},
+         ParseResult::Kind::usageError,
+         "Missing expected argument '--folder <dir>'"},
+        {"positional named like a command stays a value",
+         {"echo", "things", "--folder", "/f"},
+         ParseResult::Kind::run,
+         ""},
         {"help flag on leaf", {"things", "get", "--help"}, ParseResult::Kind::help, ""},
         {"short help flag before errors", {"things", "list", "--bogus", "-h"}, ParseResult::Kind::help, ""},
         {"help after terminator is a value", {"echo", "--folder", "/f", "--", "--help"}, ParseResult::Kind::run, ""},
         {"help subcommand", {"help", "things", "list"}, ParseResult::Kind::help, ""},
         {"help subcommand unknown", {"help", "nope"}, ParseResult::Kind::usageError, "Unknown subcommand 'nope'"},
         {"completion", {"--generate-completion-script", "bash"}, ParseResult::Kind::completionScript, ""},
-        {"completion unknown shell", {"--generate-completion-script=tcsh"}, ParseResult::Kind::usageError,
+        {"completion unknown shell",
+         {"--generate-completion-script=tcsh"},
+         ParseResult::Kind::usageError,
          "The value 'tcsh' is invalid for '--generate-completion-script <shell>'; pass bash, zsh or fish"},
     };
     ArgumentParser parser = makeParser();
@@ -182,7 +216,9 @@ std::string shellCheck(const std::string& shell, const std::string& script) {
     return status == 0 ? "" : "status " + std::to_string(status) + ": " + output;
 }
 
-bool installed(const std::string& shell) { return std::system(("command -v " + shell + " >/dev/null 2>&1").c_str()) == 0; }
+bool installed(const std::string& shell) {
+    return std::system(("command -v " + shell + " >/dev/null 2>&1").c_str()) == 0;
+}
 
 TEST(ArgumentParser, CompletionScriptsPassTheirShellsSyntaxCheck) {
     ArgumentParser parser = makeParser();

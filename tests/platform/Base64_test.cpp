@@ -33,8 +33,8 @@ TEST(Base64Test, EncodesRfcVectors) {
 }
 
 TEST(Base64Test, RefusesMalformedText) {
-    for (const char* text : {"AAA", "A", "AA=A", "A===", "====", "AA==AAAA", "Zg", "Zg=", "Zm9v\n", " Zm9v",
-                             "Zm-v", "Zm_v", "Zm9v====", "Z\xc3\xa9=="}) {
+    for (const char* text : {"AAA", "A", "AA=A", "A===", "====", "AA==AAAA", "Zg", "Zg=", "Zm9v\n", " Zm9v", "Zm-v",
+                             "Zm_v", "Zm9v====", "Z\xc3\xa9=="}) {
         EXPECT_EQ(base64Decode(text), std::nullopt) << text;
     }
     // Unused low bits are not checked.

@@ -44,8 +44,8 @@ TEST(Bundle, ReadsTextValuesOfXmlAndBinaryLists) {
 TEST(Bundle, UnreadableListsGiveNothing) {
     ostrel::testing::TempDir dir;
     ostrel::testing::writeFile(dir / "garbage.plist", "this is not a property list");
-    ostrel::testing::writeFile(dir / "array.plist",
-                               "<?xml version=\"1.0\"?><plist version=\"1.0\"><array><string>x</string></array></plist>");
+    ostrel::testing::writeFile(
+        dir / "array.plist", "<?xml version=\"1.0\"?><plist version=\"1.0\"><array><string>x</string></array></plist>");
     ostrel::testing::writeFile(dir / "empty.plist", "");
     for (const char* name : {"garbage.plist", "array.plist", "empty.plist", "missing.plist"}) {
         EXPECT_EQ(propertyListString(dir / name, "OstrelSupportDirectoryName"), std::nullopt) << name;

@@ -90,8 +90,8 @@ TEST(FileSystemTest, QueriesFollowLinksExceptIsSymlink) {
         bool exists, isDirectory, isRegularFile, isSymlink;
     };
     const std::vector<Row> rows = {
-        {"file.txt", true, false, true, false}, {"folder", true, true, false, false},
-        {"toFile", true, false, true, true},    {"toFolder", true, true, false, true},
+        {"file.txt", true, false, true, false},  {"folder", true, true, false, false},
+        {"toFile", true, false, true, true},     {"toFolder", true, true, false, true},
         {"dangling", false, false, false, true}, {"missing", false, false, false, false},
     };
     for (const auto& row : rows) {
@@ -221,23 +221,18 @@ TEST(FileSystemTest, WalkSkipsHiddenEntriesAndDoesNotFollowFolderLinks) {
     makeLink(root + "/notes", root + "/linkdir");
     makeLink(root + "/notes", root + "/.hiddenlink");
     makeLink(root + "/a.md", root + "/linkfile.md");
-    makeLink("loop", root + "/loop");               // a link to itself
-    makeLink("..", root + "/notes/up");             // a cycle back to the root
+    makeLink("loop", root + "/loop");   // a link to itself
+    makeLink("..", root + "/notes/up"); // a cycle back to the root
     writeFile(dir / "outside/o.md", "");
-    makeLink(dir / "outside", root + "/notes/out");  // a link leaving the tree
+    makeLink(dir / "outside", root + "/notes/out"); // a link leaving the tree
 
     auto entries = fm().walk(root);
     const std::vector<WalkEntry> expected = {
-        {root + "/a.md", false, false},
-        {root + "/linkdir", true, true},
-        {root + "/linkfile.md", false, true},
-        {root + "/loop", false, true},
-        {root + "/notes", true, false},
-        {root + "/notes/b.md", false, false},
-        {root + "/notes/deep", true, false},
-        {root + "/notes/deep/d.md", false, false},
-        {root + "/notes/out", true, true},
-        {root + "/notes/up", true, true},
+        {root + "/a.md", false, false},       {root + "/linkdir", true, true},
+        {root + "/linkfile.md", false, true}, {root + "/loop", false, true},
+        {root + "/notes", true, false},       {root + "/notes/b.md", false, false},
+        {root + "/notes/deep", true, false},  {root + "/notes/deep/d.md", false, false},
+        {root + "/notes/out", true, true},    {root + "/notes/up", true, true},
     };
     EXPECT_EQ(sorted(entries), expected);
 
@@ -258,15 +253,13 @@ TEST(FileSystemTest, WalkRootForms) {
     makeLink(dir / "root", dir / "rootLink");
 
     // A trailing slash does not double the separator.
-    EXPECT_EQ(sorted(fm().walk(dir / "root/")),
-              (std::vector<WalkEntry>{{dir / "root/a.md", false, false},
-                                      {dir / "root/sub", true, false},
-                                      {dir / "root/sub/b.md", false, false}}));
+    EXPECT_EQ(sorted(fm().walk(dir / "root/")), (std::vector<WalkEntry>{{dir / "root/a.md", false, false},
+                                                                        {dir / "root/sub", true, false},
+                                                                        {dir / "root/sub/b.md", false, false}}));
     // The root itself may be a link; paths keep the form they were asked with.
-    EXPECT_EQ(sorted(fm().walk(dir / "rootLink")),
-              (std::vector<WalkEntry>{{dir / "rootLink/a.md", false, false},
-                                      {dir / "rootLink/sub", true, false},
-                                      {dir / "rootLink/sub/b.md", false, false}}));
+    EXPECT_EQ(sorted(fm().walk(dir / "rootLink")), (std::vector<WalkEntry>{{dir / "rootLink/a.md", false, false},
+                                                                           {dir / "rootLink/sub", true, false},
+                                                                           {dir / "rootLink/sub/b.md", false, false}}));
     EXPECT_TRUE(fm().walk(dir / "missing").empty());
     EXPECT_TRUE(fm().walk(dir / "root/a.md").empty());
     EXPECT_TRUE(fm().walk("").empty());
@@ -309,13 +302,10 @@ TEST(FileSystemTest, ReadsTellMissingFromUnreadable) {
         std::string contents;
     };
     const std::vector<Row> rows = {
-        {"file.txt", FileRead::Status::ok, "hello"},
-        {"empty.txt", FileRead::Status::ok, ""},
-        {"missing", FileRead::Status::missing, ""},
-        {"file.txt/below", FileRead::Status::missing, ""},
-        {"dangling", FileRead::Status::missing, ""},
-        {"folder", FileRead::Status::unreadable, ""},
-        {"fifo", FileRead::Status::unreadable, ""},   // must not wait for a writer
+        {"file.txt", FileRead::Status::ok, "hello"}, {"empty.txt", FileRead::Status::ok, ""},
+        {"missing", FileRead::Status::missing, ""},  {"file.txt/below", FileRead::Status::missing, ""},
+        {"dangling", FileRead::Status::missing, ""}, {"folder", FileRead::Status::unreadable, ""},
+        {"fifo", FileRead::Status::unreadable, ""}, // must not wait for a writer
         {"loopA", FileRead::Status::unreadable, ""},
     };
     for (const auto& row : rows) {

@@ -101,8 +101,8 @@ TEST(JsonWriter, SlashesEscapedOnlyWhenAsked) {
 }
 
 TEST(JsonWriter, InvalidUTF8IsAnEncodingError) {
-    const char* bad[] = {"\xff", "a\xc3", "\xc0\xaf", "\xe0\x80\xaf", "\xed\xa0\x80", "\xf4\x90\x80\x80",
-                         "\xf8\x88\x80\x80\x80"};
+    const char* bad[] = {
+        "\xff", "a\xc3", "\xc0\xaf", "\xe0\x80\xaf", "\xed\xa0\x80", "\xf4\x90\x80\x80", "\xf8\x88\x80\x80\x80"};
     for (const char* text : bad) {
         EXPECT_THROW(writeJson(Json(std::string(text))), JsonEncodingError) << text;
         EXPECT_THROW(writeJson(Json{{std::string(text), 1}}), JsonEncodingError) << text;
@@ -115,8 +115,9 @@ TEST(JsonWriter, KeysInByteOrder) {
     Json value = Json::object();
     for (const char* key : {"\xf0\x9f\x98\x80", "\xe4\xb8\xad", "\xc3\xb6", "\xc3\xa9", "z", "a", "Z", "B", "_"})
         value[key] = 0;
-    EXPECT_EQ(writeJson(value), "{\"B\":0,\"Z\":0,\"_\":0,\"a\":0,\"z\":0,\"\xc3\xa9\":0,\"\xc3\xb6\":0,"
-                                "\"\xe4\xb8\xad\":0,\"\xf0\x9f\x98\x80\":0}");
+    EXPECT_EQ(writeJson(value),
+              "{\"B\":0,\"Z\":0,\"_\":0,\"a\":0,\"z\":0,\"\xc3\xa9\":0,\"\xc3\xb6\":0,"
+              "\"\xe4\xb8\xad\":0,\"\xf0\x9f\x98\x80\":0}");
 }
 
 TEST(JsonWriter, PrettyLayout) {
@@ -125,23 +126,24 @@ TEST(JsonWriter, PrettyLayout) {
         {"list", {1, Json::array(), Json::object(), {{"k", true}}}},
         {"nested", {{"inner", Json::array({"x"})}, {"empty", Json::object()}}},
     };
-    const std::string expected = "{\n"
-                                 "  \"list\" : [\n"
-                                 "    1,\n"
-                                 "    [],\n"
-                                 "    {},\n"
-                                 "    {\n"
-                                 "      \"k\" : true\n"
-                                 "    }\n"
-                                 "  ],\n"
-                                 "  \"name\" : \"a\\/b\",\n"
-                                 "  \"nested\" : {\n"
-                                 "    \"empty\" : {},\n"
-                                 "    \"inner\" : [\n"
-                                 "      \"x\"\n"
-                                 "    ]\n"
-                                 "  }\n"
-                                 "}";
+    const std::string expected =
+        "{\n"
+        "  \"list\" : [\n"
+        "    1,\n"
+        "    [],\n"
+        "    {},\n"
+        "    {\n"
+        "      \"k\" : true\n"
+        "    }\n"
+        "  ],\n"
+        "  \"name\" : \"a\\/b\",\n"
+        "  \"nested\" : {\n"
+        "    \"empty\" : {},\n"
+        "    \"inner\" : [\n"
+        "      \"x\"\n"
+        "    ]\n"
+        "  }\n"
+        "}";
     EXPECT_EQ(writeJson(value, pretty(true)), expected);
     EXPECT_EQ(writeJson(Json::array(), pretty()), "[]");
     EXPECT_EQ(writeJson(Json::object(), pretty()), "{}");

@@ -64,9 +64,9 @@ TEST(NotificationCenterTest, SessionBusListenerReceivesPostedSignals) {
     ASSERT_NE(listener, nullptr) << (error ? error->message : "");
 
     std::vector<Received> received;
-    guint subscription = g_dbus_connection_signal_subscribe(
-        listener, nullptr, "com.ostrel.DistributedNotifications", "Posted", "/com/ostrel/Notifications", nullptr,
-        G_DBUS_SIGNAL_FLAGS_NONE, onPosted, &received, nullptr);
+    guint subscription = g_dbus_connection_signal_subscribe(listener, nullptr, "com.ostrel.DistributedNotifications",
+                                                            "Posted", "/com/ostrel/Notifications", nullptr,
+                                                            G_DBUS_SIGNAL_FLAGS_NONE, onPosted, &received, nullptr);
     // A round trip after subscribing: the bus has then seen our match rule.
     GVariant* reply = g_dbus_connection_call_sync(listener, "org.freedesktop.DBus", "/org/freedesktop/DBus",
                                                   "org.freedesktop.DBus", "GetId", nullptr, G_VARIANT_TYPE("(s)"),

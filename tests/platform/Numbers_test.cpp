@@ -36,7 +36,7 @@ TEST(Numbers, ParseInt64) {
         {"1e3", std::nullopt},
         {"0x10", std::nullopt},
         {"12a", std::nullopt},
-        {"\xd9\xa3", std::nullopt},   // ARABIC-INDIC DIGIT THREE
+        {"\xd9\xa3", std::nullopt}, // ARABIC-INDIC DIGIT THREE
     };
     for (const Case& c : cases) EXPECT_EQ(parseInt64(c.text), c.expected) << '"' << c.text << '"';
 }
@@ -60,13 +60,32 @@ TEST(Numbers, ParseDouble) {
     };
     const double inf = std::numeric_limits<double>::infinity();
     const Case cases[] = {
-        {"12.5", 12.5},       {"-1e3", -1000},     {"+2.5", 2.5},       {".5", 0.5},
-        {"5.", 5},            {"007", 7},          {"1E-2", 0.01},      {"inf", inf},
-        {"-Infinity", -inf},  {"INF", inf},        {"1e400", inf},      {"-1e400", -inf},
-        {"1e-400", 0},        {"", std::nullopt},  {"+", std::nullopt}, {".", std::nullopt},
-        {" 1", std::nullopt}, {"1 ", std::nullopt}, {"1,5", std::nullopt}, {"0x1p3", std::nullopt},
-        {"1e", std::nullopt}, {"e5", std::nullopt}, {"+-1", std::nullopt}, {"infinit", std::nullopt},
-        {"nan(1)", std::nullopt}, {"1.2.3", std::nullopt},
+        {"12.5", 12.5},
+        {"-1e3", -1000},
+        {"+2.5", 2.5},
+        {".5", 0.5},
+        {"5.", 5},
+        {"007", 7},
+        {"1E-2", 0.01},
+        {"inf", inf},
+        {"-Infinity", -inf},
+        {"INF", inf},
+        {"1e400", inf},
+        {"-1e400", -inf},
+        {"1e-400", 0},
+        {"", std::nullopt},
+        {"+", std::nullopt},
+        {".", std::nullopt},
+        {" 1", std::nullopt},
+        {"1 ", std::nullopt},
+        {"1,5", std::nullopt},
+        {"0x1p3", std::nullopt},
+        {"1e", std::nullopt},
+        {"e5", std::nullopt},
+        {"+-1", std::nullopt},
+        {"infinit", std::nullopt},
+        {"nan(1)", std::nullopt},
+        {"1.2.3", std::nullopt},
     };
     for (const Case& c : cases) EXPECT_EQ(parseDouble(c.text), c.expected) << '"' << c.text << '"';
     EXPECT_TRUE(std::isnan(parseDouble("NaN").value()));

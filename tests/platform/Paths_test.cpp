@@ -26,16 +26,16 @@ struct Case {
 
 TEST(PathsTest, LastComponent) {
     const std::vector<Case> cases = {
-        {"/a/b.md", "b.md"}, {"/a/b/", "b"}, {"/", "/"}, {"", ""},
-        {"a", "a"},          {"//", "/"},    {"a//b//", "b"},
+        {"/a/b.md", "b.md"}, {"/a/b/", "b"}, {"/", "/"}, {"", ""}, {"a", "a"}, {"//", "/"}, {"a//b//", "b"},
     };
     for (const auto& c : cases) EXPECT_EQ(path::lastComponent(c.input), c.expected) << c.input;
 }
 
 TEST(PathsTest, Extension) {
     const std::vector<Case> cases = {
-        {"a.MD", "MD"}, {".md", ""},     {"a.", ""},        {"/x.y/z", ""},  {"a", ""},
-        {"a.b.c", "c"}, {"/x/a.md/", "md"}, {"dir.d/.profile", ""}, {"/x/.a.md", "md"}, {"", ""},
+        {"a.MD", "MD"},     {".md", ""},    {"a.", ""},         {"/x.y/z", ""},
+        {"a", ""},          {"a.b.c", "c"}, {"/x/a.md/", "md"}, {"dir.d/.profile", ""},
+        {"/x/.a.md", "md"}, {"", ""},
     };
     for (const auto& c : cases) EXPECT_EQ(path::extension(c.input), c.expected) << c.input;
 }
@@ -91,7 +91,7 @@ TEST(PathsTest, Standardized) {
         {"a/./", "a"},
         {"/", "/"},
         {"", ""},
-        {"~/x/../y", "~/y"},  // no tilde expansion
+        {"~/x/../y", "~/y"}, // no tilde expansion
     };
     for (const auto& c : cases) EXPECT_EQ(path::standardized(c.input), c.expected) << c.input;
 }
@@ -147,7 +147,7 @@ protected:
         ASSERT_EQ(::symlink((root + "/nested/real").c_str(), (root + "/link").c_str()), 0);
     }
     ostrel::testing::TempDir dir;
-    std::string root;   // the temporary folder with its own links resolved
+    std::string root; // the temporary folder with its own links resolved
 };
 
 TEST_F(PathsSymlinkTest, ResolvesTheExistingPartAndKeepsTheMissingTail) {
@@ -196,7 +196,7 @@ TEST_F(PathsHomeTest, TildeExpandsAgainstHome) {
         {"~", "/home/tester"},
         {"~/", "/home/tester/"},
         {"~/notes/a.md", "/home/tester/notes/a.md"},
-        {"~root/x", "~root/x"},   // only the full form knows other users
+        {"~root/x", "~root/x"}, // only the full form knows other users
         {"~x", "~x"},
         {"a/~/b", "a/~/b"},
         {"/~/b", "/~/b"},

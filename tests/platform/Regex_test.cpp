@@ -17,7 +17,7 @@ using ostrel::platform::TextRange;
 
 TEST(Regex, GroupRangesCountUTF16UnitsAfterAnEmoji) {
     Regex re("(\\d+):(\\d+)");
-    const std::string subject = "\xF0\x9F\x98\x80 caf\xC3\xA9 at 10:30";  // 😀 is 2 units, 4 bytes; é 1 unit, 2 bytes
+    const std::string subject = "\xF0\x9F\x98\x80 caf\xC3\xA9 at 10:30"; // 😀 is 2 units, 4 bytes; é 1 unit, 2 bytes
     std::optional<RegexMatch> m = re.firstMatch(subject);
     ASSERT_TRUE(m.has_value());
     ASSERT_EQ(m->groups.size(), 3u);
@@ -42,7 +42,9 @@ TEST(Regex, NestedAndLookBehindGroupsMapToTheirOwnBytes) {
     // Groups that start before the match (in a look-behind) or inside an
     // earlier group still get their own byte ranges, match after match.
     Regex re("(?<=(\\p{So}))(x(y))");
-    const std::string subject = "\xF0\x9F\x98\x80" "a\xF0\x9F\x98\x80xy \xE2\x9C\x85xy";  // 😀a😀xy ✅xy
+    const std::string subject =
+        "\xF0\x9F\x98\x80"
+        "a\xF0\x9F\x98\x80xy \xE2\x9C\x85xy"; // 😀a😀xy ✅xy
     std::vector<RegexMatch> all = re.allMatches(subject);
     ASSERT_EQ(all.size(), 2u);
     EXPECT_EQ(all[0].groups[0]->utf16, (TextRange{5, 2}));
@@ -82,7 +84,9 @@ TEST(Regex, AllMatchesAreNonOverlappingLeftToRight) {
     EXPECT_EQ(all[1].groups[0]->utf16, (TextRange{2, 2}));
 
     // Byte ranges stay right across several non-BMP characters.
-    std::vector<RegexMatch> words = Regex("\\w+").allMatches("\xF0\x9F\x98\x80" "one \xF0\x9F\x98\x80\xF0\x9F\x98\x80 two");
+    std::vector<RegexMatch> words = Regex("\\w+").allMatches(
+        "\xF0\x9F\x98\x80"
+        "one \xF0\x9F\x98\x80\xF0\x9F\x98\x80 two");
     ASSERT_EQ(words.size(), 2u);
     EXPECT_EQ(words[0].groups[0]->utf16, (TextRange{2, 3}));
     EXPECT_EQ(words[1].groups[0]->utf16, (TextRange{11, 3}));
@@ -90,7 +94,9 @@ TEST(Regex, AllMatchesAreNonOverlappingLeftToRight) {
     EXPECT_EQ(words[1].text(), "two");
 
     // An empty match moves on by one code point, never splitting a surrogate pair.
-    std::vector<RegexMatch> empties = Regex("x*").allMatches("\xF0\x9F\x98\x80" "a");
+    std::vector<RegexMatch> empties = Regex("x*").allMatches(
+        "\xF0\x9F\x98\x80"
+        "a");
     std::vector<size_t> starts;
     for (const RegexMatch& m : empties) starts.push_back(m.groups[0]->utf16.location);
     EXPECT_EQ(starts, (std::vector<size_t>{0, 2, 3}));
@@ -100,7 +106,10 @@ TEST(Regex, AllMatchesAreNonOverlappingLeftToRight) {
 
 TEST(Regex, FirstMatchFromAnOffset) {
     Regex re("\\d");
-    std::optional<RegexMatch> m = re.firstMatch("1\xF0\x9F\x98\x80" "2", 1);
+    std::optional<RegexMatch> m = re.firstMatch(
+        "1\xF0\x9F\x98\x80"
+        "2",
+        1);
     ASSERT_TRUE(m.has_value());
     EXPECT_EQ(m->text(), "2");
     EXPECT_EQ(m->groups[0]->utf16, (TextRange{3, 1}));
@@ -138,7 +147,7 @@ TEST(Regex, Options) {
 
     EXPECT_TRUE(Regex("\\d+").matchesWhole("123"));
     EXPECT_FALSE(Regex("\\d+").matchesWhole("123a"));
-    EXPECT_TRUE(Regex("(?!not)\\w+").matchesAnywhere("word"));  // look-aheads work
+    EXPECT_TRUE(Regex("(?!not)\\w+").matchesAnywhere("word")); // look-aheads work
 }
 
 TEST(Regex, InvalidPatternThrowsWithThePattern) {

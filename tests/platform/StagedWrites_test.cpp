@@ -18,8 +18,7 @@ using Status = StagedWrites::Published::Status;
 
 std::vector<std::string> everything(const std::string& folder) {
     std::vector<std::string> names;
-    for (const auto& entry : std::filesystem::directory_iterator(folder))
-        names.push_back(entry.path().filename());
+    for (const auto& entry : std::filesystem::directory_iterator(folder)) names.push_back(entry.path().filename());
     std::sort(names.begin(), names.end());
     return names;
 }
@@ -34,8 +33,7 @@ TEST(StagedWrites, PublishesInOrderWithoutReplacing) {
         batch.stage(dir / "c.md", "third");
         batch.stage(dir / "d.md", "fourth");
         // Staged data lies only in hidden temporaries.
-        for (const std::string& name : everything(dir.path()))
-            EXPECT_EQ(name[0], '.') << name;
+        for (const std::string& name : everything(dir.path())) EXPECT_EQ(name[0], '.') << name;
         EXPECT_EQ(testing::readFile(batch.temporary(1)), "second");
         testing::writeFile(dir / "b.md", "appeared meanwhile");
         results = batch.publish([](size_t index, const auto&) { return index != 2; });

@@ -51,9 +51,19 @@ TEST(TextEncoding, ValidationRejectsEveryIllFormedKind) {
 
 TEST(TextEncoding, RepairReplacesEachMaximalSubpartAsICUDoes) {
     const std::string inputs[] = {
-        "a\xFF" "b",           "\xE2\x82" "x",         "\xC0\xAF",        "\xED\xA0\x80",
-        "\xF0\x9F\x98" "!",    "\xF4\x90\x80\x80",     "ok\xC3\xA9",      "\x80\x80\x80",
-        "\xE0\x80\xAF",        "x\xF0\x9F\x98\x80\xF0",
+        "a\xFF"
+        "b",
+        "\xE2\x82"
+        "x",
+        "\xC0\xAF",
+        "\xED\xA0\x80",
+        "\xF0\x9F\x98"
+        "!",
+        "\xF4\x90\x80\x80",
+        "ok\xC3\xA9",
+        "\x80\x80\x80",
+        "\xE0\x80\xAF",
+        "x\xF0\x9F\x98\x80\xF0",
     };
     for (const std::string& input : inputs) {
         std::string expected;
@@ -61,8 +71,14 @@ TEST(TextEncoding, RepairReplacesEachMaximalSubpartAsICUDoes) {
         EXPECT_EQ(repairUTF8(input), expected) << input;
         EXPECT_TRUE(isValidUTF8(repairUTF8(input)));
     }
-    EXPECT_EQ(repairUTF8("a\xFF" "b"), "a\xEF\xBF\xBD" "b");
-    EXPECT_EQ(repairUTF8("\xE2\x82" "x"), "\xEF\xBF\xBD" "x");   // one U+FFFD for the truncated sequence
+    EXPECT_EQ(repairUTF8("a\xFF"
+                         "b"),
+              "a\xEF\xBF\xBD"
+              "b");
+    EXPECT_EQ(repairUTF8("\xE2\x82"
+                         "x"),
+              "\xEF\xBF\xBD"
+              "x");                                                // one U+FFFD for the truncated sequence
     EXPECT_EQ(repairUTF8("\xC0\xAF"), "\xEF\xBF\xBD\xEF\xBF\xBD"); // two: neither byte starts a sequence
 }
 
@@ -74,7 +90,9 @@ TEST(TextEncoding, ByteOrderMarkIsDroppedOnce) {
 }
 
 TEST(TextEncoding, UTF16RoundTripAndOffsetsForNonBMPText) {
-    const std::string s = "a\xF0\x9F\x98\x80" "b\xC3\xA9";  // a😀bé: bytes 0,1-4,5,6-7
+    const std::string s =
+        "a\xF0\x9F\x98\x80"
+        "b\xC3\xA9"; // a😀bé: bytes 0,1-4,5,6-7
     std::u16string u = toUTF16(s);
     EXPECT_EQ(u, u"a\U0001F600b\u00E9");
     EXPECT_EQ(utf16Length(s), 5u);
@@ -100,7 +118,9 @@ TEST(TextEncoding, UTF16RoundTripAndOffsetsForNonBMPText) {
 }
 
 TEST(TextEncoding, InvalidInputCountsAsReplacementCharacters) {
-    EXPECT_EQ(toUTF16("a\xFF" "b"), u"a\uFFFDb");
+    EXPECT_EQ(toUTF16("a\xFF"
+                      "b"),
+              u"a\uFFFDb");
     EXPECT_EQ(toUTF8(u"x\xD800y\xDC00"), "x\xEF\xBF\xBDy\xEF\xBF\xBD");
     EXPECT_EQ(codePoints("\xC3\xA9\xFF"), (std::vector<char32_t>{0xE9, 0xFFFD}));
     EXPECT_EQ(utf16Length("\xE2\x82"), 1u);
@@ -113,9 +133,23 @@ TEST(TextEncoding, InvalidInputCountsAsReplacementCharacters) {
 // unit that holds it.
 TEST(TextEncoding, StepwiseDecodingAgreesWithWholeTextDecoding) {
     const std::string inputs[] = {
-        "plain",           "caf\xC3\xA9",        "\xF0\x9F\x98\x80!", "a\xFF" "b",         "\xE2\x82" "x",
-        "\xC0\xAF",        "\xED\xA0\x80",       "\xF0\x9F\x98" "!",   "\xF4\x90\x80\x80",  "\x80\x80\x80",
-        "\xC3\xA9\x80",    "\xF0\x41",           "\xC3 ",              "x\xF0\x9F\x98\x80\xF0",
+        "plain",
+        "caf\xC3\xA9",
+        "\xF0\x9F\x98\x80!",
+        "a\xFF"
+        "b",
+        "\xE2\x82"
+        "x",
+        "\xC0\xAF",
+        "\xED\xA0\x80",
+        "\xF0\x9F\x98"
+        "!",
+        "\xF4\x90\x80\x80",
+        "\x80\x80\x80",
+        "\xC3\xA9\x80",
+        "\xF0\x41",
+        "\xC3 ",
+        "x\xF0\x9F\x98\x80\xF0",
     };
     for (const std::string& input : inputs) {
         std::vector<char32_t> stepped;
@@ -133,8 +167,11 @@ TEST(TextEncoding, StepwiseDecodingAgreesWithWholeTextDecoding) {
         for (size_t i = 0; i < input.size(); ++i) EXPECT_EQ(sequenceStart(input, i), startOf[i]) << input << " @" << i;
     }
     EXPECT_EQ(codePointAt("a\xF0\x9F\x98\x80", 1), (DecodedCodePoint{0x1F600, 4, true}));
-    EXPECT_EQ(codePointAt("\xE2\x82" "x", 0), (DecodedCodePoint{0xFFFD, 2, false}));   // one truncated sequence
-    EXPECT_EQ(codePointAt("\xF0\x41", 0), (DecodedCodePoint{0xFFFD, 1, false}));        // the A is not swallowed
+    EXPECT_EQ(codePointAt("\xE2\x82"
+                          "x",
+                          0),
+              (DecodedCodePoint{0xFFFD, 2, false}));                             // one truncated sequence
+    EXPECT_EQ(codePointAt("\xF0\x41", 0), (DecodedCodePoint{0xFFFD, 1, false})); // the A is not swallowed
 }
 
 // ---- Character classes and trimming --------------------------------------------------
@@ -145,15 +182,12 @@ TEST(TextClasses, TheThreeSpaceSets) {
         bool blank, whitespaceOrNewline, lineBreak, unicodeWhiteSpace;
     };
     const Case cases[] = {
-        {U' ', true, true, false, true},        {U'\t', true, true, false, true},
-        {0x00A0, true, true, false, true},      {0x3000, true, true, false, true},
-        {0x1680, true, true, false, true},      {0x202F, true, true, false, true},
-        {U'\n', false, true, true, true},       {U'\r', false, true, true, true},
-        {0x0B, false, true, true, true},        {0x0C, false, true, true, true},
-        {0x85, false, true, true, true},        {0x2028, false, true, true, true},
-        {0x2029, false, true, true, true},      {0x200B, false, false, false, false},
-        {0xFEFF, false, false, false, false},   {0x1C, false, false, false, false},
-        {U'a', false, false, false, false},
+        {U' ', true, true, false, true},    {U'\t', true, true, false, true},     {0x00A0, true, true, false, true},
+        {0x3000, true, true, false, true},  {0x1680, true, true, false, true},    {0x202F, true, true, false, true},
+        {U'\n', false, true, true, true},   {U'\r', false, true, true, true},     {0x0B, false, true, true, true},
+        {0x0C, false, true, true, true},    {0x85, false, true, true, true},      {0x2028, false, true, true, true},
+        {0x2029, false, true, true, true},  {0x200B, false, false, false, false}, {0xFEFF, false, false, false, false},
+        {0x1C, false, false, false, false}, {U'a', false, false, false, false},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(isBlank(c.c), c.blank) << std::hex << static_cast<uint32_t>(c.c);
@@ -171,16 +205,16 @@ TEST(TextClasses, GeneralCategories) {
     const Case cases[] = {
         {U'a', true, false, false, false, false, true, false, false, false},
         {U'Z', true, false, false, false, false, true, false, false, true},
-        {0xE9, true, false, false, false, false, true, false, false, false},     // é
-        {0x4E2D, true, false, false, false, false, true, false, false, false},   // 中
-        {0x0301, false, true, true, false, false, true, false, false, false},    // combining acute
-        {0x0903, false, true, false, false, false, true, false, false, false},   // Devanagari visarga (Mc)
+        {0xE9, true, false, false, false, false, true, false, false, false},   // é
+        {0x4E2D, true, false, false, false, false, true, false, false, false}, // 中
+        {0x0301, false, true, true, false, false, true, false, false, false},  // combining acute
+        {0x0903, false, true, false, false, false, true, false, false, false}, // Devanagari visarga (Mc)
         {U'7', false, false, false, true, true, true, false, false, false},
-        {0x0663, false, false, false, true, true, true, false, false, false},    // Arabic-Indic three
-        {0x216B, false, false, false, true, false, true, false, false, true},    // Roman numeral twelve
-        {0xBD, false, false, false, true, false, true, false, false, false},     // ½
+        {0x0663, false, false, false, true, true, true, false, false, false}, // Arabic-Indic three
+        {0x216B, false, false, false, true, false, true, false, false, true}, // Roman numeral twelve
+        {0xBD, false, false, false, true, false, true, false, false, false},  // ½
         {U'!', false, false, false, false, false, false, true, false, false},
-        {0x2019, false, false, false, false, false, false, true, false, false},  // ’
+        {0x2019, false, false, false, false, false, false, true, false, false}, // ’
         {U'$', false, false, false, false, false, false, false, true, false},
         {0x1F600, false, false, false, false, false, false, false, true, false}, // 😀
         {0x03A3, true, false, false, false, false, true, false, false, true},    // Σ
@@ -210,14 +244,30 @@ TEST(TextTrim, EachSetTrimsExactlyItsOwnCharacters) {
     };
     const Case cases[] = {
         {"  a b\t", "a b", "a b", "a b"},
-        {"\xC2\xA0" "a\xE3\x80\x80", "a", "a", "a"},                          // NBSP, ideographic space
-        {"\xE2\x80\xA8" "a\n", "\xE2\x80\xA8" "a\n", "a", "a"},              // U+2028 is a newline, not a blank
-        {"\xE2\x80\x8B" "a\xE2\x80\x8B", "\xE2\x80\x8B" "a\xE2\x80\x8B",     // U+200B is neither
-         "\xE2\x80\x8B" "a\xE2\x80\x8B", "\xE2\x80\x8B" "a\xE2\x80\x8B"},
-        {"\xC2\x85" "a\r\n", "\xC2\x85" "a\r\n", "a", "a"},                 // NEL
+        {"\xC2\xA0"
+         "a\xE3\x80\x80",
+         "a", "a", "a"}, // NBSP, ideographic space
+        {"\xE2\x80\xA8"
+         "a\n",
+         "\xE2\x80\xA8"
+         "a\n",
+         "a", "a"}, // U+2028 is a newline, not a blank
+        {"\xE2\x80\x8B"
+         "a\xE2\x80\x8B",
+         "\xE2\x80\x8B"
+         "a\xE2\x80\x8B", // U+200B is neither
+         "\xE2\x80\x8B"
+         "a\xE2\x80\x8B",
+         "\xE2\x80\x8B"
+         "a\xE2\x80\x8B"},
+        {"\xC2\x85"
+         "a\r\n",
+         "\xC2\x85"
+         "a\r\n",
+         "a", "a"}, // NEL
         {" \t ", "", "", ""},
         {"", "", "", ""},
-        {"\xFF a \xFF", "\xFF a \xFF", "\xFF a \xFF", "\xFF a \xFF"},        // invalid bytes are kept
+        {"\xFF a \xFF", "\xFF a \xFF", "\xFF a \xFF", "\xFF a \xFF"}, // invalid bytes are kept
     };
     for (const Case& c : cases) {
         EXPECT_EQ(trimBlanks(c.input), c.blanks) << c.input;
@@ -225,18 +275,26 @@ TEST(TextTrim, EachSetTrimsExactlyItsOwnCharacters) {
         EXPECT_EQ(trimUnicodeWhiteSpace(c.input), c.unicodeWhiteSpace) << c.input;
     }
     EXPECT_EQ(trimIf("12ab34", isDecimalDigit), "ab");
-    EXPECT_EQ(trimIf("\xC3\xA9" "x\xC3\xA9", isLetter), "");
+    EXPECT_EQ(trimIf("\xC3\xA9"
+                     "x\xC3\xA9",
+                     isLetter),
+              "");
 }
 
 TEST(TextTrim, CollapseWhitespaceLeavesSingleInnerSpaces) {
     const std::pair<const char*, const char*> cases[] = {
         {"  a \t\n b  ", "a b"},
         {"a\r\n\r\nb", "a b"},
-        {"a\xC2\xA0\xE2\x80\xA8" "b", "a b"},             // NBSP and U+2028 count; each run is one space
-        {"a\xE2\x80\x8B" "b", "a\xE2\x80\x8B" "b"},       // U+200B is not white space
+        {"a\xC2\xA0\xE2\x80\xA8"
+         "b",
+         "a b"}, // NBSP and U+2028 count; each run is one space
+        {"a\xE2\x80\x8B"
+         "b",
+         "a\xE2\x80\x8B"
+         "b"}, // U+200B is not white space
         {" \n\t ", ""},
         {"", ""},
-        {"\xFF a", "\xEF\xBF\xBD a"},                      // an invalid byte comes out as U+FFFD
+        {"\xFF a", "\xEF\xBF\xBD a"}, // an invalid byte comes out as U+FFFD
     };
     for (const auto& [input, expected] : cases) EXPECT_EQ(collapseWhitespace(input), expected) << input;
 }
@@ -250,12 +308,12 @@ TEST(TextCase, LowerCasingIsPerCodePointWithoutLocaleOrContext) {
     };
     const Case cases[] = {
         {"HeLLo", "hello"},
-        {"\xC4\xB0stanbul", "i\xCC\x87stanbul"},              // İ -> i + combining dot above
-        {"I", "i"},                                            // never the Turkish dotless ı
-        {"\xCE\x9F\xCE\x94\xCE\x9F\xCE\xA3", "\xCE\xBF\xCE\xB4\xCE\xBF\xCF\x83"},  // ΟΔΟΣ -> οδοσ, no final ς
-        {"\xC3\x80\xC3\x89 \xC3\x8E", "\xC3\xA0\xC3\xA9 \xC3\xAE"},             // ÀÉ Î
-        {"\xE1\xBA\x9E", "\xC3\x9F"},                          // ẞ -> ß
-        {"\xC7\x84", "\xC7\x86"},                              // Ǆ -> ǆ
+        {"\xC4\xB0stanbul", "i\xCC\x87stanbul"},                                  // İ -> i + combining dot above
+        {"I", "i"},                                                               // never the Turkish dotless ı
+        {"\xCE\x9F\xCE\x94\xCE\x9F\xCE\xA3", "\xCE\xBF\xCE\xB4\xCE\xBF\xCF\x83"}, // ΟΔΟΣ -> οδοσ, no final ς
+        {"\xC3\x80\xC3\x89 \xC3\x8E", "\xC3\xA0\xC3\xA9 \xC3\xAE"},               // ÀÉ Î
+        {"\xE1\xBA\x9E", "\xC3\x9F"},                                             // ẞ -> ß
+        {"\xC7\x84", "\xC7\x86"},                                                 // Ǆ -> ǆ
         {"\xF0\x9F\x98\x80 \xE4\xB8\xAD", "\xF0\x9F\x98\x80 \xE4\xB8\xAD"},
         {"A\xFF", "a\xEF\xBF\xBD"},
     };
@@ -263,12 +321,16 @@ TEST(TextCase, LowerCasingIsPerCodePointWithoutLocaleOrContext) {
 }
 
 TEST(TextCase, UpperCasingAndCaseFolding) {
-    EXPECT_EQ(uppercased("stra\xC3\x9F" "e"), "STRASSE");
+    EXPECT_EQ(uppercased("stra\xC3\x9F"
+                         "e"),
+              "STRASSE");
     EXPECT_EQ(uppercased("i"), "I");
     EXPECT_EQ(uppercased("\xC3\xA9t\xC3\xA9"), "\xC3\x89T\xC3\x89");
-    EXPECT_EQ(caseFolded("Stra\xC3\x9F" "e"), "strasse");
-    EXPECT_EQ(caseFolded("\xCE\xA3\xCF\x82"), "\xCF\x83\xCF\x83");    // Σς -> σσ
-    EXPECT_EQ(caseFolded("Caf\xC3\x89"), "caf\xC3\xA9");              // case only: accents stay
+    EXPECT_EQ(caseFolded("Stra\xC3\x9F"
+                         "e"),
+              "strasse");
+    EXPECT_EQ(caseFolded("\xCE\xA3\xCF\x82"), "\xCF\x83\xCF\x83"); // Σς -> σσ
+    EXPECT_EQ(caseFolded("Caf\xC3\x89"), "caf\xC3\xA9");           // case only: accents stay
 }
 
 TEST(TextFold, FoldsCaseAndDiacritics) {
@@ -278,19 +340,23 @@ TEST(TextFold, FoldsCaseAndDiacritics) {
     };
     const Case cases[] = {
         {"Caf\xC3\xA9", "cafe"},
-        {"CAFE\xCC\x81", "cafe"},                                  // combining acute
-        {"Stra\xC3\x9F" "e", "strasse"},
+        {"CAFE\xCC\x81", "cafe"}, // combining acute
+        {"Stra\xC3\x9F"
+         "e",
+         "strasse"},
         {"\xC4\xB0stanbul", "istanbul"},
         {"\xC3\x85ngstr\xC3\xB6m", "angstrom"},
-        {"\xEF\xAC\x81le", "file"},                                // ﬁ ligature folds to f i
-        {"Se\xC3\xB1or \xC3\x91u\xC3\xB1" "ez", "senor nunez"},
-        {"\xED\x95\x9C\xEA\xB5\xAD\xEC\x96\xB4", "\xED\x95\x9C\xEA\xB5\xAD\xEC\x96\xB4"},   // 한국어 survives NFD/NFC
+        {"\xEF\xAC\x81le", "file"}, // ﬁ ligature folds to f i
+        {"Se\xC3\xB1or \xC3\x91u\xC3\xB1"
+         "ez",
+         "senor nunez"},
+        {"\xED\x95\x9C\xEA\xB5\xAD\xEC\x96\xB4", "\xED\x95\x9C\xEA\xB5\xAD\xEC\x96\xB4"}, // 한국어 survives NFD/NFC
         {"\xE6\x97\xA5\xE6\x9C\xAC", "\xE6\x97\xA5\xE6\x9C\xAC"},
-        {"\xF0\x9F\x91\x8D\xF0\x9F\x8F\xBD", "\xF0\x9F\x91\x8D\xF0\x9F\x8F\xBD"},           // 👍🏽
-        {"\xE2\x9D\xA4\xEF\xB8\x8F", "\xE2\x9D\xA4\xEF\xB8\x8F"},                           // ❤️ keeps its selector
+        {"\xF0\x9F\x91\x8D\xF0\x9F\x8F\xBD", "\xF0\x9F\x91\x8D\xF0\x9F\x8F\xBD"}, // 👍🏽
+        {"\xE2\x9D\xA4\xEF\xB8\x8F", "\xE2\x9D\xA4\xEF\xB8\x8F"},                 // ❤️ keeps its selector
         {"\xF0\x9F\x91\xA8\xE2\x80\x8D\xF0\x9F\x91\xA9\xE2\x80\x8D\xF0\x9F\x91\xA7",
-         "\xF0\x9F\x91\xA8\xE2\x80\x8D\xF0\x9F\x91\xA9\xE2\x80\x8D\xF0\x9F\x91\xA7"},       // 👨‍👩‍👧
-        {"\xCE\x86\xCE\xB8\xCE\xAE\xCE\xBD\xCE\xB1", "\xCE\xB1\xCE\xB8\xCE\xB7\xCE\xBD\xCE\xB1"},  // Αθήνα -> αθηνα
+         "\xF0\x9F\x91\xA8\xE2\x80\x8D\xF0\x9F\x91\xA9\xE2\x80\x8D\xF0\x9F\x91\xA7"},             // 👨‍👩‍👧
+        {"\xCE\x86\xCE\xB8\xCE\xAE\xCE\xBD\xCE\xB1", "\xCE\xB1\xCE\xB8\xCE\xB7\xCE\xBD\xCE\xB1"}, // Αθήνα -> αθηνα
         {"", ""},
     };
     for (const Case& c : cases) {
@@ -307,21 +373,29 @@ std::vector<TextRange> originsOf(const std::string& s) { return foldedWithMap(s)
 
 TEST(TextFold, MapPointsBackToWholeOriginalCharacters) {
     // "ß" becomes "ss": both folded bytes map to the two bytes of ß.
-    FoldedText sharp = foldedWithMap("a\xC3\x9F" "b");
+    FoldedText sharp = foldedWithMap(
+        "a\xC3\x9F"
+        "b");
     EXPECT_EQ(sharp.text, "assb");
     EXPECT_EQ(sharp.origins, (std::vector<TextRange>{{0, 1}, {1, 2}, {1, 2}, {3, 1}}));
-    EXPECT_EQ(sharp.originalRange(1, 2), (TextRange{1, 2}));   // one "s" still covers all of ß
+    EXPECT_EQ(sharp.originalRange(1, 2), (TextRange{1, 2})); // one "s" still covers all of ß
 
     // A base with a combining mark: the folded "e" covers both code points.
     EXPECT_EQ(originsOf("e\xCC\x81x"), (std::vector<TextRange>{{0, 3}, {3, 1}}));
     // Precomposed é: one folded byte for two original bytes.
     EXPECT_EQ(originsOf("\xC3\xA9t"), (std::vector<TextRange>{{0, 2}, {2, 1}}));
     // An emoji passes through unchanged, each of its bytes covering the whole emoji.
-    FoldedText emoji = foldedWithMap("A\xF0\x9F\x98\x80" "B");
-    EXPECT_EQ(emoji.text, "a\xF0\x9F\x98\x80" "b");
+    FoldedText emoji = foldedWithMap(
+        "A\xF0\x9F\x98\x80"
+        "B");
+    EXPECT_EQ(emoji.text,
+              "a\xF0\x9F\x98\x80"
+              "b");
     EXPECT_EQ(emoji.origins, (std::vector<TextRange>{{0, 1}, {1, 4}, {1, 4}, {1, 4}, {1, 4}, {5, 1}}));
     // A lone combining mark at the start folds away and leaves no entry.
-    FoldedText lone = foldedWithMap("\xCC\x81" "ab");
+    FoldedText lone = foldedWithMap(
+        "\xCC\x81"
+        "ab");
     EXPECT_EQ(lone.text, "ab");
     EXPECT_EQ(lone.origins, (std::vector<TextRange>{{2, 1}, {3, 1}}));
 }
@@ -333,7 +407,7 @@ TEST(TextFold, FindReturnsOriginalRanges) {
         size_t from;
         std::optional<TextRange> expected;
     };
-    const std::string family = "\xF0\x9F\x91\xA8\xE2\x80\x8D\xF0\x9F\x91\xA9\xE2\x80\x8D\xF0\x9F\x91\xA7";  // 18 bytes
+    const std::string family = "\xF0\x9F\x91\xA8\xE2\x80\x8D\xF0\x9F\x91\xA9\xE2\x80\x8D\xF0\x9F\x91\xA7"; // 18 bytes
     const Case cases[] = {
         {"ascii ignores case", "Say HELLO there", "hello", 0, TextRange{4, 5}},
         {"ascii from", "abc abc", "ABC", 1, TextRange{4, 3}},
@@ -341,13 +415,22 @@ TEST(TextFold, FindReturnsOriginalRanges) {
         {"needle accent, haystack plain", "the cafe", "caf\xC3\xA9", 0, TextRange{4, 4}},
         {"precomposed in haystack", "le caf\xC3\xA9!", "CAFE", 0, TextRange{3, 5}},
         {"combining mark in haystack", "cafe\xCC\x81 noir", "cafe", 0, TextRange{0, 6}},
-        {"sharp s by ss", "Die Stra\xC3\x9F" "e", "strasse", 0, TextRange{4, 7}},
-        {"half of sharp s", "Stra\xC3\x9F" "e", "as", 0, TextRange{3, 3}},
+        {"sharp s by ss",
+         "Die Stra\xC3\x9F"
+         "e",
+         "strasse", 0, TextRange{4, 7}},
+        {"half of sharp s",
+         "Stra\xC3\x9F"
+         "e",
+         "as", 0, TextRange{3, 3}},
         {"after an emoji", "\xF0\x9F\x98\x80 Jos\xC3\xA9", "jose", 0, TextRange{5, 5}},
         {"emoji needle", "x" + family + "y", family, 0, TextRange{1, 18}},
         {"part of a ZWJ sequence covers the cluster", "x" + family + "y", "\xF0\x9F\x91\xA9", 0, TextRange{1, 18}},
         {"from skips earlier hit", "\xC3\xA9t\xC3\xA9 ete", "ete", 1, TextRange{6, 3}},
-        {"from inside a sequence", "\xC3\xA9" "e", "e", 1, TextRange{2, 1}},
+        {"from inside a sequence",
+         "\xC3\xA9"
+         "e",
+         "e", 1, TextRange{2, 1}},
         {"ascii needle in non-ascii text missing", "\xC3\xA9t\xC3\xA9", "x", 0, std::nullopt},
         {"empty needle", "abc", "", 0, std::nullopt},
         {"needle of marks only", "abc", "\xCC\x81", 0, std::nullopt},
@@ -393,10 +476,11 @@ TEST(TextFold, CaselessASCIIFinder) {
 // gives, and the map cuts exactly the original text of each cluster.
 TEST(TextFold, ClusterWiseFoldingMatchesWholeTextFolding) {
     const std::string texts[] = {
-        "Ren\xC3\xA9" "e and Zo\xC3\xAB met at the Caf\xC3\xA9 M\xC3\xBCnchen.",
-        "\xE0\xA4\x95\xE0\xA5\x81\xE0\xA4\x9B \xE0\xB8\x81\xE0\xB8\xB1\xE0\xB8\x9A",   // Devanagari, Thai marks
-        "o\xCC\x88\xCC\xA3 A\xCC\x8A \xE1\x84\x80\xE1\x85\xA1\xE1\x86\xA8",            // marks out of order, Hangul jamo
-        "\xF0\x9F\x87\xAB\xF0\x9F\x87\xB7\xF0\x9F\x87\xA9\xE2\x80\x99s 1\xEF\xB8\x8F\xE2\x83\xA3",  // flags, ’, keycap
+        "Ren\xC3\xA9"
+        "e and Zo\xC3\xAB met at the Caf\xC3\xA9 M\xC3\xBCnchen.",
+        "\xE0\xA4\x95\xE0\xA5\x81\xE0\xA4\x9B \xE0\xB8\x81\xE0\xB8\xB1\xE0\xB8\x9A", // Devanagari, Thai marks
+        "o\xCC\x88\xCC\xA3 A\xCC\x8A \xE1\x84\x80\xE1\x85\xA1\xE1\x86\xA8",          // marks out of order, Hangul jamo
+        "\xF0\x9F\x87\xAB\xF0\x9F\x87\xB7\xF0\x9F\x87\xA9\xE2\x80\x99s 1\xEF\xB8\x8F\xE2\x83\xA3", // flags, ’, keycap
         "\xCE\x8C\xCE\xA3\xCE\xA0\xCE\x99\xCE\xA4\xCE\x99 \xC4\xB0\xC3\x9F\xEF\xAC\x83",
     };
     for (const std::string& s : texts) {
@@ -427,15 +511,15 @@ TEST(TextNormalisation, FormsEqualityAndCodePointOrder) {
     EXPECT_EQ(nfc("plain"), "plain");
     EXPECT_TRUE(canonicallyEqual("Jos\xC3\xA9", "Jose\xCC\x81"));
     EXPECT_FALSE(canonicallyEqual("Jos\xC3\xA9", "Jose"));
-    EXPECT_FALSE(canonicallyEqual("\xEF\xAC\x81", "fi"));   // compatibility forms stay distinct
+    EXPECT_FALSE(canonicallyEqual("\xEF\xAC\x81", "fi")); // compatibility forms stay distinct
 
-    EXPECT_TRUE(codePointLess("a b.vtt", "a/x.vtt"));       // whole strings, not per path component
-    EXPECT_TRUE(codePointLess("Zeta", "alpha"));            // upper-case ASCII first
-    EXPECT_TRUE(codePointLess("z", "\xC3\xA9"));            // U+00E9 after every ASCII
-    EXPECT_TRUE(codePointLess("\xEF\xBF\xBF", "\xF0\x9F\x98\x80"));  // U+FFFF before U+1F600
-    EXPECT_FALSE(codePointLess("Jose\xCC\x81", "Jos\xC3\xA9"));       // equal once composed
+    EXPECT_TRUE(codePointLess("a b.vtt", "a/x.vtt"));               // whole strings, not per path component
+    EXPECT_TRUE(codePointLess("Zeta", "alpha"));                    // upper-case ASCII first
+    EXPECT_TRUE(codePointLess("z", "\xC3\xA9"));                    // U+00E9 after every ASCII
+    EXPECT_TRUE(codePointLess("\xEF\xBF\xBF", "\xF0\x9F\x98\x80")); // U+FFFF before U+1F600
+    EXPECT_FALSE(codePointLess("Jose\xCC\x81", "Jos\xC3\xA9"));     // equal once composed
     EXPECT_FALSE(codePointLess("Jos\xC3\xA9", "Jose\xCC\x81"));
-    EXPECT_TRUE(codePointLess("Jose\xCC\x81", "Jos\xC3\xAA"));        // é < ê after composing
+    EXPECT_TRUE(codePointLess("Jose\xCC\x81", "Jos\xC3\xAA")); // é < ê after composing
 }
 
 // ---- Grapheme clusters ---------------------------------------------------------------
@@ -474,13 +558,17 @@ TEST(TextGraphemes, CountsClustersNotCodePoints) {
         {"ascii", "hello", 5},
         {"CR LF is one", "a\r\nb\n\r", 5},
         {"combining mark", "e\xCC\x81t", 2},
-        {"ZWJ family", "\xF0\x9F\x91\xA8\xE2\x80\x8D\xF0\x9F\x91\xA9\xE2\x80\x8D\xF0\x9F\x91\xA7\xE2\x80\x8D\xF0\x9F\x91\xA6", 1},
+        {"ZWJ family",
+         "\xF0\x9F\x91\xA8\xE2\x80\x8D\xF0\x9F\x91\xA9\xE2\x80\x8D\xF0\x9F\x91\xA7\xE2\x80\x8D\xF0\x9F\x91\xA6", 1},
         {"two flags", "\xF0\x9F\x87\xAB\xF0\x9F\x87\xB7\xF0\x9F\x87\xA9\xF0\x9F\x87\xAA", 2},
         {"skin tone", "\xF0\x9F\x91\x8D\xF0\x9F\x8F\xBD!", 2},
         {"keycap", "1\xEF\xB8\x8F\xE2\x83\xA3", 1},
         {"hangul jamo", "\xE1\x84\x80\xE1\x85\xA1\xE1\x86\xA8", 1},
         {"devanagari vowel sign", "\xE0\xA4\x95\xE0\xA5\x81", 1},
-        {"prepend", "\xD8\x80" "1", 1},   // Arabic number sign joins what follows
+        {"prepend",
+         "\xD8\x80"
+         "1",
+         1}, // Arabic number sign joins what follows
         {"cyrillic", "\xD0\x9F\xD1\x80\xD0\xB8", 3},
     };
     for (const Case& c : cases) {
@@ -491,7 +579,7 @@ TEST(TextGraphemes, CountsClustersNotCodePoints) {
 
 TEST(TextGraphemes, PrefixAndSuffixKeepWholeClusters) {
     const std::string flagFR = "\xF0\x9F\x87\xAB\xF0\x9F\x87\xB7";
-    const std::string text = "e\xCC\x81" + flagFR + "ab";  // é, 🇫🇷, a, b
+    const std::string text = "e\xCC\x81" + flagFR + "ab"; // é, 🇫🇷, a, b
     EXPECT_EQ(graphemePrefix(text, 0), "");
     EXPECT_EQ(graphemePrefix(text, 1), "e\xCC\x81");
     EXPECT_EQ(graphemePrefix(text, 2), "e\xCC\x81" + flagFR);
@@ -505,9 +593,13 @@ TEST(TextGraphemes, PrefixAndSuffixKeepWholeClusters) {
 TEST(TextGraphemes, MixedTextAgreesWithPlainICU) {
     const std::string texts[] = {
         "It\xE2\x80\x99s caf\xC3\xA9 time \xF0\x9F\x98\x80\xE2\x80\x8D\r\n x",
-        "a\xCC\x81\xCC\x82" "b\xE2\x80\x8D" "c \xF0\x9F\x87\xAB\xF0\x9F\x87\xB7\xF0\x9F\x87\xA9 z",
+        "a\xCC\x81\xCC\x82"
+        "b\xE2\x80\x8D"
+        "c \xF0\x9F\x87\xAB\xF0\x9F\x87\xB7\xF0\x9F\x87\xA9 z",
         "\xE4\xB8\xAD\xE6\x96\x87\r\n\xE0\xB8\x81\xE0\xB8\xB1 \xD8\x80\xD8\x80x \xE2\x9D\xA4\xEF\xB8\x8F",
-        "\xFF" "a\xC3" "b\xE2\x80",
+        "\xFF"
+        "a\xC3"
+        "b\xE2\x80",
     };
     for (const std::string& s : texts) EXPECT_EQ(graphemeBoundaries(s), referenceBoundaries(s)) << s;
 
@@ -577,12 +669,12 @@ TEST(TextCharacterClasses, AlphabeticAndNumericValue) {
         bool numeric;
     };
     const Case cases[] = {
-        {U'a', true, false},   {U'7', false, true},   {U'-', false, false},
-        {0x0903, true, false},  // Devanagari visarga: a spacing mark with Other_Alphabetic
-        {0x0301, false, false}, // combining acute: a mark, not alphabetic
-        {0x216B, true, true},   // Roman numeral twelve (Nl)
-        {0xBD, false, true},    // ½
-        {0x4E94, true, true},   // 五, a letter with a numeric value
+        {U'a', true, false},    {U'7', false, true},
+        {U'-', false, false},   {0x0903, true, false}, // Devanagari visarga: a spacing mark with Other_Alphabetic
+        {0x0301, false, false},                        // combining acute: a mark, not alphabetic
+        {0x216B, true, true},                          // Roman numeral twelve (Nl)
+        {0xBD, false, true},                           // ½
+        {0x4E94, true, true},                          // 五, a letter with a numeric value
         {0x2019, false, false},
     };
     for (const Case& c : cases) {

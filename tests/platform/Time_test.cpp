@@ -26,8 +26,10 @@ public:
         ::setenv("TZ", value, 1);
     }
     ~ScopedTZ() {
-        if (previous_) ::setenv("TZ", previous_->c_str(), 1);
-        else ::unsetenv("TZ");
+        if (previous_)
+            ::setenv("TZ", previous_->c_str(), 1);
+        else
+            ::unsetenv("TZ");
     }
 
 private:
@@ -102,11 +104,11 @@ TEST(Calendar, DayAndWeekIntervals) {
 
     const Instant monday = newYork.date(2026, 12, 14, 10).value();
     EXPECT_EQ(newYork.components(monday).weekday, 2);
-    EXPECT_EQ(newYork.weekInterval(monday), (DateInterval{newYork.date(2026, 12, 13).value(),
-                                                          newYork.date(2026, 12, 20).value()}));
+    EXPECT_EQ(newYork.weekInterval(monday),
+              (DateInterval{newYork.date(2026, 12, 13).value(), newYork.date(2026, 12, 20).value()}));
     const Calendar mondayFirst = newYork.withFirstWeekday(2);
-    EXPECT_EQ(mondayFirst.weekInterval(monday), (DateInterval{newYork.date(2026, 12, 14).value(),
-                                                              newYork.date(2026, 12, 21).value()}));
+    EXPECT_EQ(mondayFirst.weekInterval(monday),
+              (DateInterval{newYork.date(2026, 12, 14).value(), newYork.date(2026, 12, 21).value()}));
     // A Sunday belongs to the week before when weeks start on Monday.
     const Instant sunday = newYork.date(2026, 12, 13, 23, 59).value();
     EXPECT_EQ(mondayFirst.weekInterval(sunday).start, newYork.date(2026, 12, 7).value());
@@ -140,7 +142,7 @@ TEST(Calendar, DaysBetweenCountsCalendarDays) {
 }
 
 TEST(DateFormat, PatternsInTheCalendarsZone) {
-    const Instant t = utc("2026-12-15T03:00:00Z");   // Monday evening in New York
+    const Instant t = utc("2026-12-15T03:00:00Z"); // Monday evening in New York
     struct Case {
         const char* pattern;
         const char* expected;
@@ -177,19 +179,19 @@ TEST(ISO8601, FormatsUTCWholeSeconds) {
 
 TEST(ISO8601, ParsesZAndNumericOffsets) {
     const Instant expected{1797368645};
-    for (const char* text : {"2026-12-15T21:04:05Z", "2026-12-15T23:04:05+02:00", "2026-12-15T23:04:05+0200",
-                             "2026-12-15T16:04:05-05:00", "2026-12-15T16:04:05-0500", "2026-12-15T21:04:05+00:00",
-                             "2026-12-16T02:34:05+05:30"})
+    for (const char* text :
+         {"2026-12-15T21:04:05Z", "2026-12-15T23:04:05+02:00", "2026-12-15T23:04:05+0200", "2026-12-15T16:04:05-05:00",
+          "2026-12-15T16:04:05-0500", "2026-12-15T21:04:05+00:00", "2026-12-16T02:34:05+05:30"})
         EXPECT_EQ(parseISO8601(text), expected) << text;
     EXPECT_EQ(parseISO8601("0001-01-01T00:00:00Z"), Instant{-62135769600});
     EXPECT_EQ(parseISO8601("2024-02-29T00:00:00Z"), Instant{1709164800});
 
-    for (const char* bad : {"2026-12-15T21:04:05.123Z", "2026-12-15T21:04:05Z ", " 2026-12-15T21:04:05Z",
-                            "2026-12-15T21:04:05", "2026-12-15 21:04:05Z", "2026-12-15t21:04:05Z",
-                            "2026-12-15T21:04:05z", "2026-12-15T21:04:05+02", "2026-12-15T21:04:05+2:00",
-                            "2026-12-15T21:04:05+02:0", "2026-02-30T00:00:00Z", "2026-13-01T00:00:00Z",
-                            "2026-12-15T24:00:00Z", "2026-12-15T21:60:00Z", "2026-12-15T21:04:60Z",
-                            "26-12-15T21:04:05Z", "2026-12-15", ""})
+    for (const char* bad :
+         {"2026-12-15T21:04:05.123Z", "2026-12-15T21:04:05Z ", " 2026-12-15T21:04:05Z", "2026-12-15T21:04:05",
+          "2026-12-15 21:04:05Z", "2026-12-15t21:04:05Z", "2026-12-15T21:04:05z", "2026-12-15T21:04:05+02",
+          "2026-12-15T21:04:05+2:00", "2026-12-15T21:04:05+02:0", "2026-02-30T00:00:00Z", "2026-13-01T00:00:00Z",
+          "2026-12-15T24:00:00Z", "2026-12-15T21:60:00Z", "2026-12-15T21:04:60Z", "26-12-15T21:04:05Z", "2026-12-15",
+          ""})
         EXPECT_EQ(parseISO8601(bad), std::nullopt) << bad;
 }
 

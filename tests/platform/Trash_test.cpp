@@ -15,7 +15,7 @@ namespace {
 
 const testing::TrashSandbox sandbox;
 
-#define REQUIRE_HOME_VOLUME()                                                                  \
+#define REQUIRE_HOME_VOLUME()                                                                                          \
     if (!sandbox.sameVolumeAsHome) GTEST_SKIP() << "temporary folder is not on the home volume"
 
 TEST(Trash, MovesTheFileAndRecordsWhereItCameFrom) {

@@ -20,9 +20,7 @@ const char* requiredOnly = R"({
   "transcriptCount": 12, "route": "library"
 })";
 
-Json requiredJson() {
-    return ostrel::platform::parseJson(requiredOnly);
-}
+Json requiredJson() { return ostrel::platform::parseJson(requiredOnly); }
 
 TEST(AppStateBusTest, NamesAndLocations) {
     EXPECT_EQ(Bus::requestNotification(), "com.ostrel.app.state-request");
@@ -74,8 +72,8 @@ TEST(AppStateSnapshotTest, EveryFieldRoundTrips) {
 TEST(AppStateSnapshotTest, DecodeTable) {
     struct Case {
         const char* name;
-        const char* key;    // the key to change
-        Json value;         // its new value; a discarded value removes the key
+        const char* key; // the key to change
+        Json value;      // its new value; a discarded value removes the key
         bool decodes;
     };
     const Json removed = Json(Json::value_t::discarded);

@@ -99,9 +99,9 @@ TEST_F(StoreTest, MigrationTwiceGivesThePartsColumnsInOrderAndWriteAheadLog) {
         return names;
     };
     EXPECT_EQ(columns("meetings"),
-              (std::vector<std::string>{"id", "title", "calendar_event_id", "start_time", "end_time", "duration_seconds",
-                                        "raw_transcript", "formatted_notes", "mic_audio_path", "system_audio_path",
-                                        "word_count", "source", "created_at", "folder_id"}));
+              (std::vector<std::string>{"id", "title", "calendar_event_id", "start_time", "end_time",
+                                        "duration_seconds", "raw_transcript", "formatted_notes", "mic_audio_path",
+                                        "system_audio_path", "word_count", "source", "created_at", "folder_id"}));
     EXPECT_EQ(columns("dictations"),
               (std::vector<std::string>{"id", "timestamp", "duration_seconds", "raw_text", "app_context", "word_count",
                                         "source", "started_at", "ended_at", "created_at"}));
@@ -141,13 +141,13 @@ TEST_F(StoreTest, MigrationOfAPreFolderSchemaAddsTheColumnAndIndex) {
 
 TEST_F(StoreTest, SearchEscapesLikeWildcardsAgainstNearMisses) {
     store.migrateIfNeeded();
-    addMeeting("50% off");           // 1
-    addMeeting("500 off");           // 2: "50%" unescaped would match
-    addMeeting("plain", "a_b here"); // 3
-    addMeeting("plain", "axb here"); // 4: "a_b" unescaped would match
-    addMeeting("plain", "", "back\\slash");   // 5
-    addMeeting("plain", "", "back/slash");    // 6
-    addMeeting("A_B upper");         // 7: LIKE ignores ASCII case
+    addMeeting("50% off");                  // 1
+    addMeeting("500 off");                  // 2: "50%" unescaped would match
+    addMeeting("plain", "a_b here");        // 3
+    addMeeting("plain", "axb here");        // 4: "a_b" unescaped would match
+    addMeeting("plain", "", "back\\slash"); // 5
+    addMeeting("plain", "", "back/slash");  // 6
+    addMeeting("A_B upper");                // 7: LIKE ignores ASCII case
 
     struct Case {
         const char* name;
@@ -203,10 +203,10 @@ TEST_F(StoreTest, NullColumnsReadAsEmptyOrZeroAndOptionalsAsAbsent) {
 TEST_F(StoreTest, MeetingsComeNewestIdFirstWithLimitAndFolder) {
     store.migrateIfNeeded();
     // Start times deliberately run against the ids.
-    store.insertMeeting("a", std::nullopt, at("2026-05-03T10:00:00Z"), at("2026-05-03T11:00:00Z"), "", "",
-                        std::nullopt, std::nullopt);
-    store.insertMeeting("b", std::nullopt, at("2026-05-02T10:00:00Z"), at("2026-05-02T11:00:00Z"), "", "",
-                        std::nullopt, std::nullopt);
+    store.insertMeeting("a", std::nullopt, at("2026-05-03T10:00:00Z"), at("2026-05-03T11:00:00Z"), "", "", std::nullopt,
+                        std::nullopt);
+    store.insertMeeting("b", std::nullopt, at("2026-05-02T10:00:00Z"), at("2026-05-02T11:00:00Z"), "", "", std::nullopt,
+                        std::nullopt);
     store.insertMeeting("c", std::nullopt, at("2026-05-01T10:00:00Z"), at("2026-05-01T11:00:00Z"), "budget", "",
                         std::nullopt, std::nullopt);
     int64_t folder = store.createFolder("Work");
@@ -288,12 +288,15 @@ TEST_F(StoreTest, InvalidUtf8FromTheDatabaseIsRepaired) {
     store.migrateIfNeeded();
     {
         RawDatabase raw(path);
-        raw.exec("INSERT INTO meetings (title, start_time, raw_transcript) VALUES (CAST(X'41FF42' AS TEXT), 's', "
-                 "CAST(X'C328' AS TEXT))");
+        raw.exec(
+            "INSERT INTO meetings (title, start_time, raw_transcript) VALUES (CAST(X'41FF42' AS TEXT), 's', "
+            "CAST(X'C328' AS TEXT))");
     }
     auto meeting = store.meeting(1);
     ASSERT_TRUE(meeting.has_value());
-    EXPECT_EQ(meeting->title, "A\xEF\xBF\xBD" "B");
+    EXPECT_EQ(meeting->title,
+              "A\xEF\xBF\xBD"
+              "B");
     EXPECT_EQ(meeting->rawTranscript, "\xEF\xBF\xBD(");
 }
 
@@ -306,7 +309,8 @@ TEST_F(StoreTest, AStepErrorWhileReadingIsThrownNotAShortenedList) {
         RawDatabase raw(path);
         raw.exec(
             "ALTER TABLE meetings RENAME TO meetings_data;"
-            "CREATE VIEW meetings AS SELECT id, CASE WHEN id = 2 THEN abs(id - 9223372036854775807 - 3) ELSE title END AS "
+            "CREATE VIEW meetings AS SELECT id, CASE WHEN id = 2 THEN abs(id - 9223372036854775807 - 3) ELSE title END "
+            "AS "
             "title, calendar_event_id, start_time, end_time, duration_seconds, raw_transcript, formatted_notes, "
             "mic_audio_path, system_audio_path, word_count, source, created_at, folder_id FROM meetings_data;"
             "INSERT INTO meetings_data (title, start_time) VALUES ('a', 's'), ('b', 's'), ('c', 's');");
@@ -339,7 +343,7 @@ TEST_F(StoreTest, DeletesReportAFailingStepAndFolderDeletionRollsBack) {
         store.deleteDictation(1);
         FAIL() << "expected a StoreError";
     } catch (const StoreError& error) {
-        EXPECT_EQ(error.code, 19);   // SQLITE_CONSTRAINT
+        EXPECT_EQ(error.code, 19); // SQLITE_CONSTRAINT
         EXPECT_EQ(error.message, "kept");
     }
     EXPECT_TRUE(store.dictation(1).has_value());
@@ -389,7 +393,7 @@ TEST(DictationStoreOpenTest, OpenFailuresSurfaceAsTheirOwnErrors) {
         DictationStore(dir.path()).migrateIfNeeded();
         FAIL() << "expected a StoreError";
     } catch (const StoreError& error) {
-        EXPECT_EQ(error.code, 14);   // SQLITE_CANTOPEN
+        EXPECT_EQ(error.code, 14); // SQLITE_CANTOPEN
         EXPECT_FALSE(error.message.empty());
     }
 
@@ -399,7 +403,7 @@ TEST(DictationStoreOpenTest, OpenFailuresSurfaceAsTheirOwnErrors) {
         DictationStore(dir / "junk.db").recentMeetings(1);
         FAIL() << "expected a StoreError";
     } catch (const StoreError& error) {
-        EXPECT_EQ(error.code, 26);   // SQLITE_NOTADB
+        EXPECT_EQ(error.code, 26); // SQLITE_NOTADB
     }
 }
 
@@ -421,8 +425,8 @@ TEST_F(StoreTest, InsertsWriteTheirColumns) {
     store.migrateIfNeeded();
     store.insertDictation("  hello  there\nworld ", 4.5, "Mail", at("2026-04-01T08:00:00Z"),
                           at("2026-04-01T08:00:04Z"));
-    store.insertMeeting("Sync", std::string("cal-1"), at("2026-04-01T09:00:00Z"), at("2026-04-01T09:45:00Z"),
-                        "a b c d", "## Summary", std::string("/a/mic.m4a"), std::nullopt);
+    store.insertMeeting("Sync", std::string("cal-1"), at("2026-04-01T09:00:00Z"), at("2026-04-01T09:45:00Z"), "a b c d",
+                        "## Summary", std::string("/a/mic.m4a"), std::nullopt);
     store.insertMeeting("Backwards", std::nullopt, at("2026-04-01T10:00:00Z"), at("2026-04-01T09:00:00Z"), "", "",
                         std::nullopt, std::nullopt);
 
@@ -431,13 +435,14 @@ TEST_F(StoreTest, InsertsWriteTheirColumns) {
                         "ended_at, created_at IS NOT NULL FROM dictations"),
               "2026-04-01T08:00:04Z|4.5|  hello  there\nworld |Mail|3|dictation|2026-04-01T08:00:00Z|"
               "2026-04-01T08:00:04Z|1");
-    EXPECT_EQ(raw.rows("SELECT title, calendar_event_id, start_time, end_time, duration_seconds, raw_transcript, "
-                       "formatted_notes, mic_audio_path, system_audio_path, word_count, source, folder_id, "
-                       "created_at IS NOT NULL FROM meetings ORDER BY id"),
-              (std::vector<std::string>{
-                  "Sync|cal-1|2026-04-01T09:00:00Z|2026-04-01T09:45:00Z|2700.0|a b c d|## Summary|/a/mic.m4a|<null>|4|"
-                  "meeting|<null>|1",
-                  "Backwards|<null>|2026-04-01T10:00:00Z|2026-04-01T09:00:00Z|0.0|||<null>|<null>|0|meeting|<null>|1"}));
+    EXPECT_EQ(
+        raw.rows("SELECT title, calendar_event_id, start_time, end_time, duration_seconds, raw_transcript, "
+                 "formatted_notes, mic_audio_path, system_audio_path, word_count, source, folder_id, "
+                 "created_at IS NOT NULL FROM meetings ORDER BY id"),
+        (std::vector<std::string>{
+            "Sync|cal-1|2026-04-01T09:00:00Z|2026-04-01T09:45:00Z|2700.0|a b c d|## Summary|/a/mic.m4a|<null>|4|"
+            "meeting|<null>|1",
+            "Backwards|<null>|2026-04-01T10:00:00Z|2026-04-01T09:00:00Z|0.0|||<null>|<null>|0|meeting|<null>|1"}));
 
     auto sync = store.meeting(1);
     ASSERT_TRUE(sync.has_value());
@@ -492,7 +497,7 @@ TEST_F(StoreTest, FoldersAreListedBySortOrderThenIdAndDeletedWithoutTheirMeeting
     EXPECT_EQ(folders[1].id, first);
     EXPECT_EQ(folders[2].id, second);
     EXPECT_EQ(folders[2].name, "Renamed");
-    EXPECT_EQ(folders[0].createdAt.size(), 19u) << folders[0].createdAt;   // "yyyy-MM-dd HH:mm:ss"
+    EXPECT_EQ(folders[0].createdAt.size(), 19u) << folders[0].createdAt; // "yyyy-MM-dd HH:mm:ss"
 
     addMeeting("m1");
     addMeeting("m2");
@@ -518,9 +523,14 @@ TEST(DictationStoreWordsTest, CountWords) {
         {"one  two\n\nthree", 3},
         {"  one\r\ntwo  three  ", 3},
         {"caf\xC3\xA9 na\xC3\xAFve", 2},
-        {"a\xE2\x80\x83" "b\xC2\xA0" "c", 3},   // em space and no-break space separate
-        {"a\xE2\x80\x8B" "b", 1},                // zero-width space is not white space
-        {"\xE3\x80\x80\xE6\x97\xA5\xE6\x9C\xAC\xE3\x80\x80", 1},   // ideographic spaces around one piece
+        {"a\xE2\x80\x83"
+         "b\xC2\xA0"
+         "c",
+         3}, // em space and no-break space separate
+        {"a\xE2\x80\x8B"
+         "b",
+         1},                                                     // zero-width space is not white space
+        {"\xE3\x80\x80\xE6\x97\xA5\xE6\x9C\xAC\xE3\x80\x80", 1}, // ideographic spaces around one piece
     };
     for (const Case& c : cases) EXPECT_EQ(DictationStore::countWords(c.text), c.words) << c.text;
 }

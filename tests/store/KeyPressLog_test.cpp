@@ -33,7 +33,7 @@ TEST(KeyPressLogTest, LocationAndMissingFile) {
     EXPECT_EQ(KeyPressLog::url("/S"), "/S/key-presses.jsonl");
     ostrel::testing::TempDir dir;
     EXPECT_TRUE(KeyPressLog::read(dir / "none.jsonl").empty());
-    EXPECT_TRUE(KeyPressLog::read(dir.path()).empty());   // a folder
+    EXPECT_TRUE(KeyPressLog::read(dir.path()).empty()); // a folder
     EXPECT_TRUE(KeyPressLog::stats({}).empty());
 }
 
@@ -41,16 +41,18 @@ TEST(KeyPressLogTest, ReaderTable) {
     struct Case {
         const char* name;
         std::string contents;
-        std::vector<std::string> bundles;   // of the summaries read, in order
+        std::vector<std::string> bundles; // of the summaries read, in order
     };
     const Case cases[] = {
         {"bad middle line", line("a", "x") + "\nnot json\n" + line("c", "x") + "\n", {"a", "c"}},
         {"CRLF endings", line("a", "x") + "\r\n" + line("b", "x") + "\r\n", {"a", "b"}},
         {"blank lines and no final newline", "\n\n" + line("a", "x") + "\n\n" + line("b", "x"), {"a", "b"}},
         {"fractional seconds refused",
-         R"({"bundleID":"a","outcome":"x","partialRead":false,"at":"2026-03-01T10:00:00.5Z"})", {}},
+         R"({"bundleID":"a","outcome":"x","partialRead":false,"at":"2026-03-01T10:00:00.5Z"})",
+         {}},
         {"numeric offset accepted",
-         R"({"bundleID":"a","outcome":"x","partialRead":false,"at":"2026-03-01T12:00:00+02:00"})", {"a"}},
+         R"({"bundleID":"a","outcome":"x","partialRead":false,"at":"2026-03-01T12:00:00+02:00"})",
+         {"a"}},
         {"missing partialRead", R"({"bundleID":"a","outcome":"x","at":"2026-03-01T10:00:00Z"})", {}},
         {"missing outcome", R"({"bundleID":"a","partialRead":true,"at":"2026-03-01T10:00:00Z"})", {}},
         {"wrong kind", line("a", "x", R"(,"toMark":"fast")"), {}},
@@ -107,12 +109,12 @@ TEST(KeyPressLogTest, StatisticsPerApplication) {
     first.source = "menu";
     first.offered = true;
     add(first);
-    KeyPressSummary second = press("com.mail", "cancelled", std::string("Pull"));   // another case: a press
+    KeyPressSummary second = press("com.mail", "cancelled", std::string("Pull")); // another case: a press
     second.toMeetingNamed = 2;
     second.offered = false;
     add(second);
-    add(press("com.mail", "inserted", std::string("pull")));   // pulled, not a press
-    add(press("com.mail", "cancelled", std::string("pull")));  // neither
+    add(press("com.mail", "inserted", std::string("pull")));  // pulled, not a press
+    add(press("com.mail", "cancelled", std::string("pull"))); // neither
 
     add(press("com.only.pulls", "inserted", std::string("pull")));
     add(press("com.only.pulls", "inserted", std::string("pull")));

@@ -15,8 +15,8 @@ using ostrel::platform::Json;
 using ostrel::platform::JsonDecodingError;
 
 MeetingRecord meetingWithNotes(std::string notes) {
-    return MeetingRecord{7, "T", "2026-01-01T10:00:00Z", 60, "raw", std::move(notes), 1,
-                         std::nullopt, std::nullopt, std::nullopt, std::nullopt};
+    return MeetingRecord{7, "T",          "2026-01-01T10:00:00Z", 60,           "raw",       std::move(notes),
+                         1, std::nullopt, std::nullopt,           std::nullopt, std::nullopt};
 }
 
 TEST(MeetingRecordTest, NotesState) {
@@ -27,7 +27,7 @@ TEST(MeetingRecordTest, NotesState) {
     const Case cases[] = {
         {"", MeetingNotesState::missing},
         {" \t\n\r\n  ", MeetingNotesState::missing},
-        {"\xE2\x80\xA8\xC2\xA0", MeetingNotesState::missing},   // line separator, no-break space
+        {"\xE2\x80\xA8\xC2\xA0", MeetingNotesState::missing}, // line separator, no-break space
         {"## Raw Transcript\nhello", MeetingNotesState::rawTranscriptFallback},
         {"## Summary\nok\n\n## RAW TRANSCRIPT", MeetingNotesState::rawTranscriptFallback},
         {"  ## raw transcript  ", MeetingNotesState::rawTranscriptFallback},

@@ -16,7 +16,8 @@ using ostrel::testing::ScopedEnv;
 
 TEST(SupportPathsTest, DefaultLocationsKeepTheApplicationSupportLayout) {
     ScopedEnv home("HOME", "/Users/a");
-    EXPECT_EQ(ostrel::OstrelPaths::defaultDatabaseURL("Ostrel"), "/Users/a/Library/Application Support/Ostrel/ostrel.db");
+    EXPECT_EQ(ostrel::OstrelPaths::defaultDatabaseURL("Ostrel"),
+              "/Users/a/Library/Application Support/Ostrel/ostrel.db");
     EXPECT_EQ(ostrel::OstrelPaths::defaultSupportDirectoryURL("Other App"),
               "/Users/a/Library/Application Support/Other App");
     for (const char* name : {"Ostrel", "Ostrel Dev", "x"}) {
@@ -44,8 +45,8 @@ TEST(SupportPathsTest, DataChangedIsPostedWithoutAnObject) {
     NotificationCenter::replaceDefaultCenter(nullptr);
 
     using Posted = RecordingNotificationCenter::Posted;
-    EXPECT_EQ(recorder.posted(),
-              (std::vector<Posted>{{"com.ostrel.dataChanged", std::nullopt}, {"com.ostrel.dataChanged", std::nullopt}}));
+    EXPECT_EQ(recorder.posted(), (std::vector<Posted>{{"com.ostrel.dataChanged", std::nullopt},
+                                                      {"com.ostrel.dataChanged", std::nullopt}}));
 }
 
 TEST(SupportPathsTest, PostingWithNoApplicationListeningSucceedsSilently) {

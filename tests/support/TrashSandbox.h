@@ -24,7 +24,8 @@ struct TrashSandbox {
         std::filesystem::create_directories(dataHome);
         ::setenv("XDG_DATA_HOME", dataHome.c_str(), 1);
         // Items off the home volume go to that volume's own Trash instead.
-        struct stat home {}, here {};
+        struct stat home {
+        }, here{};
         const char* homePath = std::getenv("HOME");
         sameVolumeAsHome = homePath != nullptr && ::stat(homePath, &home) == 0 &&
                            ::stat(root.path().c_str(), &here) == 0 && home.st_dev == here.st_dev;

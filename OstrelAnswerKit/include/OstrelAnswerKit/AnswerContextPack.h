@@ -22,7 +22,7 @@ struct AnswerContextPack {
     };
 
     struct Meeting {
-        std::string id;   // as the caller scoped it (the transcript's path)
+        std::string id; // as the caller scoped it (the transcript's path)
         std::string title;
         std::string date;
         std::vector<std::string> participants;
@@ -33,7 +33,7 @@ struct AnswerContextPack {
     };
 
     int64_t version = currentVersion;
-    std::string hash;   // 64 lower-case hex digits, no prefix
+    std::string hash; // 64 lower-case hex digits, no prefix
     std::vector<Meeting> meetings;
 
     AnswerContextPack() : AnswerContextPack({}, currentVersion) {}

@@ -13,9 +13,9 @@
 namespace ostrel {
 
 struct CoverageMeeting {
-    std::string path;    // the meeting's identifier
+    std::string path; // the meeting's identifier
     std::string title;
-    std::string date;    // normally "yyyy-MM-dd"
+    std::string date; // normally "yyyy-MM-dd"
 
     const std::string& id() const { return path; }
     bool operator==(const CoverageMeeting&) const = default;

@@ -21,10 +21,10 @@ namespace ostrel {
 class AnswerSynthesisError : public std::runtime_error {
 public:
     enum class Case {
-        unavailable,   // the synthesizer cannot answer at this time
-        emptyInput,    // the request held no sources
-        emptyOutput,   // the synthesizer produced no text
-        cancelled,     // for the host's synthesizers; none of ours throws it
+        unavailable, // the synthesizer cannot answer at this time
+        emptyInput,  // the request held no sources
+        emptyOutput, // the synthesizer produced no text
+        cancelled,   // for the host's synthesizers; none of ours throws it
     };
 
     explicit AnswerSynthesisError(Case errorCase)

@@ -45,17 +45,15 @@ struct AskContext {
 
     // `series`: ids of the open meeting's series (the host's; empty from the
     // command line). `userName`: "" for none. `title`: the open meeting's.
-    static AskRead read(std::string_view ask, const AskViewContext& context,
-                        const std::vector<AskMeeting>& pool, const AnswerScope& scope,
-                        const std::vector<std::string>& series, std::string_view userName,
+    static AskRead read(std::string_view ask, const AskViewContext& context, const std::vector<AskMeeting>& pool,
+                        const AnswerScope& scope, const std::vector<std::string>& series, std::string_view userName,
                         const std::optional<std::string>& title, platform::Instant now,
                         const platform::Calendar& calendar);
 
     static AskViewContext context(const AskViewInput& input);
     static std::string statement(const AskViewContext& context, const std::optional<std::string>& title);
-    static std::vector<std::string> material(const AskViewContext& context,
-                                             const std::vector<AskMeeting>& pool, const AnswerScope& scope,
-                                             const std::vector<std::string>& series);
+    static std::vector<std::string> material(const AskViewContext& context, const std::vector<AskMeeting>& pool,
+                                             const AnswerScope& scope, const std::vector<std::string>& series);
     // Sets only meetingIDs or folder ("Unfiled" gives no filter).
     static AnswerScope baseScope(const AskViewContext& context, const std::vector<std::string>& series);
     // The admitted meetings in their order, cut to lastN (none for 0 or less).

@@ -21,12 +21,12 @@ struct AskIntentRouter {
 
     struct Row {
         AskIntent intent;
-        std::vector<std::string> phrases;   // lower-case, in matching order
+        std::vector<std::string> phrases; // lower-case, in matching order
     };
 
     struct Classification {
         AskIntent intent = AskIntent::freeform;
-        std::optional<std::string> cue;   // the phrase that decided; absent for freeform
+        std::optional<std::string> cue; // the phrase that decided; absent for freeform
         bool operator==(const Classification&) const = default;
     };
 

@@ -11,12 +11,12 @@ namespace ostrel {
 
 struct AskPlan {
     AskIntent intent = AskIntent::freeform;
-    int64_t windowDays = 0;        // days the answer looks back over; 0 means no window
-    bool participation = false;    // favour meetings in which the user spoke
+    int64_t windowDays = 0;     // days the answer looks back over; 0 means no window
+    bool participation = false; // favour meetings in which the user spoke
     AnswerShape shape = AnswerShape::prose;
     AnswerTier tier = AnswerTier::standard;
     int64_t recencyHalfLifeDays = 30;
-    std::string rationale;         // one line shown to the user
+    std::string rationale; // one line shown to the user
 
     bool operator==(const AskPlan&) const = default;
 };

@@ -14,16 +14,16 @@ namespace ostrel {
 struct Commitment {
     // Declaration order is also the sort order of CommitmentExtractor::select.
     enum class Direction {
-        userOwes,     // the user owes the work
-        owedToUser,   // someone owes the user
-        other,        // someone else owes it, or no owner was found
+        userOwes,   // the user owes the work
+        owedToUser, // someone owes the user
+        other,      // someone else owes it, or no owner was found
     };
 
     Direction direction = Direction::other;
-    std::optional<std::string> owner;      // display name; absent when none was found
-    std::string text;                      // white space collapsed to single blanks
-    std::optional<std::string> deadline;   // the first deadline phrase, as written
-    double confidence = 0;                 // 0.95 action item, 0.85 first person, 0.7 request
+    std::optional<std::string> owner;    // display name; absent when none was found
+    std::string text;                    // white space collapsed to single blanks
+    std::optional<std::string> deadline; // the first deadline phrase, as written
+    double confidence = 0;               // 0.95 action item, 0.85 first person, 0.7 request
     std::string meetingID;
     std::string meetingTitle;
     std::string meetingDate;

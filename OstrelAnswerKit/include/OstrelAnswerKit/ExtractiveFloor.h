@@ -19,10 +19,10 @@
 namespace ostrel {
 
 struct ExtractiveFloor : AnswerSynthesizer {
-    std::vector<std::string> userAliases;   // handed to the commitment extractor
-    std::map<std::string, TranscriptDocument> documents;   // transcripts whose commitments may be listed
-    int64_t snippetCap = 0;      // most snippet lines, and most timeline lines, of one answer
-    int64_t commitmentCap = 0;   // most commitments of one answer
+    std::vector<std::string> userAliases;                // handed to the commitment extractor
+    std::map<std::string, TranscriptDocument> documents; // transcripts whose commitments may be listed
+    int64_t snippetCap = 0;                              // most snippet lines, and most timeline lines, of one answer
+    int64_t commitmentCap = 0;                           // most commitments of one answer
 
     // When an id repeats among `documents`, the first pair keeps it.
     ExtractiveFloor(std::vector<std::string> userAliases,

@@ -85,16 +85,12 @@ struct KeyMatcher {
     // Days since 1970-01-01 of the first 10 characters read as year-month-day,
     // leniently (a month or day out of range rolls over); nothing otherwise.
     static std::optional<int64_t> day(std::string_view text);
-    static std::vector<Person> people(const AskMeeting& meeting, const Me& me,
-                                      const std::set<std::string>& orgs);
-    static std::optional<Person> person(std::string_view entry, const Me& me,
-                                        const std::set<std::string>& orgs);
-    static std::optional<Person> displayed(const std::vector<std::string>& tokens, std::string_view raw,
-                                           const Me& me, const std::set<std::string>& orgs);
-    static std::vector<Person> titleNames(std::string_view title, const Me& me,
-                                          const std::set<std::string>& orgs);
-    static std::vector<std::string> titleWords(std::string_view title,
-                                               const std::set<std::string>& excluding);
+    static std::vector<Person> people(const AskMeeting& meeting, const Me& me, const std::set<std::string>& orgs);
+    static std::optional<Person> person(std::string_view entry, const Me& me, const std::set<std::string>& orgs);
+    static std::optional<Person> displayed(const std::vector<std::string>& tokens, std::string_view raw, const Me& me,
+                                           const std::set<std::string>& orgs);
+    static std::vector<Person> titleNames(std::string_view title, const Me& me, const std::set<std::string>& orgs);
+    static std::vector<std::string> titleWords(std::string_view title, const std::set<std::string>& excluding);
     // Organisation labels of participants' e-mail domains (not public mail services).
     static std::set<std::string> orgNames(const std::vector<AskMeeting>& pool);
     // commonWords and every title word of 4+ characters in more than
@@ -102,8 +98,7 @@ struct KeyMatcher {
     static std::set<std::string> plainWords(const std::vector<AskMeeting>& pool);
     // Title tokens, then people's and labels' tokens (3+ characters, no
     // filler, not excluded, each once), and "1:1" for a meeting with one person.
-    static std::vector<std::string> candidateTerms(const AskMeeting& meeting,
-                                                   const std::vector<Person>& others,
+    static std::vector<std::string> candidateTerms(const AskMeeting& meeting, const std::vector<Person>& others,
                                                    const std::vector<std::string>& threadNames,
                                                    const std::set<std::string>& excluding);
 };

@@ -155,8 +155,7 @@ struct KeyPress {
     // billionth of a second's tolerance) since the previous tap; a negative
     // difference counts too.
     static bool isDoubleTap(bool isRightCommand, bool isRepeat, std::optional<double> last, double now);
-    static std::optional<Landing> landing(const Plan& plan, const FieldSnapshot& before,
-                                          const Drafts& drafts);
+    static std::optional<Landing> landing(const Plan& plan, const FieldSnapshot& before, const Drafts& drafts);
     static std::optional<Range> replacedRange(const Plan& plan, const FieldSnapshot& before);
     static std::optional<FieldSnapshot> undo(const Plan& plan, const FieldSnapshot& before);
     static std::vector<MarkPhase> markPhases(const Plan& plan);
@@ -189,10 +188,12 @@ KeyPress::FieldSnapshot fieldSnapshotFromJson(const platform::Json& json);
 
 } // namespace ostrel
 
-template <> struct std::hash<ostrel::KeyPress::MeetingCandidate> {
+template <>
+struct std::hash<ostrel::KeyPress::MeetingCandidate> {
     size_t operator()(const ostrel::KeyPress::MeetingCandidate& candidate) const noexcept;
 };
 
-template <> struct std::hash<ostrel::KeyPress::FieldSnapshot> {
+template <>
+struct std::hash<ostrel::KeyPress::FieldSnapshot> {
     size_t operator()(const ostrel::KeyPress::FieldSnapshot& snapshot) const noexcept;
 };

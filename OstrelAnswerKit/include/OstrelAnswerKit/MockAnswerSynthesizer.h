@@ -11,8 +11,8 @@
 namespace ostrel {
 
 struct MockAnswerSynthesizer : AnswerSynthesizer {
-    bool available;                     // what isAvailable() answers
-    std::optional<std::string> response;   // the text of every successful synthesis
+    bool available;                      // what isAvailable() answers
+    std::optional<std::string> response; // the text of every successful synthesis
 
     MockAnswerSynthesizer(bool available, std::optional<std::string> response)
         : available(available), response(std::move(response)) {}

@@ -14,8 +14,8 @@
 namespace ostrel {
 
 struct QueryVocabulary {
-    std::vector<std::string> people;    // as they appear in meetings
-    std::vector<std::string> folders;   // "/"-separated, relative to the transcripts folder
+    std::vector<std::string> people;  // as they appear in meetings
+    std::vector<std::string> folders; // "/"-separated, relative to the transcripts folder
 
     bool operator==(const QueryVocabulary&) const = default;
 };
@@ -24,9 +24,9 @@ struct QueryEntityResolver {
     QueryEntityResolver() = delete;
 
     struct Resolution {
-        AnswerScope scope;                  // participant and folder of the names found
-        std::string strippedQuestion;       // the question without them, spacing tidied
-        std::vector<std::string> phrases;   // as written in the question, in question order
+        AnswerScope scope;                // participant and folder of the names found
+        std::string strippedQuestion;     // the question without them, spacing tidied
+        std::vector<std::string> phrases; // as written in the question, in question order
 
         bool operator==(const Resolution&) const = default;
 

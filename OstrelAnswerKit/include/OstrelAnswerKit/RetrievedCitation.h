@@ -8,11 +8,11 @@
 namespace ostrel {
 
 struct RetrievedCitation {
-    std::string id;                          // how a synthesizer names the sources it used
+    std::string id; // how a synthesizer names the sources it used
     std::string title;
-    std::string date;                        // display text, used unchanged
-    std::vector<std::string> participants;   // in the order given
-    std::vector<std::string> snippets;       // each shown as one line
+    std::string date;                      // display text, used unchanged
+    std::vector<std::string> participants; // in the order given
+    std::vector<std::string> snippets;     // each shown as one line
 
     bool operator==(const RetrievedCitation&) const = default;
 };

@@ -61,16 +61,14 @@ struct SemanticIndex {
     // and calls nothing when the stored entry carries the same content hash.
     // When the embedding gives no vector for any chunk, nothing changes (an
     // earlier entry stays) and the result is false, so a later pass retries.
-    bool update(const std::string& docID, const TranscriptDocument& document,
-                const SentenceEmbedding& embedding);
+    bool update(const std::string& docID, const TranscriptDocument& document, const SentenceEmbedding& embedding);
     // Removes every entry whose id is not kept.
     void prune(const std::set<std::string>& keeping);
     // Each document's best chunk by cosine with the question's vector; chunks
     // of another length, of zero length or with a NaN cosine are passed over,
     // and a document whose best cosine is -1 is absent. Empty when the
     // question gets no vector or a zero one.
-    std::map<std::string, SemanticDocScore> scores(std::string_view question,
-                                                   const SentenceEmbedding& embedding) const;
+    std::map<std::string, SemanticDocScore> scores(std::string_view question, const SentenceEmbedding& embedding) const;
 
     // Nothing when the file is missing or unreadable or does not decode.
     static std::optional<SemanticIndex> load(const std::string& path,

@@ -73,8 +73,7 @@ struct SkillRequestReader {
     static Read read(std::string_view request, const std::vector<AskMeeting>& pool, std::string_view userName,
                      platform::Instant now, const platform::Calendar& calendar);
     // The participants other than the user (nor "me", "you" or blank), in order.
-    static std::vector<std::string> others(const std::vector<std::string>& participants,
-                                           std::string_view userName);
+    static std::vector<std::string> others(const std::vector<std::string>& participants, std::string_view userName);
     // "1:1": exactly one other participant; any other kind: a title word starts with it.
     static bool isKind(std::string_view kind, const AskMeeting& meeting, std::string_view userName);
     // The folded words of the title and folder, split at everything but

@@ -14,19 +14,19 @@ namespace ostrel {
 
 struct StructuredAnswer {
     struct Item {
-        std::optional<std::string> date;    // a timeline entry's day; absent when undated and for commitments
-        std::optional<std::string> owner;   // a commitment's owner; absent when unowned and for timelines
-        std::string text;                   // citation markers included
-        std::vector<int64_t> citationIndices;   // source numbers in order of first appearance, each once
+        std::optional<std::string> date;      // a timeline entry's day; absent when undated and for commitments
+        std::optional<std::string> owner;     // a commitment's owner; absent when unowned and for timelines
+        std::string text;                     // citation markers included
+        std::vector<int64_t> citationIndices; // source numbers in order of first appearance, each once
 
         bool operator==(const Item&) const = default;
     };
 
-    AnswerShape shape = AnswerShape::prose;   // prose whenever the asked-for form was not found
-    std::optional<std::string> summary;       // always absent for prose
-    std::vector<Item> items;                  // empty for prose
-    std::optional<std::string> proseText;     // absent for a structured answer
-    std::vector<std::string> citationIDs;     // passed through unchanged
+    AnswerShape shape = AnswerShape::prose; // prose whenever the asked-for form was not found
+    std::optional<std::string> summary;     // always absent for prose
+    std::vector<Item> items;                // empty for prose
+    std::optional<std::string> proseText;   // absent for a structured answer
+    std::vector<std::string> citationIDs;   // passed through unchanged
 
     bool operator==(const StructuredAnswer&) const = default;
 

@@ -23,11 +23,11 @@ struct AgentActivityFeed {
     static constexpr int retentionDays = 60;
 
     struct Entry {
-        platform::Instant ts;                 // whole seconds when read from a file
+        platform::Instant ts; // whole seconds when read from a file
         std::string tool;
         std::optional<std::string> detail;
         std::optional<std::string> path;
-        bool triggered = false;               // the desktop application started the run
+        bool triggered = false; // the desktop application started the run
         std::optional<std::string> client;
         bool operator==(const Entry&) const = default;
     };
@@ -35,9 +35,9 @@ struct AgentActivityFeed {
     // What an append did, so a caller can report a skipped one.
     enum class AppendResult {
         written,
-        noSupportDirectory,   // nothing created
-        unreadable,           // the feed exists but could not be read; left untouched
-        writeFailed,          // the old file stays as it was
+        noSupportDirectory, // nothing created
+        unreadable,         // the feed exists but could not be read; left untouched
+        writeFailed,        // the old file stays as it was
     };
 
     static std::string fileURL(const std::string& supportDirectory);

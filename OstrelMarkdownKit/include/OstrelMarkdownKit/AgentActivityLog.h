@@ -28,8 +28,8 @@ struct AgentActivityLog {
     // What a recorded call did, so a caller can report a skipped one.
     enum class RecordResult {
         written,
-        unreadable,    // the log exists but could not be read; left untouched
-        writeFailed,   // includes a missing folder: nothing is created
+        unreadable,  // the log exists but could not be read; left untouched
+        writeFailed, // includes a missing folder: nothing is created
     };
 
     static std::string fileURL(const std::string& supportDirectory);
@@ -43,10 +43,8 @@ struct AgentActivityLog {
     static Log pruned(Log log, platform::Instant now, const platform::Calendar& calendar);
 
     // Calls in the last `lastDays` days, today included; 0 for fewer than 1 day.
-    static int64_t totalCalls(const Log& log, int lastDays, platform::Instant now,
-                              const platform::Calendar& calendar);
-    static int64_t totalCalls(const Log& log, int lastDays, platform::Instant now,
-                              const platform::Calendar& calendar,
+    static int64_t totalCalls(const Log& log, int lastDays, platform::Instant now, const platform::Calendar& calendar);
+    static int64_t totalCalls(const Log& log, int lastDays, platform::Instant now, const platform::Calendar& calendar,
                               const std::function<bool(const std::string&)>& matching);
 
     // Empty when the file is missing, unreadable or not such a map.

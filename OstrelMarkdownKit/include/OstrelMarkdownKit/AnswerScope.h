@@ -20,8 +20,8 @@ namespace ostrel {
 struct SpeakerFilter {
     static constexpr int64_t defaultMinTurns = 2;
 
-    std::string userName;                 // as configured; may be empty
-    int64_t minTurns = defaultMinTurns;   // values below 1 count as 1
+    std::string userName;               // as configured; may be empty
+    int64_t minTurns = defaultMinTurns; // values below 1 count as 1
 
     // Texts compare by canonical equivalence.
     bool operator==(const SpeakerFilter& other) const;
@@ -34,13 +34,13 @@ struct SpeakerFilter {
 };
 
 struct AnswerScope {
-    std::optional<std::string> dateFrom;       // first admitted day, "yyyy-MM-dd", inclusive
-    std::optional<std::string> dateTo;         // last admitted day, inclusive
-    std::optional<int64_t> lastN;              // apply() keeps only the first lastN admitted items
-    std::optional<std::string> participant;    // must occur inside one of the participants
-    std::optional<std::set<std::string>> meetingIDs;   // the only ids admitted
+    std::optional<std::string> dateFrom;             // first admitted day, "yyyy-MM-dd", inclusive
+    std::optional<std::string> dateTo;               // last admitted day, inclusive
+    std::optional<int64_t> lastN;                    // apply() keeps only the first lastN admitted items
+    std::optional<std::string> participant;          // must occur inside one of the participants
+    std::optional<std::set<std::string>> meetingIDs; // the only ids admitted
     std::optional<SpeakerFilter> speaker;
-    std::optional<std::string> folder;         // "/"-separated, among the path's directories
+    std::optional<std::string> folder; // "/"-separated, among the path's directories
 
     using Item = std::pair<std::string, TranscriptDocument>;
 

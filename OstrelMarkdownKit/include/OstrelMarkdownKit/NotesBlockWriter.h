@@ -31,8 +31,7 @@ std::string provenanceLine(std::string_view writer, std::string_view routePhrase
                            const std::string& timeZone);
 // "_Written by your agent on Mar 5, 2026. Regenerate or delete anytime._",
 // the date taken in the calendar's zone (by default the host's).
-std::string provenanceLine(platform::Instant date,
-                           const platform::Calendar& calendar = platform::Calendar::current());
+std::string provenanceLine(platform::Instant date, const platform::Calendar& calendar = platform::Calendar::current());
 
 // The text twin: the same path with the extension "txt".
 std::string mirrorURL(std::string_view markdownPath);
@@ -45,11 +44,11 @@ std::string mirrorURL(std::string_view markdownPath);
 
 // Writes a finished payload, which must start with one of aiHeaders().
 [[nodiscard]] bool write(std::string_view payload, const std::string& markdownPath,
-           const platform::FileManager& fileManager = platform::files());
+                         const platform::FileManager& fileManager = platform::files());
 // Writes free notes as sectionsPayload(notes, now, calendar).
 [[nodiscard]] bool write(std::string_view notes, const std::string& markdownPath, platform::Instant now,
-           const platform::Calendar& calendar = platform::Calendar::current(),
-           const platform::FileManager& fileManager = platform::files());
+                         const platform::Calendar& calendar = platform::Calendar::current(),
+                         const platform::FileManager& fileManager = platform::files());
 // Removes the machine-written block; false when the file had none.
 [[nodiscard]] bool clear(const std::string& markdownPath, const platform::FileManager& fileManager = platform::files());
 

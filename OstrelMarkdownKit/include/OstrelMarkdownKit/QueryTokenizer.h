@@ -21,9 +21,9 @@ struct QueryTokenizer {
 
     // One word of a text.
     struct Word {
-        std::string raw;              // the word after normalize()
-        std::string stem;             // stem() of raw
-        platform::TextRange range;    // UTF-8 bytes of the text given to words()
+        std::string raw;           // the word after normalize()
+        std::string stem;          // stem() of raw
+        platform::TextRange range; // UTF-8 bytes of the text given to words()
         bool operator==(const Word&) const = default;
     };
 
@@ -61,12 +61,10 @@ struct QueryTokenizer {
     // 0 for an empty needle.
     static size_t count(const std::vector<std::string>& needle, const std::vector<std::string>& haystack);
     // count(needles[k], tokens(text)) for every k, without keeping the tokens.
-    static std::vector<size_t> countEach(const std::vector<std::vector<std::string>>& needles,
-                                         std::string_view text);
+    static std::vector<size_t> countEach(const std::vector<std::vector<std::string>>& needles, std::string_view text);
     // Bytes from the first to the last word of the first run of adjacent words
     // of `text` whose stems equal `stems`; nothing when there is none.
-    static std::optional<platform::TextRange> firstRange(const std::vector<std::string>& stems,
-                                                         std::string_view text);
+    static std::optional<platform::TextRange> firstRange(const std::vector<std::string>& stems, std::string_view text);
     // The text with every one-on-one phrase replaced by "1o1" or "1o1s" and
     // padded with spaces to the phrase's UTF-16 length, so UTF-16 offsets stay
     // valid; nothing when the text holds no such phrase.

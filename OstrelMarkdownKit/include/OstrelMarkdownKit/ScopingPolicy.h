@@ -21,11 +21,11 @@ struct ScopingPolicy {
     static constexpr int64_t maximumLookbackDays = 30;
 
     struct Window {
-        std::string from;                    // first day, "yyyy-MM-dd"
-        std::string to;                      // last day (today), "yyyy-MM-dd"
-        int64_t days = 1;                    // length in calendar days, both ends included
-        std::optional<int64_t> widenedFrom;  // after widening: the length first widened from
-        std::optional<std::string> note;     // after widening: why, for the user
+        std::string from;                   // first day, "yyyy-MM-dd"
+        std::string to;                     // last day (today), "yyyy-MM-dd"
+        int64_t days = 1;                   // length in calendar days, both ends included
+        std::optional<int64_t> widenedFrom; // after widening: the length first widened from
+        std::optional<std::string> note;    // after widening: why, for the user
 
         // dateFrom = from, dateTo = to, nothing else.
         AnswerScope scope() const;

@@ -20,10 +20,10 @@ struct TimeScopeParser {
     TimeScopeParser() = delete;
 
     struct Parse {
-        AnswerScope scope;                          // AnswerScope::all() when nothing was recognised
-        std::string strippedQuestion;               // phrases removed, spacing tidied
-        std::vector<std::string> matchedPhrases;    // as written, in order of position
-        std::optional<int64_t> horizonDays;         // the largest horizon, at least 1
+        AnswerScope scope;                       // AnswerScope::all() when nothing was recognised
+        std::string strippedQuestion;            // phrases removed, spacing tidied
+        std::vector<std::string> matchedPhrases; // as written, in order of position
+        std::optional<int64_t> horizonDays;      // the largest horizon, at least 1
         bool operator==(const Parse&) const = default;
     };
 

@@ -25,8 +25,8 @@ struct TranscriptDocument {
     // One speaker turn. A turn has no identity of its own: everything that
     // refers to a turn does so by its position in `turns`.
     struct Turn {
-        std::string speaker{};   // untrimmed, exactly as written between the bold markers
-        std::string text{};      // may span several lines and paragraphs
+        std::string speaker{}; // untrimmed, exactly as written between the bold markers
+        std::string text{};    // may span several lines and paragraphs
 
         // Texts compare by canonical equivalence, case-sensitively.
         bool operator==(const Turn& other) const;
@@ -42,13 +42,13 @@ struct TranscriptDocument {
         "_(User-added context. Empty until the user types here in the Library window.)_";
 
     std::string title{};
-    std::string date{};                       // as the file writes it
-    std::vector<std::string> participants{};  // file order, duplicates kept
+    std::string date{};                      // as the file writes it
+    std::vector<std::string> participants{}; // file order, duplicates kept
     int64_t durationMin = 0;
     std::string source{};
     std::string notes{};
     std::vector<Turn> turns{};
-    std::string startedAt{};                  // as the file writes it
+    std::string startedAt{}; // as the file writes it
     std::string asr{};
     std::string status{};
     std::string calendarEventID{};
@@ -68,9 +68,9 @@ struct TranscriptDocument {
     std::string keyMoments{};
 
     // Derived on every call; the comparisons are exact and case-sensitive.
-    bool isPendingTranscription() const;   // asr is "pending"
-    bool isIncomplete() const;             // status is "incomplete"
-    bool isRetryable() const;              // either of the two above
+    bool isPendingTranscription() const; // asr is "pending"
+    bool isIncomplete() const;           // status is "incomplete"
+    bool isRetryable() const;            // either of the two above
     // The notes, trimmed of white space and line breaks, are neither empty nor
     // exactly the placeholder (the placeholder plus anything else counts).
     bool hasUserNotes() const;

@@ -69,7 +69,7 @@ struct TranscriptImport {
     struct ParsedMeeting {
         std::vector<Turn> turns;
         std::optional<std::string> title;
-        std::optional<std::string> date;   // "yyyy-MM-dd"
+        std::optional<std::string> date; // "yyyy-MM-dd"
         std::optional<Format> format;
         bool operator==(const ParsedMeeting&) const = default;
     };
@@ -121,8 +121,8 @@ struct TranscriptImport {
     // ---- Text transcripts ------------------------------------------------------------
 
     struct SpeakerLine {
-        std::string speaker;   // normalised
-        std::string text;      // may be empty
+        std::string speaker; // normalised
+        std::string text;    // may be empty
         bool operator==(const SpeakerLine&) const = default;
     };
     struct MarkdownExport {

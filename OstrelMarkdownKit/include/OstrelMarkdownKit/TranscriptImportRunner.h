@@ -26,9 +26,9 @@ struct TranscriptImportRunner {
         // imported and alreadyImported: the one file; importedMany: the files
         // written in this run, in meeting order.
         std::vector<std::string> destinations;
-        std::optional<TranscriptImport::Format> format;   // imported, importedMany
-        int64_t turns = 0;                                 // imported, importedMany (all meetings)
-        std::string reason;                                // unreadable
+        std::optional<TranscriptImport::Format> format; // imported, importedMany
+        int64_t turns = 0;                              // imported, importedMany (all meetings)
+        std::string reason;                             // unreadable
 
         static Outcome imported(std::string destination, TranscriptImport::Format format, int64_t turns);
         static Outcome importedMany(std::vector<std::string> destinations, TranscriptImport::Format format,
@@ -45,7 +45,7 @@ struct TranscriptImportRunner {
     };
 
     struct FileOutcome {
-        std::string source;   // as given, or as the folder walk found it
+        std::string source; // as given, or as the folder walk found it
         Outcome outcome;
         bool operator==(const FileOutcome&) const = default;
     };

@@ -30,7 +30,7 @@ struct TranscriptTurnID {
     struct Match {
         enum class Kind { exact, moved, stale, missing };
         Kind kind = Kind::missing;
-        size_t index = 0;   // 0 for missing
+        size_t index = 0; // 0 for missing
 
         static Match exact(size_t index) { return Match{Kind::exact, index}; }
         static Match moved(size_t index) { return Match{Kind::moved, index}; }

@@ -14,8 +14,7 @@ std::string CanonicalInput::encode(const platform::Json& value) {
 }
 
 CanonicalInput::Hashed CanonicalInput::hash(platform::Json object) {
-    if (!object.is_object())
-        throw std::invalid_argument("a stage input must be a JSON object");
+    if (!object.is_object()) throw std::invalid_argument("a stage input must be a JSON object");
     object["hash"] = "";
     std::string digest = "sha256:" + platform::sha256Hex(encode(object));
     object["hash"] = digest;

@@ -40,9 +40,7 @@ std::string MeetingKey::sanitize(std::string_view input) {
     return out;
 }
 
-bool MeetingKey::isStorable(std::string_view key) {
-    return !key.empty() && key.size() <= 250 && sanitize(key) == key;
-}
+bool MeetingKey::isStorable(std::string_view key) { return !key.empty() && key.size() <= 250 && sanitize(key) == key; }
 
 std::string MeetingKey::make(std::string_view spendID, std::string_view startedAt, std::string_view date,
                              std::string_view title) {

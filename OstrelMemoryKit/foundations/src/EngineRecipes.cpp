@@ -26,14 +26,12 @@ const std::string& consolidateSHA256() {
 }
 
 const std::string& beforeSHA256() {
-    static const std::string value =
-        recipeFingerprint(beforeVersion, beforeSystemPrompt, beforeOutputSchemaJSON);
+    static const std::string value = recipeFingerprint(beforeVersion, beforeSystemPrompt, beforeOutputSchemaJSON);
     return value;
 }
 
 const std::string& prepareSHA256() {
-    static const std::string value =
-        recipeFingerprint(prepareVersion, prepareSystemPrompt, prepareOutputSchemaJSON);
+    static const std::string value = recipeFingerprint(prepareVersion, prepareSystemPrompt, prepareOutputSchemaJSON);
     return value;
 }
 

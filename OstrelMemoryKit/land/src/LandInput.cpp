@@ -16,7 +16,8 @@ using platform::JsonDecodingError;
 namespace {
 
 // Every reading failure leaves as the decoder's own error type.
-template <class F> auto guarded(F&& read) -> decltype(read()) {
+template <class F>
+auto guarded(F&& read) -> decltype(read()) {
     try {
         return read();
     } catch (const JsonDecodingError&) {
@@ -45,8 +46,7 @@ LandInputMeeting landInputMeetingFromJson(const Json& value) {
             .date = json::requiredString(value, "date"),
             .participants = json::requiredStringArray(value, "participants"),
             .remoteLabelCount = json::requiredInt(value, "remote_label_count"),
-            .turns =
-                requiredArray<TranscriptDocument::Turn>(value, "turns", TranscriptDocument::Turn::fromJson),
+            .turns = requiredArray<TranscriptDocument::Turn>(value, "turns", TranscriptDocument::Turn::fromJson),
         };
     });
 }
@@ -74,9 +74,7 @@ LandOpenFollowUp landOpenFollowUpFromJson(const Json& value) {
     });
 }
 
-Json toJson(const LandAttendeeStub& stub) {
-    return Json{{"key", stub.key}, {"one_line", stub.oneLine}};
-}
+Json toJson(const LandAttendeeStub& stub) { return Json{{"key", stub.key}, {"one_line", stub.oneLine}}; }
 
 LandAttendeeStub landAttendeeStubFromJson(const Json& value) {
     return guarded([&] {
@@ -87,13 +85,10 @@ LandAttendeeStub landAttendeeStubFromJson(const Json& value) {
     });
 }
 
-Json toJson(const LandChunk& chunk) {
-    return Json{{"i", chunk.i}, {"n", chunk.n}};
-}
+Json toJson(const LandChunk& chunk) { return Json{{"i", chunk.i}, {"n", chunk.n}}; }
 
 LandChunk landChunkFromJson(const Json& value) {
-    return guarded(
-        [&] { return LandChunk{.i = json::requiredInt(value, "i"), .n = json::requiredInt(value, "n")}; });
+    return guarded([&] { return LandChunk{.i = json::requiredInt(value, "i"), .n = json::requiredInt(value, "n")}; });
 }
 
 Json toJson(const LandInput& input) {
@@ -106,33 +101,27 @@ Json toJson(const LandInput& input) {
         {"attendee_stubs", arrayOf(input.attendeeStubs)},
         {"corrections", stringArray(input.corrections)},
     };
-    if (input.chunk)
-        out["chunk"] = toJson(*input.chunk);
+    if (input.chunk) out["chunk"] = toJson(*input.chunk);
     return out;
 }
 
 LandInput landInputFromJson(const Json& value) {
     return guarded([&] {
         std::optional<LandChunk> chunk;
-        if (const Json* found = json::member(value, "chunk"))
-            chunk = landChunkFromJson(*found);
+        if (const Json* found = json::member(value, "chunk")) chunk = landChunkFromJson(*found);
         return LandInput{
             .version = json::requiredInt(value, "version"),
             .hash = json::requiredString(value, "hash"),
             .meeting = landInputMeetingFromJson(json::requiredMember(value, "meeting")),
             .userName = json::requiredString(value, "user_name"),
-            .openFollowUps =
-                requiredArray<LandOpenFollowUp>(value, "open_follow_ups", landOpenFollowUpFromJson),
-            .attendeeStubs =
-                requiredArray<LandAttendeeStub>(value, "attendee_stubs", landAttendeeStubFromJson),
+            .openFollowUps = requiredArray<LandOpenFollowUp>(value, "open_follow_ups", landOpenFollowUpFromJson),
+            .attendeeStubs = requiredArray<LandAttendeeStub>(value, "attendee_stubs", landAttendeeStubFromJson),
             .corrections = json::requiredStringArray(value, "corrections"),
             .chunk = chunk,
         };
     });
 }
 
-CanonicalInput::Hashed LandInput::canonical() const {
-    return CanonicalInput::hash(toJson(*this));
-}
+CanonicalInput::Hashed LandInput::canonical() const { return CanonicalInput::hash(toJson(*this)); }
 
 } // namespace ostrel

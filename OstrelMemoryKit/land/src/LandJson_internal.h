@@ -11,16 +11,15 @@ namespace ostrel::landjson {
 
 inline platform::Json stringArray(const std::vector<std::string>& items) {
     platform::Json out = platform::Json::array();
-    for (const std::string& item : items)
-        out.push_back(item);
+    for (const std::string& item : items) out.push_back(item);
     return out;
 }
 
 // Each element through its own toJson (found by argument-dependent lookup).
-template <class T> platform::Json arrayOf(const std::vector<T>& items) {
+template <class T>
+platform::Json arrayOf(const std::vector<T>& items) {
     platform::Json out = platform::Json::array();
-    for (const T& item : items)
-        out.push_back(toJson(item));
+    for (const T& item : items) out.push_back(toJson(item));
     return out;
 }
 

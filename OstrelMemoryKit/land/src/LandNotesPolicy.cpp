@@ -39,16 +39,13 @@ constexpr std::string_view kCommentaryPattern =
     R"(|<\/?(?:think|analysis|reasoning)>)";
 
 const platform::Regex& commentary() {
-    static const platform::Regex pattern(kCommentaryPattern,
-                                         platform::Regex::Options{.caseInsensitive = true});
+    static const platform::Regex pattern(kCommentaryPattern, platform::Regex::Options{.caseInsensitive = true});
     return pattern;
 }
 
 } // namespace
 
-std::string_view LandNotesPolicy::commentaryPatternSource() {
-    return kCommentaryPattern;
-}
+std::string_view LandNotesPolicy::commentaryPatternSource() { return kCommentaryPattern; }
 
 bool LandNotesPolicy::containsCommentary(std::string_view text) {
     try {

@@ -25,24 +25,21 @@ namespace {
 template <class E, size_t N>
 std::optional<E> lookUp(const std::array<std::pair<E, std::string_view>, N>& table, std::string_view raw) {
     for (const auto& [value, word] : table)
-        if (word == raw)
-            return value;
+        if (word == raw) return value;
     return std::nullopt;
 }
 
 template <class E, size_t N>
 std::string_view wordOf(const std::array<std::pair<E, std::string_view>, N>& table, E value) {
     for (const auto& [candidate, word] : table)
-        if (candidate == value)
-            return word;
+        if (candidate == value) return word;
     return {};
 }
 
 template <class E, size_t N>
 std::vector<E> casesOf(const std::array<std::pair<E, std::string_view>, N>& table) {
     std::vector<E> out;
-    for (const auto& entry : table)
-        out.push_back(entry.first);
+    for (const auto& entry : table) out.push_back(entry.first);
     return out;
 }
 
@@ -70,22 +67,17 @@ constexpr std::array<std::pair<LandMemoryFact::Kind, std::string_view>, 2> kKind
 
 // A word under `key` that must be one of the enumeration's words.
 template <class E, size_t N>
-E wordFromJson(const std::array<std::pair<E, std::string_view>, N>& table, const Json& value,
-               std::string_view key) {
+E wordFromJson(const std::array<std::pair<E, std::string_view>, N>& table, const Json& value, std::string_view key) {
     const std::string word = json::asString(value, key);
-    if (const auto found = lookUp(table, word))
-        return *found;
+    if (const auto found = lookUp(table, word)) return *found;
     std::string message = "Cannot initialize from invalid value '" + word + "'";
-    if (!key.empty())
-        message += " for key '" + std::string(key) + "'";
+    if (!key.empty()) message += " for key '" + std::string(key) + "'";
     throw JsonDecodingError(JsonDecodingError::Kind::dataCorrupted, std::string(key), message + ".");
 }
 
 } // namespace
 
-std::string_view rawValue(CommitmentDirection direction) {
-    return wordOf(kDirections, direction);
-}
+std::string_view rawValue(CommitmentDirection direction) { return wordOf(kDirections, direction); }
 std::optional<CommitmentDirection> landCommitmentDirectionFromRawValue(std::string_view raw) {
     return lookUp(kDirections, raw);
 }
@@ -94,20 +86,14 @@ const std::vector<CommitmentDirection>& allLandCommitmentDirections() {
     return cases;
 }
 
-std::string_view rawValue(Certainty certainty) {
-    return wordOf(kCertainties, certainty);
-}
-std::optional<Certainty> certaintyFromRawValue(std::string_view raw) {
-    return lookUp(kCertainties, raw);
-}
+std::string_view rawValue(Certainty certainty) { return wordOf(kCertainties, certainty); }
+std::optional<Certainty> certaintyFromRawValue(std::string_view raw) { return lookUp(kCertainties, raw); }
 const std::vector<Certainty>& allCertainties() {
     static const std::vector<Certainty> cases = casesOf(kCertainties);
     return cases;
 }
 
-std::string_view rawValue(LandResolution::Status status) {
-    return wordOf(kStatuses, status);
-}
+std::string_view rawValue(LandResolution::Status status) { return wordOf(kStatuses, status); }
 std::optional<LandResolution::Status> landResolutionStatusFromRawValue(std::string_view raw) {
     return lookUp(kStatuses, raw);
 }
@@ -116,12 +102,8 @@ const std::vector<LandResolution::Status>& allLandResolutionStatuses() {
     return cases;
 }
 
-std::string_view rawValue(LandMemoryFact::Kind kind) {
-    return wordOf(kKinds, kind);
-}
-std::optional<LandMemoryFact::Kind> landMemoryFactKindFromRawValue(std::string_view raw) {
-    return lookUp(kKinds, raw);
-}
+std::string_view rawValue(LandMemoryFact::Kind kind) { return wordOf(kKinds, kind); }
+std::optional<LandMemoryFact::Kind> landMemoryFactKindFromRawValue(std::string_view raw) { return lookUp(kKinds, raw); }
 const std::vector<LandMemoryFact::Kind>& allLandMemoryFactKinds() {
     static const std::vector<LandMemoryFact::Kind> cases = casesOf(kKinds);
     return cases;
@@ -129,18 +111,10 @@ const std::vector<LandMemoryFact::Kind>& allLandMemoryFactKinds() {
 
 // ---- JSON ---------------------------------------------------------------------
 
-Json toJson(CommitmentDirection direction) {
-    return std::string(rawValue(direction));
-}
-CommitmentDirection landCommitmentDirectionFromJson(const Json& value) {
-    return wordFromJson(kDirections, value, "");
-}
-Json toJson(Certainty certainty) {
-    return std::string(rawValue(certainty));
-}
-Certainty certaintyFromJson(const Json& value) {
-    return wordFromJson(kCertainties, value, "");
-}
+Json toJson(CommitmentDirection direction) { return std::string(rawValue(direction)); }
+CommitmentDirection landCommitmentDirectionFromJson(const Json& value) { return wordFromJson(kDirections, value, ""); }
+Json toJson(Certainty certainty) { return std::string(rawValue(certainty)); }
+Certainty certaintyFromJson(const Json& value) { return wordFromJson(kCertainties, value, ""); }
 
 Json toJson(const LandNoteTopic& topic) {
     return Json{{"topic", topic.topic}, {"bullets", stringArray(topic.bullets)}};
@@ -163,9 +137,7 @@ LandDecision landDecisionFromJson(const Json& value) {
     };
 }
 
-Json toJson(const LandOpenQuestion& question) {
-    return Json{{"text", question.text}, {"quote", question.quote}};
-}
+Json toJson(const LandOpenQuestion& question) { return Json{{"text", question.text}, {"quote", question.quote}}; }
 LandOpenQuestion landOpenQuestionFromJson(const Json& value) {
     return LandOpenQuestion{
         .text = json::requiredString(value, "text"),
@@ -289,28 +261,17 @@ LandOutput::DecodeError LandOutput::DecodeError::invalidDate(std::string field, 
     return error;
 }
 
-LandOutput::DecodeError LandOutput::DecodeError::notJSON() {
-    return DecodeError(Case::notJSON);
-}
-LandOutput::DecodeError LandOutput::DecodeError::invalidNotes() {
-    return DecodeError(Case::invalidNotes);
-}
-LandOutput::DecodeError LandOutput::DecodeError::notesCommentary() {
-    return DecodeError(Case::notesCommentary);
-}
+LandOutput::DecodeError LandOutput::DecodeError::notJSON() { return DecodeError(Case::notJSON); }
+LandOutput::DecodeError LandOutput::DecodeError::invalidNotes() { return DecodeError(Case::invalidNotes); }
+LandOutput::DecodeError LandOutput::DecodeError::notesCommentary() { return DecodeError(Case::notesCommentary); }
 
 std::string_view LandOutput::DecodeError::caseName(Case errorCase) {
     switch (errorCase) {
-    case Case::unsupportedVersion:
-        return "unsupportedVersion";
-    case Case::invalidDate:
-        return "invalidDate";
-    case Case::notJSON:
-        return "notJSON";
-    case Case::invalidNotes:
-        return "invalidNotes";
-    case Case::notesCommentary:
-        return "notesCommentary";
+        case Case::unsupportedVersion: return "unsupportedVersion";
+        case Case::invalidDate: return "invalidDate";
+        case Case::notJSON: return "notJSON";
+        case Case::invalidNotes: return "invalidNotes";
+        case Case::notesCommentary: return "notesCommentary";
     }
     return "unknown";
 }
@@ -345,8 +306,7 @@ bool isForbiddenHeading(std::string_view trimmedTopic) {
 
 void checkNotes(const std::vector<LandNoteTopic>& notes) {
     namespace text = platform::text;
-    if (notes.size() > kMaxTopics)
-        throw LandOutput::DecodeError::invalidNotes();
+    if (notes.size() > kMaxTopics) throw LandOutput::DecodeError::invalidNotes();
     for (const LandNoteTopic& topic : notes) {
         const std::string_view trimmed = text::trimWhitespaceAndNewlines(topic.topic);
         if (trimmed.empty() || text::graphemeCount(trimmed) > kMaxTopicLength || isForbiddenHeading(trimmed))
@@ -354,8 +314,7 @@ void checkNotes(const std::vector<LandNoteTopic>& notes) {
         if (topic.bullets.size() < kMinBullets || topic.bullets.size() > kMaxBullets)
             throw LandOutput::DecodeError::invalidNotes();
         for (const std::string& bullet : topic.bullets) {
-            if (text::trimWhitespaceAndNewlines(bullet).empty() ||
-                text::graphemeCount(bullet) > kMaxBulletLength)
+            if (text::trimWhitespaceAndNewlines(bullet).empty() || text::graphemeCount(bullet) > kMaxBulletLength)
                 throw LandOutput::DecodeError::invalidNotes();
         }
     }
@@ -378,30 +337,22 @@ void checkDates(const LandOutput& output) {
 // resolutions and unresolved labels are the meeting's own words and stay out.
 bool hasCommentary(const LandOutput& output) {
     const auto found = [](const std::string& text) { return LandNotesPolicy::containsCommentary(text); };
-    if (found(output.summary))
-        return true;
+    if (found(output.summary)) return true;
     for (const LandNoteTopic& topic : output.notes) {
-        if (found(topic.topic))
-            return true;
+        if (found(topic.topic)) return true;
         for (const std::string& bullet : topic.bullets)
-            if (found(bullet))
-                return true;
+            if (found(bullet)) return true;
     }
     for (const std::string& item : output.notSure)
-        if (found(item))
-            return true;
+        if (found(item)) return true;
     for (const LandDecision& decision : output.decisions)
-        if (found(decision.text))
-            return true;
+        if (found(decision.text)) return true;
     for (const LandOpenQuestion& question : output.openQuestions)
-        if (found(question.text))
-            return true;
+        if (found(question.text)) return true;
     for (const LandCommitment& commitment : output.commitments)
-        if (found(commitment.what) || found(commitment.who))
-            return true;
+        if (found(commitment.what) || found(commitment.who)) return true;
     for (const LandMemoryFact& fact : output.memory)
-        if (found(fact.fact))
-            return true;
+        if (found(fact.fact)) return true;
     return false;
 }
 
@@ -409,12 +360,10 @@ bool hasCommentary(const LandOutput& output) {
 
 LandOutput LandOutput::decode(std::string_view bytes) {
     LandOutput output = readOutput(bytes);
-    if (output.version != 1)
-        throw DecodeError::unsupportedVersion(output.version);
+    if (output.version != 1) throw DecodeError::unsupportedVersion(output.version);
     checkNotes(output.notes);
     checkDates(output);
-    if (hasCommentary(output))
-        throw DecodeError::notesCommentary();
+    if (hasCommentary(output)) throw DecodeError::notesCommentary();
     return output;
 }
 

@@ -15,8 +15,7 @@ LandSidecar::InvalidMeetingKey::InvalidMeetingKey(std::string key)
 
 std::string LandSidecar::encode(const LandSidecar& sidecar) {
     Json participants = Json::array();
-    for (const std::string& participant : sidecar.participants)
-        participants.push_back(participant);
+    for (const std::string& participant : sidecar.participants) participants.push_back(participant);
     const Json object{
         {"schema", sidecar.schema},
         {"meetingKey", sidecar.meetingKey},
@@ -39,11 +38,9 @@ namespace {
 
 platform::Instant requiredInstant(const Json& object, std::string_view key) {
     const std::string text = json::requiredString(object, key);
-    if (const auto instant = platform::parseISO8601(text))
-        return *instant;
+    if (const auto instant = platform::parseISO8601(text)) return *instant;
     throw JsonDecodingError(JsonDecodingError::Kind::dataCorrupted, std::string(key),
-                            "Expected date string to be ISO8601-formatted for key '" + std::string(key) +
-                                "'.");
+                            "Expected date string to be ISO8601-formatted for key '" + std::string(key) + "'.");
 }
 
 LandSidecar readSidecar(const Json& object) {
@@ -81,8 +78,7 @@ LandSidecar LandSidecar::decode(std::string_view bytes) {
 }
 
 std::string LandSidecar::fileName(std::string_view meetingKey) {
-    if (!MeetingKey::isStorable(meetingKey))
-        throw InvalidMeetingKey(std::string(meetingKey));
+    if (!MeetingKey::isStorable(meetingKey)) throw InvalidMeetingKey(std::string(meetingKey));
     return std::string(meetingKey) + ".json";
 }
 

@@ -25,8 +25,7 @@ std::string NotesBlockRenderer::payload(const LandOutput& output, const EnginePr
         for (const LandNoteTopic& topic : output.notes) {
             lines.emplace_back();
             lines.push_back("### " + modelText(topic.topic));
-            for (const std::string& bullet : topic.bullets)
-                lines.push_back("- " + modelText(bullet));
+            for (const std::string& bullet : topic.bullets) lines.push_back("- " + modelText(bullet));
         }
     }
     lines.emplace_back();

@@ -20,8 +20,8 @@ namespace ostrel {
 using CommandHandler = std::function<void(const platform::ParsedArguments&, const CLIContext&, CommandIO&)>;
 
 struct CommandNode {
-    platform::CommandDefinition definition;   // its subcommands are taken from `children`
-    CommandHandler run;                       // empty for a group
+    platform::CommandDefinition definition; // its subcommands are taken from `children`
+    CommandHandler run;                     // empty for a group
     std::vector<CommandNode> children;
 };
 
@@ -36,8 +36,7 @@ struct GlobalOptions {
 
 // A leaf: the global options first, then the command's own arguments.
 CommandNode leafCommand(std::string name, std::string abstract, std::vector<platform::ArgumentDefinition> arguments,
-                        CommandHandler run,
-                        std::function<void(const platform::ParsedArguments&)> validate = nullptr);
+                        CommandHandler run, std::function<void(const platform::ParsedArguments&)> validate = nullptr);
 // A group: no options; invoked alone it shows its help.
 CommandNode groupCommand(std::string name, std::string abstract, std::vector<CommandNode> children);
 

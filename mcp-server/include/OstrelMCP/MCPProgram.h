@@ -25,8 +25,7 @@ struct MCPProgram {
         bool operator==(const Context&) const = default;
     };
 
-    static constexpr std::string_view missingPathMessage =
-        "ostrel-mcp: --transcripts-folder requires a path\n";
+    static constexpr std::string_view missingPathMessage = "ostrel-mcp: --transcripts-folder requires a path\n";
 
     // The help text, ending in one line feed.
     static const std::string& helpText();

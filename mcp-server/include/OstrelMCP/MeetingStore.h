@@ -63,20 +63,11 @@ struct MeetingStore {
     // Every failure carries one path; message() is what the agent reads.
     class StoreError : public std::runtime_error {
     public:
-        enum class Case {
-            folderMissing,
-            outsideFolder,
-            notMarkdown,
-            notFound,
-            notOstrelTranscript,
-            skillFile
-        };
+        enum class Case { folderMissing, outsideFolder, notMarkdown, notFound, notOstrelTranscript, skillFile };
         StoreError(Case errorCase, std::string path);
         Case errorCase;
         std::string path;
-        bool operator==(const StoreError& other) const {
-            return errorCase == other.errorCase && path == other.path;
-        }
+        bool operator==(const StoreError& other) const { return errorCase == other.errorCase && path == other.path; }
         static std::string message(Case errorCase, std::string_view path);
     };
 
@@ -104,8 +95,7 @@ struct MeetingStore {
 private:
     // Each file of the folder tree that scan() would parse, with its text, in
     // walk order. Throws StoreError(folderMissing).
-    void forEachOwnTranscript(
-        const std::function<void(const std::string& path, std::string&& contents)>& visit) const;
+    void forEachOwnTranscript(const std::function<void(const std::string& path, std::string&& contents)>& visit) const;
 };
 
 } // namespace ostrel

@@ -28,7 +28,7 @@ struct ArgumentDefinition {
     // Options and flags: the long name without "--"; positionals: the key
     // under which the value is found (also shown as <name> without a valueName).
     std::string name;
-    std::string valueName;   // shown as <valueName>; defaults to name
+    std::string valueName; // shown as <valueName>; defaults to name
     std::string help;
     ValueType type = ValueType::string;
     // Read like a given value when the argument is absent; shown in help.
@@ -50,7 +50,7 @@ using ArgumentValue = std::variant<std::string, int64_t, double, bool>;
 // The values of one parsed command line: every given or defaulted argument
 // of the selected command under its name (flags always, false when absent).
 struct ParsedArguments {
-    std::vector<std::string> commandPath;   // below the root, e.g. {"meetings", "get"}
+    std::vector<std::string> commandPath; // below the root, e.g. {"meetings", "get"}
     std::map<std::string, ArgumentValue> values;
 
     bool has(const std::string& name) const { return values.count(name) != 0; }

@@ -27,8 +27,8 @@ std::string folded(std::string_view s);
 // of the original character sequence it came from, so matches found in the
 // folded text can be cut from the original.
 struct FoldedText {
-    std::string text;                 // the folded text
-    std::vector<TextRange> origins;   // one per byte of `text`: original byte range
+    std::string text;               // the folded text
+    std::vector<TextRange> origins; // one per byte of `text`: original byte range
 
     // The original byte range covering folded bytes [begin, end).
     // Requires: begin < end <= text.size().

@@ -19,7 +19,7 @@ public:
     FileError(std::string path, int code, const std::string& message)
         : std::runtime_error(message), path(std::move(path)), code(code) {}
     std::string path;
-    int code;   // errno value, 0 when none applies
+    int code; // errno value, 0 when none applies
 };
 
 // The outcome of reading a whole file. `missing` is only "no such file";
@@ -32,7 +32,7 @@ struct [[nodiscard]] FileRead {
 };
 
 struct WalkEntry {
-    std::string path;       // root joined with the relative path
+    std::string path; // root joined with the relative path
     bool isDirectory = false;
     bool isSymlink = false;
     bool operator==(const WalkEntry&) const = default;

@@ -20,9 +20,9 @@ namespace ostrel::platform {
 // ---- Writing ------------------------------------------------------------------
 
 struct JsonWriteOptions {
-    bool pretty = false;          // 2-space indent, " : " between key and value
-    bool sortedKeys = true;       // code-point (byte) order; nlohmann objects are always sorted
-    bool escapeSlashes = false;   // "/" written as "\/"
+    bool pretty = false;        // 2-space indent, " : " between key and value
+    bool sortedKeys = true;     // code-point (byte) order; nlohmann objects are always sorted
+    bool escapeSlashes = false; // "/" written as "\/"
 };
 
 class JsonEncodingError : public std::runtime_error {
@@ -48,7 +48,7 @@ public:
     JsonDecodingError(Kind kind, std::string key, const std::string& message)
         : std::runtime_error(message), kind(kind), key(std::move(key)) {}
     Kind kind;
-    std::string key;   // the key concerned, "" when none
+    std::string key; // the key concerned, "" when none
 };
 
 // Throws JsonDecodingError(dataCorrupted) when the text is not JSON.

@@ -17,15 +17,14 @@ namespace ostrel::platform {
 class RegexError : public std::runtime_error {
 public:
     RegexError(std::string pattern, const std::string& reason)
-        : std::runtime_error("invalid regular expression '" + pattern + "': " + reason),
-          pattern(std::move(pattern)) {}
+        : std::runtime_error("invalid regular expression '" + pattern + "': " + reason), pattern(std::move(pattern)) {}
     std::string pattern;
 };
 
 struct RegexMatch {
     struct Group {
-        TextRange utf16;   // in the subject's UTF-16 code units
-        TextRange bytes;   // in the subject's UTF-8 bytes
+        TextRange utf16; // in the subject's UTF-16 code units
+        TextRange bytes; // in the subject's UTF-8 bytes
         std::string text;
     };
     // groups[0] is the whole match; a group that took no part is absent.
@@ -43,8 +42,8 @@ class Regex {
 public:
     struct Options {
         bool caseInsensitive = false;
-        bool dotAll = false;       // "." matches line ends
-        bool multiline = false;    // ^ and $ at line boundaries
+        bool dotAll = false;    // "." matches line ends
+        bool multiline = false; // ^ and $ at line boundaries
     };
 
     // Throws RegexError when the pattern does not compile.

@@ -48,12 +48,12 @@ public:
     // asked just before each rename and may say no (the file is discarded),
     // so a caller can give up the rest of a group after one failure. Returns
     // one result per staged file.
-    template <class Keep> std::vector<Published> publish(Keep keep) {
+    template <class Keep>
+    std::vector<Published> publish(Keep keep) {
         flush();
         std::vector<Published> results(files_.size());
         for (size_t i = 0; i < files_.size(); ++i) {
-            if (files_[i].temporary.empty())
-                continue;
+            if (files_[i].temporary.empty()) continue;
             if (!keep(i, results)) {
                 discard(i);
                 continue;

@@ -28,17 +28,17 @@ bool isWhitespaceOrNewline(char32_t c);
 bool isLineBreak(char32_t c);
 // The Unicode White_Space property.
 bool isUnicodeWhiteSpace(char32_t c);
-bool isLetter(char32_t c);        // general category L*
-bool isMark(char32_t c);          // M*
-bool isNonspacingMark(char32_t c);// Mn
-bool isNumber(char32_t c);        // N*
-bool isDecimalDigit(char32_t c);  // Nd
-bool isAlphanumeric(char32_t c);  // L*, M*, N*
-bool isPunctuation(char32_t c);   // P*
-bool isSymbol(char32_t c);        // S*
-bool isUppercase(char32_t c);     // Lu or Uppercase property
-bool isAlphabetic(char32_t c);    // the Alphabetic property
-bool hasNumericValue(char32_t c); // any Numeric_Type but None (digits, "½", "Ⅻ", "五")
+bool isLetter(char32_t c);         // general category L*
+bool isMark(char32_t c);           // M*
+bool isNonspacingMark(char32_t c); // Mn
+bool isNumber(char32_t c);         // N*
+bool isDecimalDigit(char32_t c);   // Nd
+bool isAlphanumeric(char32_t c);   // L*, M*, N*
+bool isPunctuation(char32_t c);    // P*
+bool isSymbol(char32_t c);         // S*
+bool isUppercase(char32_t c);      // Lu or Uppercase property
+bool isAlphabetic(char32_t c);     // the Alphabetic property
+bool hasNumericValue(char32_t c);  // any Numeric_Type but None (digits, "½", "Ⅻ", "五")
 
 // ---- Trimming ---------------------------------------------------------------
 

@@ -24,7 +24,7 @@ std::string graphemeSuffix(std::string_view s, size_t n);
 
 struct Word {
     std::string text;
-    TextRange range;   // bytes in the source text
+    TextRange range; // bytes in the source text
     bool operator==(const Word&) const = default;
 };
 // Words by ICU word boundaries (root locale): segments holding letters,

@@ -5,8 +5,8 @@
 // "Now" and the zone are always parameters, so callers and tests pin them.
 #pragma once
 
-#include <cstdint>
 #include <compare>
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
@@ -27,15 +27,15 @@ Instant now();
 
 struct DateInterval {
     Instant start;
-    Instant end;   // exclusive
+    Instant end; // exclusive
     bool operator==(const DateInterval&) const = default;
     bool contains(Instant t) const { return t >= start && t < end; }
 };
 
 struct DateComponents {
-    int year = 0, month = 0, day = 0;        // month 1...12
+    int year = 0, month = 0, day = 0; // month 1...12
     int hour = 0, minute = 0, second = 0;
-    int weekday = 0;                         // 1 = Sunday ... 7 = Saturday
+    int weekday = 0; // 1 = Sunday ... 7 = Saturday
     bool operator==(const DateComponents&) const = default;
 };
 
@@ -56,8 +56,7 @@ public:
 
     DateComponents components(Instant t) const;
     // nullopt when the components are out of range (month 13, Feb 30).
-    std::optional<Instant> date(int year, int month, int day, int hour = 0, int minute = 0,
-                                int second = 0) const;
+    std::optional<Instant> date(int year, int month, int day, int hour = 0, int minute = 0, int second = 0) const;
     Instant startOfDay(Instant t) const;
     // Calendar arithmetic keeping wall-clock time; month and year addition
     // pin the day (Mar 31 - 1 month = Feb 28/29).
@@ -66,7 +65,7 @@ public:
     Instant addingMonths(Instant t, int months) const;
     Instant addingYears(Instant t, int years) const;
     DateInterval dayInterval(Instant t) const;
-    DateInterval weekInterval(Instant t) const;    // starts on firstWeekday
+    DateInterval weekInterval(Instant t) const; // starts on firstWeekday
     DateInterval monthInterval(Instant t) const;
     DateInterval yearInterval(Instant t) const;
     // Whole calendar days from the day of `from` to the day of `to`.
@@ -86,8 +85,7 @@ private:
 std::string formatDate(Instant t, std::string_view pattern, const Calendar& calendar);
 // Strict parse: the whole text must be consumed ("2026-03-05x" fails) and the
 // fields must be real (non-lenient).
-std::optional<Instant> parseDate(std::string_view text, std::string_view pattern,
-                                 const Calendar& calendar);
+std::optional<Instant> parseDate(std::string_view text, std::string_view pattern, const Calendar& calendar);
 
 // "2026-12-15T21:04:05Z": UTC, whole seconds (fractions truncated toward the past).
 std::string iso8601(Instant t);

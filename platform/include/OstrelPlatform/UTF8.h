@@ -38,9 +38,9 @@ std::string fromCodePoints(const std::vector<char32_t>& cps);
 
 // The code point whose sequence starts at a byte offset.
 struct DecodedCodePoint {
-    char32_t value = 0;   // U+FFFD for an ill-formed sequence
-    size_t length = 0;    // bytes it spans: the sequence, or the maximal ill-formed subpart (at least 1)
-    bool valid = false;   // false for an ill-formed sequence
+    char32_t value = 0; // U+FFFD for an ill-formed sequence
+    size_t length = 0;  // bytes it spans: the sequence, or the maximal ill-formed subpart (at least 1)
+    bool valid = false; // false for an ill-formed sequence
     bool operator==(const DecodedCodePoint&) const = default;
 };
 // Requires: offset < utf8.size().

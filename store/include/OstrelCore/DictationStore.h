@@ -25,8 +25,8 @@ public:
 
     StoreError(int code, const std::string& message) : std::runtime_error(message), code(code), message(message) {}
 
-    int code;              // e.g. 1 (SQLITE_ERROR), 5 (SQLITE_BUSY), 19 (SQLITE_CONSTRAINT)
-    std::string message;   // sqlite3_errmsg
+    int code;            // e.g. 1 (SQLITE_ERROR), 5 (SQLITE_BUSY), 19 (SQLITE_CONSTRAINT)
+    std::string message; // sqlite3_errmsg
 };
 
 class DictationStore {
@@ -84,7 +84,7 @@ public:
 
     void deleteDictation(int64_t id) const;
     void clearDictations() const;
-    void clearMeetings() const;   // folders stay
+    void clearMeetings() const; // folders stay
 
     // Returns the new folder's id.
     int64_t createFolder(std::string_view name) const;

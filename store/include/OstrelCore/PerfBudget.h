@@ -11,10 +11,10 @@ namespace ostrel::PerfBudget {
 
 using Samples = std::map<std::string, double>;
 
-inline constexpr const char* launchToFirstFrame = "launch";   // 800 ms
-inline constexpr const char* tabSwitch = "switch";            // 120 ms
-inline constexpr const char* libraryGroups = "library";       // 16 ms
-inline constexpr const char* askFirstToken = "ask";           // 1500 ms
+inline constexpr const char* launchToFirstFrame = "launch"; // 800 ms
+inline constexpr const char* tabSwitch = "switch";          // 120 ms
+inline constexpr const char* libraryGroups = "library";     // 16 ms
+inline constexpr const char* askFirstToken = "ask";         // 1500 ms
 
 // The four path names in table order.
 const std::vector<std::string>& allPaths();

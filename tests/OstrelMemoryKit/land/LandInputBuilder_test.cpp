@@ -13,14 +13,12 @@ using Turn = TranscriptDocument::Turn;
 
 // A turn that costs exactly `cost` (speaker "S" plus text plus 32).
 Turn costing(int64_t cost, std::string speaker = "S") {
-    return Turn{.speaker = speaker,
-                .text = std::string(static_cast<size_t>(cost) - 32 - speaker.size(), 'x')};
+    return Turn{.speaker = speaker, .text = std::string(static_cast<size_t>(cost) - 32 - speaker.size(), 'x')};
 }
 
 std::vector<size_t> sizes(const std::vector<std::vector<Turn>>& chunks) {
     std::vector<size_t> out;
-    for (const auto& chunk : chunks)
-        out.push_back(chunk.size());
+    for (const auto& chunk : chunks) out.push_back(chunk.size());
     return out;
 }
 
@@ -34,12 +32,10 @@ TEST(LandInputBuilderTest, ChunksNeverSplitDropOrReorderTurns) {
     ASSERT_EQ(sizes(big), (std::vector<size_t>{1, 1, 1}));
     EXPECT_EQ(big[1][0].speaker, "B");
     // A lone turn over the budget is its own chunk, also first.
-    EXPECT_EQ(sizes(LandInputBuilder::chunks({costing(500), costing(500)}, 200)),
-              (std::vector<size_t>{1, 1}));
+    EXPECT_EQ(sizes(LandInputBuilder::chunks({costing(500), costing(500)}, 200)), (std::vector<size_t>{1, 1}));
     // Order and content survive.
     std::vector<Turn> turns;
-    for (int i = 0; i < 7; ++i)
-        turns.push_back(costing(40 + 10 * i, "S" + std::to_string(i)));
+    for (int i = 0; i < 7; ++i) turns.push_back(costing(40 + 10 * i, "S" + std::to_string(i)));
     std::vector<Turn> rejoined;
     for (const auto& chunk : LandInputBuilder::chunks(turns, 150))
         rejoined.insert(rejoined.end(), chunk.begin(), chunk.end());
@@ -52,8 +48,7 @@ TEST(LandInputBuilderTest, CostsCountUTF8Bytes) {
     EXPECT_EQ(sizes(LandInputBuilder::chunks({small, small}, 76)), (std::vector<size_t>{2}));
     EXPECT_EQ(sizes(LandInputBuilder::chunks({small, small}, 75)), (std::vector<size_t>{1, 1}));
     // Ten "é" are 20 bytes: two such turns (2 + 20 + 32 each) overflow 100.
-    const Turn accented{.speaker = "ab",
-                        .text = "\u00e9\u00e9\u00e9\u00e9\u00e9\u00e9\u00e9\u00e9\u00e9\u00e9"};
+    const Turn accented{.speaker = "ab", .text = "\u00e9\u00e9\u00e9\u00e9\u00e9\u00e9\u00e9\u00e9\u00e9\u00e9"};
     const Turn plain{.speaker = "ab", .text = "eeeeeeeeee"};
     EXPECT_EQ(sizes(LandInputBuilder::chunks({plain, plain}, 100)), (std::vector<size_t>{2}));
     EXPECT_EQ(sizes(LandInputBuilder::chunks({accented, accented}, 100)), (std::vector<size_t>{1, 1}));
@@ -77,10 +72,8 @@ TEST(LandInputBuilderTest, BuildAssemblesTheInput) {
         {"k1", "a"}, {"k2", "b"}, {"k3", "c"}, {"k4", "d"}, {"k5", "e"},
     };
     const std::vector<Correction> corrections{Correction::important("c-00000001"),
-                                              Correction::notACommitment("c-00000002"),
-                                              Correction::alias("Mi")};
-    const std::vector<LandOpenFollowUp> followUps{
-        {.id = "c-1a2b3c4d", .direction = "odd", .who = "w", .what = "x"}};
+                                              Correction::notACommitment("c-00000002"), Correction::alias("Mi")};
+    const std::vector<LandOpenFollowUp> followUps{{.id = "c-1a2b3c4d", .direction = "odd", .who = "w", .what = "x"}};
     const LandInput whole = LandInputBuilder::build(meeting(), "Venna", followUps, stubs, corrections);
     EXPECT_EQ(whole.version, 1);
     EXPECT_EQ(whole.hash, "");
@@ -97,8 +90,7 @@ TEST(LandInputBuilderTest, BuildAssemblesTheInput) {
 
     // A chunk carries its own turns but the whole meeting's count.
     const std::vector<Turn> part{meeting().turns[0]};
-    const LandInput chunk =
-        LandInputBuilder::build(meeting(), "Venna", {}, {}, {}, part, LandChunk{.i = 1, .n = 2});
+    const LandInput chunk = LandInputBuilder::build(meeting(), "Venna", {}, {}, {}, part, LandChunk{.i = 1, .n = 2});
     EXPECT_EQ(chunk.meeting.turns, part);
     EXPECT_EQ(chunk.meeting.remoteLabelCount, 2);
     EXPECT_EQ(chunk.chunk, (LandChunk{.i = 1, .n = 2}));
@@ -154,8 +146,7 @@ TEST(LandInputBuilderTest, ReduceTurnsGolden) {
     EXPECT_EQ(two[1].speaker, "Part 2 of 2");
     EXPECT_NE(two[0].text.find("[user_owes, calendar-inferred]"), std::string::npos);
     EXPECT_NE(two[0].text.find("; due 2025-03-07 (\"by Friday\")"), std::string::npos);
-    EXPECT_NE(two[0].text.find("Resolution c-1: renegotiated new_due 2025-04-01 \u2014 \"q\""),
-              std::string::npos);
+    EXPECT_NE(two[0].text.find("Resolution c-1: renegotiated new_due 2025-04-01 \u2014 \"q\""), std::string::npos);
     EXPECT_EQ(two[1].text, "Summary: ");
     EXPECT_TRUE(LandInputBuilder::reduceTurns({}).empty());
 }
@@ -163,8 +154,7 @@ TEST(LandInputBuilderTest, ReduceTurnsGolden) {
 TEST(LandInputBuilderTest, RemoteLabelCount) {
     const auto count = [](std::vector<std::string> speakers, std::string_view user) {
         std::vector<Turn> turns;
-        for (auto& speaker : speakers)
-            turns.push_back({.speaker = speaker, .text = "t"});
+        for (auto& speaker : speakers) turns.push_back({.speaker = speaker, .text = "t"});
         return LandInputBuilder::remoteLabelCount(turns, user);
     };
     EXPECT_EQ(count({"Me", " you", "ME"}, "Venna"), 0);
@@ -185,9 +175,8 @@ TEST(LandInputBuilderTest, RemoteParticipants) {
     EXPECT_EQ(remote({"Tova Brenk", "Tova Lindqvar"}, "Tova"), (List{"Tova Brenk", "Tova Lindqvar"}));
     EXPECT_EQ(remote({"tova  brenk", "Speaker 2"}, "Tova Brenk"), List{});
     // Kept as recorded, in order, with repeats; blanks, generic labels and the user go.
-    EXPECT_EQ(
-        remote({" Odlan ", "", " \n", "Odlan", " Odlan ", "someone in sales", "Them", "TOVA"}, " Tova "),
-        (List{" Odlan ", "Odlan", " Odlan "}));
+    EXPECT_EQ(remote({" Odlan ", "", " \n", "Odlan", " Odlan ", "someone in sales", "Them", "TOVA"}, " Tova "),
+              (List{" Odlan ", "Odlan", " Odlan "}));
     // A two-word user name takes no alias by first name.
     EXPECT_EQ(remote({"Tova", "Tova Brenk"}, "Tova Lind"), (List{"Tova", "Tova Brenk"}));
     EXPECT_EQ(remote({"Mirel"}, ""), (List{"Mirel"}));

@@ -29,8 +29,7 @@ LandInput fixture() {
 LandInput variant() {
     LandInput input = fixture();
     input.chunk = LandChunk{.i = 1, .n = 2};
-    input.openFollowUps = {
-        {.id = "c-1a2b3c4d", .direction = "user_owes", .who = "Mirel", .what = "send deck"}};
+    input.openFollowUps = {{.id = "c-1a2b3c4d", .direction = "user_owes", .who = "Mirel", .what = "send deck"}};
     input.attendeeStubs = {{.key = "name:mirel", .oneLine = "Runs sales"}};
     input.corrections = {"not a commitment: c-00000001"};
     input.hash = "sha256:old";
@@ -57,9 +56,8 @@ TEST(LandInputTest, CanonicalGoldens) {
     const CanonicalInput::Hashed chunked = variant().canonical();
     EXPECT_EQ(chunked.hash, "sha256:97c69ec2815d6f971f0f7f32b813c26f8832bfaff9b1ddc7bcf338fbccde7fe5");
     EXPECT_NE(chunked.json.find(R"("chunk":{"i":1,"n":2},"corrections")"), std::string::npos);
-    EXPECT_NE(
-        chunked.json.find(R"({"direction":"user_owes","id":"c-1a2b3c4d","what":"send deck","who":"Mirel"})"),
-        std::string::npos);
+    EXPECT_NE(chunked.json.find(R"({"direction":"user_owes","id":"c-1a2b3c4d","what":"send deck","who":"Mirel"})"),
+              std::string::npos);
     EXPECT_EQ(chunked.json.find("\"due\""), std::string::npos);
     EXPECT_EQ(chunked.json.find("sha256:old"), std::string::npos);
 }

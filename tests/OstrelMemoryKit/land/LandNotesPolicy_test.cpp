@@ -12,10 +12,8 @@ namespace {
 TEST(LandNotesPolicyTest, PromptIsPinned) {
     const std::string_view prompt = LandNotesPolicy::prompt;
     EXPECT_EQ(platform::text::graphemeCount(prompt), 1151u);
-    EXPECT_EQ(platform::sha256Hex(prompt),
-              "b7e5daf47c4dd8c2f2465e4dee0ed04c80afdeca9d48e2d16ba9efdfc7fb7c37");
-    EXPECT_TRUE(
-        prompt.starts_with("Meeting notes output contract (overrides any broader instruction above):\n"));
+    EXPECT_EQ(platform::sha256Hex(prompt), "b7e5daf47c4dd8c2f2465e4dee0ed04c80afdeca9d48e2d16ba9efdfc7fb7c37");
+    EXPECT_TRUE(prompt.starts_with("Meeting notes output contract (overrides any broader instruction above):\n"));
     EXPECT_TRUE(prompt.ends_with("An empty list is valid."));
     EXPECT_EQ(platform::text::split(prompt, "\n").size(), 8u);
 }
@@ -23,8 +21,7 @@ TEST(LandNotesPolicyTest, PromptIsPinned) {
 TEST(LandNotesPolicyTest, PatternIsPinned) {
     const std::string_view pattern = LandNotesPolicy::commentaryPatternSource();
     EXPECT_EQ(pattern.size(), 536u);
-    EXPECT_EQ(platform::sha256Hex(pattern),
-              "0a0c4a476959f55a3bf4970b9390c6a9dbd2e956290c4d1f68944ef518b7d286");
+    EXPECT_EQ(platform::sha256Hex(pattern), "0a0c4a476959f55a3bf4970b9390c6a9dbd2e956290c4d1f68944ef518b7d286");
 }
 
 TEST(LandNotesPolicyTest, CommentaryTable) {

@@ -35,9 +35,7 @@ Json validOutput() {
     })");
 }
 
-LandOutput decodeJson(const Json& value) {
-    return LandOutput::decode(platform::writeJson(value));
-}
+LandOutput decodeJson(const Json& value) { return LandOutput::decode(platform::writeJson(value)); }
 
 // The error decode() throws, or nothing when it accepts.
 std::optional<Error> failure(std::string_view bytes) {
@@ -48,14 +46,11 @@ std::optional<Error> failure(std::string_view bytes) {
         return error;
     }
 }
-std::optional<Error> failureOf(const Json& value) {
-    return failure(platform::writeJson(value));
-}
+std::optional<Error> failureOf(const Json& value) { return failure(platform::writeJson(value)); }
 
 std::string repeat(std::string_view unit, size_t count) {
     std::string out;
-    for (size_t i = 0; i < count; ++i)
-        out += unit;
+    for (size_t i = 0; i < count; ++i) out += unit;
     return out;
 }
 
@@ -77,9 +72,8 @@ TEST(LandOutputWordsTest, EveryCaseRoundTripsInDeclarationOrder) {
         words.emplace_back(rawValue(kind));
         EXPECT_EQ(landMemoryFactKindFromRawValue(rawValue(kind)), kind);
     }
-    EXPECT_EQ(words,
-              (std::vector<std::string>{"user_owes", "owed_to_user", "other", "recorded", "read",
-                                        "calendar-inferred", "done", "renegotiated", "person", "thread"}));
+    EXPECT_EQ(words, (std::vector<std::string>{"user_owes", "owed_to_user", "other", "recorded", "read",
+                                               "calendar-inferred", "done", "renegotiated", "person", "thread"}));
     EXPECT_EQ(allLandCommitmentDirections().front(), CommitmentDirection::userOwes);
     EXPECT_EQ(allCertainties().back(), Certainty::calendarInferred);
 }
@@ -163,8 +157,7 @@ TEST(LandOutputJsonTest, DecodesEveryField) {
 TEST(LandOutputDecodeErrorTest, CasesPayloadsAndMessages) {
     EXPECT_EQ(Error::unsupportedVersion(2), Error::unsupportedVersion(2));
     EXPECT_FALSE(Error::unsupportedVersion(2) == Error::unsupportedVersion(3));
-    EXPECT_FALSE(Error::invalidDate("commitments.due", "x") ==
-                 Error::invalidDate("resolutions.new_due", "x"));
+    EXPECT_FALSE(Error::invalidDate("commitments.due", "x") == Error::invalidDate("resolutions.new_due", "x"));
     EXPECT_FALSE(Error::notJSON() == Error::invalidNotes());
     EXPECT_STREQ(Error::invalidDate("commitments.due", "2025-02-30").what(), "invalidDate");
     EXPECT_STREQ(Error::notesCommentary().what(), "notesCommentary");
@@ -184,8 +177,7 @@ TEST(LandOutputDecodeTest, RulesAndTheirOrder) {
         {"no version", [](Json& j) { j.erase("version"); }, Error::notJSON()},
         {"fractional version", [](Json& j) { j["version"] = 1.5; }, Error::notJSON()},
         {"version as text", [](Json& j) { j["version"] = "1"; }, Error::notJSON()},
-        {"unknown direction", [](Json& j) { j["commitments"][0]["direction"] = "owes_user"; },
-         Error::notJSON()},
+        {"unknown direction", [](Json& j) { j["commitments"][0]["direction"] = "owes_user"; }, Error::notJSON()},
         {"unknown kind", [](Json& j) { j["memory"][0]["kind"] = "project"; }, Error::notJSON()},
         {"unknown status", [](Json& j) { j["resolutions"][0]["status"] = "dropped"; }, Error::notJSON()},
         {"no notes", [](Json& j) { j.erase("notes"); }, std::nullopt},
@@ -195,19 +187,17 @@ TEST(LandOutputDecodeTest, RulesAndTheirOrder) {
         {"unknown key", [](Json& j) { j["reasoning"] = "I think"; }, std::nullopt},
         {"four topics",
          [](Json& j) {
-             for (int i = 0; i < 3; ++i)
-                 j["notes"].push_back(j["notes"][0]);
+             for (int i = 0; i < 3; ++i) j["notes"].push_back(j["notes"][0]);
          },
          Error::invalidNotes()},
         {"three topics",
          [](Json& j) {
-             for (int i = 0; i < 2; ++i)
-                 j["notes"].push_back(j["notes"][0]);
+             for (int i = 0; i < 2; ++i) j["notes"].push_back(j["notes"][0]);
          },
          std::nullopt},
         {"blank topic", [](Json& j) { j["notes"][0]["topic"] = "   "; }, Error::invalidNotes()},
-        {"topic of 120 after trimming",
-         [](Json& j) { j["notes"][0]["topic"] = " " + repeat("a", 120) + "\n"; }, std::nullopt},
+        {"topic of 120 after trimming", [](Json& j) { j["notes"][0]["topic"] = " " + repeat("a", 120) + "\n"; },
+         std::nullopt},
         {"topic of 121", [](Json& j) { j["notes"][0]["topic"] = repeat("a", 121); }, Error::invalidNotes()},
         {"topic 'key moments' padded", [](Json& j) { j["notes"][0]["topic"] = " key moments "; },
          Error::invalidNotes()},
@@ -219,14 +209,12 @@ TEST(LandOutputDecodeTest, RulesAndTheirOrder) {
              j["notes"][0]["bullets"] = {"a", "b", "c", "d"};
          },
          Error::invalidNotes()},
-        {"bullet of a line break", [](Json& j) { j["notes"][0]["bullets"][1] = "\n"; },
-         Error::invalidNotes()},
+        {"bullet of a line break", [](Json& j) { j["notes"][0]["bullets"][1] = "\n"; }, Error::invalidNotes()},
         {"bullet of 500", [](Json& j) { j["notes"][0]["bullets"][0] = repeat("b", 500); }, std::nullopt},
         {"bullet of 500 graphemes of e-acute",
-         [](Json& j) { j["notes"][0]["bullets"][0] = repeat("e\u0301", 250) + repeat("\u00e9", 250); },
-         std::nullopt},
-        {"bullet of 501 as given",
-         [](Json& j) { j["notes"][0]["bullets"][0] = " " + repeat("b", 499) + " "; }, Error::invalidNotes()},
+         [](Json& j) { j["notes"][0]["bullets"][0] = repeat("e\u0301", 250) + repeat("\u00e9", 250); }, std::nullopt},
+        {"bullet of 501 as given", [](Json& j) { j["notes"][0]["bullets"][0] = " " + repeat("b", 499) + " "; },
+         Error::invalidNotes()},
         {"null due", [](Json& j) { j["commitments"][0]["due"] = nullptr; }, std::nullopt},
         {"due 2025-2-3", [](Json& j) { j["commitments"][0]["due"] = "2025-2-3"; },
          Error::invalidDate("commitments.due", "2025-2-3")},
@@ -246,8 +234,7 @@ TEST(LandOutputDecodeTest, RulesAndTheirOrder) {
          Error::invalidDate("commitments.due", "2025-13-01")},
         {"notes before dates",
          [](Json& j) {
-             for (int i = 0; i < 3; ++i)
-                 j["notes"].push_back(j["notes"][0]);
+             for (int i = 0; i < 3; ++i) j["notes"].push_back(j["notes"][0]);
              j["commitments"][0]["due"] = "soon";
          },
          Error::invalidNotes()},
@@ -269,17 +256,15 @@ TEST(LandOutputDecodeTest, RulesAndTheirOrder) {
          Error::notesCommentary()},
         {"not-sure on a speaker", [](Json& j) { j["not_sure"][0] = "Speaker 2 is the manager"; },
          Error::notesCommentary()},
-        {"memory fact with our analysis",
-         [](Json& j) { j["memory"][0]["fact"] = "per our analysis, runs sales"; }, Error::notesCommentary()},
+        {"memory fact with our analysis", [](Json& j) { j["memory"][0]["fact"] = "per our analysis, runs sales"; },
+         Error::notesCommentary()},
         {"topic with a tag", [](Json& j) { j["notes"][0]["topic"] = "<think>"; }, Error::notesCommentary()},
         {"bullet with labels", [](Json& j) { j["notes"][0]["bullets"][0] = "speaker labels swapped"; },
          Error::notesCommentary()},
-        {"open question", [](Json& j) { j["open_questions"][0]["text"] = "I assume QA?"; },
-         Error::notesCommentary()},
+        {"open question", [](Json& j) { j["open_questions"][0]["text"] = "I assume QA?"; }, Error::notesCommentary()},
         {"commitment what", [](Json& j) { j["commitments"][0]["what"] = "fix diarization errors"; },
          Error::notesCommentary()},
-        {"commitment who", [](Json& j) { j["commitments"][0]["who"] = "speaker 3 was"; },
-         Error::notesCommentary()},
+        {"commitment who", [](Json& j) { j["commitments"][0]["who"] = "speaker 3 was"; }, Error::notesCommentary()},
         {"commentary in quotes and keys is fine",
          [](Json& j) {
              j["decisions"][0]["quote"] = "I think we ship";
@@ -333,8 +318,7 @@ TEST(LandOutputDecodeTest, HostileBytesAreNotJSON) {
         {"truncated", valid.substr(0, valid.size() / 2)},
         {"invalid UTF-8", "{\"version\":1,\"summary\":\"\xC3\x28\"}"},
         {"lone surrogate", R"({"version":1,"summary":"\ud800"})"},
-        {"huge version",
-         platform::text::replaceAll(valid, "\"version\":1", "\"version\":99999999999999999999999")},
+        {"huge version", platform::text::replaceAll(valid, "\"version\":1", "\"version\":99999999999999999999999")},
         {"negative huge version", platform::text::replaceAll(valid, "\"version\":1", "\"version\":-1e300")},
         {"trailing text", valid + " and more"},
     };

@@ -30,9 +30,7 @@ LandSidecar sidecar() {
             {
                 .summary = "Pricing agreed.",
                 .commitments = {{.direction = CommitmentDirection::userOwes, .what = "send the deck"}},
-                .resolutions = {{.id = "c-1a2b3c4d",
-                                 .status = LandResolution::Status::done,
-                                 .quote = "sent"}},
+                .resolutions = {{.id = "c-1a2b3c4d", .status = LandResolution::Status::done, .quote = "sent"}},
             },
     };
 }
@@ -42,19 +40,17 @@ TEST(LandSidecarTest, EncodesSortedPrettyWithBareSlashes) {
     EXPECT_EQ(value.schema, "ostrel/land-sidecar/v1");
     EXPECT_EQ(LandSidecar::currentSchema.size(), 22u);
     const std::string bytes = LandSidecar::encode(value);
-    EXPECT_NE(bytes.find("\n  \"contentFingerprint\" : \"01231585be28e87f\",\n  \"date\""),
-              std::string::npos);
+    EXPECT_NE(bytes.find("\n  \"contentFingerprint\" : \"01231585be28e87f\",\n  \"date\""), std::string::npos);
     EXPECT_NE(bytes.find("\"Sync / Q2\""), std::string::npos);
     EXPECT_NE(bytes.find("\"2025/03/Sync.md\""), std::string::npos);
     EXPECT_NE(bytes.find("\"landedAt\" : \"2026-03-04T15:30:00Z\""), std::string::npos);
 
     const Json json = Json::parse(bytes);
     std::vector<std::string> keys;
-    for (const auto& [key, _] : json.items())
-        keys.push_back(key);
-    EXPECT_EQ(keys, (std::vector<std::string>{"contentFingerprint", "date", "inputHash", "landedAt",
-                                              "meetingKey", "model", "output", "participants",
-                                              "recipeVersion", "relativePath", "route", "schema", "title"}));
+    for (const auto& [key, _] : json.items()) keys.push_back(key);
+    EXPECT_EQ(keys, (std::vector<std::string>{"contentFingerprint", "date", "inputHash", "landedAt", "meetingKey",
+                                              "model", "output", "participants", "recipeVersion", "relativePath",
+                                              "route", "schema", "title"}));
     EXPECT_FALSE(json["output"]["commitments"][0].contains("due"));
     EXPECT_FALSE(json["output"]["resolutions"][0].contains("new_due"));
     EXPECT_EQ(json["output"]["notes"], Json::array());
@@ -141,8 +137,7 @@ TEST(LandSidecarTest, FileNames) {
     EXPECT_EQ(LandSidecar::fileName(std::string(250, 'k')), std::string(250, 'k') + ".json");
 
     using namespace std::string_literals;
-    for (const std::string& key :
-         {""s, "../x"s, "a/b"s, "a\\b"s, "a b"s, "a\0b"s, "a\nb"s, std::string(251, 'k')}) {
+    for (const std::string& key : {""s, "../x"s, "a/b"s, "a\\b"s, "a b"s, "a\0b"s, "a\nb"s, std::string(251, 'k')}) {
         SCOPED_TRACE(key);
         try {
             LandSidecar::fileName(key);

@@ -23,9 +23,7 @@ constexpr const char* kHuman =
 constexpr const char* kMachine =
     R"(<!-- ostrel:written-by route="ostrel" model="claude-sonnet-4-6" at="2026-03-04T15:30:00Z" v="1" -->)";
 
-std::vector<std::string> lines(const std::string& s) {
-    return text::split(s, "\n");
-}
+std::vector<std::string> lines(const std::string& s) { return text::split(s, "\n"); }
 
 TEST(NotesBlockRendererTest, SummaryOnlyGolden) {
     const LandOutput output{.summary = "  Pricing agreed. "};
@@ -42,10 +40,10 @@ TEST(NotesBlockRendererTest, TopicsBulletsAndTrimming) {
         .decisions = {{.text = "never rendered", .quote = "q", .speaker = "s"}},
         .notSure = {"never rendered"},
     };
-    EXPECT_EQ(lines(NotesBlockRenderer::payload(output, provenance(), "UTC")),
-              (std::vector<std::string>{"## Summary", "", "", "## Meeting Notes", "", "### Pricing",
-                                        "- Tiers stay.", "- ", "", "### Hiring", "", "### QA", "- Owner",
-                                        "to be named", "", kHuman, kMachine}));
+    EXPECT_EQ(
+        lines(NotesBlockRenderer::payload(output, provenance(), "UTC")),
+        (std::vector<std::string>{"## Summary", "", "", "## Meeting Notes", "", "### Pricing", "- Tiers stay.", "- ",
+                                  "", "### Hiring", "", "### QA", "- Owner", "to be named", "", kHuman, kMachine}));
 }
 
 TEST(NotesBlockRendererTest, TimeZoneNamesTheDay) {
@@ -70,8 +68,7 @@ TEST(NotesBlockRendererTest, ModelTextCannotForgeMarkers) {
     EXPECT_EQ(rendered[7], "- a <b> c -- d <!");
     EXPECT_EQ(rendered.back(), kMachine);
 
-    const std::string transcript =
-        "---\ntitle: Sync\n---\n\n## Notes\n\n## Transcript\n\n**Mirel:** Hello.\n";
+    const std::string transcript = "---\ntitle: Sync\n---\n\n## Notes\n\n## Transcript\n\n**Mirel:** Hello.\n";
     const std::string written = TranscriptEditor::setEnhancedSections(transcript, payload);
     size_t markers = 0;
     for (size_t at = written.find(TranscriptEditor::enhancedBlockEndMarker); at != std::string::npos;

@@ -14,9 +14,7 @@ namespace {
 
 using Bytes = std::vector<std::uint8_t>;
 
-Bytes bytesOf(std::string_view text) {
-    return Bytes(text.begin(), text.end());
-}
+Bytes bytesOf(std::string_view text) { return Bytes(text.begin(), text.end()); }
 
 // Deflate with the fixed Huffman code: literals, runs of zeros as length-258
 // distance-1 copies, one final block.
@@ -34,8 +32,7 @@ public:
 
     Bytes finish() {
         code(0, 7); // end of block
-        if (count_ > 0)
-            out_.push_back(static_cast<std::uint8_t>(bits_));
+        if (count_ > 0) out_.push_back(static_cast<std::uint8_t>(bits_));
         return std::move(out_);
     }
 
@@ -52,8 +49,7 @@ private:
     // Huffman codes go most significant bit first.
     void code(std::uint32_t value, int count) {
         std::uint32_t reversed = 0;
-        for (int i = 0; i < count; ++i)
-            reversed |= ((value >> i) & 1u) << (count - 1 - i);
+        for (int i = 0; i < count; ++i) reversed |= ((value >> i) & 1u) << (count - 1 - i);
         put(reversed, count);
     }
 
@@ -64,21 +60,17 @@ private:
 
 Bytes deflate(const Bytes& data) {
     FixedDeflate stream;
-    for (std::uint8_t byte : data)
-        stream.literal(byte);
+    for (std::uint8_t byte : data) stream.literal(byte);
     return stream.finish();
 }
 
 Bytes deflatedZeros(std::uint64_t count) {
     FixedDeflate stream;
-    if (count == 0)
-        return stream.finish();
+    if (count == 0) return stream.finish();
     stream.literal(0);
     std::uint64_t left = count - 1;
-    for (; left >= 258; left -= 258)
-        stream.copy258();
-    for (; left > 0; --left)
-        stream.literal(0);
+    for (; left >= 258; left -= 258) stream.copy258();
+    for (; left > 0; --left) stream.literal(0);
     return stream.finish();
 }
 
@@ -112,9 +104,7 @@ ZipEntry deflated(std::string name, const Bytes& data) {
             static_cast<std::uint32_t>(data.size())};
 }
 
-ZipEntry directory(std::string name) {
-    return {std::move(name), {}, 0, 0, 0, 0};
-}
+ZipEntry directory(std::string name) { return {std::move(name), {}, 0, 0, 0, 0}; }
 
 void u16(Bytes& out, std::uint32_t value) {
     out.push_back(static_cast<std::uint8_t>(value));
@@ -124,9 +114,7 @@ void u32(Bytes& out, std::uint32_t value) {
     u16(out, value & 0xFFFF);
     u16(out, value >> 16);
 }
-void append(Bytes& out, std::string_view text) {
-    out.insert(out.end(), text.begin(), text.end());
-}
+void append(Bytes& out, std::string_view text) { out.insert(out.end(), text.begin(), text.end()); }
 
 // `declared` overrides the entry count written in the end record.
 Bytes zip(const std::vector<ZipEntry>& entries, const std::string& comment = "",
@@ -136,8 +124,7 @@ Bytes zip(const std::vector<ZipEntry>& entries, const std::string& comment = "",
     for (const ZipEntry& e : entries) {
         offsets.push_back(static_cast<std::uint32_t>(out.size()));
         u32(out, 0x04034b50);
-        u16(out, 20), u16(out, e.flags | (e.descriptor ? 8 : 0)), u16(out, e.method), u16(out, 0),
-            u16(out, 0);
+        u16(out, 20), u16(out, e.flags | (e.descriptor ? 8 : 0)), u16(out, e.method), u16(out, 0), u16(out, 0);
         u32(out, e.descriptor ? 0 : e.crc);
         u32(out, e.descriptor ? 0 : e.compressedSize);
         u32(out, e.descriptor ? 0 : e.uncompressedSize);
@@ -173,8 +160,7 @@ Bytes zip(const std::vector<ZipEntry>& entries, const std::string& comment = "",
 std::vector<std::string> pathsOf(const std::optional<std::vector<SkillArchiveFile>>& files) {
     std::vector<std::string> paths;
     if (files) {
-        for (const SkillArchiveFile& file : *files)
-            paths.push_back(file.path);
+        for (const SkillArchiveFile& file : *files) paths.push_back(file.path);
     }
     return paths;
 }
@@ -194,8 +180,8 @@ TEST(SkillArchiveTest, ReadsFilesInDirectoryOrder) {
                "x"),
     }));
     ASSERT_TRUE(files);
-    EXPECT_EQ(pathsOf(files), (std::vector<std::string>{"my-skill/SKILL.md", "my-skill/notes.md", "", "dup",
-                                                        "dup", "scripts\\run.sh", "bad\xEF\xBF\xBDname"}));
+    EXPECT_EQ(pathsOf(files), (std::vector<std::string>{"my-skill/SKILL.md", "my-skill/notes.md", "", "dup", "dup",
+                                                        "scripts\\run.sh", "bad\xEF\xBF\xBDname"}));
     EXPECT_EQ((*files)[0].data, text);
     EXPECT_EQ((*files)[4].data, bytesOf("two"));
 
@@ -213,8 +199,7 @@ TEST(SkillArchiveTest, FindsTheEndRecord) {
     EXPECT_EQ(SkillArchive::read(empty), std::vector<SkillArchiveFile>{});
 
     const std::vector<ZipEntry> one{stored("a.md", "a")};
-    EXPECT_EQ(pathsOf(SkillArchive::read(zip(one, std::string(65535, 'c')))),
-              std::vector<std::string>{"a.md"});
+    EXPECT_EQ(pathsOf(SkillArchive::read(zip(one, std::string(65535, 'c')))), std::vector<std::string>{"a.md"});
     Bytes tooFar = zip(one, std::string(65535, 'c'));
     tooFar.push_back('c');
     EXPECT_EQ(SkillArchive::read(tooFar), std::nullopt);
@@ -222,14 +207,12 @@ TEST(SkillArchiveTest, FindsTheEndRecord) {
     // A record-shaped comment nearest the end wins; one starting in the last 21 bytes is never looked at.
     const std::string fakeRecord = std::string("PK\x05\x06", 4) + std::string(18, '\0');
     EXPECT_EQ(SkillArchive::read(zip(one, "x" + fakeRecord)), std::vector<SkillArchiveFile>{});
-    EXPECT_EQ(pathsOf(SkillArchive::read(zip(one, "x" + fakeRecord.substr(0, 21)))),
-              std::vector<std::string>{"a.md"});
+    EXPECT_EQ(pathsOf(SkillArchive::read(zip(one, "x" + fakeRecord.substr(0, 21)))), std::vector<std::string>{"a.md"});
 }
 
 TEST(SkillArchiveTest, EntryCountLimit) {
     std::vector<ZipEntry> entries{stored("SKILL.md", "s")};
-    for (int i = 1; i < 4096; ++i)
-        entries.push_back(directory("d" + std::to_string(i) + "/"));
+    for (int i = 1; i < 4096; ++i) entries.push_back(directory("d" + std::to_string(i) + "/"));
     EXPECT_EQ(pathsOf(SkillArchive::read(zip(entries))), std::vector<std::string>{"SKILL.md"});
     entries.push_back(directory("one-more/"));
     EXPECT_EQ(SkillArchive::read(zip(entries)), std::nullopt);
@@ -271,11 +254,9 @@ TEST(SkillArchiveTest, RefusesBadEntries) {
     // Attributes that only look like a link on a host without Unix modes, and a regular Unix file.
     const ZipEntry dosLink = with(good, [](ZipEntry& e) { e.external = 0xA1FFu << 16; });
     const ZipEntry unixFile = with(good, [](ZipEntry& e) { e.madeBy = 0x031E, e.external = 0x81A4u << 16; });
-    EXPECT_EQ(pathsOf(SkillArchive::read(zip({dosLink, unixFile}))),
-              (std::vector<std::string>{"a.md", "a.md"}));
+    EXPECT_EQ(pathsOf(SkillArchive::read(zip({dosLink, unixFile}))), (std::vector<std::string>{"a.md", "a.md"}));
     // Size 0 takes nothing from the data.
-    const ZipEntry emptyDeflated =
-        with(good, [](ZipEntry& e) { e.method = 8, e.uncompressedSize = 0, e.crc = 0; });
+    const ZipEntry emptyDeflated = with(good, [](ZipEntry& e) { e.method = 8, e.uncompressedSize = 0, e.crc = 0; });
     const auto empty = SkillArchive::read(zip({emptyDeflated}));
     ASSERT_TRUE(empty);
     EXPECT_TRUE((*empty)[0].data.empty());
@@ -286,16 +267,14 @@ TEST(SkillArchiveTest, DirectoriesAreSkippedUnchecked) {
     odd.flags = 1;
     odd.compressedSize = odd.uncompressedSize = 0xFFFFFFFF;
     odd.method = 99;
-    EXPECT_EQ(pathsOf(SkillArchive::read(zip({odd, stored("folder/x", "x")}))),
-              std::vector<std::string>{"folder/x"});
+    EXPECT_EQ(pathsOf(SkillArchive::read(zip({odd, stored("folder/x", "x")}))), std::vector<std::string>{"folder/x"});
 }
 
 TEST(SkillArchiveTest, RefusesBrokenStructure) {
     const Bytes good = zip({stored("a.md", "a"), stored("b.md", "b")});
     EXPECT_EQ(pathsOf(SkillArchive::read(good)), (std::vector<std::string>{"a.md", "b.md"}));
 
-    EXPECT_EQ(SkillArchive::read(zip({stored("a.md", "a")}, "", 2)), std::nullopt)
-        << "fewer headers than declared";
+    EXPECT_EQ(SkillArchive::read(zip({stored("a.md", "a")}, "", 2)), std::nullopt) << "fewer headers than declared";
     Bytes badLocal = good;
     badLocal[0] = 'X';
     EXPECT_EQ(SkillArchive::read(badLocal), std::nullopt) << "local signature";
@@ -304,8 +283,7 @@ TEST(SkillArchiveTest, RefusesBrokenStructure) {
     badCentral[end + 16] = 0xF0; // central directory offset past the data
     EXPECT_EQ(SkillArchive::read(badCentral), std::nullopt) << "central offset";
     Bytes cut = good;
-    cut.erase(cut.begin() + static_cast<std::ptrdiff_t>(end) - 10,
-              cut.begin() + static_cast<std::ptrdiff_t>(end));
+    cut.erase(cut.begin() + static_cast<std::ptrdiff_t>(end) - 10, cut.begin() + static_cast<std::ptrdiff_t>(end));
     EXPECT_EQ(SkillArchive::read(cut), std::nullopt) << "last name cut short";
 }
 
@@ -316,8 +294,7 @@ TEST(SkillArchiveTest, ByteTotalLimit) {
     const auto zeros = [](std::string name, std::uint64_t size, std::uint32_t crc) {
         Bytes payload = deflatedZeros(size);
         const auto compressed = static_cast<std::uint32_t>(payload.size());
-        return ZipEntry{
-            std::move(name), std::move(payload), 8, crc, compressed, static_cast<std::uint32_t>(size)};
+        return ZipEntry{std::move(name), std::move(payload), 8, crc, compressed, static_cast<std::uint32_t>(size)};
     };
     const auto exact = SkillArchive::read(zip({zeros("a", half, halfCrc), zeros("b", half, halfCrc)}));
     ASSERT_TRUE(exact);

@@ -28,14 +28,11 @@ Skill parsed(const std::string& text, const std::vector<std::string>& files = {}
 
 std::string problemOf(const std::string& text) {
     auto result = parse(text);
-    if (auto* problem = std::get_if<SkillProblem>(&result))
-        return problem->reason;
+    if (auto* problem = std::get_if<SkillProblem>(&result)) return problem->reason;
     return "(read)";
 }
 
-std::string withFrontmatter(const std::string& lines) {
-    return "---\n" + lines + "---\nBody\n";
-}
+std::string withFrontmatter(const std::string& lines) { return "---\n" + lines + "---\nBody\n"; }
 
 TEST(SkillFileReaderTest, FailsInOrderWithTheRightReason) {
     struct Case {
@@ -51,35 +48,30 @@ TEST(SkillFileReaderTest, FailsInOrderWithTheRightReason) {
         {"only a fence", "---", "SKILL.md's frontmatter isn't closed"},
         {"closing fence indented", "---\nname: a\n" + ok + " ---\n", "SKILL.md's frontmatter isn't closed"},
         {"closing four hyphens", "---\nname: a\n" + ok + "----\n", "SKILL.md's frontmatter isn't closed"},
-        {"no space after the colon", withFrontmatter("name:my-skill\n" + ok),
-         "Can't read SKILL.md's frontmatter"},
+        {"no space after the colon", withFrontmatter("name:my-skill\n" + ok), "Can't read SKILL.md's frontmatter"},
         {"indented first line", withFrontmatter("  name: a\n" + ok), "Can't read SKILL.md's frontmatter"},
         {"indented after a comment", withFrontmatter("# c\n  x: y\nname: a\n" + ok),
          "Can't read SKILL.md's frontmatter"},
-        {"list item in column one", withFrontmatter("name: a\n- x\n" + ok),
-         "Can't read SKILL.md's frontmatter"},
+        {"list item in column one", withFrontmatter("name: a\n- x\n" + ok), "Can't read SKILL.md's frontmatter"},
         {"empty front matter", "---\n---\n", "SKILL.md has no name"},
         {"capital Name", withFrontmatter("Name: a\n" + ok), "SKILL.md has no name"},
         {"name unterminated quote", withFrontmatter("name: 'abc\n" + ok), "Can't read SKILL.md's name"},
         {"name as nested map", withFrontmatter("name:\n  first: a\n" + ok), "Can't read SKILL.md's name"},
         {"name breaks a rule before the description is looked at", withFrontmatter("name: \"a b\"\n"),
          "The name has spaces"},
-        {"name ending in a hyphen", withFrontmatter("name: a-\n" + ok),
-         "The name starts or ends with a hyphen"},
+        {"name ending in a hyphen", withFrontmatter("name: a-\n" + ok), "The name starts or ends with a hyphen"},
         {"name of 65", withFrontmatter("name: " + std::string(65, 'a') + "\n" + ok),
          "The name is longer than 64 characters"},
         {"no description", withFrontmatter("name: a\n"), "SKILL.md has no description"},
-        {"description alone on its key line", withFrontmatter("name: a\ndescription:\n"),
-         "The description is empty"},
-        {"description with an indented line below an empty head",
-         withFrontmatter("name: a\ndescription:\n  more\n"), "Can't read SKILL.md's description"},
+        {"description alone on its key line", withFrontmatter("name: a\ndescription:\n"), "The description is empty"},
+        {"description with an indented line below an empty head", withFrontmatter("name: a\ndescription:\n  more\n"),
+         "Can't read SKILL.md's description"},
         {"description missing its closing quote", withFrontmatter("name: a\ndescription: \"abc\n"),
          "Can't read SKILL.md's description"},
         {"description blank inside quotes", withFrontmatter("name: a\ndescription: \"  \"\n"),
          "The description is empty"},
     };
-    for (const Case& c : cases)
-        EXPECT_EQ(problemOf(c.text), c.reason) << c.name;
+    for (const Case& c : cases) EXPECT_EQ(problemOf(c.text), c.reason) << c.name;
 }
 
 TEST(SkillFileReaderTest, NameAndDescriptionLimits) {
@@ -91,8 +83,7 @@ TEST(SkillFileReaderTest, NameAndDescriptionLimits) {
     EXPECT_EQ(problemOf(file("a", std::string(1025, 'x'))), "The description is longer than 1024 characters");
     // An emoji is two UTF-16 units.
     std::string emoji;
-    for (int i = 0; i < 512; ++i)
-        emoji += "\xF0\x9F\x98\x80";
+    for (int i = 0; i < 512; ++i) emoji += "\xF0\x9F\x98\x80";
     EXPECT_EQ(problemOf(file("a", emoji)), "(read)");
     EXPECT_EQ(problemOf(file("a", emoji + "x")), "The description is longer than 1024 characters");
     // White space kept inside quotes counts.
@@ -113,8 +104,7 @@ TEST(SkillFileReaderTest, DecodesValues) {
         {"hash without space kept", "a#b c", "a#b c"},
         {"value that is only a comment", "# just this", "# just this"},
         {"single quotes", "'it''s here' trailing", "it's here"},
-        {"double quotes with escapes", "\"caf\\u00e9 \\r \\\" \\\\ \\t|\\n|\\q\"",
-         "caf\xC3\xA9 r \" \\ \t|\n|q"},
+        {"double quotes with escapes", "\"caf\\u00e9 \\r \\\" \\\\ \\t|\\n|\\q\"", "caf\xC3\xA9 r \" \\ \t|\n|q"},
         {"surrogate pair", "\"\\ud83d\\ude00\"", "\xF0\x9F\x98\x80"},
         {"lone surrogate", "\"x\\ud83d\"", "x\xEF\xBF\xBD"},
         {"lenient hex unit", "\"\\u  41|\\u+41xB\"", "A|AB"},
@@ -122,8 +112,7 @@ TEST(SkillFileReaderTest, DecodesValues) {
         {"double-quoted hash kept", "\"a #b\"", "a #b"},
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(parsed(withFrontmatter("name: a\ndescription: " + c.value + "\n")).description, c.decoded)
-            << c.name;
+        EXPECT_EQ(parsed(withFrontmatter("name: a\ndescription: " + c.value + "\n")).description, c.decoded) << c.name;
     }
     const char* unreadable[] = {"'", "\"", "\"abc", "'abc", "\"abc\\", "\"\\u00e\""};
     for (const char* value : unreadable) {
@@ -140,11 +129,9 @@ TEST(SkillFileReaderTest, ContinuationAndBlockValues) {
         std::string decoded;
     };
     const Case cases[] = {
-        {"plain continued on indented lines", "description: first\n   second\n\n  third\n",
-         "first second third"},
+        {"plain continued on indented lines", "description: first\n   second\n\n  third\n", "first second third"},
         {"folded", "description: >\n  one\n  two\n\n  three\n\n\n", "one two\nthree"},
-        {"literal keeps lines and extra indent", "description: |\n  one\n    two\n  three\n",
-         "one\n  two\nthree"},
+        {"literal keeps lines and extra indent", "description: |\n  one\n    two\n  three\n", "one\n  two\nthree"},
         {"indicator followed by a comment", "description: >- # folded\n  a\n  b\n", "a b"},
         {"folded with two blank lines between", "description: >\n  a\n\n\n  b\n", "a\n\nb"},
     };
@@ -175,8 +162,8 @@ TEST(SkillFileReaderTest, FencesLineEndingsAndByteOrderMark) {
 }
 
 TEST(SkillFileReaderTest, GroupsFrontmatterLines) {
-    const Skill skill = parsed(
-        withFrontmatter("\n# lead comment\nname: a # old\n\ndescription : d\n  # inner\nextra: {x: 1}\n\n"));
+    const Skill skill =
+        parsed(withFrontmatter("\n# lead comment\nname: a # old\n\ndescription : d\n  # inner\nextra: {x: 1}\n\n"));
     ASSERT_TRUE(skill.source);
     const std::vector<FrontmatterEntry> expected{
         {std::nullopt, {""}},
@@ -198,12 +185,10 @@ TEST(SkillFileReaderTest, GroupsFrontmatterLines) {
         const char* line;
         std::optional<std::string> key;
     };
-    const KeyCase keys[] = {
-        {"name: x", "name"},        {"name:", "name"},          {"name : x", "name"},
-        {"Name: x", "Name"},        {"a.b-c_d:\tx", "a.b-c_d"}, {"name:x", std::nullopt},
-        {" name: x", std::nullopt}, {"-name: x", std::nullopt}, {"na me: x", std::nullopt}};
-    for (const KeyCase& c : keys)
-        EXPECT_EQ(SkillFile::topLevelKey(c.line), c.key) << c.line;
+    const KeyCase keys[] = {{"name: x", "name"},        {"name:", "name"},          {"name : x", "name"},
+                            {"Name: x", "Name"},        {"a.b-c_d:\tx", "a.b-c_d"}, {"name:x", std::nullopt},
+                            {" name: x", std::nullopt}, {"-name: x", std::nullopt}, {"na me: x", std::nullopt}};
+    for (const KeyCase& c : keys) EXPECT_EQ(SkillFile::topLevelKey(c.line), c.key) << c.line;
 }
 
 TEST(SkillFileReaderTest, ReadsTheOutputWord) {
@@ -217,15 +202,13 @@ TEST(SkillFileReaderTest, ReadsTheOutputWord) {
     const Case cases[] = {
         {"plain", head + "metadata:\n  ostrel-output: email\n", SkillOutput::email, "email"},
         {"double-quoted", head + "metadata:\n  ostrel-output: \"post\"\n", SkillOutput::post, "post"},
-        {"nested deeper", head + "metadata:\n  other:\n    ostrel-output: invite\n", SkillOutput::invite,
-         "invite"},
-        {"first of two", head + "metadata:\n  ostrel-output: prompt\n  ostrel-output: email\n",
-         SkillOutput::prompt, "prompt"},
+        {"nested deeper", head + "metadata:\n  other:\n    ostrel-output: invite\n", SkillOutput::invite, "invite"},
+        {"first of two", head + "metadata:\n  ostrel-output: prompt\n  ostrel-output: email\n", SkillOutput::prompt,
+         "prompt"},
         {"capital letter", head + "metadata:\n  ostrel-output: Email\n", SkillOutput::doc, "Email"},
         {"no value", head + "metadata:\n  ostrel-output:\n", SkillOutput::doc, ""},
         {"undecodable value", head + "metadata:\n  ostrel-output: 'x\n", SkillOutput::doc, std::nullopt},
-        {"no space after the colon", head + "metadata:\n  ostrel-output:email\n", SkillOutput::doc,
-         std::nullopt},
+        {"no space after the colon", head + "metadata:\n  ostrel-output:email\n", SkillOutput::doc, std::nullopt},
         {"flow map", head + "metadata: {ostrel-output: email}\n", SkillOutput::doc, std::nullopt},
         {"no metadata", head, SkillOutput::doc, std::nullopt},
         {"item outside metadata", head + "other:\n  ostrel-output: email\n", SkillOutput::doc, std::nullopt},
@@ -282,8 +265,8 @@ TEST(SkillFileReaderTest, CarriesCallerValuesAndRunnable) {
         EXPECT_EQ(skill.runnable, c.runnable) << (c.files.empty() ? "(none)" : c.files[0]);
         EXPECT_EQ(skill.files, c.files);
     }
-    const auto builtin = SkillFile::parse(withFrontmatter("name: a\ndescription: d\n"), SkillOrigin::builtin,
-                                          platform::Instant{42}, {});
+    const auto builtin =
+        SkillFile::parse(withFrontmatter("name: a\ndescription: d\n"), SkillOrigin::builtin, platform::Instant{42}, {});
     ASSERT_TRUE(std::holds_alternative<Skill>(builtin));
     EXPECT_EQ(std::get<Skill>(builtin).origin, SkillOrigin::builtin);
     EXPECT_EQ(std::get<Skill>(builtin).editedAt, platform::Instant{42});
@@ -310,8 +293,7 @@ TEST(SkillFileRulesTest, NameProblems) {
         {"-ab", "The name starts or ends with a hyphen"},
         {"a--b", "The name has two hyphens in a row"},
     };
-    for (const Case& c : cases)
-        EXPECT_EQ(SkillFile::nameProblem(c.name), c.problem) << c.name;
+    for (const Case& c : cases) EXPECT_EQ(SkillFile::nameProblem(c.name), c.problem) << c.name;
     EXPECT_EQ(SkillFile::descriptionProblem(" \t"), "The description is empty");
     EXPECT_EQ(SkillFile::descriptionProblem(" x "), std::nullopt);
 }
@@ -331,8 +313,7 @@ TEST(SkillFileRulesTest, DisplayNames) {
         {"\xC3\x9F-x", "SS x"},
         {"", ""},
     };
-    for (const Case& c : cases)
-        EXPECT_EQ(SkillFile::displayName(c.name), c.display) << c.name;
+    for (const Case& c : cases) EXPECT_EQ(SkillFile::displayName(c.name), c.display) << c.name;
 }
 
 TEST(SkillFileRulesTest, NamesFromTitles) {
@@ -349,15 +330,13 @@ TEST(SkillFileRulesTest, NamesFromTitles) {
         {std::string(80, 'x'), std::string(64, 'x')},
         {std::string(63, 'x') + " y", std::string(63, 'x')},
     };
-    for (const Case& c : cases)
-        EXPECT_EQ(SkillFile::nameFromTitle(c.title), c.name) << c.title;
+    for (const Case& c : cases) EXPECT_EQ(SkillFile::nameFromTitle(c.title), c.name) << c.title;
 }
 
 TEST(SkillFileRulesTest, UniqueNames) {
     EXPECT_EQ(SkillFile::uniqueName("weekly-update", {"other"}), "weekly-update");
     EXPECT_EQ(SkillFile::uniqueName("weekly-update", {"weekly-update"}), "weekly-update-2");
-    EXPECT_EQ(SkillFile::uniqueName("weekly-update", {"weekly-update", "weekly-update-2"}),
-              "weekly-update-3");
+    EXPECT_EQ(SkillFile::uniqueName("weekly-update", {"weekly-update", "weekly-update-2"}), "weekly-update-3");
     const std::string long64 = std::string(61, 'a') + "-bc";
     EXPECT_EQ(SkillFile::uniqueName(long64, {long64}), std::string(61, 'a') + "-2");
     const std::string plain64(64, 'z');
@@ -377,8 +356,7 @@ TEST(SkillFileRulesTest, CommandsAndFirstSentences) {
         {"No end here", "No end here"},
         {"Ends.", "Ends."},
     };
-    for (const Case& c : cases)
-        EXPECT_EQ(SkillFile::whatItDoes(c.text), c.sentence) << c.text;
+    for (const Case& c : cases) EXPECT_EQ(SkillFile::whatItDoes(c.text), c.sentence) << c.text;
 }
 
 TEST(SkillTextTest, Helpers) {

@@ -25,8 +25,7 @@ std::variant<SkillImportPlan, SkillProblem> plan(const std::vector<SkillFileEntr
 
 std::string outcome(const std::vector<SkillFileEntry>& entries) {
     auto result = plan(entries);
-    if (auto* problem = std::get_if<SkillProblem>(&result))
-        return problem->reason;
+    if (auto* problem = std::get_if<SkillProblem>(&result)) return problem->reason;
     return "plan";
 }
 
@@ -54,8 +53,7 @@ TEST(SkillImportTest, PlansTheSkillAndItsFiles) {
     const auto top = plan({{"notes.md", "n"}, {"SKILL.md", skillText("top")}, {"deep/x.md", "x"}});
     ASSERT_TRUE(std::holds_alternative<SkillImportPlan>(top));
     EXPECT_EQ(std::get<SkillImportPlan>(top).root, "");
-    EXPECT_EQ(std::get<SkillImportPlan>(top).skill.files,
-              (std::vector<std::string>{"notes.md", "deep/x.md"}));
+    EXPECT_EQ(std::get<SkillImportPlan>(top).skill.files, (std::vector<std::string>{"notes.md", "deep/x.md"}));
 }
 
 TEST(SkillImportTest, Outcomes) {
@@ -70,16 +68,12 @@ TEST(SkillImportTest, Outcomes) {
         {"only under __MACOSX", {{"__MACOSX/SKILL.md", text}}, "No SKILL.md in this folder"},
         {"lower-case name", {{"skill.md", text}}, "No SKILL.md in this folder"},
         {"folder named SKILL.md", {{"SKILL.md/", text}}, "No SKILL.md in this folder"},
-        {"side by side",
-         {{"alpha/SKILL.md", text}, {"beta/SKILL.md", text}},
-         "More than one skill in this folder"},
+        {"side by side", {{"alpha/SKILL.md", text}, {"beta/SKILL.md", text}}, "More than one skill in this folder"},
         {"listed twice", {{"SKILL.md", text}, {"SKILL.md", text}}, "More than one skill in this folder"},
         {"nested below is fine", {{"alpha/examples/SKILL.md", text}, {"alpha/SKILL.md", text}}, "plan"},
         {"unreadable", {{"alpha/SKILL.md", std::nullopt}}, "SKILL.md could not be read"},
         {"parent component", {{"alpha/SKILL.md", text}, {"alpha/x/../../etc", "x"}}, "This isn't a skill"},
-        {"empty component makes it absolute",
-         {{"alpha/SKILL.md", text}, {"alpha//x", "x"}},
-         "This isn't a skill"},
+        {"empty component makes it absolute", {{"alpha/SKILL.md", text}, {"alpha//x", "x"}}, "This isn't a skill"},
         {"the root itself", {{"alpha/", std::nullopt}, {"alpha/SKILL.md", text}}, "This isn't a skill"},
         {"backslash parent", {{"SKILL.md", text}, {"..\\x", "x"}}, "This isn't a skill"},
         {"backslash separator", {{"SKILL.md", text}, {"a\\b", "x"}}, "This isn't a skill"},
@@ -94,13 +88,11 @@ TEST(SkillImportTest, Outcomes) {
         {"parse failure", {{"SKILL.md", "no front matter"}}, "SKILL.md has no frontmatter"},
         {"invalid name", {{"SKILL.md", skillText("Bad Name")}}, "The name has spaces"},
     };
-    for (const Case& c : cases)
-        EXPECT_EQ(outcome(c.entries), c.outcome) << c.name;
+    for (const Case& c : cases) EXPECT_EQ(outcome(c.entries), c.outcome) << c.name;
 }
 
 TEST(SkillImportTest, RenamesATakenNameButKeepsTheReadOne) {
-    const auto result =
-        plan({{"SKILL.md", skillText("weekly-update")}}, {"weekly-update", "weekly-update-2"});
+    const auto result = plan({{"SKILL.md", skillText("weekly-update")}}, {"weekly-update", "weekly-update-2"});
     ASSERT_TRUE(std::holds_alternative<SkillImportPlan>(result));
     const Skill& skill = std::get<SkillImportPlan>(result).skill;
     EXPECT_EQ(skill.name, "weekly-update-3");
@@ -132,8 +124,7 @@ TEST(SkillImportTest, IsInsideFolder) {
          true},
         {"caf\xC3\xA9", true},
     };
-    for (const Case& c : cases)
-        EXPECT_EQ(SkillImport::isInsideFolder(c.path), c.inside) << c.path;
+    for (const Case& c : cases) EXPECT_EQ(SkillImport::isInsideFolder(c.path), c.inside) << c.path;
 }
 
 } // namespace

@@ -17,8 +17,7 @@ const std::vector<std::string> builtinOrder{"slack-recap",  "follow-up-email", "
 
 std::vector<std::string> namesOf(const std::vector<Skill>& skills) {
     std::vector<std::string> names;
-    for (const Skill& skill : skills)
-        names.push_back(skill.name);
+    for (const Skill& skill : skills) names.push_back(skill.name);
     return names;
 }
 
@@ -120,8 +119,7 @@ TEST(SkillLibraryTest, ReadsAsks) {
     for (const Case& c : cases) {
         const auto ask = library.asked(c.typed);
         EXPECT_EQ(ask.has_value(), c.skill.has_value()) << c.typed;
-        if (!ask || !c.skill)
-            continue;
+        if (!ask || !c.skill) continue;
         EXPECT_EQ(ask->skill.name, *c.skill) << c.typed;
         EXPECT_EQ(ask->request, c.request) << c.typed;
     }
@@ -155,8 +153,7 @@ TEST(SkillLibraryTest, Creating) {
     EXPECT_EQ(created->library.added, library.added);
 
     // Names of built-in skills stay taken even when removed; extra names are avoided too.
-    const auto clash =
-        library.creating({"Weekly Update", "", "p", SkillOutput::doc}, at, {"weekly-update-2"});
+    const auto clash = library.creating({"Weekly Update", "", "p", SkillOutput::doc}, at, {"weekly-update-2"});
     ASSERT_TRUE(clash);
     EXPECT_EQ(clash->name, "weekly-update-3");
     EXPECT_EQ(library.creating({"!!!", "", "p", SkillOutput::doc}, at), std::nullopt);
@@ -167,8 +164,7 @@ TEST(SkillLibraryTest, EditingAddingDeleting) {
     const platform::Instant at{1'800'000'000};
     const SkillLibrary library{{}, {own("first", 1), own("second", 2), own("first", 3)}};
 
-    const auto described =
-        library.editing("first", {std::nullopt, "New words.", std::nullopt, std::nullopt}, at);
+    const auto described = library.editing("first", {std::nullopt, "New words.", std::nullopt, std::nullopt}, at);
     EXPECT_EQ(described.name, "first");
     ASSERT_EQ(described.library.own.size(), 3u);
     EXPECT_EQ(described.library.own[0].description, "New words.");
@@ -183,13 +179,10 @@ TEST(SkillLibraryTest, EditingAddingDeleting) {
     EXPECT_EQ(renamed.library.own[1].prompt, "Prompt.");
     EXPECT_EQ(renamed.library.own[1].output, SkillOutput::email);
     // A title giving the same name, or none, keeps it.
-    EXPECT_EQ(library.editing("second", {"Second", std::nullopt, std::nullopt, std::nullopt}, at).name,
-              "second");
-    EXPECT_EQ(library.editing("second", {"???", std::nullopt, std::nullopt, std::nullopt}, at).name,
-              "second");
+    EXPECT_EQ(library.editing("second", {"Second", std::nullopt, std::nullopt, std::nullopt}, at).name, "second");
+    EXPECT_EQ(library.editing("second", {"???", std::nullopt, std::nullopt, std::nullopt}, at).name, "second");
 
-    const auto builtin =
-        library.editing("weekly-update", {"Other", std::nullopt, std::nullopt, std::nullopt}, at);
+    const auto builtin = library.editing("weekly-update", {"Other", std::nullopt, std::nullopt, std::nullopt}, at);
     EXPECT_EQ(builtin.name, "weekly-update");
     EXPECT_EQ(builtin.library, library);
 

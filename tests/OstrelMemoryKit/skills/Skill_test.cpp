@@ -12,9 +12,8 @@ namespace ostrel {
 namespace {
 
 TEST(SkillModelTest, RawValuesAndJson) {
-    EXPECT_EQ(allSkillOutputs(),
-              (std::vector<SkillOutput>{SkillOutput::email, SkillOutput::post, SkillOutput::invite,
-                                        SkillOutput::prompt, SkillOutput::doc}));
+    EXPECT_EQ(allSkillOutputs(), (std::vector<SkillOutput>{SkillOutput::email, SkillOutput::post, SkillOutput::invite,
+                                                           SkillOutput::prompt, SkillOutput::doc}));
     for (SkillOutput output : allSkillOutputs()) {
         EXPECT_EQ(skillOutputFromRawValue(rawValue(output)), output);
         EXPECT_EQ(skillOutputFromJson(toJson(output)), output);
@@ -52,8 +51,7 @@ TEST(SkillModelTest, RelativeFile) {
     EXPECT_EQ(SkillPaths::relativeFile("", "weekly-update"), "/Skills/weekly-update/SKILL.md");
     // Only valid names, so the path cannot leave the skills folder.
     const char* refused[] = {"../x", "a/b", "", ".", "Weekly"};
-    for (const char* name : refused)
-        EXPECT_EQ(SkillPaths::relativeFile("Memory", name), std::nullopt) << name;
+    for (const char* name : refused) EXPECT_EQ(SkillPaths::relativeFile("Memory", name), std::nullopt) << name;
 }
 
 } // namespace

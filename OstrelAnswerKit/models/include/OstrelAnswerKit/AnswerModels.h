@@ -18,11 +18,11 @@ std::optional<AnswerModelTier> answerModelTierFromRawValue(std::string_view raw)
 struct AnswerModelSpec {
     std::string id;
     std::string displayName;
-    std::string vendor;   // lower case
+    std::string vendor; // lower case
     AnswerModelTier tier = AnswerModelTier::standard;
     bool selectable = false;
     bool listed = false;
-    std::optional<std::string> evaluatedOn;   // "yyyy-MM-dd"
+    std::optional<std::string> evaluatedOn; // "yyyy-MM-dd"
 
     bool operator==(const AnswerModelSpec&) const = default;
 };

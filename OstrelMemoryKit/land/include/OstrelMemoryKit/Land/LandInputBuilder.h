@@ -47,8 +47,7 @@ struct LandInputBuilder {
     // Consecutive runs of the turns, in order, none empty: a chunk is closed
     // before a turn that would take it over `maxBytes`, so only a chunk of one
     // turn can cost more. No turns give no chunks.
-    static std::vector<std::vector<Turn>> chunks(const std::vector<Turn>& turns,
-                                                 int64_t maxBytes = maxChunkBytes);
+    static std::vector<std::vector<Turn>> chunks(const std::vector<Turn>& turns, int64_t maxBytes = maxChunkBytes);
 
     // One turn per output, spoken by "Part k of n", whose text lists the
     // output's summary, decisions, open questions, commitments, resolutions,

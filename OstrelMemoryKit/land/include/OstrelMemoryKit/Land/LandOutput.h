@@ -143,8 +143,7 @@ public:
     static std::string_view caseName(Case errorCase);
 
     bool operator==(const DecodeError& other) const {
-        return errorCase == other.errorCase && version == other.version && field == other.field &&
-               value == other.value;
+        return errorCase == other.errorCase && version == other.version && field == other.field && value == other.value;
     }
 
     Case errorCase;

@@ -24,8 +24,7 @@ struct NotesBlockRenderer {
     // bullets becomes "<! --": model text cannot close the transcript's
     // machine-written block early or pass for a machine line, so the two
     // provenance lines stay the block's last lines.
-    static std::string payload(const LandOutput& output, const EngineProvenance& provenance,
-                               std::string_view timeZone);
+    static std::string payload(const LandOutput& output, const EngineProvenance& provenance, std::string_view timeZone);
 };
 
 } // namespace ostrel

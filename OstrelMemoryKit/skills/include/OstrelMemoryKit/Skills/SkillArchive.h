@@ -42,8 +42,7 @@ struct SkillArchive {
     static std::optional<std::vector<SkillArchiveFile>> read(std::span<const std::uint8_t> archive);
 
     // Raw deflate decoded to exactly `size` bytes, or absent; empty for a size of 0.
-    static std::optional<std::vector<std::uint8_t>> inflate(std::span<const std::uint8_t> data,
-                                                            std::uint64_t size);
+    static std::optional<std::vector<std::uint8_t>> inflate(std::span<const std::uint8_t> data, std::uint64_t size);
 
     // The zip CRC-32.
     static std::uint32_t crc32(std::span<const std::uint8_t> data);

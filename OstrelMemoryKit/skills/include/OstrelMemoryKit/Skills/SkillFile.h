@@ -56,8 +56,7 @@ struct SkillFile {
     // description. A missing or unknown output word gives `doc`. Invalid UTF-8
     // is repaired (U+FFFD) before reading.
     static std::variant<Skill, SkillProblem> parse(std::string_view text, SkillOrigin origin,
-                                                   platform::Instant editedAt,
-                                                   const std::vector<std::string>& files);
+                                                   platform::Instant editedAt, const std::vector<std::string>& files);
 
     // The message of the first rule the name breaks, or nothing when it is 1 to
     // 64 lower-case ASCII letters and digits in groups joined by single hyphens.
