@@ -37,12 +37,6 @@ constexpr WordTable<MoveEventKind, 17> eventKindWords{{
 }};
 
 template <class E, size_t N>
-E requiredWord(const WordTable<E, N>& table, const Json& object, std::string_view key) {
-    const Json& value = json::requiredMember(object, key);
-    return below(key, [&] { return wordFromJson(table, value); });
-}
-
-template <class E, size_t N>
 std::optional<E> optionalWord(const WordTable<E, N>& table, const Json& object, std::string_view key) {
     const Json* value = json::member(object, key);
     if (value == nullptr) return std::nullopt;

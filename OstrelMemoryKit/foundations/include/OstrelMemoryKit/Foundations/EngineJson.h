@@ -1,0 +1,169 @@
+// Reading helpers shared by the engine's record decoders: each failure carries
+// the coding path of the fault ("claims[1].role") in JsonDecodingError::key,
+// and enumerations are read from their words. Values are read in place by
+// reference, never copied: copying an unknown value recurses through however
+// deeply it is nested.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <map>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "OstrelPlatform/Json.h"
+
+namespace ostrel::engine_json {
+
+using platform::Json;
+using platform::JsonDecodingError;
+namespace json = platform::json;
+
+// The fault's path below `prefix`: "claims[1]" and "role" give
+// "claims[1].role"; an index path joins without a dot.
+[[noreturn]] inline void rethrowBelow(const JsonDecodingError& error, std::string_view prefix) {
+    std::string path(prefix);
+    if (!error.key.empty()) {
+        if (error.key.front() != '[' && !path.empty()) path += '.';
+        path += error.key;
+    }
+    throw JsonDecodingError(error.kind, std::move(path), error.what());
+}
+
+template <class F>
+auto below(std::string_view prefix, F&& read) -> decltype(read()) {
+    try {
+        return read();
+    } catch (const JsonDecodingError& error) {
+        rethrowBelow(error, prefix);
+    }
+}
+
+inline std::string indexed(std::string_view key, size_t index) {
+    return std::string(key) + "[" + std::to_string(index) + "]";
+}
+
+template <class T, class F>
+T requiredValue(const Json& object, std::string_view key, F&& read) {
+    const Json& value = json::requiredMember(object, key);
+    return below(key, [&] { return read(value); });
+}
+
+template <class T, class F>
+std::optional<T> optionalValue(const Json& object, std::string_view key, F&& read) {
+    const Json* value = json::member(object, key);
+    if (value == nullptr) return std::nullopt;
+    return below(key, [&]() -> T { return read(*value); });
+}
+
+template <class T, class F>
+std::vector<T> listOf(const Json& value, std::string_view key, F&& read) {
+    const Json& list = json::requireArray(value, key);
+    std::vector<T> out;
+    out.reserve(list.size());
+    size_t index = 0;
+    for (const Json& item : list) {
+        try {
+            out.push_back(read(item));
+        } catch (const JsonDecodingError& error) {
+            rethrowBelow(error, indexed(key, index));
+        }
+        ++index;
+    }
+    return out;
+}
+
+template <class T, class F>
+std::vector<T> requiredList(const Json& object, std::string_view key, F&& read) {
+    return listOf<T>(json::requiredMember(object, key), key, read);
+}
+
+inline std::string stringItem(const Json& item) { return json::asString(item); }
+
+inline std::vector<std::string> requiredStrings(const Json& object, std::string_view key) {
+    return requiredList<std::string>(object, key, stringItem);
+}
+
+inline std::optional<std::vector<std::string>> optionalStrings(const Json& object, std::string_view key) {
+    const Json* value = json::member(object, key);
+    if (value == nullptr) return std::nullopt;
+    return listOf<std::string>(*value, key, stringItem);
+}
+
+inline Json strings(const std::vector<std::string>& items) {
+    Json out = Json::array();
+    for (const std::string& item : items) out.push_back(item);
+    return out;
+}
+
+template <class T>
+Json arrayOf(const std::vector<T>& items) {
+    Json out = Json::array();
+    for (const T& item : items) out.push_back(toJson(item));
+    return out;
+}
+
+// A value that reads but means nothing valid.
+[[noreturn]] inline void corrupted(std::string message) {
+    throw JsonDecodingError(JsonDecodingError::Kind::dataCorrupted, "", std::move(message));
+}
+
+// ---- Words --------------------------------------------------------------------
+
+template <class E, size_t N>
+using WordTable = std::array<std::pair<E, std::string_view>, N>;
+
+template <class E, size_t N>
+std::optional<E> lookUp(const WordTable<E, N>& table, std::string_view raw) {
+    for (const auto& [value, word] : table)
+        if (word == raw) return value;
+    return std::nullopt;
+}
+
+template <class E, size_t N>
+std::string_view wordOf(const WordTable<E, N>& table, E value) {
+    for (const auto& [candidate, word] : table)
+        if (candidate == value) return word;
+    return {};
+}
+
+template <class E, size_t N>
+std::vector<E> casesOf(const WordTable<E, N>& table) {
+    std::vector<E> out;
+    for (const auto& entry : table) out.push_back(entry.first);
+    return out;
+}
+
+// The word of `value` (a string) that must be one of the table's.
+template <class E, size_t N>
+E wordFromJson(const WordTable<E, N>& table, const Json& value) {
+    const std::string word = json::asString(value);
+    if (const auto found = lookUp(table, word)) return *found;
+    corrupted("Cannot initialize from invalid value '" + word + "'.");
+}
+
+template <class E, size_t N>
+E requiredWord(const WordTable<E, N>& table, const Json& object, std::string_view key) {
+    const Json& value = json::requiredMember(object, key);
+    return below(key, [&] { return wordFromJson(table, value); });
+}
+
+// A string-to-string object ("edits", "conflicts").
+inline std::map<std::string, std::string> stringTable(const Json& value, std::string_view key) {
+    const Json& object = json::requireObject(value, key);
+    std::map<std::string, std::string> out;
+    for (auto it = object.begin(); it != object.end(); ++it)
+        out[it.key()] = below(std::string(key) + "." + it.key(), [&] { return json::asString(it.value()); });
+    return out;
+}
+
+inline Json stringTableJson(const std::map<std::string, std::string>& table) {
+    Json out = Json::object();
+    for (const auto& [key, value] : table) out[key] = value;
+    return out;
+}
+
+} // namespace ostrel::engine_json
