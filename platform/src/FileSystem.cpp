@@ -3,6 +3,8 @@
 // followed), whole-file reads, and writes through a temporary and a rename.
 #include "OstrelPlatform/FileSystem.h"
 
+#include "ProcessUmask.h"
+
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
@@ -30,23 +32,6 @@ std::string describe(int code) { return std::error_code(code, std::generic_categ
 
 [[noreturn]] void fail(const std::string& verb, const std::string& path, int code) {
     throw FileError(path, code, "Could not " + verb + " '" + path + "': " + describe(code));
-}
-
-// The process umask without changing it, which umask(2) alone cannot do
-// safely while other threads may create files.
-mode_t currentUmask() {
-    std::ifstream status("/proc/self/status");
-    std::string line;
-    while (std::getline(status, line)) {
-        if (line.rfind("Umask:", 0) == 0) {
-            char* end = nullptr;
-            unsigned long value = std::strtoul(line.c_str() + 6, &end, 8);
-            if (end != line.c_str() + 6) return static_cast<mode_t>(value & 0777);
-        }
-    }
-    mode_t mask = ::umask(022);
-    ::umask(mask);
-    return mask;
 }
 
 // A temporary file beside the destination that is unlinked on every path
@@ -119,7 +104,7 @@ void syncFolder(const std::string& folder) {
     ::close(fd);
 }
 
-mode_t newFileMode() { return 0644 & ~currentUmask(); }
+mode_t newFileMode() { return 0644 & ~detail::processUmask(); }
 
 void walkFolder(int fd, const std::string& prefix, std::vector<WalkEntry>& out) {
     DIR* dir = ::fdopendir(fd);
@@ -356,6 +341,21 @@ void FileManager::move(const std::string& from, const std::string& to) const {
         int error = errno;
         throw FileError(from, error, "Could not move '" + from + "' to '" + to + "': " + describe(error));
     }
+}
+
+mode_t detail::processUmask() {
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line)) {
+        if (line.rfind("Umask:", 0) == 0) {
+            char* end = nullptr;
+            unsigned long value = std::strtoul(line.c_str() + 6, &end, 8);
+            if (end != line.c_str() + 6) return static_cast<mode_t>(value & 0777);
+        }
+    }
+    mode_t mask = ::umask(022);
+    ::umask(mask);
+    return mask;
 }
 
 } // namespace ostrel::platform

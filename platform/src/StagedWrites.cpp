@@ -4,6 +4,8 @@
 // points at data that a crash could lose.
 #include "OstrelPlatform/StagedWrites.h"
 
+#include "ProcessUmask.h"
+
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
@@ -32,23 +34,6 @@ std::string describe(int code) { return std::error_code(code, std::generic_categ
     throw FileError(path, code, "Could not write '" + path + "': " + describe(code));
 }
 
-// Read from /proc rather than set and reset with umask(2), which would race
-// with other threads creating files.
-unsigned readUmask() {
-    std::ifstream status("/proc/self/status");
-    std::string line;
-    while (std::getline(status, line)) {
-        if (line.rfind("Umask:", 0) == 0) {
-            char* end = nullptr;
-            unsigned long value = std::strtoul(line.c_str() + 6, &end, 8);
-            if (end != line.c_str() + 6) return static_cast<unsigned>(value & 0777);
-        }
-    }
-    mode_t mask = ::umask(022);
-    ::umask(mask);
-    return static_cast<unsigned>(mask);
-}
-
 int writeAll(int fd, std::string_view data) {
     while (!data.empty()) {
         ssize_t written = ::write(fd, data.data(), data.size());
@@ -63,7 +48,7 @@ int writeAll(int fd, std::string_view data) {
 
 } // namespace
 
-StagedWrites::StagedWrites() : mode_(0644 & ~readUmask()) {}
+StagedWrites::StagedWrites() : mode_(0644 & ~detail::processUmask()) {}
 
 StagedWrites::~StagedWrites() {
     for (size_t i = 0; i < files_.size(); ++i) discard(i);
