@@ -14,9 +14,20 @@ MoveSource MoveSource::fromDocument(std::string meetingKey, const TranscriptDocu
                                     std::optional<std::vector<std::string>> people) {
     MoveSource source;
     source.id = std::move(meetingKey);
-    source.title = title ? std::move(*title) : document.title;
-    source.date = date ? std::move(*date) : document.date;
-    source.people = people ? std::move(*people) : document.participants;
+    // Branches, not conditionals: a conditional's common type with the
+    // document's const fields would copy the given values instead of moving.
+    if (title)
+        source.title = std::move(*title);
+    else
+        source.title = document.title;
+    if (date)
+        source.date = std::move(*date);
+    else
+        source.date = document.date;
+    if (people)
+        source.people = std::move(*people);
+    else
+        source.people = document.participants;
     const std::vector<std::string> ids = TranscriptTurnID::ids(document.turns);
     const size_t count = std::min(ids.size(), document.turns.size());
     source.turns.reserve(count);

@@ -108,7 +108,7 @@ Json arrayOf(const std::vector<T>& items) {
 
 // A value that reads but means nothing valid.
 [[noreturn]] inline void corrupted(std::string message) {
-    throw JsonDecodingError(JsonDecodingError::Kind::dataCorrupted, "", std::move(message));
+    throw JsonDecodingError(JsonDecodingError::Kind::dataCorrupted, "", message);
 }
 
 // ---- Words --------------------------------------------------------------------
