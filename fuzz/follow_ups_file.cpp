@@ -10,6 +10,7 @@
 
 #include "OstrelMemoryKit/Foundations/EngineRegion.h"
 #include "OstrelMemoryKit/Land/FollowUpsFile.h"
+#include "OstrelPlatform/Text.h"
 
 namespace {
 
@@ -53,7 +54,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (!text) return 0;
     const auto region = EngineRegion::parse(*text);
     if (!region) std::abort();
-    if (const auto old = EngineRegion::parse(existing); old && !text->ends_with(old->after)) std::abort();
+    // The user's text below the region survives, with its line ends settled.
+    std::string settled = ostrel::platform::text::normalizeCRLF(existing);
+    while (settled.find("\r\n") != std::string::npos) settled = ostrel::platform::text::normalizeCRLF(settled);
+    if (const auto old = EngineRegion::parse(settled); old && !text->ends_with(old->after)) std::abort();
     if (FollowUpsFile::render(ledger(), "Writer", updated, std::string_view(*text)) != text) std::abort();
     if (!FollowUpsFile::parseFrontmatter(*text)) std::abort();
     return 0;

@@ -130,7 +130,12 @@ std::optional<std::string> FollowUpsFile::render(const FollowUpsLedger& ledger, 
     if (!existing || text::trimWhitespaceAndNewlines(*existing).empty())
         return EngineRegion::compose(front, openLine, content, humanTail);
 
-    const std::optional<EngineRegion::Parsed> region = EngineRegion::parse(*existing);
+    // Line ends are settled before the rewrite: turning CR LF into LF once
+    // leaves a new pair behind "\r\r\n", so rendering over the result would
+    // change the file again.
+    std::string settled = text::normalizeCRLF(*existing);
+    while (settled.find("\r\n") != std::string::npos) settled = text::normalizeCRLF(settled);
+    const std::optional<EngineRegion::Parsed> region = EngineRegion::parse(settled);
     if (!region) return std::nullopt;
 
     // The old front matter goes as a whole; its closing line is looked for from
