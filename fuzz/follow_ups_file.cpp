@@ -55,8 +55,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const auto region = EngineRegion::parse(*text);
     if (!region) std::abort();
     // The user's text below the region survives, with its line ends settled.
-    std::string settled = ostrel::platform::text::normalizeCRLF(existing);
-    while (settled.find("\r\n") != std::string::npos) settled = ostrel::platform::text::normalizeCRLF(settled);
+    const std::string settled = EngineRegion::settledLineEnds(existing);
     if (const auto old = EngineRegion::parse(settled); old && !text->ends_with(old->after)) std::abort();
     if (FollowUpsFile::render(ledger(), "Writer", updated, std::string_view(*text)) != text) std::abort();
     if (!FollowUpsFile::parseFrontmatter(*text)) std::abort();

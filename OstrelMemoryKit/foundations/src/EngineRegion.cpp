@@ -45,6 +45,12 @@ void appendRegion(std::string& out, std::string_view openLine, std::string_view 
 
 } // namespace
 
+std::string EngineRegion::settledLineEnds(std::string_view text) {
+    std::string out = platform::text::normalizeCRLF(text);
+    while (out.find("\r\n") != std::string::npos) out = platform::text::normalizeCRLF(out);
+    return out;
+}
+
 std::string EngineRegion::singleLine(std::string_view value) {
     std::string out;
     out.reserve(value.size());

@@ -130,11 +130,8 @@ std::optional<std::string> FollowUpsFile::render(const FollowUpsLedger& ledger, 
     if (!existing || text::trimWhitespaceAndNewlines(*existing).empty())
         return EngineRegion::compose(front, openLine, content, humanTail);
 
-    // Line ends are settled before the rewrite: turning CR LF into LF once
-    // leaves a new pair behind "\r\r\n", so rendering over the result would
-    // change the file again.
-    std::string settled = text::normalizeCRLF(*existing);
-    while (settled.find("\r\n") != std::string::npos) settled = text::normalizeCRLF(settled);
+    // Line ends are settled first, so rendering over the result changes nothing.
+    const std::string settled = EngineRegion::settledLineEnds(*existing);
     const std::optional<EngineRegion::Parsed> region = EngineRegion::parse(settled);
     if (!region) return std::nullopt;
 

@@ -50,11 +50,7 @@ std::string regionLine(std::string_view value) {
 
 std::string lf(std::string_view value) { return text::normalizeCRLF(value); }
 
-std::string lfFully(std::string_view value) {
-    std::string out = text::normalizeCRLF(value);
-    while (out.find("\r\n") != std::string::npos) out = text::normalizeCRLF(out);
-    return out;
-}
+std::string lfFully(std::string_view value) { return EngineRegion::settledLineEnds(value); }
 
 std::string unquoted(std::string_view value) {
     if (value.size() >= 2 && value.front() == '"' && value.back() == '"')
