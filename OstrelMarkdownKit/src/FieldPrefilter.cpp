@@ -14,18 +14,6 @@ namespace text = platform::text;
 
 namespace {
 
-std::string probeOf(const std::string& stem) {
-    std::string probe = stem;
-    if (!probe.empty() && probe.back() == 'y') probe.pop_back();
-    for (const auto& [word, value] : QueryTokenizer::lemmaOverrides()) {
-        if (value != stem) continue;
-        size_t common = 0;
-        while (common < probe.size() && common < word.size() && probe[common] == word[common]) ++common;
-        probe.resize(common);
-    }
-    return probe;
-}
-
 size_t rarestLetter(const std::string& probe) {
     // English letters from most to least common; digits rank in the middle.
     static constexpr std::string_view byFrequency = "etaoinshrdlcumwfgypb0123456789vkjxqz";
@@ -67,7 +55,7 @@ bool matchesAround(std::string_view field, size_t j, const std::string& probe, s
 KeywordPrefilter::KeywordPrefilter(const std::vector<Keyword>& keywords) {
     for (const Keyword& keyword : keywords) {
         for (const std::string& stem : keyword) {
-            std::string probe = probeOf(stem);
+            std::string probe = QueryTokenizer::stemPrefix(stem);
             if (probe.empty() || stem.find("1o1") != std::string::npos) {
                 enabled_ = false;
                 return;

@@ -220,6 +220,54 @@ bool containsWhiteSpace(std::string_view s) {
     return false;
 }
 
+// A byte suffix test the compiler can inline for the stemmer's short literals.
+inline bool hasSuffix(std::string_view s, std::string_view suffix) { return s.ends_with(suffix); }
+
+// stem() without a copy: the rules only cut suffixes, so the stem is a prefix
+// of the word, but for the "ies" rule (written into `buffer`) and the
+// override table (whose entries live as long as the program).
+std::string_view stemView(std::string_view word, std::string& buffer) {
+    static const std::unordered_map<std::string_view, std::string_view> overrides = [] {
+        std::unordered_map<std::string_view, std::string_view> views;
+        for (const auto& [from, to] : QueryTokenizer::lemmaOverrides()) views.emplace(from, to);
+        return views;
+    }();
+    // Every override word has 7 to 11 letters: skip the look-up for the rest.
+    if (word.size() >= 7 && word.size() <= 11) {
+        if (auto found = overrides.find(word); found != overrides.end()) return found->second;
+    }
+
+    std::string_view w = word;
+    size_t count = characterCount(w);
+    // Plural rules: the first that applies.
+    if (hasSuffix(w, "ies") && count >= 3 + QueryTokenizer::minPluralStem) {
+        // Ends in "y" now: no verb rule and no final-"e" rule applies.
+        buffer.assign(w.substr(0, w.size() - 3));
+        buffer += 'y';
+        return buffer;
+    }
+    const std::string_view base = w.size() >= 2 ? w.substr(0, w.size() - 2) : std::string_view();
+    if (hasSuffix(w, "es") && count >= 2 + QueryTokenizer::minPluralStem &&
+        (hasSuffix(base, "x") || hasSuffix(base, "z") || hasSuffix(base, "ch") || hasSuffix(base, "sh"))) {
+        w = base;
+        count = characterCount(w);
+    } else if (hasSuffix(w, "s") && !hasSuffix(w, "ss") && !hasSuffix(w, "us") && !hasSuffix(w, "sis") &&
+               count >= 1 + QueryTokenizer::minPluralStem) {
+        w.remove_suffix(1);
+        count = characterCount(w);
+    }
+    // Verb rules: the first that applies.
+    if (hasSuffix(w, "ing") && count >= 3 + QueryTokenizer::minStem) {
+        w = undouble(w.substr(0, w.size() - 3));
+        count = characterCount(w);
+    } else if (hasSuffix(w, "ed") && count >= 2 + QueryTokenizer::minStem) {
+        w = undouble(w.substr(0, w.size() - 2));
+        count = characterCount(w);
+    }
+    if (hasSuffix(w, "e") && count >= 1 + QueryTokenizer::minStem) w.remove_suffix(1);
+    return w;
+}
+
 } // namespace
 
 std::vector<std::string> QueryTokenizer::terms(std::optional<std::string_view> query) {
@@ -352,47 +400,8 @@ std::string QueryTokenizer::normalize(std::string_view word) {
 }
 
 std::string QueryTokenizer::stem(std::string_view word) {
-    static const std::unordered_map<std::string_view, std::string_view> overrides = [] {
-        std::unordered_map<std::string_view, std::string_view> views;
-        for (const auto& [from, to] : lemmaOverrides()) views.emplace(from, to);
-        return views;
-    }();
-    // Every override word has 7 to 11 letters: skip the look-up for the rest.
-    if (word.size() >= 7 && word.size() <= 11) {
-        if (auto found = overrides.find(word); found != overrides.end()) return std::string(found->second);
-    }
-
-    // The rules only cut suffixes (and the "ies" rule adds a "y" at the end),
-    // so they work on a view and the stem is copied once.
-    std::string_view w = word;
-    size_t count = characterCount(w);
-    // Plural rules: the first that applies.
-    if (endsWith(w, "ies") && count >= 3 + minPluralStem) {
-        // Ends in "y" now: no verb rule and no final-"e" rule applies.
-        std::string out(w.substr(0, w.size() - 3));
-        out += 'y';
-        return out;
-    }
-    if (endsWith(w, "es") && count >= 2 + minPluralStem &&
-        (endsWith(w.substr(0, w.size() - 2), "x") || endsWith(w.substr(0, w.size() - 2), "z") ||
-         endsWith(w.substr(0, w.size() - 2), "ch") || endsWith(w.substr(0, w.size() - 2), "sh"))) {
-        w.remove_suffix(2);
-        count = characterCount(w);
-    } else if (endsWith(w, "s") && !endsWith(w, "ss") && !endsWith(w, "us") && !endsWith(w, "sis") &&
-               count >= 1 + minPluralStem) {
-        w.remove_suffix(1);
-        count = characterCount(w);
-    }
-    // Verb rules: the first that applies.
-    if (endsWith(w, "ing") && count >= 3 + minStem) {
-        w = undouble(w.substr(0, w.size() - 3));
-        count = characterCount(w);
-    } else if (endsWith(w, "ed") && count >= 2 + minStem) {
-        w = undouble(w.substr(0, w.size() - 2));
-        count = characterCount(w);
-    }
-    if (endsWith(w, "e") && count >= 1 + minStem) w.remove_suffix(1);
-    return std::string(w);
+    std::string buffer;
+    return std::string(stemView(word, buffer));
 }
 
 std::vector<QueryTokenizer::Word> QueryTokenizer::words(std::string_view input) {
@@ -474,30 +483,74 @@ size_t QueryTokenizer::count(const std::vector<std::string>& needle, const std::
 
 std::vector<size_t> QueryTokenizer::countEach(const std::vector<std::vector<std::string>>& needles,
                                               std::string_view input) {
-    std::vector<size_t> counts(needles.size(), 0);
-    size_t longest = 0;
-    for (const auto& needle : needles) longest = std::max(longest, needle.size());
-    if (longest == 0) return counts;
+    std::vector<size_t> counts;
+    KeywordCounter(needles).count(input, counts);
+    return counts;
+}
+
+std::string QueryTokenizer::stemPrefix(std::string_view stem) {
+    std::string prefix(stem);
+    if (!prefix.empty() && prefix.back() == 'y') prefix.pop_back();
+    for (const auto& [word, value] : lemmaOverrides()) {
+        if (value != stem) continue;
+        size_t common = 0;
+        while (common < prefix.size() && common < word.size() && prefix[common] == word[common]) ++common;
+        prefix.resize(common);
+    }
+    return prefix;
+}
+
+QueryTokenizer::KeywordCounter::KeywordCounter(std::vector<std::vector<std::string>> needles)
+    : needles_(std::move(needles)) {
+    for (const auto& needle : needles_) {
+        longest_ = std::max(longest_, needle.size());
+        for (const std::string& stem : needle) {
+            std::string prefix = stemPrefix(stem);
+            if (prefix.empty()) everyWord_ = true;
+            if (std::find(prefixes_.begin(), prefixes_.end(), prefix) != prefixes_.end()) continue;
+            if (!prefix.empty()) firstBytes_[static_cast<unsigned char>(prefix[0])] = true;
+            prefixes_.push_back(std::move(prefix));
+        }
+    }
+    window_.resize(longest_);
+    stemmed_.resize(longest_, 0);
+}
+
+bool QueryTokenizer::KeywordCounter::mayMeetNeedle(std::string_view raw) const {
+    if (everyWord_) return true;
+    if (raw.empty() || !firstBytes_[static_cast<unsigned char>(raw[0])]) return false;
+    return std::any_of(prefixes_.begin(), prefixes_.end(), [&](const std::string& p) { return raw.starts_with(p); });
+}
+
+void QueryTokenizer::KeywordCounter::count(std::string_view input, std::vector<size_t>& counts) {
+    counts.assign(needles_.size(), 0);
+    if (longest_ == 0) return;
     std::optional<std::string> shadow = oneOnOneShadow(input);
     std::string_view toSplit = shadow ? std::string_view(*shadow) : input;
-    // The last `longest` stems, as a ring: a needle is counted where its
-    // last stem arrives, which finds the same positions as count().
-    std::vector<std::string> window(longest);
+    // A needle is counted where its last stem arrives, which finds the same
+    // positions as count(). A word that is not stemmed equals no needle stem.
     size_t seen = 0;
     forEachNormalizedWord(toSplit, [&](TextRange, const std::string& raw) {
-        window[seen % longest] = stem(raw);
+        const size_t slot = seen % longest_;
         ++seen;
-        for (size_t k = 0; k < needles.size(); ++k) {
-            const size_t length = needles[k].size();
+        if (!mayMeetNeedle(raw)) {
+            stemmed_[slot] = 0;
+            return;
+        }
+        window_[slot].assign(stemView(raw, buffer_));
+        stemmed_[slot] = 1;
+        for (size_t k = 0; k < needles_.size(); ++k) {
+            const std::vector<std::string>& needle = needles_[k];
+            const size_t length = needle.size();
             if (length == 0 || length > seen) continue;
             bool equal = true;
             for (size_t j = 0; j < length && equal; ++j) {
-                equal = window[(seen - length + j) % longest] == needles[k][j];
+                const size_t at = (seen - length + j) % longest_;
+                equal = stemmed_[at] != 0 && window_[at] == needle[j];
             }
             if (equal) ++counts[k];
         }
     });
-    return counts;
 }
 
 std::optional<TextRange> QueryTokenizer::firstRange(const std::vector<std::string>& stems, std::string_view input) {

@@ -33,13 +33,14 @@ struct TermEvidence {
 
 // What every keyword has in one transcript. Each field that may hold a
 // keyword is walked once, its stems counted for all keywords as they come.
-std::vector<TermEvidence> documentEvidence(const TranscriptDocument& document, const std::vector<Keyword>& keywords,
-                                           const KeywordPrefilter& prefilter) {
+std::vector<TermEvidence> documentEvidence(const TranscriptDocument& document, QueryTokenizer::KeywordCounter& counter,
+                                           const KeywordPrefilter& prefilter, std::vector<size_t>& counts) {
+    const std::vector<Keyword>& keywords = counter.needles();
     std::vector<TermEvidence> evidence(keywords.size());
     for (size_t k = 0; k < keywords.size(); ++k) evidence[k].keyword = &keywords[k];
     auto countIn = [&](const std::string& field, auto onCount) {
         if (!prefilter.mayHold(field)) return;
-        const std::vector<size_t> counts = QueryTokenizer::countEach(keywords, field);
+        counter.count(field, counts);
         for (size_t k = 0; k < keywords.size(); ++k) {
             if (counts[k] > 0) onCount(k, counts[k]);
         }
@@ -175,8 +176,10 @@ std::vector<RankedTranscriptSearch::Scored> RankedTranscriptSearch::answerRankIn
     std::vector<std::vector<TermEvidence>> evidence;
     evidence.reserve(documents.size());
     const KeywordPrefilter prefilter(keywordList);
+    QueryTokenizer::KeywordCounter counter(keywordList);
+    std::vector<size_t> counts;
     for (const TranscriptDocument* document : documents) {
-        evidence.push_back(documentEvidence(*document, keywordList, prefilter));
+        evidence.push_back(documentEvidence(*document, counter, prefilter, counts));
     }
 
     std::vector<double> weights(keywordList.size(), 1.0);

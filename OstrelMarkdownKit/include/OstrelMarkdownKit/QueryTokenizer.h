@@ -62,6 +62,34 @@ struct QueryTokenizer {
     static size_t count(const std::vector<std::string>& needle, const std::vector<std::string>& haystack);
     // count(needles[k], tokens(text)) for every k, without keeping the tokens.
     static std::vector<size_t> countEach(const std::vector<std::vector<std::string>>& needles, std::string_view text);
+    // The bytes every normalised word whose stem is `stem` starts with: the
+    // stem without a final "y" (the "ies" rule adds it), cut to what it
+    // shares with the override words that map to it. May be empty.
+    static std::string stemPrefix(std::string_view stem);
+
+    // countEach() for many texts and one set of needles, its buffers reused
+    // from text to text. Only words that start with some needle stem's
+    // stemPrefix() are stemmed: no other word can meet a needle.
+    class KeywordCounter {
+    public:
+        explicit KeywordCounter(std::vector<std::vector<std::string>> needles);
+        // counts[k] = count(needles[k], tokens(text)); `counts` is resized to the needles.
+        void count(std::string_view text, std::vector<size_t>& counts);
+        const std::vector<std::vector<std::string>>& needles() const { return needles_; }
+
+    private:
+        bool mayMeetNeedle(std::string_view raw) const;
+
+        std::vector<std::vector<std::string>> needles_;
+        std::vector<std::string> prefixes_;
+        bool firstBytes_[256] = {};
+        bool everyWord_ = false;
+        size_t longest_ = 0;
+        std::vector<std::string> window_; // the last `longest_` stems, as a ring
+        std::vector<char> stemmed_;       // whether the window's entry holds its word's stem
+        std::string buffer_;
+    };
+
     // Bytes from the first to the last word of the first run of adjacent words
     // of `text` whose stems equal `stems`; nothing when there is none.
     static std::optional<platform::TextRange> firstRange(const std::vector<std::string>& stems, std::string_view text);
