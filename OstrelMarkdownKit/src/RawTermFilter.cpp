@@ -7,12 +7,82 @@
 #include "OstrelMarkdownKit/RawTermFilter.h"
 
 #include <algorithm>
+#include <cstdint>
+#include <cstring>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "OstrelPlatform/Text.h"
 
 namespace ostrel {
 
 namespace text = platform::text;
+
+namespace {
+
+constexpr size_t kMaxRememberedPieces = 4096;
+
+inline bool isASCIIByte(char c) { return static_cast<unsigned char>(c) < 0x80; }
+inline char lowerByte(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c + ('a' - 'A')) : c; }
+inline bool isLowerLetter(char c) { return c >= 'a' && c <= 'z'; }
+
+// The first non-ASCII byte at or after `from`, eight bytes at a time.
+size_t nextNonASCII(std::string_view s, size_t from) {
+    const size_t n = s.size();
+    while (from + 8 <= n) {
+        uint64_t word;
+        std::memcpy(&word, s.data() + from, 8);
+        if (word & 0x8080808080808080ULL) break;
+        from += 8;
+    }
+    while (from < n && isASCIIByte(s[from])) ++from;
+    return from;
+}
+
+size_t nextASCII(std::string_view s, size_t from) {
+    while (from < s.size() && !isASCIIByte(s[from])) ++from;
+    return from;
+}
+
+// Whether `hay` holds `needle` (ASCII lower case) ignoring the case of ASCII
+// letters: the answer of text::findASCIICaseless. Candidates are the places
+// where the needle's first and last bytes both fit, sixteen at a time.
+bool holdsCaseless(std::string_view hay, std::string_view needle) {
+    const size_t m = needle.size();
+    const size_t n = hay.size();
+    if (m == 0 || m > n) return false;
+    size_t i = 0;
+#if defined(__SSE2__)
+    if (m >= 2) {
+        // A lower-case letter matches its byte with bit 0x20 set; any other
+        // byte only itself.
+        const char first = needle.front();
+        const char last = needle.back();
+        const __m128i firstFold = _mm_set1_epi8(isLowerLetter(first) ? 0x20 : 0);
+        const __m128i lastFold = _mm_set1_epi8(isLowerLetter(last) ? 0x20 : 0);
+        const __m128i firstWanted = _mm_set1_epi8(first);
+        const __m128i lastWanted = _mm_set1_epi8(last);
+        const char* p = hay.data();
+        for (; i + m - 1 + 16 <= n; i += 16) {
+            const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
+            const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i + m - 1));
+            const __m128i hits = _mm_and_si128(_mm_cmpeq_epi8(_mm_or_si128(a, firstFold), firstWanted),
+                                               _mm_cmpeq_epi8(_mm_or_si128(b, lastFold), lastWanted));
+            for (unsigned bits = static_cast<unsigned>(_mm_movemask_epi8(hits)); bits != 0; bits &= bits - 1) {
+                const size_t at = i + static_cast<size_t>(__builtin_ctz(bits));
+                size_t k = 0;
+                while (k < m && lowerByte(p[at + k]) == needle[k]) ++k;
+                if (k == m) return true;
+            }
+        }
+    }
+#endif
+    return text::findASCIICaseless(hay, needle, i).has_value();
+}
+
+} // namespace
 
 RawTermFilter::RawTermFilter(const std::vector<std::string>& terms) {
     for (const std::string& term : terms) {
@@ -27,33 +97,59 @@ RawTermFilter::RawTermFilter(const std::vector<std::string>& terms) {
 
 bool RawTermFilter::mayMatch(std::string_view raw) const {
     return std::all_of(folded_.begin(), folded_.end(),
-                       [&](const std::string& folded) { return mayHoldFolded(raw, folded); });
+                       [&](const std::string& folded) { return mayHoldFolded(raw, folded, cache_, scratch_); });
 }
 
 bool RawTermFilter::mayHoldFolded(std::string_view raw, std::string_view folded) {
-    if (text::findASCIICaseless(raw, folded)) return true;
+    FoldCache cache;
+    std::string scratch;
+    return mayHoldFolded(raw, folded, cache, scratch);
+}
+
+bool RawTermFilter::mayHoldFolded(std::string_view raw, std::string_view folded, FoldCache& cache,
+                                  std::string& scratch) {
+    if (holdsCaseless(raw, folded)) return true;
     const size_t n = raw.size();
     const size_t pad = folded.size() + 1;
-    auto nonASCII = [&](size_t from) {
-        while (from < n && static_cast<unsigned char>(raw[from]) < 0x80) ++from;
-        return from;
+    // The folding of a window, piece by piece as the folder itself cuts it:
+    // a boundary lies between any two ASCII bytes, so the text folds as its
+    // ASCII bytes lowered and, on their own, the pieces from the ASCII byte
+    // before each non-ASCII run to the next pair of ASCII bytes. A piece's
+    // folding depends on its bytes alone, so it is remembered.
+    auto foldWindow = [&](std::string_view window) {
+        scratch.clear();
+        const size_t size = window.size();
+        size_t i = 0;
+        while (i < size) {
+            const size_t k = nextNonASCII(window, i);
+            const size_t runEnd = (k < size && k > i) ? k - 1 : k;
+            for (; i < runEnd; ++i) scratch.push_back(lowerByte(window[i]));
+            if (i >= size) break;
+            size_t j = i + 1;
+            while (j < size && !(isASCIIByte(window[j - 1]) && isASCIIByte(window[j]))) ++j;
+            const std::string_view piece = window.substr(i, j - i);
+            auto found = cache.find(piece);
+            if (found == cache.end()) {
+                if (cache.size() >= kMaxRememberedPieces) cache.clear();
+                found = cache.emplace(std::string(piece), text::folded(piece)).first;
+            }
+            scratch.append(found->second);
+            i = j;
+        }
+        return scratch.find(folded) != std::string::npos;
     };
-    auto asciiAfter = [&](size_t from) {
-        while (from < n && static_cast<unsigned char>(raw[from]) >= 0x80) ++from;
-        return from;
-    };
-    for (size_t start = nonASCII(0); start < n;) {
+    for (size_t start = nextNonASCII(raw, 0); start < n;) {
         // A window from pad bytes before a run of non-ASCII bytes to pad
         // bytes after the last run that lies within reach of it.
-        size_t end = asciiAfter(start);
-        size_t next = nonASCII(end);
+        size_t end = nextASCII(raw, start);
+        size_t next = nextNonASCII(raw, end);
         while (next < n && next - end <= 2 * pad) {
-            end = asciiAfter(next);
-            next = nonASCII(end);
+            end = nextASCII(raw, next);
+            next = nextNonASCII(raw, end);
         }
         const size_t from = start > pad ? start - pad : 0;
         const size_t to = std::min(n, end + pad);
-        if (text::folded(raw.substr(from, to - from)).find(folded) != std::string::npos) return true;
+        if (foldWindow(raw.substr(from, to - from))) return true;
         start = next;
     }
     return false;

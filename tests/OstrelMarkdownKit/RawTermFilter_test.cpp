@@ -1,0 +1,127 @@
+// The raw-text prefilter gives exactly the answer of folding the whole text
+// and looking for the folded term, however the term meets the text's non-ASCII
+// characters, and a filter that remembers pieces across files never lets one
+// file's foldings leak into another's answer.
+#include "OstrelMarkdownKit/RawTermFilter.h"
+
+#include <gtest/gtest.h>
+
+#include <random>
+
+#include "OstrelPlatform/Text.h"
+
+namespace ostrel {
+namespace {
+
+namespace text = platform::text;
+
+bool reference(std::string_view raw, std::string_view foldedTerm) {
+    return text::folded(raw).find(foldedTerm) != std::string::npos;
+}
+
+TEST(RawTermFilter, AgreesWithFoldingTheWholeText) {
+    struct Case {
+        std::string raw;
+        std::string term; // folded
+    };
+    const std::vector<Case> cases = {
+        {"plain Kubernetes text", "kubernetes"},
+        {"KUBERNETES at the very end", "kubernetes"},
+        {"ends with kuberneteS", "kubernetes"},
+        {"kubernete", "kubernetes"},
+        {"Jos\u00E9 said so", "jose"},  // precomposed accent
+        {"Jose\u0301 said so", "jose"}, // decomposed accent
+        {"Jose\u0301", "jose"},         // accent at the very end
+        {"\u00C9cole", "ecole"},        // accent at the very start
+        {"Stra\u00DFe", "strasse"},     // ß folds to two letters
+        {"Stra\u00DFe", "strase"},      // but never to one
+        {"the \uFB01le", "file"},       // a ligature folds to ASCII
+        {"\u212Aelvin", "kelvin"},      // Kelvin sign
+        {"caf\u00E9 \u00FCber na\u00EFve", "cafe uber naive"},
+        {"caf\u00E9 \u00FCber na\u00EFve", "uber nai"},
+        {"emoji \U0001F600 then pricing", "pricing"},
+        {"emoji \U0001F600\uFE0F pricing", "pricing"},
+        {"Z\u00F6e Brandt and Zo\u00EB Brandt", "zoe brandt"},
+        {"\u00E9\u00E9\u00E9", "e"},
+        {"\u00E9\u00E9\u00E9", "eee"},
+        {"\u00E9\u00E9\u00E9", "eeee"},
+        {"a\u00E9b\u00E9c\u00E9d", "aebecede"},
+        {"a\u00E9b\u00E9c\u00E9d", "becede"},
+        {"a\u00E9b\u00E9c\u00E9d", "bece d"},
+        {"numbers 2024-05 and @ signs", "2024-05"},
+        {"`backtick` and @", "@"},
+        {"upper-case needle", "Needle"},
+        {"", "x"},
+        {"x", "xy"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.raw + " / " + c.term);
+        EXPECT_EQ(RawTermFilter::mayHoldFolded(c.raw, c.term), reference(c.raw, c.term));
+        if (text::isASCII(c.term) && text::folded(c.term) == c.term) {
+            EXPECT_EQ(RawTermFilter({c.term}).mayMatch(c.raw), reference(c.raw, c.term));
+        }
+    }
+}
+
+// Random texts of ASCII, accents (both forms), ß, ligatures and emoji, long
+// enough to cross the sixteen-byte steps, searched for pieces of their own
+// folding and for near misses; one filter serves every text, so a piece it
+// remembered from one text is reused in the next.
+TEST(RawTermFilter, RandomTextsAgreeWithTheReference) {
+    const std::vector<std::string> atoms = {"a",
+                                            "b",
+                                            "e",
+                                            "K",
+                                            "s",
+                                            " ",
+                                            "\n",
+                                            "Jos",
+                                            "\u00E9",
+                                            "e\u0301",
+                                            "\u00DF",
+                                            "\uFB01",
+                                            "\u212A",
+                                            "ss",
+                                            "\U0001F600",
+                                            "\u00C1lvarez",
+                                            "**Zo\u00EB:** ",
+                                            "x"};
+    std::mt19937 random(7);
+    auto pick = [&](size_t n) { return std::uniform_int_distribution<size_t>(0, n - 1)(random); };
+    const std::vector<std::string> terms = {"jose", "e", "ss", "kes", "fi", "alvarez", "zoe", "**zoe:**", "eab", "se"};
+    std::vector<RawTermFilter> filters;
+    for (const std::string& term : terms) filters.emplace_back(std::vector<std::string>{term});
+    for (int round = 0; round < 400; ++round) {
+        std::string raw;
+        for (size_t i = 0, n = 1 + pick(60); i < n; ++i) raw += atoms[pick(atoms.size())];
+        std::vector<std::string> probes = terms;
+        // Pieces of the folded text itself, which the answer must find.
+        const std::string folded = text::folded(raw);
+        if (text::isASCII(folded) && !folded.empty()) {
+            size_t at = pick(folded.size());
+            probes.push_back(folded.substr(at, 1 + pick(std::min<size_t>(8, folded.size() - at))));
+        }
+        for (size_t t = 0; t < probes.size(); ++t) {
+            const std::string& term = probes[t];
+            if (term.find('\n') != std::string::npos || !text::isASCII(term)) continue;
+            SCOPED_TRACE(raw + " / " + term);
+            const bool expected = reference(raw, term);
+            ASSERT_EQ(RawTermFilter::mayHoldFolded(raw, term), expected);
+            if (t < filters.size()) {
+                ASSERT_EQ(filters[t].mayMatch(raw), expected);
+            }
+        }
+    }
+}
+
+TEST(RawTermFilter, JudgesOnlyTermsItCanJudgeCheaply) {
+    // Terms with line breaks or non-ASCII foldings are passed over.
+    EXPECT_TRUE(RawTermFilter({"a\nb"}).mayMatch("nothing here"));
+    EXPECT_TRUE(RawTermFilter({"\u4E2D\u6587"}).mayMatch("nothing here"));
+    // Every term it judges must fit.
+    EXPECT_FALSE(RawTermFilter({"pricing", "budget"}).mayMatch("pricing only"));
+    EXPECT_TRUE(RawTermFilter({"pricing", "budget"}).mayMatch("Budget and PRICING"));
+}
+
+} // namespace
+} // namespace ostrel
