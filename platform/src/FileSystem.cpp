@@ -238,13 +238,17 @@ FileRead readWholeFile(const std::string& path, int extraFlags) {
         result.status = FileRead::Status::unreadable;
         return result;
     }
+    // Read straight into the string, asking for one byte more than the size,
+    // so a file that did not grow takes one read: a short read that reaches
+    // the reported size is the end. Otherwise read on to the end rather than
+    // trusting st_size: the file may grow, and some files report no size at all.
     std::string contents;
-    if (st.st_size > 0) contents.reserve(static_cast<size_t>(st.st_size));
-    // Read to the end rather than trusting st_size: the file may grow, and
-    // some files report no size at all.
-    char buffer[65536];
+    const size_t reported = st.st_size > 0 ? static_cast<size_t>(st.st_size) : 0;
+    size_t filled = 0;
+    size_t room = reported + 1;
     for (;;) {
-        ssize_t got = ::read(fd, buffer, sizeof buffer);
+        if (contents.size() - filled < room) contents.resize(filled + room);
+        ssize_t got = ::read(fd, contents.data() + filled, contents.size() - filled);
         if (got < 0) {
             if (errno == EINTR) continue;
             ::close(fd);
@@ -252,8 +256,12 @@ FileRead readWholeFile(const std::string& path, int extraFlags) {
             return result;
         }
         if (got == 0) break;
-        contents.append(buffer, static_cast<size_t>(got));
+        const size_t asked = contents.size() - filled;
+        filled += static_cast<size_t>(got);
+        if (reported > 0 && filled >= reported && static_cast<size_t>(got) < asked) break;
+        room = std::max<size_t>(filled, 65536);
     }
+    contents.resize(filled);
     ::close(fd);
     result.status = FileRead::Status::ok;
     result.contents = std::move(contents);
