@@ -162,8 +162,29 @@ std::string speakerLabel(std::string_view speaker) {
 } // namespace
 
 std::string import_detail::removeTags(std::string_view s) {
-    if (s.find('<') == std::string_view::npos) return std::string(s);
-    return tagPattern().replaceAll(s, "");
+    size_t open = s.find('<');
+    if (open == std::string_view::npos) return std::string(s);
+    // The pattern's class excludes only ">", so over valid UTF-8 a tag is a
+    // "<" up to the next ">" with at least one byte between; the regex engine
+    // is kept for anything else, where it would repair the text.
+    if (!text::isValidUTF8(s)) return tagPattern().replaceAll(s, "");
+    std::string out;
+    out.reserve(s.size());
+    size_t start = 0;
+    while (open != std::string_view::npos) {
+        size_t close = s.find('>', open + 1);
+        // With no ">" after this "<" there is none after any later one.
+        if (close == std::string_view::npos) break;
+        if (close == open + 1) {
+            open = s.find('<', close);
+            continue;
+        }
+        out.append(s.substr(start, open - start));
+        start = close + 1;
+        open = s.find('<', start);
+    }
+    out.append(s.substr(start));
+    return out;
 }
 
 // The lines of a text split at every line feed, empty lines kept.
@@ -298,23 +319,40 @@ std::vector<std::string> TranscriptImport::orderedParticipants(const std::vector
 }
 
 std::string import_detail::singleLine(std::string_view value) {
+    // Runs without a line break are copied whole; only the break bytes (and
+    // the lead bytes of U+0085, U+2028 and U+2029) stop the scan.
+    static constexpr auto stops = [] {
+        std::array<bool, 256> table{};
+        for (unsigned char c : {'\n', '\r', '\v', '\f', '\xC2', '\xE2'}) table[c] = true;
+        return table;
+    }();
+    std::string_view trimmed = trimView(value);
+    size_t i = 0;
+    while (i < trimmed.size() && !stops[static_cast<unsigned char>(trimmed[i])]) ++i;
+    if (i == trimmed.size()) return std::string(trimmed);
+
     std::string out;
     out.reserve(value.size());
-    for (size_t i = 0; i < value.size(); ++i) {
-        char c = value[i];
+    size_t start = 0;
+    for (i = 0; i < value.size(); ++i) {
+        const char c = value[i];
+        if (!stops[static_cast<unsigned char>(c)]) continue;
+        size_t width = 0;
         if (isLineBreakByte(c)) {
-            out.push_back(' ');
+            width = 1;
         } else if (c == '\xC2' && i + 1 < value.size() && value[i + 1] == '\x85') {
-            out.push_back(' '); // U+0085
-            ++i;
+            width = 2; // U+0085
         } else if (c == '\xE2' && i + 2 < value.size() && value[i + 1] == '\x80' &&
                    (value[i + 2] == '\xA8' || value[i + 2] == '\xA9')) {
-            out.push_back(' '); // U+2028, U+2029
-            i += 2;
-        } else {
-            out.push_back(c);
+            width = 3; // U+2028, U+2029
         }
+        if (width == 0) continue;
+        out.append(value.substr(start, i - start));
+        out.push_back(' ');
+        start = i + width;
+        i += width - 1;
     }
+    out.append(value.substr(start));
     return std::string(trimView(out));
 }
 
@@ -357,9 +395,13 @@ std::string TranscriptImport::render(std::string_view title, const std::optional
 
 // ---- Detection and conversion ----------------------------------------------------------------
 
-std::optional<TranscriptImport::Format> TranscriptImport::detect(std::string_view source) {
-    if (looksLikeTranscriptJSON(source)) return Format::genericJSON;
-    if (looksLikeCSVExport(source)) return Format::granolaCSV;
+namespace {
+
+// Every test of detection after the JSON one, which conversion makes itself
+// so that it parses a JSON export once.
+std::optional<TranscriptImport::Format> detectOtherThanJSON(std::string_view source) {
+    using Format = TranscriptImport::Format;
+    if (TranscriptImport::looksLikeCSVExport(source)) return Format::granolaCSV;
     const std::string head = text::graphemePrefix(source, 4000);
     if (text::startsWith(head, "WEBVTT") || head.find("\nWEBVTT") != std::string::npos) return Format::webVTT;
     if (srtCuePattern().matchesAnywhere(head)) return Format::srt;
@@ -368,10 +410,10 @@ std::optional<TranscriptImport::Format> TranscriptImport::detect(std::string_vie
     const std::vector<std::string_view> lines = splitLines(source);
     for (std::string_view line : lines) {
         auto match = otterHeaderPattern().firstMatch(line);
-        if (match && isNameShaped(trimView(match->group(1)))) return Format::otterText;
+        if (match && TranscriptImport::isNameShaped(trimView(match->group(1)))) return Format::otterText;
     }
     for (std::string_view line : lines) {
-        if (markdownSpeakerLine(line) || exportSpeechLine(line)) {
+        if (TranscriptImport::markdownSpeakerLine(line) || TranscriptImport::exportSpeechLine(line)) {
             std::string lowerHead = text::lowercased(head);
             if (lowerHead.find("granola") != std::string::npos) return Format::granolaMarkdown;
             if (lowerHead.find("limitless") != std::string::npos) return Format::limitlessMarkdown;
@@ -379,6 +421,13 @@ std::optional<TranscriptImport::Format> TranscriptImport::detect(std::string_vie
         }
     }
     return std::nullopt;
+}
+
+} // namespace
+
+std::optional<TranscriptImport::Format> TranscriptImport::detect(std::string_view source) {
+    if (looksLikeTranscriptJSON(source)) return Format::genericJSON;
+    return detectOtherThanJSON(source);
 }
 
 namespace {
@@ -400,9 +449,18 @@ bool isJSONFamily(TranscriptImport::Format format) {
 
 std::vector<TranscriptImport::Result> TranscriptImport::convertAll(std::string_view source, std::string_view filename,
                                                                    const std::optional<std::string>& fallbackDate) {
-    const std::string normalized = text::normalizeCRLF(source);
+    // Most exports hold no carriage return: then the text is read in place.
+    std::string withoutCRLF;
+    std::string_view normalized = source;
+    if (source.find('\r') != std::string_view::npos) {
+        withoutCRLF = text::normalizeCRLF(source);
+        normalized = withoutCRLF;
+    }
     if (OstrelTranscriptMarker::declares(normalized)) throw Failure(Failure::Kind::alreadyOstrel);
-    const std::optional<Format> detected = detect(normalized);
+    // The JSON test is a full parse: its meetings are the conversion's.
+    std::vector<ParsedMeeting> jsonMeetings = parseJSONExport(normalized);
+    const std::optional<Format> detected =
+        jsonMeetings.empty() ? detectOtherThanJSON(normalized) : std::optional<Format>(Format::genericJSON);
     if (!detected) throw Failure(Failure::Kind::unrecognizedFormat);
 
     const std::string stem = platform::path::deletingExtension(filename);
@@ -430,7 +488,7 @@ std::vector<TranscriptImport::Result> TranscriptImport::convertAll(std::string_v
             }
             break;
         default:
-            if (isJSONFamily(*detected)) meetings = parseJSONExport(normalized);
+            if (isJSONFamily(*detected)) meetings = std::move(jsonMeetings);
             break;
     }
 

@@ -8,6 +8,8 @@
 #include <typeinfo>
 #include <unordered_map>
 
+#include <sys/stat.h>
+
 #include "OstrelPlatform/Paths.h"
 #include "OstrelPlatform/StagedWrites.h"
 #include "OstrelPlatform/Text.h"
@@ -140,7 +142,6 @@ struct Choice {
 };
 
 std::string normalizedPath(const std::string& p) { return path::standardized(path::absolute(p)); }
-
 Outcome failureOutcome(TranscriptImport::Failure::Kind kind) {
     switch (kind) {
         case TranscriptImport::Failure::Kind::unrecognizedFormat: return Outcome::unrecognized();
@@ -190,7 +191,7 @@ public:
                 continue;
             }
             // A dangling link is an item too: writing there would replace it.
-            if (!fileManager_.exists(candidate) && !fileManager_.isSymlink(candidate)) return Choice{candidate, false};
+            if (!holdsItem(candidate)) return Choice{candidate, false};
             std::optional<std::string> existing = readText(candidate, fileManager_);
             if (existing && containsCanonically(*existing, line)) return Choice{candidate, true};
         }
@@ -248,6 +249,16 @@ public:
     }
 
 private:
+    // Whether anything, a dangling link included, holds the name. The plain
+    // manager's two tests (the item, then the link) are one lstat.
+    bool holdsItem(const std::string& candidate) const {
+        if (batched_) {
+            struct stat st {};
+            return ::lstat(candidate.c_str(), &st) == 0;
+        }
+        return fileManager_.exists(candidate) || fileManager_.isSymlink(candidate);
+    }
+
     const platform::FileManager& fileManager_;
     std::optional<platform::Calendar> calendar_;
     const bool batched_;

@@ -43,11 +43,19 @@ std::optional<VoiceTag> voiceTag(std::string_view line) {
 std::vector<TranscriptImport::Turn> TranscriptImport::parseCueBased(std::string_view source) {
     std::vector<Turn> turns;
     std::optional<std::string> lastSpeaker;
-    for (const std::string& block : text::split(source, "\n\n")) {
-        std::vector<std::string_view> lines;
-        for (std::string_view raw : splitLines(block)) {
-            std::string_view line = trimView(raw);
+    std::vector<std::string_view> lines; // one block's non-blank lines, trimmed
+    // Blocks end at each blank-line pair, as a split at "\n\n" would cut them.
+    for (size_t start = 0, end = 0; start <= source.size(); start = end + 2) {
+        end = source.find("\n\n", start);
+        if (end == std::string_view::npos) end = source.size();
+        const std::string_view block = source.substr(start, end - start);
+        lines.clear();
+        for (size_t from = 0; from <= block.size();) {
+            size_t to = block.find('\n', from);
+            if (to == std::string_view::npos) to = block.size();
+            std::string_view line = trimView(block.substr(from, to - from));
             if (!line.empty()) lines.push_back(line);
+            from = to + 1;
         }
         if (lines.empty()) continue;
         if (lines.front() == "WEBVTT") {

@@ -81,6 +81,13 @@ size_t graphemeCount(std::string_view s) {
 
 std::string graphemePrefix(std::string_view s, size_t n) {
     if (n == 0) return {};
+    // Over ASCII without a carriage return every byte is a cluster, and an
+    // ASCII byte after the first n starts a new one: the prefix is n bytes.
+    const std::string_view head = s.substr(0, n);
+    if ((head.size() == s.size() || static_cast<unsigned char>(s[n]) < 0x80) && isASCII(head) &&
+        head.find('\r') == std::string_view::npos) {
+        return std::string(head);
+    }
     size_t end = s.size();
     size_t seen = 0;
     forEachGraphemeBoundary(s, [&](size_t b) {
