@@ -364,8 +364,6 @@ void searchTable(const std::string& folder, const std::string& home, int calls) 
 
 // ---- Answer path ------------------------------------------------------------------------------
 
-using Items = std::vector<std::pair<std::string, ostrel::TranscriptDocument>>;
-
 struct Question {
     const char* text;
     std::vector<std::string> words;
@@ -389,7 +387,11 @@ ostrel::RankedTranscriptSearch::AnswerRankOptions answerOptions() {
     return options;
 }
 
-// What the answer path does: walk, read each transcript as UTF-8, parse, rank.
+// The sources an answer cites by default.
+constexpr size_t answerPage = 5;
+
+// What the answer path does: walk, read each transcript as UTF-8, parse and
+// rank it at once, keeping only the documents that can still be cited.
 int64_t answerOnce(const std::string& folder, const std::string& question) {
     auto& files = ostrel::platform::files();
     std::vector<std::string> paths;
@@ -397,17 +399,14 @@ int64_t answerOnce(const std::string& folder, const std::string& question) {
         if (!entry.isDirectory && entry.path.ends_with(".md")) paths.push_back(entry.path);
     }
     std::sort(paths.begin(), paths.end());
-    Items items;
+    ostrel::RankedTranscriptSearch::AnswerRanker ranker(question, answerOptions(), answerPage);
     for (const std::string& path : paths) {
         ostrel::platform::FileRead read = files.readUTF8(path);
         if (!read.ok()) continue;
         if (auto document = ostrel::MarkdownTranscriptParser::parse(read.contents))
-            items.emplace_back(path, std::move(*document));
+            ranker.add(path, std::move(*document));
     }
-    // Handed over: each hit takes its document instead of a copy.
-    auto result = ostrel::RankedTranscriptSearch::answerRank(std::move(items), question, ostrel::AnswerScope::all(),
-                                                             answerOptions());
-    return result.totalMatched();
+    return ranker.finish().totalMatched;
 }
 
 void answerTable(const std::string& folder, int calls) {

@@ -512,6 +512,17 @@ QueryTokenizer::KeywordCounter::KeywordCounter(std::vector<std::vector<std::stri
             prefixes_.push_back(std::move(prefix));
         }
     }
+    // Prefixes of two ASCII characters or more rule words out by their first two.
+    pairsOnly_ = !everyWord_ && std::all_of(prefixes_.begin(), prefixes_.end(), [](const std::string& prefix) {
+        return prefix.size() >= 2 && static_cast<unsigned char>(prefix[0]) < 128 &&
+               static_cast<unsigned char>(prefix[1]) < 128;
+    });
+    if (pairsOnly_) {
+        leadingPairs_.assign(128 * 128, false);
+        for (const std::string& prefix : prefixes_) {
+            leadingPairs_[static_cast<unsigned char>(prefix[0]) * 128u + static_cast<unsigned char>(prefix[1])] = true;
+        }
+    }
     window_.resize(longest_);
     stemmed_.resize(longest_, 0);
 }
@@ -530,7 +541,7 @@ void QueryTokenizer::KeywordCounter::count(std::string_view input, std::vector<s
     // A needle is counted where its last stem arrives, which finds the same
     // positions as count(). A word that is not stemmed equals no needle stem.
     size_t seen = 0;
-    forEachNormalizedWord(toSplit, [&](TextRange, const std::string& raw) {
+    auto onWord = [&](const std::string& raw) {
         const size_t slot = seen % longest_;
         ++seen;
         if (!mayMeetNeedle(raw)) {
@@ -550,6 +561,39 @@ void QueryTokenizer::KeywordCounter::count(std::string_view input, std::vector<s
             }
             if (equal) ++counts[k];
         }
+    };
+    if (!isASCII(toSplit)) {
+        forEachNormalizedWord(toSplit, [&](TextRange, const std::string& raw) { onWord(raw); });
+        return;
+    }
+    // Most words of ASCII text start with a letter no needle stem starts
+    // with: they are ruled out before they are normalised. Such a word still
+    // takes its place between the words of a phrase when its normalised form
+    // has 2 characters or more.
+    forEachASCIIWord(toSplit, [&](size_t start, size_t end) {
+        const std::string_view word = toSplit.substr(start, end - start);
+        if (!everyWord_) {
+            size_t length = word.size();
+            if (length >= 2 && word[length - 2] == '\'' && (word[length - 1] | 0x20) == 's') length -= 2;
+            size_t kept = 0;
+            unsigned char leading[2] = {0, 0};
+            for (size_t k = 0; k < length; ++k) {
+                const char c = lowerASCII(word[k]);
+                if ((c >= 'a' && c <= 'z') || (c >= '0' && c <= '9')) {
+                    if (kept < 2) leading[kept] = static_cast<unsigned char>(c);
+                    ++kept;
+                }
+            }
+            if (kept < 2) return;
+            const bool mayMeet = pairsOnly_ ? leadingPairs_[leading[0] * 128u + leading[1]] : firstBytes_[leading[0]];
+            if (!mayMeet) {
+                if (longest_ > 1) stemmed_[seen % longest_] = 0;
+                ++seen;
+                return;
+            }
+        }
+        normalizeASCII(word, raw_);
+        if (raw_.size() >= 2) onWord(raw_);
     });
 }
 

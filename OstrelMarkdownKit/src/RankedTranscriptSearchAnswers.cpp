@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 
 #include "FieldPrefilter.h"
 #include "OstrelMarkdownKit/QueryTokenizer.h"
@@ -140,6 +141,57 @@ std::optional<platform::Instant> utcMidnight(std::string_view date) {
     return utcCalendar.date(parts[0], parts[1], parts[2]);
 }
 
+// The question's keywords as the ranking reads them: a phrase is its stems in order.
+std::vector<Keyword> keywordStems(std::string_view question) {
+    std::vector<Keyword> keywordList;
+    for (const std::string& keyword : QueryTokenizer::keywords(question)) {
+        Keyword stems;
+        for (const std::string& piece : text::split(keyword, " ")) {
+            if (!piece.empty()) stems.push_back(piece);
+        }
+        keywordList.push_back(std::move(stems));
+    }
+    return keywordList;
+}
+
+// IDF weights over `n` transcripts, or nothing when the keywords missing
+// from every transcript carry more than the unmatched-mass limit.
+std::optional<std::vector<double>> keywordWeights(const std::vector<size_t>& documentFrequency, size_t count,
+                                                  const RankedTranscriptSearch::AnswerRankOptions& options) {
+    std::vector<double> weights(documentFrequency.size(), 1.0);
+    if (!options.useIDF) return weights;
+    const double n = static_cast<double>(count);
+    for (size_t k = 0; k < documentFrequency.size(); ++k) {
+        weights[k] = 1 + std::log((n + 1) / (static_cast<double>(documentFrequency[k]) + 1));
+    }
+    if (documentFrequency.size() >= 2 && options.unmatchedMassLimit < 1) {
+        double missing = 0;
+        double total = 0;
+        for (size_t k = 0; k < documentFrequency.size(); ++k) {
+            total += weights[k];
+            if (documentFrequency[k] == 0) missing += weights[k];
+        }
+        if (missing / total > options.unmatchedMassLimit) return std::nullopt;
+    }
+    return weights;
+}
+
+double saturationOf(const RankedTranscriptSearch::AnswerRankOptions& options) {
+    return options.tfSaturationK < 0 ? 0 : options.tfSaturationK;
+}
+
+// The saturated, weighted evidence of the matched keywords, before the
+// recency and participation factors.
+double keywordRelevance(const std::vector<TermEvidence>& evidence, const std::vector<double>& weights, double k) {
+    double relevance = 0;
+    for (size_t w = 0; w < evidence.size(); ++w) {
+        const TermEvidence& e = evidence[w];
+        if (!(e.tf > 0)) continue;
+        relevance += weights[w] * e.tf * (k + 1) / (e.tf + k);
+    }
+    return relevance;
+}
+
 } // namespace
 
 // ---- Answer ranking -------------------------------------------------------------
@@ -161,14 +213,7 @@ std::vector<RankedTranscriptSearch::Scored> RankedTranscriptSearch::answerRankIn
     const std::vector<const TranscriptDocument*>& documents, std::string_view question,
     const AnswerRankOptions& options) {
     std::vector<Scored> hits;
-    std::vector<Keyword> keywordList;
-    for (const std::string& keyword : QueryTokenizer::keywords(question)) {
-        Keyword stems;
-        for (const std::string& piece : text::split(keyword, " ")) {
-            if (!piece.empty()) stems.push_back(piece);
-        }
-        keywordList.push_back(std::move(stems));
-    }
+    const std::vector<Keyword> keywordList = keywordStems(question);
     if (keywordList.empty() || documents.empty()) return hits;
 
     // Evidence per transcript and keyword; a field is tokenised at most once,
@@ -182,43 +227,27 @@ std::vector<RankedTranscriptSearch::Scored> RankedTranscriptSearch::answerRankIn
         evidence.push_back(documentEvidence(*document, counter, prefilter, counts));
     }
 
-    std::vector<double> weights(keywordList.size(), 1.0);
     std::vector<size_t> documentFrequency(keywordList.size(), 0);
     for (const auto& perKeyword : evidence) {
         for (size_t k = 0; k < keywordList.size(); ++k) {
             if (perKeyword[k].tf > 0) ++documentFrequency[k];
         }
     }
-    if (options.useIDF) {
-        const double n = static_cast<double>(documents.size());
-        for (size_t k = 0; k < keywordList.size(); ++k) {
-            weights[k] = 1 + std::log((n + 1) / (static_cast<double>(documentFrequency[k]) + 1));
-        }
-        if (keywordList.size() >= 2 && options.unmatchedMassLimit < 1) {
-            double missing = 0;
-            double total = 0;
-            for (size_t k = 0; k < keywordList.size(); ++k) {
-                total += weights[k];
-                if (documentFrequency[k] == 0) missing += weights[k];
-            }
-            if (missing / total > options.unmatchedMassLimit) return hits;
-        }
-    }
-    const double k = options.tfSaturationK < 0 ? 0 : options.tfSaturationK;
+    const std::optional<std::vector<double>> weighted = keywordWeights(documentFrequency, documents.size(), options);
+    if (!weighted) return hits;
+    const std::vector<double>& weights = *weighted;
+    const double k = saturationOf(options);
     std::optional<SpeakerIdentity> user;
     if (options.participation) user = SpeakerIdentity{options.participation->userAliases};
 
     for (size_t d = 0; d < documents.size(); ++d) {
         const TranscriptDocument& document = *documents[d];
         std::vector<const TermEvidence*> matched;
-        double relevance = 0;
-        for (size_t w = 0; w < keywordList.size(); ++w) {
-            const TermEvidence& e = evidence[d][w];
-            if (!(e.tf > 0)) continue;
-            matched.push_back(&e);
-            relevance += weights[w] * e.tf * (k + 1) / (e.tf + k);
+        for (const TermEvidence& e : evidence[d]) {
+            if (e.tf > 0) matched.push_back(&e);
         }
         if (matched.empty()) continue;
+        double relevance = keywordRelevance(evidence[d], weights, k);
         relevance *= recencyFactor(document.date, options.now, options.recencyHalfLifeDays);
         if (user && !document.turns.empty() && Participation::spoke(document, *user, options.participation->minTurns)) {
             relevance *= 1 + options.participation->boost;
@@ -279,5 +308,189 @@ RankedTranscriptSearch::ScopedAnswerResult RankedTranscriptSearch::answerRank(
     const AnswerScope& scope, const AnswerRankOptions& options) {
     return scopedAnswerRank(items, question, scope, options, [&](size_t i) { return std::move(items[i].second); });
 }
+
+// ---- Answer ranking as transcripts arrive --------------------------------------
+//
+// A transcript's evidence and factors are known when it is read; only the
+// IDF weights wait for the whole folder. Every weight is positive, so a
+// transcript that has, for every keyword, at least the other's saturated
+// evidence, at least its recency and participation factors, and wins the tie
+// on date and order, ranks above it under any weights. One beaten so by
+// `limit` others can never be shown and is dropped with its document.
+
+struct RankedTranscriptSearch::AnswerRanker::State {
+    struct Candidate {
+        std::string id;
+        TranscriptDocument document;
+        std::vector<TermEvidence> evidence;
+        double recency = 1;
+        bool spoke = false;
+        std::string canonicalDate; // dates compare as their canonical forms
+        size_t added = 0;
+        size_t beatenBy = 0;
+    };
+
+    std::vector<Keyword> keywords;
+    KeywordPrefilter prefilter;
+    QueryTokenizer::KeywordCounter counter;
+    std::vector<size_t> counts;
+    AnswerRankOptions options;
+    double k = 0;
+    double participationFactor = 1;
+    std::optional<SpeakerIdentity> user;
+    size_t limit = 0;
+    Order order = Order::added;
+    bool prunes = false;
+    size_t added = 0;
+    size_t matched = 0;
+    std::vector<size_t> documentFrequency;
+    std::vector<Candidate> candidates;
+
+    State(std::vector<Keyword> list, const AnswerRankOptions& given, size_t shown, Order ordered)
+        : keywords(std::move(list)), prefilter(keywords), counter(keywords), options(given), k(saturationOf(given)),
+          limit(shown), order(ordered), documentFrequency(keywords.size(), 0) {
+        if (options.participation) {
+            user = SpeakerIdentity{options.participation->userAliases};
+            participationFactor = 1 + options.participation->boost;
+        }
+        // Dropping relies on every factor being a finite number of at least 0.
+        prunes = limit < SIZE_MAX && std::isfinite(k) && std::isfinite(participationFactor) && participationFactor >= 1;
+    }
+
+    static const std::string& sortKey(const Candidate& c) {
+        return c.document.startedAt.empty() ? c.document.date : c.document.startedAt;
+    }
+
+    // Whether `a` comes before `b` in the ranker's order.
+    bool before(const Candidate& a, const Candidate& b) const {
+        if (order == Order::added) return a.added < b.added;
+        const std::string& keyA = sortKey(a);
+        const std::string& keyB = sortKey(b);
+        if (keyA != keyB) return keyA > keyB;
+        return a.id > b.id;
+    }
+
+    // Whether `tfA` gives at least the term that `tfB` gives under any weight,
+    // with room for the rounding of the two computations.
+    bool evidenceAtLeast(double tfA, double tfB) const {
+        if (!(tfB > 0)) return true;
+        if (!(tfA > 0)) return false;
+        if (tfA == tfB) return true;
+        const double a = tfA * (k + 1) / (tfA + k);
+        const double b = tfB * (k + 1) / (tfB + k);
+        return a > b * (1 + 1e-9);
+    }
+
+    double factor(const Candidate& c) const { return c.spoke ? participationFactor : 1; }
+
+    // Whether `a` ranks above `b` whatever the weights turn out to be.
+    bool beats(const Candidate& a, const Candidate& b) const {
+        if (!(std::isfinite(a.recency) && std::isfinite(b.recency) && a.recency >= b.recency)) return false;
+        if (factor(a) < factor(b)) return false;
+        if (!(a.canonicalDate > b.canonicalDate || (a.canonicalDate == b.canonicalDate && before(a, b)))) return false;
+        for (size_t w = 0; w < keywords.size(); ++w) {
+            if (!evidenceAtLeast(a.evidence[w].tf, b.evidence[w].tf)) return false;
+        }
+        return true;
+    }
+
+    void add(std::string id, TranscriptDocument&& document) {
+        const size_t position = added++;
+        if (keywords.empty()) return;
+        std::vector<TermEvidence> evidence = documentEvidence(document, counter, prefilter, counts);
+        bool any = false;
+        for (size_t w = 0; w < keywords.size(); ++w) {
+            if (!(evidence[w].tf > 0)) continue;
+            ++documentFrequency[w];
+            any = true;
+        }
+        if (!any) return;
+        ++matched;
+        if (limit == 0) return;
+
+        Candidate candidate;
+        candidate.recency = recencyFactor(document.date, options.now, options.recencyHalfLifeDays);
+        candidate.canonicalDate = text::nfc(document.date);
+        candidate.added = position;
+        candidate.id = std::move(id);
+        candidate.evidence = std::move(evidence);
+        candidate.document = std::move(document);
+        auto beatenByLimit = [&] {
+            size_t beaten = 0;
+            for (const Candidate& other : candidates) {
+                if (beats(other, candidate) && ++beaten >= limit) return true;
+            }
+            candidate.beatenBy = beaten;
+            return false;
+        };
+        // Reading who spoke walks every turn: a transcript beaten even were
+        // it raised is dropped without it.
+        const bool mayBeRaised = user && !candidate.document.turns.empty();
+        candidate.spoke = mayBeRaised;
+        if (prunes && mayBeRaised && beatenByLimit()) return;
+        candidate.spoke =
+            mayBeRaised && Participation::spoke(candidate.document, *user, options.participation->minTurns);
+        if (prunes) {
+            if (beatenByLimit()) return;
+            for (Candidate& other : candidates) {
+                if (beats(candidate, other)) ++other.beatenBy;
+            }
+            std::erase_if(candidates, [&](const Candidate& other) { return other.beatenBy >= limit; });
+        }
+        candidates.push_back(std::move(candidate));
+    }
+
+    Result finish() {
+        Result result;
+        result.scannedCount = static_cast<int64_t>(added);
+        if (keywords.empty() || added == 0) return result;
+        const std::optional<std::vector<double>> weights = keywordWeights(documentFrequency, added, options);
+        if (!weights) return result;
+        result.totalMatched = static_cast<int64_t>(matched);
+
+        std::vector<double> relevance(candidates.size());
+        for (size_t c = 0; c < candidates.size(); ++c) {
+            relevance[c] = keywordRelevance(candidates[c].evidence, *weights, k) * candidates[c].recency;
+            if (candidates[c].spoke) relevance[c] *= participationFactor;
+        }
+        std::vector<size_t> ranked(candidates.size());
+        for (size_t c = 0; c < ranked.size(); ++c) ranked[c] = c;
+        auto key = [](double value) { return std::isnan(value) ? -INFINITY : value; };
+        std::sort(ranked.begin(), ranked.end(), [&](size_t a, size_t b) {
+            double ra = key(relevance[a]);
+            double rb = key(relevance[b]);
+            if (ra != rb) return ra > rb;
+            if (candidates[a].canonicalDate != candidates[b].canonicalDate)
+                return candidates[a].canonicalDate > candidates[b].canonicalDate;
+            return before(candidates[a], candidates[b]);
+        });
+        if (ranked.size() > limit) ranked.resize(limit);
+        for (size_t c : ranked) {
+            Candidate& candidate = candidates[c];
+            std::vector<const TermEvidence*> found;
+            for (const TermEvidence& e : candidate.evidence) {
+                if (e.tf > 0) found.push_back(&e);
+            }
+            DocumentMatch match = documentMatch(candidate.document, found);
+            result.hits.push_back(AnswerHit<std::string>{std::move(candidate.id), std::move(candidate.document),
+                                                         static_cast<int64_t>(found.size()), std::move(match),
+                                                         relevance[c]});
+        }
+        candidates.clear();
+        return result;
+    }
+};
+
+RankedTranscriptSearch::AnswerRanker::AnswerRanker(std::string_view question, const AnswerRankOptions& options,
+                                                   size_t limit, Order order)
+    : state_(std::make_unique<State>(keywordStems(question), options, limit, order)) {}
+
+RankedTranscriptSearch::AnswerRanker::~AnswerRanker() = default;
+
+void RankedTranscriptSearch::AnswerRanker::add(std::string id, TranscriptDocument&& document) {
+    state_->add(std::move(id), std::move(document));
+}
+
+RankedTranscriptSearch::AnswerRanker::Result RankedTranscriptSearch::AnswerRanker::finish() { return state_->finish(); }
 
 } // namespace ostrel

@@ -1,7 +1,10 @@
-// answerRank against a plain reference kept here: every field tokenised
-// whole and every keyword counted in the token list, no rule-out, over
-// generated transcripts and texts that fold, decompose or break UTF-8.
+// answerRank against the plain reference (every field tokenised whole and
+// every keyword counted in the token list, no rule-out), and the ranker that
+// takes transcripts one at a time against answerRank, over generated
+// transcripts and texts that fold, decompose or break UTF-8.
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <random>
 #include <string>
 #include <utility>
@@ -9,6 +12,8 @@
 
 #include <gtest/gtest.h>
 
+#include "AnswerRankReference.h"
+#include "OstrelMarkdownKit/OwnTranscriptScan.h"
 #include "OstrelMarkdownKit/QueryTokenizer.h"
 #include "OstrelMarkdownKit/RankedTranscriptSearch.h"
 #include "OstrelPlatform/Text.h"
@@ -20,82 +25,10 @@ using ostrel::TranscriptDocument;
 using Search = ostrel::RankedTranscriptSearch;
 using Items = std::vector<std::pair<std::string, TranscriptDocument>>;
 
-struct ReferenceHit {
-    std::string id;
-    int64_t matchedKeywords = 0;
-    int64_t matchingTurns = 0;
-    int64_t score = 0;
-    double relevance = 0;
-};
+using ReferenceHit = ostrel::testing::ReferenceAnswerHit;
 
 std::vector<ReferenceHit> reference(const Items& items, std::string_view question, double k) {
-    std::vector<std::vector<std::string>> keywords;
-    for (const std::string& keyword : QueryTokenizer::keywords(question)) {
-        std::vector<std::string> stems;
-        for (const std::string& piece : ostrel::platform::text::split(keyword, " "))
-            if (!piece.empty()) stems.push_back(piece);
-        keywords.push_back(std::move(stems));
-    }
-    std::vector<ReferenceHit> hits;
-    if (keywords.empty()) return hits;
-    auto count = [](const std::vector<std::string>& keyword, const std::string& field) {
-        return static_cast<double>(QueryTokenizer::count(keyword, QueryTokenizer::tokens(field)));
-    };
-    struct Evidence {
-        double tf = 0;
-        std::vector<bool> turns;
-        bool title = false;
-        bool participant = false;
-    };
-    std::vector<std::vector<Evidence>> all;
-    std::vector<double> frequency(keywords.size(), 0);
-    for (const auto& [id, document] : items) {
-        std::vector<Evidence> perKeyword;
-        for (size_t w = 0; w < keywords.size(); ++w) {
-            Evidence e;
-            for (const auto& turn : document.turns) {
-                double n = count(keywords[w], turn.text);
-                e.turns.push_back(n > 0);
-                e.tf += n;
-            }
-            for (const std::string* field :
-                 {&document.notes, &document.summary, &document.actionItems, &document.keyMoments})
-                e.tf += count(keywords[w], *field);
-            double inTitle = count(keywords[w], document.title);
-            e.title = inTitle > 0;
-            e.tf += Search::titleTermWeight * inTitle;
-            double inNames = 0;
-            for (const std::string& name : document.participants) inNames += count(keywords[w], name);
-            e.participant = inNames > 0;
-            e.tf += Search::participantTermWeight * inNames;
-            if (e.tf > 0) ++frequency[w];
-            perKeyword.push_back(std::move(e));
-        }
-        all.push_back(std::move(perKeyword));
-    }
-    const double n = static_cast<double>(items.size());
-    for (size_t d = 0; d < items.size(); ++d) {
-        ReferenceHit hit;
-        hit.id = items[d].first;
-        std::vector<bool> turns(items[d].second.turns.size(), false);
-        bool title = false;
-        bool participant = false;
-        for (size_t w = 0; w < keywords.size(); ++w) {
-            const Evidence& e = all[d][w];
-            if (!(e.tf > 0)) continue;
-            ++hit.matchedKeywords;
-            double weight = 1 + std::log((n + 1) / (frequency[w] + 1));
-            hit.relevance += weight * e.tf * (k + 1) / (e.tf + k);
-            for (size_t t = 0; t < turns.size(); ++t) turns[t] = turns[t] || e.turns[t];
-            title = title || e.title;
-            participant = participant || e.participant;
-        }
-        if (hit.matchedKeywords == 0) continue;
-        for (bool t : turns) hit.matchingTurns += t ? 1 : 0;
-        hit.score = hit.matchingTurns + (title ? Search::titleBonus : 0) + (participant ? Search::participantBonus : 0);
-        hits.push_back(std::move(hit));
-    }
-    return hits;
+    return ostrel::testing::referenceAnswerRank(items, question, k);
 }
 
 // Words that stem, fold, decompose, split or break: each may or may not
@@ -211,6 +144,82 @@ TEST(AnswerRankDifferential, MatchesThePlainReferenceOverGeneratedTranscripts) {
             // Handing the transcripts over gives the same hits, documents included.
             Items copy = items;
             EXPECT_EQ(Search::answerRank(std::move(copy), question, ostrel::AnswerScope::all(), options), result);
+        }
+    }
+}
+
+// Speakers the participation boost counts, start times that reorder the
+// scan, and dates that tie, over the generated transcripts.
+Items withScanDetails(Items items, unsigned seed) {
+    std::mt19937 random(seed);
+    for (auto& [id, document] : items) {
+        for (auto& turn : document.turns) {
+            if (random() % 3 == 0) turn.speaker = random() % 2 ? "Me" : "You";
+        }
+        if (random() % 3 == 0) document.startedAt = document.date + "T0" + std::to_string(random() % 10) + ":00";
+        if (random() % 5 == 0) document.date = "2025-12-3" + std::to_string(random() % 2);
+    }
+    return items;
+}
+
+std::vector<Search::AnswerHit<std::string>> firstOf(std::vector<Search::AnswerHit<std::string>> hits, size_t limit) {
+    if (hits.size() > limit) hits.resize(limit);
+    return hits;
+}
+
+TEST(AnswerRankDifferential, RankerKeepsOnlyWhatReachesThePageAndGivesItsHitsExactly) {
+    const std::vector<std::string> questions = {
+        "pricing",
+        "what about the policies budget",
+        "Strasse café hiring",
+        "\"price policy\" finance",
+        "1:1 Q3",
+        "prices budgets hire",
+        "the and",
+        "launch 🚀 naïve x",
+    };
+    Search::AnswerRankOptions full;
+    full.useIDF = true;
+    full.tfSaturationK = 1.5;
+    full.recencyHalfLifeDays = 30;
+    full.participation = Search::ParticipationBoost{{"Me", "You"}, 0.6, 2};
+    full.unmatchedMassLimit = 0.5;
+    full.now = ostrel::platform::Calendar::utc().date(2026, 12, 14).value();
+    Search::AnswerRankOptions unsaturated = full; // every positive count gives the same term
+    unsaturated.tfSaturationK = 0;
+    unsaturated.recencyHalfLifeDays = std::nullopt;
+    Search::AnswerRankOptions lowered = full; // a factor below 1 switches the dropping off
+    lowered.participation->boost = -0.5;
+    Search::AnswerRankOptions plain;
+
+    for (unsigned seed : {4u, 5u}) {
+        const Items items = withScanDetails(generated(seed, 150), seed);
+        Items scanOrder = items;
+        ostrel::OwnTranscriptScan::sortNewestFirst(scanOrder);
+        for (const auto* options : {&full, &unsaturated, &lowered, &plain}) {
+            for (const std::string& question : questions) {
+                const auto expected = Search::answerRank(items, question, ostrel::AnswerScope::all(), *options);
+                const auto expectedScan = Search::answerRank(scanOrder, question, ostrel::AnswerScope::all(), *options);
+                for (size_t limit : {size_t{0}, size_t{1}, size_t{3}, size_t{5}, SIZE_MAX}) {
+                    SCOPED_TRACE("seed " + std::to_string(seed) + ", question " + question + ", limit " +
+                                 std::to_string(limit));
+                    using Ranker = Search::AnswerRanker;
+                    Ranker added(question, *options, limit);
+                    Ranker newest(question, *options, limit, Ranker::Order::newestFirst);
+                    for (const auto& [id, document] : items) {
+                        added.add(id, TranscriptDocument(document));
+                        newest.add(id, TranscriptDocument(document));
+                    }
+                    const Ranker::Result byAdded = added.finish();
+                    const Ranker::Result byScan = newest.finish();
+                    EXPECT_EQ(byAdded.hits, firstOf(expected.hits, limit));
+                    EXPECT_EQ(byScan.hits, firstOf(expectedScan.hits, limit));
+                    for (const Ranker::Result* result : {&byAdded, &byScan}) {
+                        EXPECT_EQ(result->scannedCount, expected.scannedCount);
+                        EXPECT_EQ(result->totalMatched, expected.totalMatched());
+                    }
+                }
+            }
         }
     }
 }

@@ -84,10 +84,13 @@ struct QueryTokenizer {
         std::vector<std::string> prefixes_;
         bool firstBytes_[256] = {};
         bool everyWord_ = false;
+        bool pairsOnly_ = false;
+        std::vector<bool> leadingPairs_; // by the first two bytes, when every prefix has them
         size_t longest_ = 0;
         std::vector<std::string> window_; // the last `longest_` stems, as a ring
         std::vector<char> stemmed_;       // whether the window's entry holds its word's stem
         std::string buffer_;
+        std::string raw_;
     };
 
     // Bytes from the first to the last word of the first run of adjacent words

@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -149,6 +150,39 @@ struct RankedTranscriptSearch {
     static ScopedAnswerResult answerRank(std::vector<std::pair<std::string, TranscriptDocument>>&& items,
                                          std::string_view question, const AnswerScope& scope,
                                          const AnswerRankOptions& options);
+
+    // answerRank() over transcripts handed over one at a time as they are
+    // read, for a caller that shows only the best `limit` hits: a document is
+    // kept only while it can still be one of them, so memory follows the
+    // page rather than the folder. Equal relevance and date go to the earlier
+    // transcript in the ranker's order.
+    class AnswerRanker {
+    public:
+        enum class Order {
+            added,       // the order of add()
+            newestFirst, // OwnTranscriptScan's: startedAt, else date, larger first; then the larger id
+        };
+        struct Result {
+            std::vector<AnswerHit<std::string>> hits; // the best `limit`, best first
+            int64_t scannedCount = 0;                 // transcripts added
+            int64_t totalMatched = 0;                 // of which held a keyword (none when the cut-off applies)
+            bool operator==(const Result&) const = default;
+        };
+
+        AnswerRanker(std::string_view question, const AnswerRankOptions& options, size_t limit,
+                     Order order = Order::added);
+        ~AnswerRanker();
+        AnswerRanker(const AnswerRanker&) = delete;
+        AnswerRanker& operator=(const AnswerRanker&) = delete;
+
+        void add(std::string id, TranscriptDocument&& document);
+        // The hits answerRank() would give for every added transcript, cut to `limit`.
+        Result finish();
+
+    private:
+        struct State;
+        std::unique_ptr<State> state_;
+    };
 
     // 2^(-age / halfLife) for the day the date text starts with; 1 without a
     // positive half-life, for an unreadable date, and for a date after `now`.
