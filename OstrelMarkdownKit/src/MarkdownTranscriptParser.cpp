@@ -245,6 +245,41 @@ std::string machineSection(std::string_view section) {
     return std::string(text::trimWhitespaceAndNewlines(MarkdownTranscriptParser::stripCommentLines(section)));
 }
 
+// The turns of a transcript section into `turns`, whose elements are
+// overwritten in place (keeping their storage) and which ends with exactly
+// the section's turns.
+void readTurns(std::string_view transcript, std::vector<Turn>& turns) {
+    size_t used = 0;
+    size_t start = 0;
+    while (start <= transcript.size()) {
+        size_t gap = transcript.find("\n\n", start);
+        if (gap == npos) gap = transcript.size();
+        const std::string_view paragraph = text::trimWhitespaceAndNewlines(transcript.substr(start, gap - start));
+        start = gap + 2;
+        if (paragraph.empty()) continue;
+
+        const size_t labelEnd = paragraph.starts_with("**") ? paragraph.find(":**", 2) : npos;
+        if (labelEnd != npos) {
+            const std::string_view speaker = paragraph.substr(2, labelEnd - 2);
+            if (speaker.empty()) continue;
+            std::string_view said = paragraph.substr(labelEnd + 3);
+            if (said.starts_with(' ')) said.remove_prefix(1);
+            if (used < turns.size()) {
+                turns[used].speaker.assign(speaker);
+                turns[used].text.assign(said);
+            } else {
+                turns.push_back(Turn{std::string(speaker), std::string(said)});
+            }
+            ++used;
+        } else if (used > 0) {
+            std::string& text = turns[used - 1].text;
+            text.append("\n\n");
+            text.append(paragraph);
+        }
+    }
+    turns.resize(used);
+}
+
 } // namespace
 
 namespace {
@@ -275,6 +310,14 @@ std::optional<Split> splitFrontMatter(std::string_view source) {
 } // namespace
 
 std::optional<TranscriptDocument> MarkdownTranscriptParser::parse(std::string_view input) {
+    TranscriptDocument document;
+    if (!parseInto(input, document)) return std::nullopt;
+    return document;
+}
+
+bool MarkdownTranscriptParser::parseInto(std::string_view input, TranscriptDocument& document) {
+    std::vector<Turn> turns = std::move(document.turns);
+    document = TranscriptDocument{};
     input = text::dropByteOrderMark(input);
     std::string normalized;
     std::string_view source = input;
@@ -283,20 +326,20 @@ std::optional<TranscriptDocument> MarkdownTranscriptParser::parse(std::string_vi
         source = normalized;
     }
     const std::optional<Split> split = splitFrontMatter(source);
-    if (!split) return std::nullopt;
+    if (!split) return false;
 
-    TranscriptDocument document;
     document.source = "Ostrel";
     readFrontMatter(split->frontMatter, document);
 
     const std::array<std::string_view, sectionCount> sections = findSections(split->body);
     document.notes = std::string(text::trimWhitespaceAndNewlines(sections[0]));
-    document.turns = parseTurns(sections[1]);
+    readTurns(sections[1], turns);
+    document.turns = std::move(turns);
     document.summary = machineSection(sections[2]);
     document.meetingNotes = machineSection(sections[3]);
     document.actionItems = machineSection(sections[4]);
     document.keyMoments = machineSection(sections[5]);
-    return document;
+    return true;
 }
 
 std::optional<TranscriptDocument> MarkdownTranscriptParser::parseFrontMatter(std::string_view input) {
@@ -339,27 +382,7 @@ std::string MarkdownTranscriptParser::stripCommentLines(std::string_view input) 
 
 std::vector<Turn> MarkdownTranscriptParser::parseTurns(std::string_view transcript) {
     std::vector<Turn> turns;
-    size_t start = 0;
-    while (start <= transcript.size()) {
-        size_t gap = transcript.find("\n\n", start);
-        if (gap == npos) gap = transcript.size();
-        const std::string_view paragraph = text::trimWhitespaceAndNewlines(transcript.substr(start, gap - start));
-        start = gap + 2;
-        if (paragraph.empty()) continue;
-
-        const size_t labelEnd = paragraph.starts_with("**") ? paragraph.find(":**", 2) : npos;
-        if (labelEnd != npos) {
-            const std::string_view speaker = paragraph.substr(2, labelEnd - 2);
-            if (speaker.empty()) continue;
-            std::string_view said = paragraph.substr(labelEnd + 3);
-            if (said.starts_with(' ')) said.remove_prefix(1);
-            turns.push_back(Turn{std::string(speaker), std::string(said)});
-        } else if (!turns.empty()) {
-            std::string& text = turns.back().text;
-            text.append("\n\n");
-            text.append(paragraph);
-        }
-    }
+    readTurns(transcript, turns);
     return turns;
 }
 

@@ -490,6 +490,40 @@ TEST(MarkdownTranscriptParserTest, InvalidUTF8DoesNotBreakParsing) {
     EXPECT_EQ(document.turns[0].speaker, "\xC3");
 }
 
+// One document parsed into again and again, as a scan does, ends each time
+// byte for byte as parse() gives it: turns fewer or more than the file
+// before, continued paragraphs, keys the previous file set and this one
+// lacks, and a file that does not parse in between.
+TEST(MarkdownTranscriptParserTest, ParseIntoOneDocumentGivesWhatParseGives) {
+    const std::vector<std::string> files = {
+        fullFixture,
+        "---\ntitle: Short\nsource: Ostrel\n---\n\n## Transcript\n\n**A:** one\n",
+        "no front matter at all",
+        text::replaceAll(fullFixture, "\n", "\r\n"),
+        "---\nparticipants:\n  - X\n---\n\n## Transcript\n\n**A:** a long first turn that needs the heap\n\n"
+        "continued\n\n**B:** b\n\n**C:** c\n\n**D:** d\n\n**E:** e\n",
+        "---\ndate: 2025-01-01\n---\n",
+        fullFixture,
+    };
+    TranscriptDocument reused;
+    for (const std::string& file : files) {
+        SCOPED_TRACE(file.substr(0, 40));
+        const std::optional<TranscriptDocument> expected = MarkdownTranscriptParser::parse(file);
+        ASSERT_EQ(MarkdownTranscriptParser::parseInto(file, reused), expected.has_value());
+        const TranscriptDocument& want = expected ? *expected : TranscriptDocument{};
+        EXPECT_TRUE(reused == want);
+        ASSERT_EQ(reused.turns.size(), want.turns.size());
+        for (size_t i = 0; i < want.turns.size(); ++i) {
+            EXPECT_EQ(reused.turns[i].speaker, want.turns[i].speaker);
+            EXPECT_EQ(reused.turns[i].text, want.turns[i].text);
+        }
+        EXPECT_EQ(reused.title, want.title);
+        EXPECT_EQ(reused.date, want.date);
+        EXPECT_EQ(reused.participants, want.participants);
+        EXPECT_EQ(reused.source, want.source);
+    }
+}
+
 TEST(ExampleTranscriptsTest, EveryExampleIsDeclaredAndHasTurns) {
     const std::filesystem::path folder = std::filesystem::path(testing::sourceDir()) / "examples" / "transcripts";
     ASSERT_TRUE(std::filesystem::is_directory(folder)) << folder;

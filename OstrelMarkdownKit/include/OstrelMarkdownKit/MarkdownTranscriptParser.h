@@ -26,6 +26,11 @@ struct MarkdownTranscriptParser {
     // notes, turns and sections left empty), for callers that filter or sort
     // on those fields alone. Nothing exactly when parse() gives nothing.
     static std::optional<TranscriptDocument> parseFrontMatter(std::string_view text);
+    // parse() into `document`, for a caller that reads many files in turn:
+    // the storage of its turns is reused, so a scan does not allocate each
+    // turn's text anew. False, with `document` emptied, where parse() gives
+    // nothing; otherwise `document` equals what parse() gives.
+    static bool parseInto(std::string_view text, TranscriptDocument& document);
 
     // The text without its whole-line HTML comments (lines that, trimmed of
     // blanks, begin with "<!--" and end with "-->"). A text without "<!--"
