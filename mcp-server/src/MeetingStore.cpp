@@ -139,26 +139,37 @@ MeetingStore::SearchResult MeetingStore::search(const SearchFilters& filters) co
     };
 
     using Depth = RankedTranscriptSearch::MatchDepth;
+    const Depth depth = byScore ? Depth::score : Depth::presence;
+    // With terms each file is parsed into this one document, whose turn
+    // storage the next file reuses; only a meeting that is kept takes it.
+    TranscriptDocument scratch;
     forEachOwnTranscript([&](const std::string& entryPath, std::string&& contents) {
-        // A term the raw text cannot hold rules the file out before parsing.
-        if (!terms.empty() && !rawFilter.mayMatch(contents)) return;
-        std::optional<TranscriptDocument> document = terms.empty()
-                                                         ? MarkdownTranscriptParser::parseFrontMatter(contents)
-                                                         : MarkdownTranscriptParser::parse(contents);
+        if (!terms.empty()) {
+            // A term the raw text cannot hold rules the file out before parsing.
+            if (!rawFilter.mayMatch(contents)) return;
+            if (!MarkdownTranscriptParser::parseInto(contents, scratch)) return;
+            std::string id = path::standardized(entryPath);
+            if (!scope.admits(id, scratch)) return;
+            // Newest first needs only whether it matches; relevance its score.
+            std::optional<RankedTranscriptSearch::DocumentMatch> match =
+                RankedTranscriptSearch::match(scratch, terms, depth);
+            if (!match) return;
+            Candidate candidate;
+            candidate.key = scratch.startedAt.empty() ? scratch.date : scratch.startedAt;
+            candidate.score = match->score;
+            candidate.meeting.path = std::move(id);
+            if (kept.size() < keep || before(candidate, kept.front(), byScore))
+                candidate.meeting.doc = std::move(scratch);
+            offer(std::move(candidate));
+            return;
+        }
+        std::optional<TranscriptDocument> document = MarkdownTranscriptParser::parseFrontMatter(contents);
         if (!document) return;
         Candidate candidate;
         candidate.meeting = Meeting{path::standardized(entryPath), std::move(*document)};
         if (!scope.admits(candidate.meeting.path, candidate.meeting.doc)) return;
         candidate.key = sortKey(candidate.meeting);
-        if (!terms.empty()) {
-            // Newest first needs only whether it matches; relevance its score.
-            std::optional<RankedTranscriptSearch::DocumentMatch> match =
-                RankedTranscriptSearch::match(candidate.meeting.doc, terms, byScore ? Depth::score : Depth::presence);
-            if (!match) return;
-            candidate.score = match->score;
-        } else if (kept.size() < keep || before(candidate, kept.front(), byScore)) {
-            candidate.contents = std::move(contents);
-        }
+        if (kept.size() < keep || before(candidate, kept.front(), byScore)) candidate.contents = std::move(contents);
         offer(std::move(candidate));
     });
 
