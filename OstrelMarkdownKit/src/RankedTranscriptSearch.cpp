@@ -6,6 +6,7 @@
 #include <algorithm>
 
 #include "OstrelMarkdownKit/QueryTokenizer.h"
+#include "OstrelMarkdownKit/RawTermFilter.h"
 #include "RankedTranscriptSearch_internal.h"
 
 namespace ostrel {
@@ -47,22 +48,34 @@ public:
     const std::string& bodyField(size_t i) const { return *fields_[i]; }
 
 private:
-    static bool holds(std::optional<std::string>& cache, const std::string& original, const std::string& foldedTerm) {
+    // A field's folded form, worked out on its first test: ASCII folds to its
+    // lower case, so such a field is searched in place instead of copied.
+    struct Field {
+        enum class State : unsigned char { unknown, ascii, folded };
+        State state = State::unknown;
+        std::string folded;
+    };
+
+    static bool holds(Field& field, const std::string& original, const std::string& foldedTerm) {
         if (foldedTerm.empty()) return false;
-        if (!cache) {
-            // ASCII folds to its lower case: search it in place instead of copying.
-            if (text::isASCII(original)) return text::findASCIICaseless(original, foldedTerm).has_value();
-            cache = text::folded(original);
+        if (field.state == Field::State::unknown) {
+            if (text::isASCII(original)) {
+                field.state = Field::State::ascii;
+            } else {
+                field.folded = text::folded(original);
+                field.state = Field::State::folded;
+            }
         }
-        return cache->find(foldedTerm) != std::string::npos;
+        if (field.state == Field::State::ascii) return RawTermFilter::holdsASCIICaseless(original, foldedTerm);
+        return field.folded.find(foldedTerm) != std::string::npos;
     }
 
     const TranscriptDocument& document_;
     std::vector<const std::string*> fields_;
-    std::vector<std::optional<std::string>> turns_;
-    std::vector<std::optional<std::string>> bodies_;
-    std::optional<std::string> title_;
-    std::vector<std::optional<std::string>> participants_;
+    std::vector<Field> turns_;
+    std::vector<Field> bodies_;
+    Field title_;
+    std::vector<Field> participants_;
 };
 
 std::vector<std::string> foldedTerms(const std::vector<std::string>& terms) {
