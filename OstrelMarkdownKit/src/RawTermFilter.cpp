@@ -46,10 +46,11 @@ size_t nextASCII(std::string_view s, size_t from) {
     return from;
 }
 
-// Whether `hay` holds `needle` (ASCII lower case) ignoring the case of ASCII
-// letters: the answer of text::findASCIICaseless. Candidates are the places
-// where the needle's first and last bytes both fit, sixteen at a time.
-bool holdsCaseless(std::string_view hay, std::string_view needle) {
+} // namespace
+
+// Candidates are the places where the needle's first and last bytes both
+// fit, sixteen at a time; each is then compared in full.
+bool RawTermFilter::holdsASCIICaseless(std::string_view hay, std::string_view needle) {
     const size_t m = needle.size();
     const size_t n = hay.size();
     if (m == 0 || m > n) return false;
@@ -82,8 +83,6 @@ bool holdsCaseless(std::string_view hay, std::string_view needle) {
     return text::findASCIICaseless(hay, needle, i).has_value();
 }
 
-} // namespace
-
 RawTermFilter::RawTermFilter(const std::vector<std::string>& terms) {
     for (const std::string& term : terms) {
         // Line breaks are rewritten (CR LF) or inserted (between a turn's
@@ -108,7 +107,7 @@ bool RawTermFilter::mayHoldFolded(std::string_view raw, std::string_view folded)
 
 bool RawTermFilter::mayHoldFolded(std::string_view raw, std::string_view folded, FoldCache& cache,
                                   std::string& scratch) {
-    if (holdsCaseless(raw, folded)) return true;
+    if (holdsASCIICaseless(raw, folded)) return true;
     const size_t n = raw.size();
     const size_t pad = folded.size() + 1;
     // The folding of a window, piece by piece as the folder itself cuts it:

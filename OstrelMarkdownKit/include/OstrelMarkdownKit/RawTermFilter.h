@@ -29,6 +29,10 @@ public:
     // Whether the folded form of `raw` could hold the ASCII `folded` text.
     static bool mayHoldFolded(std::string_view raw, std::string_view folded);
 
+    // Whether `text` holds `loweredNeedle` with ASCII letters compared
+    // ignoring case: the answer of text::findASCIICaseless, found faster.
+    static bool holdsASCIICaseless(std::string_view text, std::string_view loweredNeedle);
+
 private:
     // The foldings of the non-ASCII pieces met so far: a folder repeats few of
     // them (speaker labels, names), and each would otherwise go through the
