@@ -151,14 +151,6 @@ bool endsWithSectionHeading(std::string_view line) {
     return false;
 }
 
-// A speaker label as render writes it; a label with nothing left would make
-// the turn unreadable, so it stands for the default speaker.
-std::string speakerLabel(std::string_view speaker) {
-    std::string label = singleLine(speaker);
-    if (label.empty()) return "Speaker 1";
-    return label;
-}
-
 } // namespace
 
 std::string import_detail::removeTags(std::string_view s) {
@@ -318,25 +310,54 @@ std::vector<std::string> TranscriptImport::orderedParticipants(const std::vector
     return out;
 }
 
-std::string import_detail::singleLine(std::string_view value) {
-    // Runs without a line break are copied whole; only the break bytes (and
-    // the lead bytes of U+0085, U+2028 and U+2029) stop the scan.
-    static constexpr auto stops = [] {
-        std::array<bool, 256> table{};
-        for (unsigned char c : {'\n', '\r', '\v', '\f', '\xC2', '\xE2'}) table[c] = true;
-        return table;
-    }();
-    std::string_view trimmed = trimView(value);
-    size_t i = 0;
-    while (i < trimmed.size() && !stops[static_cast<unsigned char>(trimmed[i])]) ++i;
-    if (i == trimmed.size()) return std::string(trimmed);
+namespace {
 
+// Line-break bytes, and the lead bytes of U+0085, U+2028 and U+2029.
+constexpr auto kLineBreakStops = [] {
+    std::array<bool, 256> table{};
+    for (unsigned char c : {'\n', '\r', '\v', '\f', '\xC2', '\xE2'}) table[c] = true;
+    return table;
+}();
+
+// The value trimmed, when that holds none of the stop bytes and so is its
+// one-line form already.
+std::optional<std::string_view> alreadySingleLine(std::string_view value) {
+    std::string_view trimmed = trimView(value);
+    for (char c : trimmed) {
+        if (kLineBreakStops[static_cast<unsigned char>(c)]) return std::nullopt;
+    }
+    return trimmed;
+}
+
+// In place: most values are one line already and keep their storage.
+void toSingleLine(std::string& value) {
+    auto plain = alreadySingleLine(value);
+    if (!plain) {
+        value = singleLine(value);
+    } else if (plain->size() != value.size()) {
+        value = std::string(*plain);
+    }
+}
+
+void appendSingleLine(std::string& out, std::string_view value) {
+    if (auto plain = alreadySingleLine(value)) {
+        out.append(*plain);
+    } else {
+        out.append(singleLine(value));
+    }
+}
+
+} // namespace
+
+std::string import_detail::singleLine(std::string_view value) {
+    if (auto plain = alreadySingleLine(value)) return std::string(*plain);
+    // Runs without a line break are copied whole.
     std::string out;
     out.reserve(value.size());
     size_t start = 0;
-    for (i = 0; i < value.size(); ++i) {
+    for (size_t i = 0; i < value.size(); ++i) {
         const char c = value[i];
-        if (!stops[static_cast<unsigned char>(c)]) continue;
+        if (!kLineBreakStops[static_cast<unsigned char>(c)]) continue;
         size_t width = 0;
         if (isLineBreakByte(c)) {
             width = 1;
@@ -362,14 +383,19 @@ std::string TranscriptImport::render(std::string_view title, const std::optional
     std::string out;
     out.reserve(512 + turns.size() * 64);
     out += "---\n";
-    out += "title: " + singleLine(title) + "\n";
-    if (date) out += "date: " + singleLine(*date) + "\n";
+    auto line = [&out](std::string_view key, std::string_view value) {
+        out += key;
+        appendSingleLine(out, value);
+        out += '\n';
+    };
+    line("title: ", title);
+    if (date) line("date: ", *date);
     out += "participants:\n";
-    for (const auto& name : participants) out += "  - " + singleLine(name) + "\n";
+    for (const auto& name : participants) line("  - ", name);
     out += "duration_min: 0\n";
     out += "source: Ostrel\n";
     out += "asr: imported (" + label(format) + ")\n";
-    out += "imported_from: " + singleLine(filename) + "\n";
+    line("imported_from: ", filename);
     out += "---\n";
     out += "\n";
     out += "## Notes\n";
@@ -382,12 +408,16 @@ std::string TranscriptImport::render(std::string_view title, const std::optional
     for (size_t i = 0; i < turns.size(); ++i) {
         if (i > 0) out += "\n";
         out += "**";
-        out += speakerLabel(turns[i].speaker);
+        const size_t labelAt = out.size();
+        appendSingleLine(out, turns[i].speaker);
+        // A label with nothing left would make the turn unreadable, so it
+        // stands for the default speaker.
+        if (out.size() == labelAt) out += "Speaker 1";
         out += ":** ";
-        const std::string said = singleLine(turns[i].text);
-        out += said;
+        const size_t said = out.size();
+        appendSingleLine(out, turns[i].text);
         // The reader trims the paragraph, so the blank reads back as nothing.
-        if (endsWithSectionHeading(said)) out += " ";
+        if (endsWithSectionHeading(std::string_view(out).substr(said))) out += " ";
         out += "\n";
     }
     return out;
@@ -496,9 +526,12 @@ std::vector<TranscriptImport::Result> TranscriptImport::convertAll(std::string_v
     for (ParsedMeeting& meeting : meetings) {
         if (meeting.turns.empty()) continue;
         // The values are stored as they are written, one line each.
-        std::vector<Turn> turns;
-        turns.reserve(meeting.turns.size());
-        for (const Turn& turn : meeting.turns) turns.push_back(Turn{speakerLabel(turn.speaker), singleLine(turn.text)});
+        std::vector<Turn> turns = std::move(meeting.turns);
+        for (Turn& turn : turns) {
+            toSingleLine(turn.speaker);
+            if (turn.speaker.empty()) turn.speaker = "Speaker 1";
+            toSingleLine(turn.text);
+        }
         Result result;
         result.format = meeting.format.value_or(*detected);
         result.title = singleLine(meeting.title ? *meeting.title : fileTitle);

@@ -75,27 +75,37 @@ std::vector<TranscriptImport::Turn> TranscriptImport::parseCueBased(std::string_
         if (lines.empty()) continue;
 
         std::optional<std::string> cueSpeaker;
-        std::vector<std::string> pieces;
+        // The cue's pieces joined by single blanks, empty pieces included.
+        std::string joined;
+        size_t pieces = 0;
+        auto addPiece = [&](std::string_view piece) {
+            if (pieces++ > 0) joined.push_back(' ');
+            joined.append(piece);
+        };
         for (std::string_view line : lines) {
             if (auto voice = voiceTag(line)) {
                 cueSpeaker = normalizeSpeaker(voice->name);
                 std::string rest = stripTags(voice->rest);
-                if (!rest.empty()) pieces.push_back(std::move(rest));
+                if (!rest.empty()) addPiece(rest);
                 continue;
             }
             size_t colon = line.find(':');
-            if (colon != std::string_view::npos && !cueSpeaker && pieces.empty()) {
+            if (colon != std::string_view::npos && !cueSpeaker && pieces == 0) {
                 std::string_view name = trimView(line.substr(0, colon));
                 if (isPlausibleName(name) && !isTranscriptSectionWord(name)) {
                     cueSpeaker = normalizeSpeaker(name);
                     std::string rest = stripTags(trimView(line.substr(colon + 1)));
-                    if (!rest.empty()) pieces.push_back(std::move(rest));
+                    if (!rest.empty()) addPiece(rest);
                     continue;
                 }
             }
-            pieces.emplace_back(trimView(removeTags(line)));
+            // The line is trimmed already; without a tag it is its own piece.
+            if (line.find('<') == std::string_view::npos) {
+                addPiece(line);
+            } else {
+                addPiece(trimView(removeTags(line)));
+            }
         }
-        std::string joined = joinWithBlank(pieces);
         std::string_view cueText = trimView(joined);
         if (cueText.empty()) continue;
         std::string speaker = cueSpeaker ? *cueSpeaker : lastSpeaker ? *lastSpeaker : std::string("Speaker 1");

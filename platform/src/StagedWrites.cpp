@@ -100,8 +100,11 @@ void StagedWrites::discard(size_t index) {
 
 void StagedWrites::flush() {
     std::vector<dev_t> flushed;
+    std::vector<std::string_view> seenFolders; // a batch mostly writes into one folder
     for (const File& file : files_) {
         if (file.temporary.empty()) continue;
+        if (std::find(seenFolders.begin(), seenFolders.end(), file.folder) != seenFolders.end()) continue;
+        seenFolders.push_back(file.folder);
         struct stat st {};
         if (::stat(file.folder.c_str(), &st) != 0) continue;
         if (std::find(flushed.begin(), flushed.end(), st.st_dev) != flushed.end()) continue;
