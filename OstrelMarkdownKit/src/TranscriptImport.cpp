@@ -381,7 +381,10 @@ std::string TranscriptImport::render(std::string_view title, const std::optional
                                      const std::vector<std::string>& participants, const std::vector<Turn>& turns,
                                      Format format, std::string_view filename) {
     std::string out;
-    out.reserve(512 + turns.size() * 64);
+    size_t size = 512 + title.size() + filename.size();
+    for (const auto& name : participants) size += name.size() + 5;
+    for (const Turn& turn : turns) size += turn.speaker.size() + turn.text.size() + 8;
+    out.reserve(size);
     out += "---\n";
     auto line = [&out](std::string_view key, std::string_view value) {
         out += key;
