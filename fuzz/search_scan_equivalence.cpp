@@ -1,7 +1,9 @@
 // Fuzzes the shortcuts of the folder search against the straightforward
 // path, for any query and any file text: the raw-text filter never rules out
-// a document that matches, and the front-matter-only parse gives exactly the
-// front-matter fields of the whole parse. Input: the query, a NUL byte, the
+// a document that matches and answers for each term exactly as folding the
+// whole text would, the front-matter-only parse gives exactly the
+// front-matter fields of the whole parse, and parsing into a document reused
+// from earlier inputs gives the whole parse byte for byte. Input: the query, a NUL byte, the
 // file text (no NUL: the whole input is the text, with a query taken from its
 // first line).
 #include <cstddef>
@@ -37,6 +39,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::optional<TranscriptDocument> whole = MarkdownTranscriptParser::parse(file);
     const std::optional<TranscriptDocument> head = MarkdownTranscriptParser::parseFrontMatter(file);
     if (whole.has_value() != head.has_value()) std::abort();
+    static TranscriptDocument reused;
+    if (MarkdownTranscriptParser::parseInto(file, reused) != whole.has_value()) std::abort();
+    if (whole) {
+        if (!(reused == *whole) || reused.turns.size() != whole->turns.size()) std::abort();
+        for (size_t i = 0; i < whole->turns.size(); ++i) {
+            if (reused.turns[i].speaker != whole->turns[i].speaker || reused.turns[i].text != whole->turns[i].text)
+                std::abort();
+        }
+    }
     if (whole) {
         TranscriptDocument expected = *whole;
         expected.notes.clear();
@@ -49,6 +60,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
 
     const std::vector<std::string> terms = RankedTranscriptSearch::terms(query);
+    for (const std::string& term : terms) {
+        const std::string folded = text::folded(term);
+        if (folded.empty() || !text::isASCII(folded)) continue;
+        const bool inFoldedText = text::folded(file).find(folded) != std::string::npos;
+        if (ostrel::RawTermFilter::mayHoldFolded(file, folded) != inFoldedText) std::abort();
+    }
     if (whole && !terms.empty() && RankedTranscriptSearch::match(*whole, terms).has_value() &&
         !ostrel::RawTermFilter(terms).mayMatch(file)) {
         std::abort();
