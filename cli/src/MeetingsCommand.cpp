@@ -25,11 +25,12 @@ CLIError meetingNotFound(int64_t id) { return store_commands::notFoundById("meet
 
 void runList(const ParsedArguments& parsed, const CLIContext& context, CommandIO& io) {
     store_commands::emitRecentList(parsed, context, io, listCommand, [&parsed](DictationStore& store, int64_t limit) {
-        Json rows = Json::array();
-        // Only the shown columns: a long list must not copy every transcript.
-        for (const auto& row : MeetingListRows::recent(store, limit, parsed.optionalInteger("folder-id"))) {
-            rows.push_back(MeetingsCommand::listRow(row));
-        }
+        // Only the shown columns, kept as printed text: a long list must copy
+        // neither every transcript nor a tree of every row.
+        JsonArrayText rows;
+        MeetingListRows::forEachRecent(
+            store, limit, parsed.optionalInteger("folder-id"),
+            [&rows](const MeetingListRow& row) { rows.append(MeetingsCommand::listRow(row)); });
         return rows;
     });
 }

@@ -17,14 +17,15 @@ StoreError errorFrom(sqlite3* db, int fallbackCode) {
 
 } // namespace
 
-Connection::Connection(const std::string& path) {
+Connection::Connection(const std::string& path, Reading reading) {
     std::string folder = platform::path::deletingLastComponent(path);
     if (!folder.empty()) platform::files().createDirectories(folder);
 
     // This SQLite reads a name beginning "file:" as a URI (options such as
     // "mode=memory" included); "./" keeps it the relative path it names here.
     const std::string openPath = path.rfind("file:", 0) == 0 ? "./" + path : path;
-    int rc = sqlite3_open_v2(openPath.c_str(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
+    const char* layer = reading == Reading::scan ? readAheadLayerName() : nullptr;
+    int rc = sqlite3_open_v2(openPath.c_str(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, layer);
     if (rc != SQLITE_OK) {
         StoreError error = errorFrom(db_, rc);
         sqlite3_close_v2(db_);
@@ -40,6 +41,9 @@ Connection::Connection(const std::string& path) {
         db_ = nullptr;
         throw error;
     }
+    // Lets SQLite fetch pages in place, which the read-ahead layer serves
+    // from its blocks; it maps nothing. Without it pages are read, as ever.
+    if (layer != nullptr) tryExec("PRAGMA mmap_size=1073741824");
 }
 
 Connection::~Connection() {

@@ -17,12 +17,22 @@ namespace ostrel::sqlite {
 // Milliseconds a statement waits for another connection's lock.
 inline constexpr int busyTimeoutMs = 5000;
 
+// How a connection reads the database file. `scan` suits one statement that
+// reads most of a large table: the file is read in large blocks rather than
+// page by page, which spares a system call per page of every long text a row
+// holds before the columns asked for. Results are the same either way.
+enum class Reading { byPage, scan };
+
+// The name of the file layer `Reading::scan` opens with; nullptr when it
+// could not be registered (connections then read by page).
+const char* readAheadLayerName();
+
 class Connection {
 public:
     // Creates the file's folder (platform::FileError passes through), opens the
     // file read-write (created when missing), sets the busy timeout and the
     // write-ahead journal. Throws StoreError.
-    explicit Connection(const std::string& path);
+    explicit Connection(const std::string& path, Reading reading = Reading::byPage);
     ~Connection();
     Connection(const Connection&) = delete;
     Connection& operator=(const Connection&) = delete;

@@ -41,6 +41,28 @@ struct FailureEnvelope {
 // Prints the success envelope; `dbPath` is the run's database file.
 void emitSuccess(CommandIO& io, const std::string& command, const platform::Json& data, const std::string& dbPath,
                  const std::vector<std::string>& warnings = {});
+// The elements of a success envelope's data array kept as their printed
+// text, appended one at a time: a long list then holds its printed bytes
+// rather than a tree of values. An element that cannot be encoded is
+// remembered rather than thrown, so an error the caller meets later still
+// wins, as it would had the whole envelope been encoded at the end.
+class JsonArrayText {
+public:
+    void append(const platform::Json& element);
+    size_t size() const { return count_; }
+
+private:
+    friend void emitSuccess(CommandIO&, const std::string&, const JsonArrayText&, const std::string&,
+                            const std::vector<std::string>&);
+    std::vector<std::string> chunks_;
+    size_t count_ = 0;
+    std::optional<std::string> encodingFailure_;
+};
+
+// The same envelope, byte for byte, as emitSuccess with a Json array of the
+// same elements, and the same failure when one of them cannot be encoded.
+void emitSuccess(CommandIO& io, const std::string& command, const JsonArrayText& data, const std::string& dbPath,
+                 const std::vector<std::string>& warnings = {});
 // Prints the failure envelope; only the entry calls it, without a database.
 void emitFailure(CommandIO& io, const std::string& command, const ErrorBody& error,
                  const std::optional<std::string>& dbPath = std::nullopt);

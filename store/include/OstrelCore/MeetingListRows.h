@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -33,6 +34,11 @@ struct MeetingListRows {
     // Throws StoreError as the store does.
     static std::vector<MeetingListRow> recent(const DictationStore& store, int64_t limit,
                                               std::optional<int64_t> folderID = std::nullopt);
+    // The same rows, handed to `visit` one at a time as they are read, so a
+    // long list need not be held whole. Throws StoreError as recent() does,
+    // possibly after some rows were visited.
+    static void forEachRecent(const DictationStore& store, int64_t limit, std::optional<int64_t> folderID,
+                              const std::function<void(const MeetingListRow&)>& visit);
     // MeetingRecord::notesState() of a record with these notes.
     static MeetingNotesState notesStateOf(std::string_view formattedNotes);
 };
