@@ -1,0 +1,1 @@
+ostrel_fuzz_target(import_text_equivalence ${CMAKE_CURRENT_SOURCE_DIR}/import_text_equivalence.cpp OstrelMarkdownKit)

@@ -1,0 +1,65 @@
+// Feeds any text to the import's hand-written scans and to the plain forms
+// they stand for, and requires the same answer: tag removal against the
+// "<[^>]+>" pattern, a value's one-line form against a byte-by-byte rewrite,
+// and grapheme prefixes against the boundaries of the break rules.
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <string>
+#include <string_view>
+
+#include "OstrelMarkdownKit/TranscriptImport.h"
+#include "OstrelPlatform/Regex.h"
+#include "OstrelPlatform/Text.h"
+#include "OstrelPlatform/TextBreaks.h"
+
+namespace {
+
+namespace text = ostrel::platform::text;
+using ostrel::TranscriptImport;
+
+std::string tagsRemovedByPattern(std::string_view s) {
+    static const ostrel::platform::Regex pattern("<[^>]+>");
+    return std::string(text::trimBlanks(pattern.replaceAll(s, "")));
+}
+
+std::string oneLineByBytes(std::string_view value) {
+    std::string out;
+    for (size_t i = 0; i < value.size(); ++i) {
+        const char c = value[i];
+        if (c == '\n' || c == '\r' || c == '\v' || c == '\f') {
+            out.push_back(' ');
+        } else if (value.substr(i, 2) == "\u0085") {
+            out.push_back(' ');
+            i += 1;
+        } else if (value.substr(i, 3) == "\u2028" || value.substr(i, 3) == "\u2029") {
+            out.push_back(' ');
+            i += 2;
+        } else {
+            out.push_back(c);
+        }
+    }
+    return std::string(text::trimBlanks(out));
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    if (size == 0) return 0;
+    // The first byte picks the prefix length; the import reads valid UTF-8 only.
+    const size_t n = data[0];
+    const std::string s = text::repairUTF8(std::string_view(reinterpret_cast<const char*>(data) + 1, size - 1));
+
+    if (TranscriptImport::stripTags(s) != tagsRemovedByPattern(s)) std::abort();
+
+    const std::string markdown =
+        TranscriptImport::render(s, std::nullopt, {}, {}, TranscriptImport::Format::srt, "x.srt");
+    const size_t start = markdown.find("title: ") + 7;
+    if (markdown.substr(start, markdown.find('\n', start) - start) != oneLineByBytes(s)) std::abort();
+
+    const std::vector<size_t> bounds = text::graphemeBoundaries(s);
+    const std::string expected = n == 0 ? std::string() : s.substr(0, bounds[std::min(n, bounds.size() - 1)]);
+    if (text::graphemePrefix(s, n) != expected) std::abort();
+    return 0;
+}
