@@ -79,12 +79,14 @@ struct ScannedFolder {
     }
 };
 
-ScannedFolder scanFrontMatter(const std::string& folder, const std::string& memoryFolderName) {
+// `keepTexts` false: a skill ask reads front matter alone and needs no texts.
+ScannedFolder scanFrontMatter(const std::string& folder, const std::string& memoryFolderName, bool keepTexts) {
     std::vector<std::pair<Item, std::string>> found;
     OwnTranscriptScan::forEach(folder, memoryFolderName, [&](const std::string& entryPath, std::string&& text) {
         // parseFrontMatter gives nothing exactly when parse does.
         if (auto document = MarkdownTranscriptParser::parseFrontMatter(text)) {
-            found.emplace_back(Item{platform::path::standardized(entryPath), std::move(*document)}, std::move(text));
+            found.emplace_back(Item{platform::path::standardized(entryPath), std::move(*document)},
+                               keepTexts ? std::move(text) : std::string());
         }
     });
     // The scan's order: startedAt and date are front matter, so sorting the
@@ -147,8 +149,96 @@ void runSkillAsk(const ParsedArguments& parsed, const CLIContext& context, Comma
     emitSuccess(io, commandName, payload.toJson(), context.databaseURL);
 }
 
+// What a plain ask shows: its hits cut to the page, or, when nothing matches
+// and the intent lists, the newest admitted meetings.
+struct RankedAsk {
+    std::vector<Hit> hits;
+    int64_t scannedCount = 0;
+    int64_t totalMatched = 0;
+};
+
+// The hits a scope cut to its last N meetings gives: which N remain is only
+// known once the whole folder is in scan order, so every front matter is
+// read first and the admitted meetings parsed in full.
+RankedAsk rankWholeFolder(ScannedFolder scanned, std::string_view question, const AnswerScope& scope,
+                          const RankedTranscriptSearch::AnswerRankOptions& options, size_t cut, bool lists) {
+    const std::vector<Item> documents = scanned.parsedWithin(scope);
+    // At most N hits, so copying their documents costs little.
+    RankedTranscriptSearch::ScopedAnswerResult ranked =
+        RankedTranscriptSearch::answerRank(documents, question, scope, options);
+    RankedAsk result;
+    result.scannedCount = ranked.scannedCount;
+    result.totalMatched = ranked.totalMatched();
+    result.hits = std::move(ranked.hits);
+    if (result.hits.size() > cut) result.hits.resize(cut);
+    if (result.hits.empty() && lists) {
+        const std::vector<Item> admitted = AnswerScope::apply(scope, documents);
+        std::vector<const Item*> newest;
+        for (const Item& item : admitted) newest.push_back(&item);
+        std::stable_sort(newest.begin(), newest.end(),
+                         [](const Item* a, const Item* b) { return a->second.date > b->second.date; });
+        if (newest.size() > cut) newest.resize(cut);
+        for (const Item* item : newest) result.hits.push_back(Hit{item->first, item->second, 0, {}, 0});
+        result.totalMatched = static_cast<int64_t>(admitted.size());
+    }
+    return result;
+}
+
+// Any other scope is decided by each meeting alone, so each is ranked as it
+// is read and only the meetings that can still be shown are kept.
+RankedAsk rankAsRead(const std::string& folder, const std::string& memoryFolderName, std::string_view question,
+                     const AnswerScope& scope, const RankedTranscriptSearch::AnswerRankOptions& options, size_t cut,
+                     bool lists) {
+    using Ranker = RankedTranscriptSearch::AnswerRanker;
+    Ranker ranker(question, options, cut, Ranker::Order::newestFirst);
+    // The newest admitted meetings by date, then scan order, for an ask that
+    // lists when nothing matches.
+    std::vector<Item> newest;
+    auto newer = [](const std::string& idA, const TranscriptDocument& a, const Item& b) {
+        if (a.date != b.second.date) return a.date > b.second.date;
+        const std::string& keyA = a.startedAt.empty() ? a.date : a.startedAt;
+        const std::string& keyB = b.second.startedAt.empty() ? b.second.date : b.second.startedAt;
+        if (keyA != keyB) return keyA > keyB;
+        return idA > b.first;
+    };
+    OwnTranscriptScan::forEach(folder, memoryFolderName, [&](const std::string& entryPath, std::string&& text) {
+        std::string id = platform::path::standardized(entryPath);
+        std::optional<TranscriptDocument> document;
+        if (scope.isAll()) {
+            document = MarkdownTranscriptParser::parse(text);
+        } else {
+            // Scopes test front matter only, but for the speaker filter, which reads the turns.
+            std::optional<TranscriptDocument> head = MarkdownTranscriptParser::parseFrontMatter(text);
+            if (!head || (!scope.speaker && !scope.admits(id, *head))) return;
+            document = MarkdownTranscriptParser::parse(text);
+            if (document && !scope.admits(id, *document)) return;
+        }
+        if (!document) return;
+        if (lists) {
+            size_t at = newest.size();
+            while (at > 0 && newer(id, *document, newest[at - 1])) --at;
+            if (at < cut) {
+                newest.insert(newest.begin() + static_cast<std::ptrdiff_t>(at), Item{id, *document});
+                if (newest.size() > cut) newest.pop_back();
+            }
+        }
+        ranker.add(std::move(id), std::move(*document));
+    });
+    Ranker::Result ranked = ranker.finish();
+    RankedAsk result;
+    result.scannedCount = ranked.scannedCount;
+    result.totalMatched = ranked.totalMatched;
+    result.hits = std::move(ranked.hits);
+    if (result.hits.empty() && lists) {
+        for (Item& item : newest) result.hits.push_back(Hit{item.first, std::move(item.second), 0, {}, 0});
+        result.totalMatched = ranked.scannedCount;
+    }
+    return result;
+}
+
 void runPlainAsk(const CLIContext& context, CommandIO& io, const std::string& question, int64_t limit,
-                 ScannedFolder& scanned, const std::optional<std::string>& userName, platform::Instant now,
+                 const std::string& folder, const std::string& memoryFolderName,
+                 const std::optional<std::string>& userName, platform::Instant now,
                  const platform::Calendar& calendar) {
     TimeScopeParser::Parse timeScope = TimeScopeParser::parse(question, now, calendar);
     AskPlan plan = AskIntentRouter::route(timeScope.strippedQuestion, timeScope.horizonDays, !timeScope.scope.isAll());
@@ -167,8 +257,6 @@ void runPlainAsk(const CLIContext& context, CommandIO& io, const std::string& qu
         payload.window = AnswerCommand::Window{window.from, window.to, window.days};
     }
 
-    const std::vector<Item> documents = scanned.parsedWithin(scope);
-
     std::vector<std::string> aliases;
     if (userName && !userName->empty()) aliases.push_back(*userName);
     aliases.emplace_back("Me");
@@ -183,30 +271,15 @@ void runPlainAsk(const CLIContext& context, CommandIO& io, const std::string& qu
     options.now = now;
 
     payload.keywords = QueryTokenizer::keywords(timeScope.strippedQuestion);
-    RankedTranscriptSearch::ScopedAnswerResult ranked =
-        RankedTranscriptSearch::answerRank(documents, timeScope.strippedQuestion, scope, options);
     const size_t cut = static_cast<size_t>(std::max<int64_t>(limit, 1));
+    const bool lists = listsWhenNothingMatches(plan.intent);
+    RankedAsk ranked =
+        scope.lastN ? rankWholeFolder(scanFrontMatter(folder, memoryFolderName, true), timeScope.strippedQuestion,
+                                      scope, options, cut, lists)
+                    : rankAsRead(folder, memoryFolderName, timeScope.strippedQuestion, scope, options, cut, lists);
     payload.scannedCount = ranked.scannedCount;
-    payload.totalMatched = ranked.totalMatched();
-    std::vector<Hit> hits = std::move(ranked.hits);
-    if (hits.size() > cut) hits.resize(cut);
-
-    // Only computed when needed: the scope's documents for the fallback and the floor.
-    std::optional<std::vector<Item>> admitted;
-    auto admittedDocuments = [&]() -> const std::vector<Item>& {
-        if (!admitted) admitted = AnswerScope::apply(scope, documents);
-        return *admitted;
-    };
-
-    if (hits.empty() && listsWhenNothingMatches(plan.intent)) {
-        std::vector<const Item*> newest;
-        for (const Item& item : admittedDocuments()) newest.push_back(&item);
-        std::stable_sort(newest.begin(), newest.end(),
-                         [](const Item* a, const Item* b) { return a->second.date > b->second.date; });
-        if (newest.size() > cut) newest.resize(cut);
-        for (const Item* item : newest) hits.push_back(Hit{item->first, item->second, 0, {}, 0});
-        payload.totalMatched = static_cast<int64_t>(admittedDocuments().size());
-    }
+    payload.totalMatched = ranked.totalMatched;
+    const std::vector<Hit>& hits = ranked.hits;
 
     for (const Hit& hit : hits) {
         payload.sources.push_back({hit.id, hit.document.title, hit.document.date, hit.document.participants,
@@ -219,18 +292,14 @@ void runPlainAsk(const CLIContext& context, CommandIO& io, const std::string& qu
         payload.note = AnswerCommand::proseNote;
     } else {
         std::vector<RetrievedCitation> citations;
-        std::set<std::string> cited;
+        // The floor quotes only the documents its citations name, in scan order.
+        std::vector<Item> quoted;
         for (const Hit& hit : hits) {
             citations.push_back(
                 {hit.id, hit.document.title, hit.document.date, hit.document.participants, hit.match.snippets});
-            cited.insert(hit.id);
+            quoted.emplace_back(hit.id, hit.document);
         }
-        // The floor quotes only the documents its citations name; handing it
-        // the rest of the scope would only copy them.
-        std::vector<Item> quoted;
-        for (const Item& item : admittedDocuments()) {
-            if (cited.count(item.first) != 0) quoted.push_back(item);
-        }
+        OwnTranscriptScan::sortNewestFirst(quoted);
         ExtractiveFloor floor(aliases, quoted, snippetCap, commitmentCap);
         payload.floor = floor.markdown(citations, plan.shape, plan.intent);
     }
@@ -250,7 +319,7 @@ void runAnswer(const ParsedArguments& parsed, const CLIContext& context, Command
                                  "Record a meeting in Ostrel, or pass --support-dir to point at the right data "
                                  "directory.");
     }
-    ScannedFolder scanned = scanFrontMatter(folder, AnswerFolderResolver::memoryFolderName(context.supportDirectory));
+    const std::string memoryFolderName = AnswerFolderResolver::memoryFolderName(context.supportDirectory);
 
     const platform::Calendar calendar = platform::Calendar::current();
     platform::Instant now = platform::now();
@@ -265,10 +334,11 @@ void runAnswer(const ParsedArguments& parsed, const CLIContext& context, Command
     const std::optional<std::string> userName = AnswerFolderResolver::userName(context.supportDirectory);
 
     if (std::optional<SkillRequestReader::Split> split = SkillRequestReader::split(question)) {
+        const ScannedFolder scanned = scanFrontMatter(folder, memoryFolderName, false);
         runSkillAsk(parsed, context, io, question, *split, folder, scanned.items, userName, now, calendar);
         return;
     }
-    runPlainAsk(context, io, question, parsed.integer("limit"), scanned, userName, now, calendar);
+    runPlainAsk(context, io, question, parsed.integer("limit"), folder, memoryFolderName, userName, now, calendar);
 }
 
 } // namespace
