@@ -47,19 +47,23 @@ bool OwnTranscriptScan::forEach(const std::string& folder, std::string_view memo
                                 const std::function<void(const std::string& path, std::string&& contents)>& visit) {
     const platform::FileManager& fileManager = platform::files();
     if (holdsNul(folder) || !fileManager.isDirectory(folder)) return false;
-    for (const platform::WalkEntry& entry : fileManager.walk(folder)) {
-        if (entry.isDirectory || !hasMarkdownExtension(entry.path)) continue;
-        if (SkillsFolder::holds(entry.path, memoryFolderName)) continue;
-        std::string readPath = entry.path;
+    // Each plain file is opened through the folder the walk listed it in,
+    // while that folder is open: no path is looked up again from the root.
+    platform::walkEach(folder, [&](const platform::WalkVisit& at) {
+        const platform::WalkEntry& entry = at.entry;
+        if (entry.isDirectory || !hasMarkdownExtension(entry.path)) return;
+        if (SkillsFolder::holds(entry.path, memoryFolderName)) return;
+        platform::FileRead read;
         if (entry.isSymlink) {
             std::optional<std::string> target = resolveInside(folder, entry.path, memoryFolderName);
-            if (!target) continue;
-            readPath = std::move(*target);
+            if (!target) return;
+            read = fileManager.readUTF8NoFollow(*target);
+        } else {
+            read = at.readUTF8NoFollow();
         }
-        platform::FileRead read = fileManager.readUTF8NoFollow(readPath);
-        if (!read.ok() || !OstrelTranscriptMarker::declares(read.contents)) continue;
+        if (!read.ok() || !OstrelTranscriptMarker::declares(read.contents)) return;
         visit(entry.path, std::move(read.contents));
-    }
+    });
     return true;
 }
 

@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <memory>
 #include <system_error>
 
 #include <dirent.h>
@@ -106,25 +107,31 @@ void syncFolder(const std::string& folder) {
 
 mode_t newFileMode() { return 0644 & ~detail::processUmask(); }
 
-void walkFolder(int fd, const std::string& prefix, std::vector<WalkEntry>& out) {
-    DIR* dir = ::fdopendir(fd);
-    if (dir == nullptr) {
+// Lists the folder open at `fd` (taking it over), depth first, each folder's
+// entries in name order, calling `onEntry(entry, folderFd, name)` while the
+// entry's folder is open.
+template <class OnEntry>
+void walkFolder(int fd, const std::string& prefix, OnEntry& onEntry) {
+    DIR* opened = ::fdopendir(fd);
+    if (opened == nullptr) {
         ::close(fd);
         return;
     }
+    // Closed on every way out, an exception from onEntry included.
+    std::unique_ptr<DIR, int (*)(DIR*)> dir(opened, ::closedir);
     struct Item {
         std::string name;
         unsigned char type;
     };
     std::vector<Item> items;
-    while (const dirent* entry = ::readdir(dir)) {
+    while (const dirent* entry = ::readdir(dir.get())) {
         // Also drops "." and "..".
         if (entry->d_name[0] == '.') continue;
         items.push_back({entry->d_name, entry->d_type});
     }
     std::sort(items.begin(), items.end(), [](const Item& a, const Item& b) { return a.name < b.name; });
 
-    int folderFd = ::dirfd(dir);
+    int folderFd = ::dirfd(dir.get());
     for (const auto& item : items) {
         unsigned char type = item.type;
         if (type == DT_UNKNOWN) {
@@ -136,16 +143,25 @@ void walkFolder(int fd, const std::string& prefix, std::vector<WalkEntry>& out) 
         if (type == DT_LNK) {
             struct stat target {};
             bool toFolder = ::fstatat(folderFd, item.name.c_str(), &target, 0) == 0 && S_ISDIR(target.st_mode);
-            out.push_back({entryPath, toFolder, true});
+            onEntry(WalkEntry{std::move(entryPath), toFolder, true}, folderFd, item.name);
         } else if (type == DT_DIR) {
-            out.push_back({entryPath, true, false});
+            onEntry(WalkEntry{entryPath, true, false}, folderFd, item.name);
             int child = ::openat(folderFd, item.name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-            if (child >= 0) walkFolder(child, entryPath, out);
+            if (child >= 0) walkFolder(child, entryPath, onEntry);
         } else {
-            out.push_back({entryPath, false, false});
+            onEntry(WalkEntry{std::move(entryPath), false, false}, folderFd, item.name);
         }
     }
-    ::closedir(dir);
+}
+
+FileRead readWholeFile(int folderFd, const std::string& path, int extraFlags);
+
+FileRead checkedUTF8(FileRead result) {
+    if (result.ok() && !text::isValidUTF8(result.contents)) {
+        result.status = FileRead::Status::invalidUTF8;
+        result.contents.clear();
+    }
+    return result;
 }
 
 } // namespace
@@ -203,8 +219,20 @@ std::vector<WalkEntry> FileManager::walk(const std::string& root) const {
     std::vector<WalkEntry> entries;
     int fd = ::open(root.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0) return entries;
-    walkFolder(fd, root, entries);
+    auto collect = [&](WalkEntry&& entry, int, const std::string&) { entries.push_back(std::move(entry)); };
+    walkFolder(fd, root, collect);
     return entries;
+}
+
+FileRead WalkVisit::readUTF8NoFollow() const { return checkedUTF8(readWholeFile(folderFd_, name_, O_NOFOLLOW)); }
+
+void walkEach(const std::string& root, const std::function<void(const WalkVisit&)>& visit) {
+    int fd = ::open(root.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return;
+    auto each = [&](WalkEntry&& entry, int folderFd, const std::string& name) {
+        visit(WalkVisit(entry, folderFd, name));
+    };
+    walkFolder(fd, root, each);
 }
 
 std::vector<std::string> FileManager::contentsOfDirectory(const std::string& path) const {
@@ -223,10 +251,11 @@ std::vector<std::string> FileManager::contentsOfDirectory(const std::string& pat
 
 namespace {
 
-FileRead readWholeFile(const std::string& path, int extraFlags) {
+// `path` relative to the folder open at `folderFd` (AT_FDCWD: the working folder).
+FileRead readWholeFile(int folderFd, const std::string& path, int extraFlags) {
     FileRead result;
     // O_NONBLOCK: opening a FIFO must not wait for a writer; it is refused below.
-    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY | extraFlags);
+    int fd = ::openat(folderFd, path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY | extraFlags);
     if (fd < 0) {
         result.status =
             (errno == ENOENT || errno == ENOTDIR) ? FileRead::Status::missing : FileRead::Status::unreadable;
@@ -270,7 +299,7 @@ FileRead readWholeFile(const std::string& path, int extraFlags) {
 
 } // namespace
 
-FileRead FileManager::readBytes(const std::string& path) const { return readWholeFile(path, 0); }
+FileRead FileManager::readBytes(const std::string& path) const { return readWholeFile(AT_FDCWD, path, 0); }
 
 FileRead FileManager::readUTF8(const std::string& path) const {
     FileRead result = readBytes(path);
@@ -282,12 +311,7 @@ FileRead FileManager::readUTF8(const std::string& path) const {
 }
 
 FileRead FileManager::readUTF8NoFollow(const std::string& path) const {
-    FileRead result = readWholeFile(path, O_NOFOLLOW);
-    if (result.ok() && !text::isValidUTF8(result.contents)) {
-        result.status = FileRead::Status::invalidUTF8;
-        result.contents.clear();
-    }
-    return result;
+    return checkedUTF8(readWholeFile(AT_FDCWD, path, O_NOFOLLOW));
 }
 
 void FileManager::writeAtomically(const std::string& path, std::string_view data) const {

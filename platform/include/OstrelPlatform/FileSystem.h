@@ -2,6 +2,7 @@
 // POSIX, which tests replace to inject failures. Every write is atomic.
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <stdexcept>
@@ -93,6 +94,27 @@ public:
     // Throws FileError. Tests override it to observe or refuse moves.
     virtual void trashItem(const std::string& path) const { moveToTrash(path); }
 };
+
+// One entry of walkEach: the entry as FileManager::walk lists it, while the
+// folder it was listed in is still open, so a plain file is read through
+// that folder rather than by its whole path again.
+class WalkVisit {
+public:
+    WalkVisit(const WalkEntry& entry, int folderFd, const std::string& name)
+        : entry(entry), folderFd_(folderFd), name_(name) {}
+    const WalkEntry& entry;
+    // FileManager::readUTF8NoFollow of the entry, opened relative to its folder.
+    FileRead readUTF8NoFollow() const;
+
+private:
+    int folderFd_;
+    const std::string& name_; // the entry's name in that folder
+};
+
+// The walk of the real file system that FileManager::walk lists, entry by
+// entry in the same order as it goes; the same rules (hidden names skipped,
+// links listed but not followed, unreadable folders passed over).
+void walkEach(const std::string& root, const std::function<void(const WalkVisit&)>& visit);
 
 // Convenience over the default manager.
 inline FileManager& files() { return FileManager::defaultManager(); }
