@@ -5,8 +5,8 @@
 
 #include <algorithm>
 
+#include "CaselessScan.h"
 #include "OstrelMarkdownKit/QueryTokenizer.h"
-#include "OstrelMarkdownKit/RawTermFilter.h"
 #include "RankedTranscriptSearch_internal.h"
 
 namespace ostrel {
@@ -59,14 +59,15 @@ private:
     static bool holds(Field& field, const std::string& original, const std::string& foldedTerm) {
         if (foldedTerm.empty()) return false;
         if (field.state == Field::State::unknown) {
-            if (text::isASCII(original)) {
+            // One read of the field tells whether it is ASCII and, if so, the answer.
+            if (std::optional<bool> held = caseless_scan::holdsIfASCII(original, foldedTerm)) {
                 field.state = Field::State::ascii;
-            } else {
-                field.folded = text::folded(original);
-                field.state = Field::State::folded;
+                return *held;
             }
+            field.folded = text::folded(original);
+            field.state = Field::State::folded;
         }
-        if (field.state == Field::State::ascii) return RawTermFilter::holdsASCIICaseless(original, foldedTerm);
+        if (field.state == Field::State::ascii) return caseless_scan::holdsASCIICaseless(original, foldedTerm);
         return field.folded.find(foldedTerm) != std::string::npos;
     }
 

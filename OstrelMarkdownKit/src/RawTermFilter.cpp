@@ -10,10 +10,7 @@
 #include <cstdint>
 #include <cstring>
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
-
+#include "CaselessScan.h"
 #include "OstrelPlatform/Text.h"
 
 namespace ostrel {
@@ -24,9 +21,9 @@ namespace {
 
 constexpr size_t kMaxRememberedPieces = 4096;
 
+using caseless_scan::lowerByte;
+
 inline bool isASCIIByte(char c) { return static_cast<unsigned char>(c) < 0x80; }
-inline char lowerByte(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c + ('a' - 'A')) : c; }
-inline bool isLowerLetter(char c) { return c >= 'a' && c <= 'z'; }
 
 // The first non-ASCII byte at or after `from`, eight bytes at a time.
 size_t nextNonASCII(std::string_view s, size_t from) {
@@ -48,39 +45,8 @@ size_t nextASCII(std::string_view s, size_t from) {
 
 } // namespace
 
-// Candidates are the places where the needle's first and last bytes both
-// fit, sixteen at a time; each is then compared in full.
 bool RawTermFilter::holdsASCIICaseless(std::string_view hay, std::string_view needle) {
-    const size_t m = needle.size();
-    const size_t n = hay.size();
-    if (m == 0 || m > n) return false;
-    size_t i = 0;
-#if defined(__SSE2__)
-    if (m >= 2) {
-        // A lower-case letter matches its byte with bit 0x20 set; any other
-        // byte only itself.
-        const char first = needle.front();
-        const char last = needle.back();
-        const __m128i firstFold = _mm_set1_epi8(isLowerLetter(first) ? 0x20 : 0);
-        const __m128i lastFold = _mm_set1_epi8(isLowerLetter(last) ? 0x20 : 0);
-        const __m128i firstWanted = _mm_set1_epi8(first);
-        const __m128i lastWanted = _mm_set1_epi8(last);
-        const char* p = hay.data();
-        for (; i + m - 1 + 16 <= n; i += 16) {
-            const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
-            const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i + m - 1));
-            const __m128i hits = _mm_and_si128(_mm_cmpeq_epi8(_mm_or_si128(a, firstFold), firstWanted),
-                                               _mm_cmpeq_epi8(_mm_or_si128(b, lastFold), lastWanted));
-            for (unsigned bits = static_cast<unsigned>(_mm_movemask_epi8(hits)); bits != 0; bits &= bits - 1) {
-                const size_t at = i + static_cast<size_t>(__builtin_ctz(bits));
-                size_t k = 0;
-                while (k < m && lowerByte(p[at + k]) == needle[k]) ++k;
-                if (k == m) return true;
-            }
-        }
-    }
-#endif
-    return text::findASCIICaseless(hay, needle, i).has_value();
+    return caseless_scan::holdsASCIICaseless(hay, needle);
 }
 
 RawTermFilter::RawTermFilter(const std::vector<std::string>& terms) {

@@ -1,0 +1,98 @@
+// Byte scans for plain-ASCII search terms, shared by the raw-text prefilter
+// and the literal search: whether a text holds a term with ASCII letters
+// compared ignoring case (what text::findASCIICaseless answers), looked for
+// sixteen bytes at a time, and the same test fused with the check that the
+// text is all ASCII, so a field is read once to learn both.
+#pragma once
+
+#include <cstddef>
+#include <optional>
+#include <string_view>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+#include "OstrelPlatform/Text.h"
+
+namespace ostrel::caseless_scan {
+
+inline char lowerByte(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c + ('a' - 'A')) : c; }
+
+inline bool isLowerLetter(char c) { return c >= 'a' && c <= 'z'; }
+
+inline bool matchesAt(const char* p, std::string_view needle) {
+    for (size_t k = 0; k < needle.size(); ++k) {
+        if (lowerByte(p[k]) != needle[k]) return false;
+    }
+    return true;
+}
+
+// Looks for `needle` in `hay` from 0 on; with `gather`, stops at the first
+// step holding a byte beyond ASCII, with `highBits` set. Returns where the
+// scan stopped: there, at a match (`found` set), or where the sixteen-byte
+// steps no longer fit, the tail left to the caller.
+inline size_t scanSteps(std::string_view hay, std::string_view needle, bool& found, bool gather, unsigned& highBits) {
+    found = false;
+    size_t i = 0;
+#if defined(__SSE2__)
+    const size_t m = needle.size();
+    const size_t n = hay.size();
+    if (m < 2 || m > n) return 0;
+    // A lower-case letter matches its byte with bit 0x20 set; any other byte
+    // only itself. Each candidate is then compared in full.
+    const char first = needle.front();
+    const char last = needle.back();
+    const __m128i firstFold = _mm_set1_epi8(isLowerLetter(first) ? 0x20 : 0);
+    const __m128i lastFold = _mm_set1_epi8(isLowerLetter(last) ? 0x20 : 0);
+    const __m128i firstWanted = _mm_set1_epi8(first);
+    const __m128i lastWanted = _mm_set1_epi8(last);
+    const char* p = hay.data();
+    for (; i + m - 1 + 16 <= n; i += 16) {
+        const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
+        const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i + m - 1));
+        if (gather) {
+            if (const int high = _mm_movemask_epi8(a); high != 0) {
+                highBits |= static_cast<unsigned>(high);
+                return i;
+            }
+        }
+        const __m128i hits = _mm_and_si128(_mm_cmpeq_epi8(_mm_or_si128(a, firstFold), firstWanted),
+                                           _mm_cmpeq_epi8(_mm_or_si128(b, lastFold), lastWanted));
+        for (unsigned bits = static_cast<unsigned>(_mm_movemask_epi8(hits)); bits != 0; bits &= bits - 1) {
+            if (matchesAt(p + i + static_cast<size_t>(__builtin_ctz(bits)), needle)) {
+                found = true;
+                break;
+            }
+        }
+        if (found) break;
+    }
+#else
+    (void)hay;
+    (void)needle;
+    (void)gather;
+    (void)highBits;
+#endif
+    return i;
+}
+
+inline bool holdsASCIICaseless(std::string_view hay, std::string_view needle) {
+    if (needle.empty() || needle.size() > hay.size()) return false;
+    bool found = false;
+    unsigned unused = 0;
+    const size_t stopped = scanSteps(hay, needle, found, false, unused);
+    return found || platform::text::findASCIICaseless(hay, needle, stopped).has_value();
+}
+
+// Nothing when `text` holds a byte beyond ASCII; otherwise holdsASCIICaseless.
+inline std::optional<bool> holdsIfASCII(std::string_view text, std::string_view needle) {
+    bool found = false;
+    unsigned highBits = 0;
+    const size_t stopped = needle.size() > text.size() ? 0 : scanSteps(text, needle, found, true, highBits);
+    if (highBits != 0 || !platform::text::isASCII(text.substr(stopped))) return std::nullopt;
+    if (found) return true;
+    if (needle.empty() || needle.size() > text.size()) return false;
+    return platform::text::findASCIICaseless(text, needle, stopped).has_value();
+}
+
+} // namespace ostrel::caseless_scan
