@@ -350,7 +350,9 @@ TEST(RankedTranscriptSearch, HitsAreTheTranscriptsWhoseTokensHoldAKeyword) {
             keywords.push_back(stems);
         }
         auto hits = Search::answerRank(items, question, plain(1.5));
-        for (const auto& [id, d] : items) {
+        for (const auto& item : items) {
+            const std::string& id = item.first;
+            const TranscriptDocument& d = item.second;
             Strings fields = {d.notes, d.summary, d.actionItems, d.keyMoments, d.title};
             for (const auto& turn : d.turns) fields.push_back(turn.text);
             for (const auto& name : d.participants) fields.push_back(name);

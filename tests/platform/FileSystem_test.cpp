@@ -485,7 +485,7 @@ TEST(FileSystemTest, FailedWriteIntoAReadOnlyFolder) {
     writeFile(dir / "ro/a.md", "old");
     ASSERT_EQ(::chmod((dir / "ro").c_str(), 0500), 0);
     EXPECT_THROW(fm().writeAtomically(dir / "ro/a.md", "new"), FileError);
-    EXPECT_THROW(fm().writeAtomicallyNoReplace(dir / "ro/b.md", "new"), FileError);
+    EXPECT_THROW((void)fm().writeAtomicallyNoReplace(dir / "ro/b.md", "new"), FileError);
     ::chmod((dir / "ro").c_str(), 0700);
     EXPECT_EQ(readFile(dir / "ro/a.md"), "old");
     EXPECT_EQ(namesIn(dir / "ro"), (std::vector<std::string>{"a.md"}));
@@ -518,7 +518,7 @@ TEST(FileSystemTest, NoReplaceWriteRefusesAnyExistingItem) {
     std::filesystem::create_directory(dir / "folder.md");
     EXPECT_FALSE(fm().writeAtomicallyNoReplace(dir / "folder.md", "x"));
 
-    EXPECT_THROW(fm().writeAtomicallyNoReplace(dir / "absent/x.md", "x"), FileError);
+    EXPECT_THROW((void)fm().writeAtomicallyNoReplace(dir / "absent/x.md", "x"), FileError);
     EXPECT_EQ(namesIn(dir.path()), (std::vector<std::string>{"dangling.md", "folder.md", "new.md"}));
 }
 
