@@ -154,14 +154,26 @@ bool endsWithSectionHeading(std::string_view line) {
 } // namespace
 
 std::string import_detail::removeTags(std::string_view s) {
+    if (s.find('<') == std::string_view::npos) return std::string(s);
+    std::string out;
+    out.reserve(s.size());
+    appendWithoutTags(out, s);
+    return out;
+}
+
+void import_detail::appendWithoutTags(std::string& out, std::string_view s) {
     size_t open = s.find('<');
-    if (open == std::string_view::npos) return std::string(s);
+    if (open == std::string_view::npos) {
+        out.append(s);
+        return;
+    }
     // The pattern's class excludes only ">", so over valid UTF-8 a tag is a
     // "<" up to the next ">" with at least one byte between; the regex engine
     // is kept for anything else, where it would repair the text.
-    if (!text::isValidUTF8(s)) return tagPattern().replaceAll(s, "");
-    std::string out;
-    out.reserve(s.size());
+    if (!text::isValidUTF8(s)) {
+        out.append(tagPattern().replaceAll(s, ""));
+        return;
+    }
     size_t start = 0;
     while (open != std::string_view::npos) {
         size_t close = s.find('>', open + 1);
@@ -176,7 +188,6 @@ std::string import_detail::removeTags(std::string_view s) {
         open = s.find('<', start);
     }
     out.append(s.substr(start));
-    return out;
 }
 
 // The lines of a text split at every line feed, empty lines kept.

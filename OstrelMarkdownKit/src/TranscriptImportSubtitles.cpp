@@ -16,7 +16,7 @@ using namespace import_detail;
 namespace {
 
 struct VoiceTag {
-    std::string name;
+    std::string_view name;
     std::string_view rest; // the line after the tag's ">"
 };
 
@@ -35,7 +35,7 @@ std::optional<VoiceTag> voiceTag(std::string_view line) {
         name = trimView(inside);
     }
     if (name.empty()) return std::nullopt;
-    return VoiceTag{std::string(name), line.substr(close + 1)};
+    return VoiceTag{name, line.substr(close + 1)};
 }
 
 } // namespace
@@ -75,18 +75,29 @@ std::vector<TranscriptImport::Turn> TranscriptImport::parseCueBased(std::string_
         if (lines.empty()) continue;
 
         std::optional<std::string> cueSpeaker;
-        // The cue's pieces joined by single blanks, empty pieces included.
+        // The cue's pieces, each without tags and trimmed, joined by single
+        // blanks; a line of its own counts even when nothing is left of it.
         std::string joined;
         size_t pieces = 0;
-        auto addPiece = [&](std::string_view piece) {
-            if (pieces++ > 0) joined.push_back(' ');
-            joined.append(piece);
+        auto addPiece = [&](std::string_view raw, bool keepEmpty) {
+            const size_t before = joined.size();
+            if (pieces > 0) joined.push_back(' ');
+            const size_t at = joined.size();
+            appendWithoutTags(joined, raw);
+            const std::string_view piece = trimView(std::string_view(joined).substr(at));
+            if (piece.empty()) {
+                joined.resize(keepEmpty ? at : before);
+            } else {
+                const size_t from = static_cast<size_t>(piece.data() - joined.data());
+                joined.resize(from + piece.size());
+                joined.erase(at, from - at);
+            }
+            if (keepEmpty || !piece.empty()) ++pieces;
         };
         for (std::string_view line : lines) {
             if (auto voice = voiceTag(line)) {
                 cueSpeaker = normalizeSpeaker(voice->name);
-                std::string rest = stripTags(voice->rest);
-                if (!rest.empty()) addPiece(rest);
+                addPiece(voice->rest, false);
                 continue;
             }
             size_t colon = line.find(':');
@@ -94,17 +105,11 @@ std::vector<TranscriptImport::Turn> TranscriptImport::parseCueBased(std::string_
                 std::string_view name = trimView(line.substr(0, colon));
                 if (isPlausibleName(name) && !isTranscriptSectionWord(name)) {
                     cueSpeaker = normalizeSpeaker(name);
-                    std::string rest = stripTags(trimView(line.substr(colon + 1)));
-                    if (!rest.empty()) addPiece(rest);
+                    addPiece(trimView(line.substr(colon + 1)), false);
                     continue;
                 }
             }
-            // The line is trimmed already; without a tag it is its own piece.
-            if (line.find('<') == std::string_view::npos) {
-                addPiece(line);
-            } else {
-                addPiece(trimView(removeTags(line)));
-            }
+            addPiece(line, true);
         }
         std::string_view cueText = trimView(joined);
         if (cueText.empty()) continue;

@@ -36,6 +36,8 @@ std::vector<std::string_view> splitLines(std::string_view s);
 inline std::string joinWithBlank(const std::vector<std::string>& parts) { return platform::text::join(parts, " "); }
 // The text without anything that looks like a markup tag ("<...>").
 std::string removeTags(std::string_view s);
+// Same, appended to `out`.
+void appendWithoutTags(std::string& out, std::string_view s);
 
 // A value as render writes it: every line break (LF, CR, VT, FF, U+0085,
 // U+2028, U+2029) a blank, then trimmed of blanks.
