@@ -2,7 +2,11 @@
 #include "OstrelCLI/Envelopes.h"
 
 #include <algorithm>
+#include <cstring>
+#include <new>
 #include <string_view>
+
+#include <sys/mman.h>
 
 #include "OstrelPlatform/Time.h"
 
@@ -62,34 +66,60 @@ void reportEncodingFailure(CommandIO& io, const std::string& reason) {
 // Elements sit two levels deep in the envelope, after its "data" key.
 constexpr std::string_view elementIndent = "\n    ";
 constexpr std::string_view emptyData = "\"data\" : []";
-constexpr size_t chunkBytes = size_t{1} << 20;
+// Text blocks are whole huge pages where the system grants them: each fresh
+// small page costs a fault, and a long list fills thousands of them.
+constexpr size_t chunkBytes = size_t{2} << 20;
+
+void* allocateChunk(size_t bytes) {
+    void* memory = std::aligned_alloc(chunkBytes, bytes);
+    if (memory == nullptr) throw std::bad_alloc();
+    ::madvise(memory, bytes, MADV_HUGEPAGE); // a hint: refused, small pages serve
+    return memory;
+}
 
 } // namespace
 
 void JsonArrayText::append(const Json& element) {
+    appendWritten([&element](std::string& out) { out += platform::writeJson(element, envelopeOptions); });
+}
+
+void JsonArrayText::appendWritten(const std::function<void(std::string&)>& write) {
     if (encodingFailure_) return;
-    std::string text;
+    std::string& text = scratch_;
+    text.clear();
     try {
-        text = platform::writeJson(element, envelopeOptions);
+        write(text);
     } catch (const std::exception& error) {
         encodingFailure_ = error.what();
         return;
     }
-    if (chunks_.empty() || chunks_.back().size() + text.size() + 64 > chunkBytes) {
-        chunks_.emplace_back();
-        chunks_.back().reserve(std::max(chunkBytes, text.size() * 2));
+    // The separator and indentation come before the element and each of its lines.
+    const size_t lines = 1 + static_cast<size_t>(std::count(text.begin(), text.end(), '\n'));
+    const size_t room = 1 + text.size() + lines * elementIndent.size();
+    if (chunks_.empty() || chunks_.back().size + room > chunks_.back().capacity) {
+        const size_t capacity = (std::max(chunkBytes, room) + chunkBytes - 1) / chunkBytes * chunkBytes;
+        Chunk chunk;
+        chunk.bytes.reset(static_cast<char*>(allocateChunk(capacity)));
+        chunk.capacity = capacity;
+        chunks_.push_back(std::move(chunk));
     }
-    std::string& out = chunks_.back();
-    if (count_ > 0) out.push_back(',');
-    out.append(elementIndent);
+    Chunk& chunk = chunks_.back();
+    char* out = chunk.bytes.get() + chunk.size;
+    const auto put = [&out](std::string_view bytes) {
+        std::memcpy(out, bytes.data(), bytes.size());
+        out += bytes.size();
+    };
+    if (count_ > 0) put(",");
+    put(elementIndent);
     // Encoded strings hold no raw line feeds: every one starts a line.
-    size_t from = 0;
-    for (size_t lineEnd = text.find('\n'); lineEnd != std::string::npos; lineEnd = text.find('\n', from)) {
-        out.append(text, from, lineEnd - from);
-        out.append(elementIndent);
-        from = lineEnd + 1;
+    std::string_view rest = text;
+    for (size_t lineEnd = rest.find('\n'); lineEnd != std::string_view::npos; lineEnd = rest.find('\n')) {
+        put(rest.substr(0, lineEnd));
+        put(elementIndent);
+        rest.remove_prefix(lineEnd + 1);
     }
-    out.append(text, from, std::string::npos);
+    put(rest);
+    chunk.size = static_cast<size_t>(out - chunk.bytes.get());
     ++count_;
 }
 
@@ -117,7 +147,8 @@ void emitSuccess(CommandIO& io, const std::string& command, const JsonArrayText&
     }
     const size_t open = at + emptyData.size() - 1;
     io.out.write(std::string_view(text).substr(0, open));
-    for (const std::string& chunk : data.chunks_) io.out.write(chunk);
+    for (const JsonArrayText::Chunk& chunk : data.chunks_)
+        io.out.write(std::string_view(chunk.bytes.get(), chunk.size));
     io.out.write("\n  ");
     io.out.write(std::string_view(text).substr(open));
     io.out.write("\n");

@@ -29,8 +29,9 @@ void runList(const ParsedArguments& parsed, const CLIContext& context, CommandIO
         // neither every transcript nor a tree of every row.
         JsonArrayText rows;
         MeetingListRows::forEachRecent(
-            store, limit, parsed.optionalInteger("folder-id"),
-            [&rows](const MeetingListRow& row) { rows.append(MeetingsCommand::listRow(row)); });
+            store, limit, parsed.optionalInteger("folder-id"), [&rows](const MeetingListRow& row) {
+                rows.appendWritten([&row](std::string& out) { MeetingsCommand::writeListRow(out, row); });
+            });
         return rows;
     });
 }
@@ -108,6 +109,32 @@ Json MeetingsCommand::listRow(const MeetingListRow& meeting) {
     if (meeting.folderID) row["folderID"] = *meeting.folderID;
     row["notesState"] = std::string(rawValue(meeting.notesState));
     return row;
+}
+
+void MeetingsCommand::writeListRow(std::string& out, const MeetingListRow& meeting) {
+    // Keys in the writer's sorted order; numbers and strings through its own
+    // formatting and escaping, so the text cannot drift from listRow's.
+    const platform::JsonWriteOptions escaped{false, true, true};
+    const auto key = [&out](std::string_view name, bool first = false) {
+        out.append(first ? "{\n  \"" : ",\n  \"").append(name).append("\" : ");
+    };
+    key("durationSeconds", true);
+    out += platform::formatJsonDouble(meeting.durationSeconds);
+    if (meeting.folderID) {
+        key("folderID");
+        out += std::to_string(*meeting.folderID);
+    }
+    key("id");
+    out += std::to_string(meeting.id);
+    key("notesState");
+    out += platform::writeJson(Json(std::string(rawValue(meeting.notesState))), escaped);
+    key("startTime");
+    out += platform::writeJson(Json(meeting.startTime), escaped);
+    key("title");
+    out += platform::writeJson(Json(meeting.title), escaped);
+    key("wordCount");
+    out += std::to_string(meeting.wordCount);
+    out += "\n}";
 }
 
 Json MeetingsCommand::detailPayload(const MeetingRecord& record) {

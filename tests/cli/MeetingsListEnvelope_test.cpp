@@ -92,6 +92,40 @@ TEST(MeetingsListEnvelope, RowsKeptAsTextPrintTheTreesBytes) {
     EXPECT_EQ(failed.err, "Failed to encode JSON output: Text is not valid UTF-8.\n");
 }
 
+// The row written directly against the row object through the writer.
+TEST(MeetingsListEnvelope, ARowWrittenDirectlyIsTheObjectsText) {
+    using ostrel::MeetingListRow;
+    using ostrel::MeetingNotesState;
+    const double infinity = std::numeric_limits<double>::infinity();
+    const MeetingListRow rows[] = {
+        {1, "Kickoff", "2026-01-01T10:00:00Z", 1800, 300, std::nullopt, MeetingNotesState::missing},
+        {2, "Pricing / review", "2026-01-02T10:00:00Z", 912.4, 0, int64_t{1}, MeetingNotesState::structuredNotes},
+        {-3, "", "", -0.0, -5, int64_t{0}, MeetingNotesState::rawTranscriptFallback},
+        {int64_t{1} << 62, "\"quoted\" \\ tab\t nl\n cr\r \x01\x1f \x7f", "x", 1e-05, 1, int64_t{-7},
+         MeetingNotesState::missing},
+        {5, "Z\xC3\xBCrich \xE2\x80\x94 \xF0\x9F\x8E\x89", "2026", 1e+16, 2, std::nullopt,
+         MeetingNotesState::structuredNotes},
+        {6, "t", "s", 123456789.125, 3, std::nullopt, MeetingNotesState::missing},
+        {7, "t", "s", infinity, 3, int64_t{2}, MeetingNotesState::missing},
+        {8, "broken \xFF", "s", 1, 3, std::nullopt, MeetingNotesState::missing},
+    };
+    const ostrel::platform::JsonWriteOptions options{true, true, true};
+    for (const MeetingListRow& row : rows) {
+        std::string expected, written;
+        try {
+            expected = ostrel::platform::writeJson(ostrel::MeetingsCommand::listRow(row), options);
+        } catch (const std::exception& error) {
+            expected = std::string("threw: ") + error.what();
+        }
+        try {
+            ostrel::MeetingsCommand::writeListRow(written, row);
+        } catch (const std::exception& error) {
+            written = std::string("threw: ") + error.what();
+        }
+        EXPECT_EQ(written, expected) << row.id;
+    }
+}
+
 std::string longText(size_t bytes) {
     std::string text;
     while (text.size() < bytes) text += "words spoken at length ";

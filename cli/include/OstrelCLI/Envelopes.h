@@ -3,6 +3,9 @@
 // pretty, with sorted keys and "/" escaped, followed by one line feed.
 #pragma once
 
+#include <cstdlib>
+#include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -49,14 +52,26 @@ void emitSuccess(CommandIO& io, const std::string& command, const platform::Json
 class JsonArrayText {
 public:
     void append(const platform::Json& element);
+    // For callers that write an element's text themselves, exactly as
+    // platform::writeJson (pretty, sorted keys, "/" escaped) writes it alone:
+    // `write` appends it to the string it is given. What `write` throws is
+    // kept as append() keeps an encoding failure.
+    void appendWritten(const std::function<void(std::string&)>& write);
     size_t size() const { return count_; }
 
 private:
     friend void emitSuccess(CommandIO&, const std::string&, const JsonArrayText&, const std::string&,
                             const std::vector<std::string>&);
-    std::vector<std::string> chunks_;
+    // Blocks of text, each allocated whole and filled in turn.
+    struct Chunk {
+        std::unique_ptr<char, void (*)(void*)> bytes{nullptr, std::free};
+        size_t size = 0;
+        size_t capacity = 0;
+    };
+    std::vector<Chunk> chunks_;
     size_t count_ = 0;
     std::optional<std::string> encodingFailure_;
+    std::string scratch_;
 };
 
 // The same envelope, byte for byte, as emitSuccess with a Json array of the

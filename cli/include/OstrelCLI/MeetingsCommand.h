@@ -2,6 +2,8 @@
 // the list row and detail payloads they print.
 #pragma once
 
+#include <string>
+
 #include "OstrelCLI/CommandTable.h"
 #include "OstrelCore/MeetingListRows.h"
 #include "OstrelCore/Records.h"
@@ -17,6 +19,9 @@ struct MeetingsCommand {
     static platform::Json listRow(const MeetingRecord& record);
     // The same row from what a list reads of the meeting.
     static platform::Json listRow(const MeetingListRow& row);
+    // Appends the text platform::writeJson gives listRow(row) (pretty, "/"
+    // escaped), without building the object; throws what it would throw.
+    static void writeListRow(std::string& out, const MeetingListRow& row);
     static platform::Json detailPayload(const MeetingRecord& record);
 };
 
