@@ -611,6 +611,17 @@ void listTable(const std::string& root, int calls) {
     std::printf("%-24s %9.1f ms %8.1f MB peak (%.1f MB printed; database %.0f MB)\n", "meetings list 100,000",
                 median(times), peak, static_cast<double>(bytes) / 1e6,
                 static_cast<double>(fs::file_size(db, ec)) / 1e6);
+    // The line above includes this program gathering 21 MB from the pipe into
+    // one growing string; the command alone, its output thrown away:
+    std::vector<double> discarded;
+    double discardedPeak = 0;
+    for (int i = 0; i < calls; ++i) {
+        Run run = spawn({cli, "meetings", "list", "--limit", "100000"}, "", false, {"OSTREL_DB_PATH=" + db});
+        discarded.push_back(run.ms);
+        discardedPeak = std::max(discardedPeak, run.peakMB);
+    }
+    std::printf("%-24s %9.1f ms %8.1f MB peak (output to /dev/null; %.2f of a 600 ms budget)\n", "  output discarded",
+                median(discarded), discardedPeak, median(discarded) / 600.0);
 }
 
 } // namespace
