@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <random>
 #include <string>
 #include <vector>
@@ -63,8 +64,11 @@ struct Corpus {
 };
 
 // What a scan does: list the folder, read each transcript as UTF-8, parse it.
-Corpus readAndParse(const std::string& folder) {
-    Corpus corpus;
+// Calls `visit` with each transcript of the folder as it is parsed, in path
+// order; the bytes read.
+size_t forEachParsed(const std::string& folder,
+                     const std::function<void(const std::string&, ostrel::TranscriptDocument&&)>& visit) {
+    size_t bytes = 0;
     auto& files = ostrel::platform::FileManager::defaultManager();
     std::vector<std::string> paths;
     for (const auto& entry : files.walk(folder)) {
@@ -76,11 +80,17 @@ Corpus readAndParse(const std::string& folder) {
     for (const std::string& path : paths) {
         ostrel::platform::FileRead read = files.readUTF8(path);
         if (!read.ok()) continue;
-        corpus.bytes += read.contents.size();
-        if (auto document = ostrel::MarkdownTranscriptParser::parse(read.contents)) {
-            corpus.items.emplace_back(path, std::move(*document));
-        }
+        bytes += read.contents.size();
+        if (auto document = ostrel::MarkdownTranscriptParser::parse(read.contents)) visit(path, std::move(*document));
     }
+    return bytes;
+}
+
+Corpus readAndParse(const std::string& folder) {
+    Corpus corpus;
+    corpus.bytes = forEachParsed(folder, [&](const std::string& path, ostrel::TranscriptDocument&& document) {
+        corpus.items.emplace_back(path, std::move(document));
+    });
     return corpus;
 }
 
@@ -225,6 +235,28 @@ int main(int argc, char** argv) {
                     rg.milliseconds, rg.files, rg.ran && rg.milliseconds > 0 ? totalMs / rg.milliseconds : 0.0);
     }
 
+    // The answer command's way: each transcript ranked as it is parsed, only
+    // the documents that can still be among the 5 cited kept.
+    std::printf("\n%-48s %9s %9s %8s %6s | %9s %6s | %6s\n", "answer as read (5 cited)", "", "total ms", "MB/s", "hits",
+                "rg ms", "files", "ratio");
+    double streamedTotal = 0;
+    double streamedRg = 0;
+    for (const Question& question : questions) {
+        auto begin = Clock::now();
+        RankedTranscriptSearch::AnswerRanker ranker(question.text, options, 5);
+        size_t bytes = forEachParsed(folder, [&](const std::string& path, ostrel::TranscriptDocument&& document) {
+            ranker.add(path, std::move(document));
+        });
+        auto result = ranker.finish();
+        double totalMs = millisecondsSince(begin);
+        Ripgrep rg = ripgrep(question.words, folder);
+        streamedTotal += totalMs;
+        streamedRg += rg.milliseconds;
+        std::printf("%-48s %9s %9.0f %8.0f %6lld | %9.0f %6zu | %6.1f\n", question.text.c_str(), "", totalMs,
+                    megabytesPerSecond(bytes, totalMs), static_cast<long long>(result.totalMatched), rg.milliseconds,
+                    rg.files, rg.ran && rg.milliseconds > 0 ? totalMs / rg.milliseconds : 0.0);
+    }
+
     const std::vector<Question> queries = {
         {"pricing", {"pricing"}},
         {"kubernetes migration", {"kubernetes", "migration"}},
@@ -245,6 +277,10 @@ int main(int argc, char** argv) {
     if (rgTotal > 0) {
         std::printf("\nanswer questions: %.0f ms for ours against %.0f ms for rg -i -l -j1: %.1fx\n", oursTotal,
                     rgTotal, oursTotal / rgTotal);
+        if (streamedRg > 0) {
+            std::printf("answer questions as read: %.0f ms for ours against %.0f ms for rg -i -l -j1: %.1fx\n",
+                        streamedTotal, streamedRg, streamedTotal / streamedRg);
+        }
     } else {
         std::printf("\nrg was not found: install the ripgrep package for the comparison\n");
     }

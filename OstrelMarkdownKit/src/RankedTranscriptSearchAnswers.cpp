@@ -21,7 +21,9 @@ using search_detail::Keyword;
 using search_detail::KeywordPrefilter;
 using search_detail::turnLabel;
 
-namespace {
+// What one keyword has in one transcript. Named rather than file-local: the
+// ranker's state, a member of a public class, keeps it.
+namespace answer_detail {
 
 struct TermEvidence {
     const Keyword* keyword = nullptr;
@@ -31,6 +33,12 @@ struct TermEvidence {
     bool titleHit = false;
     bool participantHit = false;
 };
+
+} // namespace answer_detail
+
+using answer_detail::TermEvidence;
+
+namespace {
 
 // What every keyword has in one transcript. Each field that may hold a
 // keyword is walked once, its stems counted for all keywords as they come.

@@ -132,6 +132,44 @@ TEST(QueryTokenizer, Count) {
     EXPECT_EQ(QueryTokenizer::count({"b", "a"}, {"a", "b"}), 0u);
 }
 
+// The counter stems only words that start with some needle's stem prefix;
+// every count must still be the one of the full token list, across words it
+// rules out, short words the token list drops, and words that reach a stem
+// through the "ies" rule or the override table.
+TEST(QueryTokenizer, KeywordCounterCountsAsTheTokenListDoes) {
+    const std::vector<Strings> needles = {
+        {"policy"}, {"decid"}, {"price", "policy"}, {"budget", "review"}, {"1o1"}, {"caf"}, {"strass"}, {"x"}, {""},
+    };
+    const std::vector<std::string> texts = {
+        "Policies, policy's and POLICY; decisions decided deciding",
+        "price x policy: the x drops out, price a policy too",
+        "price, zebra policy and budget's review; budget... review",
+        "one-on-one and 1:1 and one on ones, 1-1.5",
+        "Caf\xc3\xa9 cafe\xcc\x81 Stra\xc3\x9f\x65 STRASSE",
+        "@'s x's s's _price policy price.policy",
+        "",
+        "1 2 3 a b c",
+    };
+    QueryTokenizer::KeywordCounter counter(needles);
+    std::vector<size_t> counts;
+    for (const std::string& text : texts) {
+        SCOPED_TRACE(text);
+        const Strings tokens = QueryTokenizer::tokens(text);
+        counter.count(text, counts);
+        ASSERT_EQ(counts.size(), needles.size());
+        for (size_t k = 0; k < needles.size(); ++k) {
+            EXPECT_EQ(counts[k], QueryTokenizer::count(needles[k], tokens)) << k;
+        }
+        EXPECT_EQ(QueryTokenizer::countEach(needles, text), counts);
+        // A counter whose prefixes all have two letters takes the pair table.
+        QueryTokenizer::KeywordCounter pairs({{"price", "policy"}, {"review"}});
+        std::vector<size_t> pairCounts;
+        pairs.count(text, pairCounts);
+        EXPECT_EQ(pairCounts[0], QueryTokenizer::count({"price", "policy"}, tokens));
+        EXPECT_EQ(pairCounts[1], QueryTokenizer::count({"review"}, tokens));
+    }
+}
+
 TEST(QueryTokenizer, FirstRange) {
     const std::string text = "New Price Changes ahead";
     auto range = QueryTokenizer::firstRange({"pric", "chang"}, text);

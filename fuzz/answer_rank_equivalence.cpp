@@ -1,0 +1,129 @@
+// Fuzzes the answer ranking's shortcuts against the plain way, for any
+// question and transcripts: answerRank matches the plain reference (every
+// field tokenised whole, every keyword counted in its tokens), and the ranker
+// fed one transcript at a time gives exactly answerRank's first hits, in the
+// order they were added and in scan order.
+//
+// Input: the question, then transcripts separated by NUL bytes. A transcript
+// is lines: "T:" title, "D:" date, "S:" start time, "P:" participant,
+// "N:", "U:", "A:", "K:" notes, summary, action items and key moments, and
+// any other line a turn, its speaker before the first ":".
+#include <cmath>
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "AnswerRankReference.h"
+#include "OstrelMarkdownKit/OwnTranscriptScan.h"
+#include "OstrelMarkdownKit/RankedTranscriptSearch.h"
+#include "OstrelPlatform/Text.h"
+
+namespace {
+
+using ostrel::RankedTranscriptSearch;
+using ostrel::TranscriptDocument;
+using Items = std::vector<std::pair<std::string, TranscriptDocument>>;
+
+TranscriptDocument documentOf(std::string_view chunk) {
+    TranscriptDocument document;
+    for (std::string_view line : ostrel::platform::text::split(chunk, "\n")) {
+        std::string_view rest = line.size() >= 2 ? line.substr(2) : std::string_view();
+        const std::string_view head = line.substr(0, std::min<size_t>(2, line.size()));
+        if (head == "T:")
+            document.title += rest;
+        else if (head == "D:")
+            document.date = rest;
+        else if (head == "S:")
+            document.startedAt = rest;
+        else if (head == "P:")
+            document.participants.emplace_back(rest);
+        else if (head == "N:")
+            document.notes += rest;
+        else if (head == "U:")
+            document.summary += rest;
+        else if (head == "A:")
+            document.actionItems += rest;
+        else if (head == "K:")
+            document.keyMoments += rest;
+        else {
+            size_t colon = line.find(':');
+            if (colon == std::string_view::npos)
+                document.turns.push_back({"Me", std::string(line)});
+            else
+                document.turns.push_back({std::string(line.substr(0, colon)), std::string(line.substr(colon + 1))});
+        }
+    }
+    return document;
+}
+
+std::vector<RankedTranscriptSearch::AnswerHit<std::string>> firstOf(
+    std::vector<RankedTranscriptSearch::AnswerHit<std::string>> hits, size_t limit) {
+    if (hits.size() > limit) hits.resize(limit);
+    return hits;
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    namespace text = ostrel::platform::text;
+    // Transcripts are read as valid UTF-8, and questions arrive as text.
+    const std::string input = text::repairUTF8(std::string_view(reinterpret_cast<const char*>(data), size));
+    const std::vector<std::string> parts = text::split(input, std::string_view("\0", 1));
+    if (parts.empty()) return 0;
+    const std::string& question = parts[0];
+    Items items;
+    for (size_t i = 1; i < parts.size() && i <= 64; ++i) {
+        items.emplace_back("m" + std::to_string(i % 7) + "-" + std::to_string(i), documentOf(parts[i]));
+    }
+
+    RankedTranscriptSearch::AnswerRankOptions plain;
+    plain.useIDF = true;
+    plain.tfSaturationK = 1.5;
+    const auto fast = RankedTranscriptSearch::answerRank(items, question, ostrel::AnswerScope::all(), plain);
+    const auto expected = ostrel::testing::referenceAnswerRank(items, question, plain.tfSaturationK);
+    if (fast.hits.size() != expected.size()) std::abort();
+    for (const auto& hit : fast.hits) {
+        const ostrel::testing::ReferenceAnswerHit* found = nullptr;
+        for (const auto& e : expected) {
+            if (e.id == hit.id) found = &e;
+        }
+        if (found == nullptr || found->matchedKeywords != hit.matchedKeywords ||
+            found->matchingTurns != hit.match.matchingTurns || found->score != hit.match.score ||
+            !(std::fabs(found->relevance - hit.relevance) <= 1e-9 * std::max(1.0, std::fabs(found->relevance)))) {
+            std::abort();
+        }
+    }
+
+    // Every factor the ranker's dropping has to respect.
+    RankedTranscriptSearch::AnswerRankOptions full = plain;
+    full.recencyHalfLifeDays = 20;
+    full.participation = RankedTranscriptSearch::ParticipationBoost{{"Me", "You"}, 0.6, 2};
+    full.unmatchedMassLimit = 0.5;
+    full.now = ostrel::platform::Calendar::utc().date(2026, 6, 1).value();
+    Items scanOrder = items;
+    ostrel::OwnTranscriptScan::sortNewestFirst(scanOrder);
+    for (const auto* options : {&plain, &full}) {
+        const auto byAdded = RankedTranscriptSearch::answerRank(items, question, ostrel::AnswerScope::all(), *options);
+        const auto byScan =
+            RankedTranscriptSearch::answerRank(scanOrder, question, ostrel::AnswerScope::all(), *options);
+        for (size_t limit : {size_t{1}, size_t{2}, size_t{5}}) {
+            using Ranker = RankedTranscriptSearch::AnswerRanker;
+            Ranker added(question, *options, limit);
+            Ranker newest(question, *options, limit, Ranker::Order::newestFirst);
+            for (const auto& [id, document] : items) {
+                added.add(id, TranscriptDocument(document));
+                newest.add(id, TranscriptDocument(document));
+            }
+            const Ranker::Result a = added.finish();
+            const Ranker::Result b = newest.finish();
+            if (a.hits != firstOf(byAdded.hits, limit) || b.hits != firstOf(byScan.hits, limit)) std::abort();
+            if (a.totalMatched != byAdded.totalMatched() || b.totalMatched != byAdded.totalMatched()) std::abort();
+            if (a.scannedCount != byAdded.scannedCount || b.scannedCount != byAdded.scannedCount) std::abort();
+        }
+    }
+    return 0;
+}
