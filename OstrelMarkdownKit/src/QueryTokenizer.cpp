@@ -577,12 +577,10 @@ void QueryTokenizer::KeywordCounter::count(std::string_view input, std::vector<s
             if (length >= 2 && word[length - 2] == '\'' && (word[length - 1] | 0x20) == 's') length -= 2;
             size_t kept = 0;
             unsigned char leading[2] = {0, 0};
-            for (size_t k = 0; k < length; ++k) {
+            // Two letters or digits decide both the length test and the rule-out.
+            for (size_t k = 0; k < length && kept < 2; ++k) {
                 const char c = lowerASCII(word[k]);
-                if ((c >= 'a' && c <= 'z') || (c >= '0' && c <= '9')) {
-                    if (kept < 2) leading[kept] = static_cast<unsigned char>(c);
-                    ++kept;
-                }
+                if ((c >= 'a' && c <= 'z') || (c >= '0' && c <= '9')) leading[kept++] = static_cast<unsigned char>(c);
             }
             if (kept < 2) return;
             const bool mayMeet = pairsOnly_ ? leadingPairs_[leading[0] * 128u + leading[1]] : firstBytes_[leading[0]];
