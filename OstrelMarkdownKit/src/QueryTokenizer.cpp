@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstring>
 
 #include "OstrelPlatform/Regex.h"
 
@@ -64,18 +65,42 @@ bool hasCaseless(std::string_view s, size_t at, std::string_view lowerWord) {
 // letters caselessly, so without them the expression cannot match and need
 // not run: most transcript text says "one" or "1" but never one-on-one.
 bool mayHoldOneOnOne(std::string_view s) {
-    for (size_t i = 0; i < s.size(); ++i) {
-        if (s[i] == '1') {
-            if (hasCaseless(s, i + 1, ":1") || hasCaseless(s, i + 1, "-1") || hasCaseless(s, i + 1, " on 1"))
-                return true;
-        } else if ((s[i] | 0x20) == 'o' && hasCaseless(s, i, "one") && i + 3 < s.size() &&
-                   (s[i + 3] == ' ' || s[i + 3] == '-')) {
-            size_t j = i + 4;
-            if ((hasCaseless(s, j, "on") || hasCaseless(s, j, "to")) && j + 2 < s.size() &&
-                (s[j + 2] == ' ' || s[j + 2] == '-') && hasCaseless(s, j + 3, "one")) {
-                return true;
-            }
+    // The digit spellings start at a "1", which prose seldom holds.
+    for (size_t from = 0; from < s.size();) {
+        const void* found = std::memchr(s.data() + from, '1', s.size() - from);
+        if (found == nullptr) break;
+        const size_t i = static_cast<size_t>(static_cast<const char*>(found) - s.data());
+        if (hasCaseless(s, i + 1, ":1") || hasCaseless(s, i + 1, "-1") || hasCaseless(s, i + 1, " on 1")) return true;
+        from = i + 1;
+    }
+    // The word spellings start with "one": look at each "n" of the text,
+    // eight bytes at a time, and check for the whole spelling around it.
+    auto wordSpellingAt = [&](size_t n) {
+        if (n == 0) return false;
+        const size_t i = n - 1;
+        if (!hasCaseless(s, i, "one") || i + 3 >= s.size() || (s[i + 3] != ' ' && s[i + 3] != '-')) return false;
+        const size_t j = i + 4;
+        return (hasCaseless(s, j, "on") || hasCaseless(s, j, "to")) && j + 2 < s.size() &&
+               (s[j + 2] == ' ' || s[j + 2] == '-') && hasCaseless(s, j + 3, "one");
+    };
+    constexpr uint64_t ones = 0x0101010101010101ULL;
+    constexpr uint64_t highs = 0x8080808080808080ULL;
+    size_t i = 0;
+    for (; i + 8 <= s.size(); i += 8) {
+        uint64_t block;
+        std::memcpy(&block, s.data() + i, 8);
+        // A zero byte where the byte is "n" or "N"; bytes above one may be
+        // flagged without being either, and are checked like the rest.
+        const uint64_t x = (block | (0x20 * ones)) ^ ('n' * ones);
+        uint64_t zeros = (x - ones) & ~x & highs;
+        while (zeros != 0) {
+            const size_t at = i + static_cast<size_t>(__builtin_ctzll(zeros)) / 8;
+            if ((s[at] | 0x20) == 'n' && wordSpellingAt(at)) return true;
+            zeros &= zeros - 1;
         }
+    }
+    for (; i < s.size(); ++i) {
+        if ((s[i] | 0x20) == 'n' && wordSpellingAt(i)) return true;
     }
     return false;
 }

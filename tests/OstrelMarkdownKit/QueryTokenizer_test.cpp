@@ -92,6 +92,27 @@ TEST(QueryTokenizer, OneOnOneShadow) {
     EXPECT_EQ(QueryTokenizer::oneOnOneShadow("11:15 call"), std::nullopt);
 }
 
+// The quick look for a spelling reads eight bytes at a time: every spelling
+// must be found wherever it falls in a block, in any letter case, and near
+// misses must stay unshadowed.
+TEST(QueryTokenizer, OneOnOneShadowFindsSpellingsAtEveryOffset) {
+    const std::vector<std::string> spellings = {"one on one", "ONE-ON-ONE", "One to one", "one-To-One",
+                                                "oNe on-one", "1:1",        "1-1",        "1 on 1"};
+    const std::vector<std::string> nearMisses = {"one  on one", "one on on",  "oneon one",
+                                                 "1;1",         "one-in-one", "on one"};
+    for (size_t offset = 0; offset < 17; ++offset) {
+        const std::string padding = std::string(offset, 'x') + " ";
+        for (const std::string& spelling : spellings) {
+            std::optional<std::string> shadow = QueryTokenizer::oneOnOneShadow(padding + spelling + " now");
+            ASSERT_TRUE(shadow.has_value()) << offset << " " << spelling;
+            EXPECT_EQ(shadow->substr(padding.size(), 3), "1o1") << offset << " " << spelling;
+        }
+        for (const std::string& miss : nearMisses) {
+            EXPECT_EQ(QueryTokenizer::oneOnOneShadow(padding + miss + " now"), std::nullopt) << offset << " " << miss;
+        }
+    }
+}
+
 TEST(QueryTokenizer, ShadowedWordsPointIntoTheGivenText) {
     // "é" before the phrase makes UTF-8 and UTF-16 offsets differ.
     const std::string text = "\u00E9t\u00E9 one-on-one notes, 1:1s";
