@@ -69,12 +69,14 @@ struct Run {
     double peakMB = 0;
     int status = -1;
     std::string out;
+    size_t bytes = 0; // read from the pipe, kept in `out` or not
 };
 
 // Runs argv with `input` on its standard input and its output captured (or
-// thrown away); the wall time and peak RSS are the child's own.
+// thrown away, or read from the pipe and only counted, as `| wc -c` would);
+// the wall time and peak RSS are the child's own.
 Run spawn(const std::vector<std::string>& argv, const std::string& input, bool keepOutput,
-          const std::vector<std::string>& extraEnv = {}) {
+          const std::vector<std::string>& extraEnv = {}, bool storeOutput = true) {
     Run run;
     int in[2], out[2];
     if (::pipe(in) != 0 || ::pipe(out) != 0) return run;
@@ -123,7 +125,8 @@ Run spawn(const std::vector<std::string>& argv, const std::string& input, bool k
     ::close(in[1]);
     char buffer[65536];
     for (ssize_t n; (n = ::read(out[0], buffer, sizeof buffer)) > 0;) {
-        if (keepOutput) run.out.append(buffer, static_cast<size_t>(n));
+        run.bytes += static_cast<size_t>(n);
+        if (keepOutput && storeOutput) run.out.append(buffer, static_cast<size_t>(n));
     }
     ::close(out[0]);
     int status = 0;
@@ -602,17 +605,16 @@ void listTable(const std::string& root, int calls) {
     double peak = 0;
     size_t bytes = 0;
     for (int i = 0; i < calls; ++i) {
-        Run run = spawn({cli, "meetings", "list", "--limit", "100000"}, "", true, {"OSTREL_DB_PATH=" + db});
+        Run run = spawn({cli, "meetings", "list", "--limit", "100000"}, "", true, {"OSTREL_DB_PATH=" + db}, false);
         times.push_back(run.ms);
         peak = std::max(peak, run.peakMB);
-        bytes = run.out.size();
+        bytes = run.bytes;
     }
     std::error_code ec;
-    std::printf("%-24s %9.1f ms %8.1f MB peak (%.1f MB printed; database %.0f MB)\n", "meetings list 100,000",
-                median(times), peak, static_cast<double>(bytes) / 1e6,
-                static_cast<double>(fs::file_size(db, ec)) / 1e6);
-    // The line above includes this program gathering 21 MB from the pipe into
-    // one growing string; the command alone, its output thrown away:
+    std::printf("%-24s %9.1f ms %8.1f MB peak (%.1f MB read from the pipe; database %.0f MB; %.2f of 600 ms)\n",
+                "meetings list 100,000", median(times), peak, static_cast<double>(bytes) / 1e6,
+                static_cast<double>(fs::file_size(db, ec)) / 1e6, median(times) / 600.0);
+    // The command alone, its output thrown away:
     std::vector<double> discarded;
     double discardedPeak = 0;
     for (int i = 0; i < calls; ++i) {
