@@ -9,6 +9,7 @@
 #include <string>
 #include <string_view>
 
+#include "ImportTextReference.h"
 #include "OstrelMarkdownKit/TranscriptImport.h"
 #include "OstrelPlatform/Regex.h"
 #include "OstrelPlatform/Text.h"
@@ -18,30 +19,8 @@ namespace {
 
 namespace text = ostrel::platform::text;
 using ostrel::TranscriptImport;
-
-std::string tagsRemovedByPattern(std::string_view s) {
-    static const ostrel::platform::Regex pattern("<[^>]+>");
-    return std::string(text::trimBlanks(pattern.replaceAll(s, "")));
-}
-
-std::string oneLineByBytes(std::string_view value) {
-    std::string out;
-    for (size_t i = 0; i < value.size(); ++i) {
-        const char c = value[i];
-        if (c == '\n' || c == '\r' || c == '\v' || c == '\f') {
-            out.push_back(' ');
-        } else if (value.substr(i, 2) == "\u0085") {
-            out.push_back(' ');
-            i += 1;
-        } else if (value.substr(i, 3) == "\u2028" || value.substr(i, 3) == "\u2029") {
-            out.push_back(' ');
-            i += 2;
-        } else {
-            out.push_back(c);
-        }
-    }
-    return std::string(text::trimBlanks(out));
-}
+using ostrel::testing::oneLineByBytes;
+using ostrel::testing::tagsRemovedByPattern;
 
 } // namespace
 

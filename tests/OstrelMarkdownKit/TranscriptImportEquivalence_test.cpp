@@ -8,38 +8,15 @@
 
 #include <random>
 
-#include "OstrelPlatform/Regex.h"
+#include "ImportTextReference.h"
 #include "OstrelPlatform/Text.h"
 
 namespace ostrel {
 namespace {
 
 using T = TranscriptImport;
-
-std::string tagsRemovedByPattern(std::string_view s) {
-    static const platform::Regex pattern("<[^>]+>");
-    return std::string(platform::text::trimBlanks(pattern.replaceAll(s, "")));
-}
-
-// Every line break (LF, CR, VT, FF, U+0085, U+2028, U+2029) a blank, then trimmed.
-std::string oneLineByBytes(std::string_view value) {
-    std::string out;
-    for (size_t i = 0; i < value.size(); ++i) {
-        const char c = value[i];
-        if (c == '\n' || c == '\r' || c == '\v' || c == '\f') {
-            out.push_back(' ');
-        } else if (value.substr(i, 2) == "\u0085") {
-            out.push_back(' ');
-            i += 1;
-        } else if (value.substr(i, 3) == "\u2028" || value.substr(i, 3) == "\u2029") {
-            out.push_back(' ');
-            i += 2;
-        } else {
-            out.push_back(c);
-        }
-    }
-    return std::string(platform::text::trimBlanks(out));
-}
+using ostrel::testing::oneLineByBytes;
+using ostrel::testing::tagsRemovedByPattern;
 
 // The title as render writes it on its front-matter line.
 std::string renderedTitle(std::string_view title) {
