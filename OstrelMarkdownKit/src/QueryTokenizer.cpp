@@ -9,6 +9,10 @@
 
 #include "OstrelPlatform/Regex.h"
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace ostrel {
 
 namespace text = platform::text;
@@ -59,6 +63,22 @@ bool hasCaseless(std::string_view s, size_t at, std::string_view lowerWord) {
     return true;
 }
 
+// Whether a digit spelling of one-on-one ("1:1", "1-1", "1 on 1", any
+// case) starts at s[i].
+bool digitSpellingAt(std::string_view s, size_t i) {
+    return s[i] == '1' &&
+           (hasCaseless(s, i + 1, ":1") || hasCaseless(s, i + 1, "-1") || hasCaseless(s, i + 1, " on 1"));
+}
+
+// Whether a word spelling of one-on-one ("one on one", "one-to-one", ...,
+// any case) starts at s[i].
+bool wordSpellingAt(std::string_view s, size_t i) {
+    if (!hasCaseless(s, i, "one") || i + 3 >= s.size() || (s[i + 3] != ' ' && s[i + 3] != '-')) return false;
+    const size_t j = i + 4;
+    return (hasCaseless(s, j, "on") || hasCaseless(s, j, "to")) && j + 2 < s.size() &&
+           (s[j + 2] == ' ' || s[j + 2] == '-') && hasCaseless(s, j + 3, "one");
+}
+
 // Whether the text holds the letters of some one-on-one spelling ("1:1",
 // "1-1", "1 on 1", "one on one", "one-to-one", ...), ignoring letter case.
 // The expression needs one of them and no other letters can match its
@@ -70,19 +90,12 @@ bool mayHoldOneOnOne(std::string_view s) {
         const void* found = std::memchr(s.data() + from, '1', s.size() - from);
         if (found == nullptr) break;
         const size_t i = static_cast<size_t>(static_cast<const char*>(found) - s.data());
-        if (hasCaseless(s, i + 1, ":1") || hasCaseless(s, i + 1, "-1") || hasCaseless(s, i + 1, " on 1")) return true;
+        if (digitSpellingAt(s, i)) return true;
         from = i + 1;
     }
     // The word spellings start with "one": look at each "n" of the text,
     // eight bytes at a time, and check for the whole spelling around it.
-    auto wordSpellingAt = [&](size_t n) {
-        if (n == 0) return false;
-        const size_t i = n - 1;
-        if (!hasCaseless(s, i, "one") || i + 3 >= s.size() || (s[i + 3] != ' ' && s[i + 3] != '-')) return false;
-        const size_t j = i + 4;
-        return (hasCaseless(s, j, "on") || hasCaseless(s, j, "to")) && j + 2 < s.size() &&
-               (s[j + 2] == ' ' || s[j + 2] == '-') && hasCaseless(s, j + 3, "one");
-    };
+    auto wordSpellingAround = [&](size_t n) { return n > 0 && wordSpellingAt(s, n - 1); };
     constexpr uint64_t ones = 0x0101010101010101ULL;
     constexpr uint64_t highs = 0x8080808080808080ULL;
     size_t i = 0;
@@ -95,12 +108,12 @@ bool mayHoldOneOnOne(std::string_view s) {
         uint64_t zeros = (x - ones) & ~x & highs;
         while (zeros != 0) {
             const size_t at = i + static_cast<size_t>(__builtin_ctzll(zeros)) / 8;
-            if ((s[at] | 0x20) == 'n' && wordSpellingAt(at)) return true;
+            if ((s[at] | 0x20) == 'n' && wordSpellingAround(at)) return true;
             zeros &= zeros - 1;
         }
     }
     for (; i < s.size(); ++i) {
-        if ((s[i] | 0x20) == 'n' && wordSpellingAt(i)) return true;
+        if ((s[i] | 0x20) == 'n' && wordSpellingAround(i)) return true;
     }
     return false;
 }
@@ -134,6 +147,34 @@ inline Kind kindOf(char c) { return kindTable.kinds[static_cast<unsigned char>(c
 
 inline bool joins(Kind k) { return k == Kind::letter || k == Kind::digit || k == Kind::connector; }
 
+// One past the last character of the ASCII word that starts at s[start], a
+// joining character.
+inline size_t asciiWordEnd(std::string_view s, size_t start) {
+    const size_t n = s.size();
+    size_t i = start;
+    while (i + 1 < n) {
+        Kind here = kindOf(s[i]);
+        Kind next = kindOf(s[i + 1]);
+        if (joins(next)) {
+            ++i;
+            continue;
+        }
+        if (i + 2 < n && (next == Kind::midLetter || next == Kind::midNumber)) {
+            Kind after = kindOf(s[i + 2]);
+            bool letters = here == Kind::letter && next == Kind::midLetter && after == Kind::letter;
+            bool digits = here == Kind::digit && after == Kind::digit;
+            if (letters || digits) {
+                i += 2;
+                continue;
+            }
+        }
+        break;
+    }
+    return i + 1;
+}
+
+inline bool isWordAlnum(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9'); }
+
 // Calls f(start, end) for each segment of ASCII text that holds a letter or digit.
 template <class F>
 void forEachASCIIWord(std::string_view s, F f) {
@@ -145,30 +186,9 @@ void forEachASCIIWord(std::string_view s, F f) {
             continue;
         }
         const size_t start = i;
-        while (i + 1 < n) {
-            Kind here = kindOf(s[i]);
-            Kind next = kindOf(s[i + 1]);
-            if (joins(next)) {
-                ++i;
-                continue;
-            }
-            if (i + 2 < n && (next == Kind::midLetter || next == Kind::midNumber)) {
-                Kind after = kindOf(s[i + 2]);
-                bool letters = here == Kind::letter && next == Kind::midLetter && after == Kind::letter;
-                bool digits = here == Kind::digit && after == Kind::digit;
-                if (letters || digits) {
-                    i += 2;
-                    continue;
-                }
-            }
-            break;
-        }
-        ++i; // one past the segment's last character
+        i = asciiWordEnd(s, start);
         bool alnum = false;
-        for (size_t k = start; k < i && !alnum; ++k) {
-            char c = s[k];
-            alnum = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
-        }
+        for (size_t k = start; k < i && !alnum; ++k) alnum = isWordAlnum(s[k]);
         if (alnum) f(start, i);
     }
 }
@@ -529,13 +549,18 @@ QueryTokenizer::KeywordCounter::KeywordCounter(std::vector<std::vector<std::stri
     : needles_(std::move(needles)) {
     for (const auto& needle : needles_) {
         longest_ = std::max(longest_, needle.size());
+        std::vector<int> indexes;
         for (const std::string& stem : needle) {
+            auto known = std::find(stems_.begin(), stems_.end(), stem);
+            indexes.push_back(static_cast<int>(known - stems_.begin()));
+            if (known == stems_.end()) stems_.push_back(stem);
             std::string prefix = stemPrefix(stem);
             if (prefix.empty()) everyWord_ = true;
             if (std::find(prefixes_.begin(), prefixes_.end(), prefix) != prefixes_.end()) continue;
             if (!prefix.empty()) firstBytes_[static_cast<unsigned char>(prefix[0])] = true;
             prefixes_.push_back(std::move(prefix));
         }
+        needleStems_.push_back(std::move(indexes));
     }
     // Prefixes of two ASCII characters or more rule words out by their first two.
     pairsOnly_ = !everyWord_ && std::all_of(prefixes_.begin(), prefixes_.end(), [](const std::string& prefix) {
@@ -545,11 +570,16 @@ QueryTokenizer::KeywordCounter::KeywordCounter(std::vector<std::vector<std::stri
     if (pairsOnly_) {
         leadingPairs_.assign(128 * 128, false);
         for (const std::string& prefix : prefixes_) {
-            leadingPairs_[static_cast<unsigned char>(prefix[0]) * 128u + static_cast<unsigned char>(prefix[1])] = true;
+            const size_t at = static_cast<unsigned char>(prefix[0]) * 128u + static_cast<unsigned char>(prefix[1]);
+            if (leadingPairs_[at]) continue;
+            leadingPairs_[at] = true;
+            pairBytes_.push_back(static_cast<unsigned char>(prefix[0]));
+            pairBytes_.push_back(static_cast<unsigned char>(prefix[1]));
         }
+        if (pairBytes_.size() > 16) pairBytes_.clear();
     }
-    window_.resize(longest_);
-    stemmed_.resize(longest_, 0);
+    windowStem_.resize(longest_, -1);
+    windowWord_.resize(longest_, SIZE_MAX);
 }
 
 bool QueryTokenizer::KeywordCounter::mayMeetNeedle(std::string_view raw) const {
@@ -558,66 +588,202 @@ bool QueryTokenizer::KeywordCounter::mayMeetNeedle(std::string_view raw) const {
     return std::any_of(prefixes_.begin(), prefixes_.end(), [&](const std::string& p) { return raw.starts_with(p); });
 }
 
+int QueryTokenizer::KeywordCounter::stemIndex(std::string_view raw) {
+    auto find = [&] {
+        // A word that is not stemmed equals no needle stem.
+        if (!mayMeetNeedle(raw)) return -1;
+        const std::string_view stem = stemView(raw, buffer_);
+        for (size_t s = 0; s < stems_.size(); ++s) {
+            if (stems_[s] == stem) return static_cast<int>(s);
+        }
+        return -1;
+    };
+    if (raw.empty() || raw.size() > 16) return find();
+    // A normalised word holds no zero byte, so its bytes padded with zeros
+    // and its length tell it from every other.
+    uint64_t low = 0;
+    uint64_t high = 0;
+    std::memcpy(&low, raw.data(), std::min<size_t>(raw.size(), 8));
+    if (raw.size() > 8) std::memcpy(&high, raw.data() + 8, raw.size() - 8);
+    const uint64_t mixed = (low * 0x9E3779B97F4A7C15ULL) ^ (high * 0xC2B2AE3D27D4EB4FULL) ^ raw.size();
+    if (cache_.empty()) cache_.resize(256);
+    CachedWord& entry = cache_[static_cast<size_t>(mixed >> 56)];
+    if (entry.size == raw.size() && entry.low == low && entry.high == high) return entry.stem;
+    entry = CachedWord{low, high, raw.size(), find()};
+    return entry.stem;
+}
+
+void QueryTokenizer::KeywordCounter::onWord(std::string_view raw, size_t index, std::vector<size_t>& counts) {
+    const int stem = stemIndex(raw);
+    if (stem < 0) return;
+    const size_t slot = index % longest_;
+    windowStem_[slot] = stem;
+    windowWord_[slot] = index;
+    // A needle is counted where its last stem arrives, which finds the same
+    // positions as count(); a word ruled out leaves no entry of its own.
+    for (size_t k = 0; k < needleStems_.size(); ++k) {
+        const std::vector<int>& needle = needleStems_[k];
+        const size_t length = needle.size();
+        if (length == 0 || length > index + 1) continue;
+        bool equal = true;
+        for (size_t j = 0; j < length && equal; ++j) {
+            const size_t word = index + 1 - length + j;
+            const size_t at = word % longest_;
+            equal = windowWord_[at] == word && windowStem_[at] == needle[j];
+        }
+        if (equal) ++counts[k];
+    }
+}
+
+void QueryTokenizer::KeywordCounter::onASCIIWord(std::string_view word, size_t& seen, std::vector<size_t>& counts) {
+    size_t length = word.size();
+    if (length >= 2 && word[length - 2] == '\'' && (word[length - 1] | 0x20) == 's') length -= 2;
+    size_t kept = 0;
+    unsigned char leading[2] = {0, 0};
+    // Two letters or digits decide both the length test and the rule-out.
+    for (size_t k = 0; k < length && kept < 2; ++k) {
+        const char c = lowerASCII(word[k]);
+        if ((c >= 'a' && c <= 'z') || (c >= '0' && c <= '9')) leading[kept++] = static_cast<unsigned char>(c);
+    }
+    if (kept < 2) return; // no word of the token list
+    const size_t index = seen++;
+    // Most words of ASCII text start with a letter no needle stem starts
+    // with: they are ruled out before they are normalised, and still take
+    // their place between the words of a phrase.
+    if (!everyWord_ && !(pairsOnly_ ? leadingPairs_[leading[0] * 128u + leading[1]] : firstBytes_[leading[0]])) return;
+    normalizeASCII(word, raw_);
+    onWord(raw_, index, counts);
+}
+
 void QueryTokenizer::KeywordCounter::count(std::string_view input, std::vector<size_t>& counts) {
+    if (countPlain(input, counts)) return;
     counts.assign(needles_.size(), 0);
     if (longest_ == 0) return;
+    std::fill(windowWord_.begin(), windowWord_.end(), SIZE_MAX);
     std::optional<std::string> shadow = oneOnOneShadow(input);
     std::string_view toSplit = shadow ? std::string_view(*shadow) : input;
-    // A needle is counted where its last stem arrives, which finds the same
-    // positions as count(). A word that is not stemmed equals no needle stem.
     size_t seen = 0;
-    auto onWord = [&](const std::string& raw) {
-        const size_t slot = seen % longest_;
-        ++seen;
-        if (!mayMeetNeedle(raw)) {
-            stemmed_[slot] = 0;
-            return;
-        }
-        window_[slot].assign(stemView(raw, buffer_));
-        stemmed_[slot] = 1;
-        for (size_t k = 0; k < needles_.size(); ++k) {
-            const std::vector<std::string>& needle = needles_[k];
-            const size_t length = needle.size();
-            if (length == 0 || length > seen) continue;
-            bool equal = true;
-            for (size_t j = 0; j < length && equal; ++j) {
-                const size_t at = (seen - length + j) % longest_;
-                equal = stemmed_[at] != 0 && window_[at] == needle[j];
-            }
-            if (equal) ++counts[k];
-        }
-    };
     if (!isASCII(toSplit)) {
-        forEachNormalizedWord(toSplit, [&](TextRange, const std::string& raw) { onWord(raw); });
+        forEachNormalizedWord(toSplit, [&](TextRange, const std::string& raw) { onWord(raw, seen++, counts); });
         return;
     }
-    // Most words of ASCII text start with a letter no needle stem starts
-    // with: they are ruled out before they are normalised. Such a word still
-    // takes its place between the words of a phrase when its normalised form
-    // has 2 characters or more.
-    forEachASCIIWord(toSplit, [&](size_t start, size_t end) {
-        const std::string_view word = toSplit.substr(start, end - start);
-        if (!everyWord_) {
-            size_t length = word.size();
-            if (length >= 2 && word[length - 2] == '\'' && (word[length - 1] | 0x20) == 's') length -= 2;
-            size_t kept = 0;
-            unsigned char leading[2] = {0, 0};
-            // Two letters or digits decide both the length test and the rule-out.
-            for (size_t k = 0; k < length && kept < 2; ++k) {
-                const char c = lowerASCII(word[k]);
-                if ((c >= 'a' && c <= 'z') || (c >= '0' && c <= '9')) leading[kept++] = static_cast<unsigned char>(c);
-            }
-            if (kept < 2) return;
-            const bool mayMeet = pairsOnly_ ? leadingPairs_[leading[0] * 128u + leading[1]] : firstBytes_[leading[0]];
-            if (!mayMeet) {
-                if (longest_ > 1) stemmed_[seen % longest_] = 0;
-                ++seen;
-                return;
-            }
+    forEachASCIIWord(toSplit,
+                     [&](size_t start, size_t end) { onASCIIWord(toSplit.substr(start, end - start), seen, counts); });
+}
+
+// The words of ASCII text are the runs of bytes that join (letters, digits,
+// "_" and "@") together with the "." and "'" between two letters and the
+// ".", "'", "," and ";" between two digits: every rule looks at a byte and
+// its two neighbours, so sixteen bytes are classified at once, each word
+// start found in a bit mask, and only the words whose first two bytes lead
+// to some needle are looked at one by one.
+bool QueryTokenizer::KeywordCounter::countPlain(std::string_view input, std::vector<size_t>& counts) {
+#if defined(__SSE2__)
+    counts.assign(needles_.size(), 0);
+    if (longest_ == 0) return true;
+    std::fill(windowWord_.begin(), windowWord_.end(), SIZE_MAX);
+    // Zero bytes around the text read as no part of a word.
+    padded_.assign(16, '\0');
+    padded_.append(input);
+    padded_.append(32, '\0');
+    const char* const base = padded_.data() + 16;
+    const size_t n = input.size();
+
+    auto load = [](const char* p) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)); };
+    auto splat = [](char c) { return _mm_set1_epi8(c); };
+    auto is = [&](__m128i x, char c) { return _mm_cmpeq_epi8(x, splat(c)); };
+    auto within = [&](__m128i x, char low, char high) {
+        return _mm_and_si128(_mm_cmpgt_epi8(x, splat(static_cast<char>(low - 1))),
+                             _mm_cmplt_epi8(x, splat(static_cast<char>(high + 1))));
+    };
+    const __m128i caseBit = splat(0x20);
+    const size_t pairCount = pairBytes_.size() / 2;
+
+    // The places of words matter to phrases alone.
+    const bool places = longest_ > 1;
+    auto bitCount = [](unsigned x) {
+        x = x - ((x >> 1) & 0x5555u);
+        x = (x & 0x3333u) + ((x >> 2) & 0x3333u);
+        x = (x + (x >> 4)) & 0x0F0Fu;
+        return static_cast<size_t>((x + (x >> 8)) & 0x1Fu);
+    };
+    size_t seen = 0;
+    unsigned inWord = 0; // whether the byte before the block belongs to a word
+    for (size_t i = 0; i < n; i += 16) {
+        const char* q = base + i;
+        const __m128i here = load(q);
+        if (_mm_movemask_epi8(here) != 0) return false; // beyond ASCII: the folding path
+        const __m128i before = load(q - 1);
+        const __m128i after = load(q + 1);
+        const __m128i lowerHere = _mm_or_si128(here, caseBit);
+        const __m128i lowerAfter = _mm_or_si128(after, caseBit);
+
+        // One-on-one spellings start with a "1" before ":", "-" or " ", or
+        // with "one" before " " or "-"; where one may, look closely.
+        const __m128i digitSpelling =
+            _mm_and_si128(is(here, '1'), _mm_or_si128(_mm_or_si128(is(after, ':'), is(after, '-')), is(after, ' ')));
+        const __m128i third = load(q + 3);
+        const __m128i wordSpelling = _mm_and_si128(
+            _mm_and_si128(is(lowerHere, 'o'), is(lowerAfter, 'n')),
+            _mm_and_si128(is(_mm_or_si128(load(q + 2), caseBit), 'e'), _mm_or_si128(is(third, ' '), is(third, '-'))));
+        for (unsigned spelling = static_cast<unsigned>(_mm_movemask_epi8(_mm_or_si128(digitSpelling, wordSpelling)));
+             spelling != 0; spelling &= spelling - 1) {
+            const size_t at = i + static_cast<size_t>(__builtin_ctz(spelling));
+            if (digitSpellingAt(input, at) || wordSpellingAt(input, at)) return false;
         }
-        normalizeASCII(word, raw_);
-        if (raw_.size() >= 2) onWord(raw_);
-    });
+
+        const __m128i alphaHere = within(lowerHere, 'a', 'z');
+        const __m128i digitHere = within(here, '0', '9');
+        const __m128i letterHere = _mm_or_si128(alphaHere, is(here, '@'));
+        const __m128i joinsHere = _mm_or_si128(_mm_or_si128(letterHere, digitHere), is(here, '_'));
+        const __m128i letterBefore = _mm_or_si128(within(_mm_or_si128(before, caseBit), 'a', 'z'), is(before, '@'));
+        const __m128i digitBefore = within(before, '0', '9');
+        const __m128i alphaAfter = within(lowerAfter, 'a', 'z');
+        const __m128i letterAfter = _mm_or_si128(alphaAfter, is(after, '@'));
+        const __m128i digitAfter = within(after, '0', '9');
+        const __m128i midLetter = _mm_or_si128(is(here, '.'), is(here, '\''));
+        const __m128i mid = _mm_or_si128(midLetter, _mm_or_si128(is(here, ','), is(here, ';')));
+        const __m128i joinedMid = _mm_or_si128(_mm_and_si128(_mm_and_si128(letterBefore, midLetter), letterAfter),
+                                               _mm_and_si128(_mm_and_si128(digitBefore, mid), digitAfter));
+        const unsigned words = static_cast<unsigned>(_mm_movemask_epi8(_mm_or_si128(joinsHere, joinedMid)));
+        const unsigned starts = words & ~((words << 1) | inWord) & 0xFFFFu;
+        inWord = (words >> 15) & 1u;
+        if (starts == 0) continue;
+
+        // A start whose byte and the next are letters or digits counts as a
+        // word, led by those two; any other start is looked at whole.
+        const __m128i alnumHere = _mm_or_si128(alphaHere, digitHere);
+        const __m128i alnumAfter = _mm_or_si128(alphaAfter, digitAfter);
+        const unsigned regular =
+            starts & static_cast<unsigned>(_mm_movemask_epi8(_mm_and_si128(alnumHere, alnumAfter)));
+        unsigned leads = 0xFFFFu;
+        if (pairCount > 0) {
+            __m128i hits = _mm_setzero_si128();
+            for (size_t p = 0; p < pairCount; ++p) {
+                hits = _mm_or_si128(hits, _mm_and_si128(is(lowerHere, static_cast<char>(pairBytes_[2 * p])),
+                                                        is(lowerAfter, static_cast<char>(pairBytes_[2 * p + 1]))));
+            }
+            leads = static_cast<unsigned>(_mm_movemask_epi8(hits));
+        }
+        unsigned ruledOut = regular & ~leads; // words that only take their place
+        for (unsigned events = (regular & leads) | (starts & ~regular); events != 0; events &= events - 1) {
+            const unsigned bit = static_cast<unsigned>(__builtin_ctz(events));
+            const unsigned below = (1u << bit) - 1;
+            if (places) {
+                seen += bitCount(ruledOut & below);
+                ruledOut &= ~below;
+            }
+            const size_t start = i + bit;
+            onASCIIWord(input.substr(start, asciiWordEnd(input, start) - start), seen, counts);
+        }
+        if (places) seen += bitCount(ruledOut);
+    }
+    return true;
+#else
+    (void)input;
+    (void)counts;
+    return false;
+#endif
 }
 
 std::optional<TextRange> QueryTokenizer::firstRange(const std::vector<std::string>& stems, std::string_view input) {

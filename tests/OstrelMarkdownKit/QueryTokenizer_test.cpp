@@ -191,6 +191,67 @@ TEST(QueryTokenizer, KeywordCounterCountsAsTheTokenListDoes) {
     }
 }
 
+// The sixteen-byte walk over ASCII text must find the words, their places
+// and their counts exactly as the token list does, wherever a word, a joining
+// "." or "'" or a one-on-one spelling falls against the sixteen-byte steps.
+TEST(QueryTokenizer, PlainCountingAgreesWithTheTokenList) {
+    const Strings pieces = {
+        "price",  "Pricing",  "PRICES",       "policy",     "policies",    "policy's", "review",  "reviews",
+        "budget", "budget's", "de",           "decided",    "decision",    "1",        "2",       "a",
+        "I",      "x's",      "s's",          "'s",         "@",           "@price",   "_price",  "__",
+        "pr",     "p.r",      "price.policy", "a.b",        "3.5",         "1,000",    "4;5",     "7.x",
+        "x.7",    "one",      "ONE",          "on",         "to",          "someone",  "none",    "1:1",
+        "1-1",    "1 on 1",   "one on one",   "One-To-One", "one-on-ones", "10:15",    "21-1",    "pricepolicy",
+        "Q3",     "don't",    "it's",         "re-view",    "review_",     "zz",       "preview", "deprice",
+    };
+    const Strings separators = {" ", " ", " ", "  ", ", ", ". ", "\n", "\t", "-",
+                                ":", "'", ".", ";",  "_",  "(",  ")",  ""};
+    const std::vector<std::vector<Strings>> needleSets = {
+        {{"pric"}, {"decid"}},
+        {{"pric", "policy"}, {"budget", "review"}, {"review"}},
+        {{"x"}, {"pric"}},   // a one-letter prefix: no pair table
+        {{"1o1"}, {"pric"}}, // what the shadow writes
+        {{"pric"}, {"policy"}, {"review"}, {"budget"}, {"decid"}, {"3"}, {"q3"}, {"zz"}, {"someon"}}, // many pairs
+        {{"35"}, {"1000"}, {"45"}, {"000"}, {"50"}},
+    };
+    std::vector<std::string> texts;
+    std::mt19937 random(1312);
+    for (int round = 0; round < 400; ++round) {
+        std::string text;
+        for (size_t words = random() % 40; words > 0; --words) {
+            text += pieces[random() % pieces.size()];
+            text += separators[random() % separators.size()];
+        }
+        texts.push_back(std::move(text));
+    }
+    // Phrases broken by a word that is ruled out, at every place against the steps.
+    for (size_t shift = 0; shift < 40; ++shift) {
+        texts.push_back(std::string(shift, 'q') + " price zz policy budget 1,000 review price policy's budget, review");
+    }
+    for (const std::string& text : texts) {
+        SCOPED_TRACE(text);
+        const Strings tokens = QueryTokenizer::tokens(text);
+        const bool plainText = platform::text::isASCII(text) && !QueryTokenizer::oneOnOneShadow(text);
+        for (const auto& needles : needleSets) {
+            QueryTokenizer::KeywordCounter counter(needles);
+            std::vector<size_t> counts;
+            counter.count(text, counts);
+            ASSERT_EQ(counts.size(), needles.size());
+            for (size_t k = 0; k < needles.size(); ++k) {
+                EXPECT_EQ(counts[k], QueryTokenizer::count(needles[k], tokens)) << k;
+            }
+            std::vector<size_t> plain;
+            if (counter.countPlain(text, plain)) {
+                EXPECT_TRUE(plainText);
+                EXPECT_EQ(plain, counts);
+            } else if (text.find('1') == std::string::npos && text.find("one") == std::string::npos &&
+                       text.find("ONE") == std::string::npos && text.find("One") == std::string::npos) {
+                ADD_FAILURE() << "plain ASCII without a spelling took the folding path";
+            }
+        }
+    }
+}
+
 TEST(QueryTokenizer, FirstRange) {
     const std::string text = "New Price Changes ahead";
     auto range = QueryTokenizer::firstRange({"pric", "chang"}, text);
