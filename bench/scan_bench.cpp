@@ -393,8 +393,9 @@ ostrel::RankedTranscriptSearch::AnswerRankOptions answerOptions() {
 // The sources an answer cites by default.
 constexpr size_t answerPage = 5;
 
-// What the answer path does: walk, read each transcript as UTF-8, parse and
-// rank it at once, keeping only the documents that can still be cited.
+// What the answer path does: walk, read each transcript as UTF-8, parse it
+// into one reused document and rank it at once, keeping copies of only the
+// documents that can still be cited.
 int64_t answerOnce(const std::string& folder, const std::string& question) {
     auto& files = ostrel::platform::files();
     std::vector<std::string> paths;
@@ -403,11 +404,11 @@ int64_t answerOnce(const std::string& folder, const std::string& question) {
     }
     std::sort(paths.begin(), paths.end());
     ostrel::RankedTranscriptSearch::AnswerRanker ranker(question, answerOptions(), answerPage);
+    ostrel::TranscriptDocument document; // reused: the ranker copies what it keeps
     for (const std::string& path : paths) {
         ostrel::platform::FileRead read = files.readUTF8(path);
         if (!read.ok()) continue;
-        if (auto document = ostrel::MarkdownTranscriptParser::parse(read.contents))
-            ranker.add(path, std::move(*document));
+        if (ostrel::MarkdownTranscriptParser::parseInto(read.contents, document)) ranker.add(path, document);
     }
     return ranker.finish().totalMatched;
 }

@@ -63,6 +63,18 @@ struct Corpus {
     size_t bytes = 0;
 };
 
+// The folder's ".md" files, in path order.
+std::vector<std::string> markdownPaths(const std::string& folder) {
+    std::vector<std::string> paths;
+    for (const auto& entry : ostrel::platform::FileManager::defaultManager().walk(folder)) {
+        if (!entry.isDirectory && entry.path.size() > 3 && entry.path.compare(entry.path.size() - 3, 3, ".md") == 0) {
+            paths.push_back(entry.path);
+        }
+    }
+    std::sort(paths.begin(), paths.end());
+    return paths;
+}
+
 // What a scan does: list the folder, read each transcript as UTF-8, parse it.
 // Calls `visit` with each transcript of the folder as it is parsed, in path
 // order; the bytes read.
@@ -70,18 +82,29 @@ size_t forEachParsed(const std::string& folder,
                      const std::function<void(const std::string&, ostrel::TranscriptDocument&&)>& visit) {
     size_t bytes = 0;
     auto& files = ostrel::platform::FileManager::defaultManager();
-    std::vector<std::string> paths;
-    for (const auto& entry : files.walk(folder)) {
-        if (!entry.isDirectory && entry.path.size() > 3 && entry.path.compare(entry.path.size() - 3, 3, ".md") == 0) {
-            paths.push_back(entry.path);
-        }
-    }
-    std::sort(paths.begin(), paths.end());
+    const std::vector<std::string> paths = markdownPaths(folder);
     for (const std::string& path : paths) {
         ostrel::platform::FileRead read = files.readUTF8(path);
         if (!read.ok()) continue;
         bytes += read.contents.size();
         if (auto document = ostrel::MarkdownTranscriptParser::parse(read.contents)) visit(path, std::move(*document));
+    }
+    return bytes;
+}
+
+// forEachParsed() as the answer command reads: every file parsed into one
+// reused document, which `visit` copies from if it keeps it.
+size_t forEachParsedInto(const std::string& folder,
+                         const std::function<void(const std::string&, const ostrel::TranscriptDocument&)>& visit) {
+    size_t bytes = 0;
+    auto& files = ostrel::platform::FileManager::defaultManager();
+    const std::vector<std::string> paths = markdownPaths(folder);
+    ostrel::TranscriptDocument document;
+    for (const std::string& path : paths) {
+        ostrel::platform::FileRead read = files.readUTF8(path);
+        if (!read.ok()) continue;
+        bytes += read.contents.size();
+        if (ostrel::MarkdownTranscriptParser::parseInto(read.contents, document)) visit(path, document);
     }
     return bytes;
 }
@@ -244,9 +267,10 @@ int main(int argc, char** argv) {
     for (const Question& question : questions) {
         auto begin = Clock::now();
         RankedTranscriptSearch::AnswerRanker ranker(question.text, options, 5);
-        size_t bytes = forEachParsed(folder, [&](const std::string& path, ostrel::TranscriptDocument&& document) {
-            ranker.add(path, std::move(document));
-        });
+        size_t bytes =
+            forEachParsedInto(folder, [&](const std::string& path, const ostrel::TranscriptDocument& document) {
+                ranker.add(path, document);
+            });
         auto result = ranker.finish();
         double totalMs = millisecondsSince(begin);
         Ripgrep rg = ripgrep(question.words, folder);

@@ -338,6 +338,7 @@ struct RankedTranscriptSearch::AnswerRanker::State {
         double recency = 1;
         bool spoke = false;
         std::string canonicalDate; // dates compare as their canonical forms
+        std::string sortKey;       // startedAt, else date: the scan's order
         size_t added = 0;
         size_t beatenBy = 0;
     };
@@ -369,16 +370,10 @@ struct RankedTranscriptSearch::AnswerRanker::State {
         prunes = limit < SIZE_MAX && std::isfinite(k) && std::isfinite(participationFactor) && participationFactor >= 1;
     }
 
-    static const std::string& sortKey(const Candidate& c) {
-        return c.document.startedAt.empty() ? c.document.date : c.document.startedAt;
-    }
-
     // Whether `a` comes before `b` in the ranker's order.
     bool before(const Candidate& a, const Candidate& b) const {
         if (order == Order::added) return a.added < b.added;
-        const std::string& keyA = sortKey(a);
-        const std::string& keyB = sortKey(b);
-        if (keyA != keyB) return keyA > keyB;
+        if (a.sortKey != b.sortKey) return a.sortKey > b.sortKey;
         return a.id > b.id;
     }
 
@@ -406,7 +401,10 @@ struct RankedTranscriptSearch::AnswerRanker::State {
         return true;
     }
 
-    void add(std::string id, TranscriptDocument&& document) {
+    // `Document` is TranscriptDocument&& or const TranscriptDocument&: a
+    // kept transcript's document is moved or copied in.
+    template <class Document>
+    void add(std::string id, Document&& document) {
         const size_t position = added++;
         if (keywords.empty()) return;
         std::vector<TermEvidence> evidence = documentEvidence(document, counter, prefilter, counts);
@@ -423,10 +421,11 @@ struct RankedTranscriptSearch::AnswerRanker::State {
         Candidate candidate;
         candidate.recency = recencyFactor(document.date, options.now, options.recencyHalfLifeDays);
         candidate.canonicalDate = text::nfc(document.date);
+        if (order == Order::newestFirst)
+            candidate.sortKey = document.startedAt.empty() ? document.date : document.startedAt;
         candidate.added = position;
         candidate.id = std::move(id);
         candidate.evidence = std::move(evidence);
-        candidate.document = std::move(document);
         auto beatenByLimit = [&] {
             size_t beaten = 0;
             for (const Candidate& other : candidates) {
@@ -437,11 +436,10 @@ struct RankedTranscriptSearch::AnswerRanker::State {
         };
         // Reading who spoke walks every turn: a transcript beaten even were
         // it raised is dropped without it.
-        const bool mayBeRaised = user && !candidate.document.turns.empty();
+        const bool mayBeRaised = user && !document.turns.empty();
         candidate.spoke = mayBeRaised;
         if (prunes && mayBeRaised && beatenByLimit()) return;
-        candidate.spoke =
-            mayBeRaised && Participation::spoke(candidate.document, *user, options.participation->minTurns);
+        candidate.spoke = mayBeRaised && Participation::spoke(document, *user, options.participation->minTurns);
         if (prunes) {
             if (beatenByLimit()) return;
             for (Candidate& other : candidates) {
@@ -449,6 +447,7 @@ struct RankedTranscriptSearch::AnswerRanker::State {
             }
             std::erase_if(candidates, [&](const Candidate& other) { return other.beatenBy >= limit; });
         }
+        candidate.document = std::forward<Document>(document);
         candidates.push_back(std::move(candidate));
     }
 
@@ -501,6 +500,10 @@ RankedTranscriptSearch::AnswerRanker::~AnswerRanker() = default;
 
 void RankedTranscriptSearch::AnswerRanker::add(std::string id, TranscriptDocument&& document) {
     state_->add(std::move(id), std::move(document));
+}
+
+void RankedTranscriptSearch::AnswerRanker::add(std::string id, const TranscriptDocument& document) {
+    state_->add(std::move(id), document);
 }
 
 RankedTranscriptSearch::AnswerRanker::Result RankedTranscriptSearch::AnswerRanker::finish() { return state_->finish(); }

@@ -201,28 +201,26 @@ RankedAsk rankAsRead(const std::string& folder, const std::string& memoryFolderN
         if (keyA != keyB) return keyA > keyB;
         return idA > b.first;
     };
+    // Every file is parsed into this one document; the ranker copies the few it keeps.
+    TranscriptDocument document;
     OwnTranscriptScan::forEach(folder, memoryFolderName, [&](const std::string& entryPath, std::string&& text) {
         std::string id = platform::path::standardized(entryPath);
-        std::optional<TranscriptDocument> document;
-        if (scope.isAll()) {
-            document = MarkdownTranscriptParser::parse(text);
-        } else {
+        if (!scope.isAll()) {
             // Scopes test front matter only, but for the speaker filter, which reads the turns.
             std::optional<TranscriptDocument> head = MarkdownTranscriptParser::parseFrontMatter(text);
             if (!head || (!scope.speaker && !scope.admits(id, *head))) return;
-            document = MarkdownTranscriptParser::parse(text);
-            if (document && !scope.admits(id, *document)) return;
         }
-        if (!document) return;
+        if (!MarkdownTranscriptParser::parseInto(text, document)) return;
+        if (!scope.isAll() && !scope.admits(id, document)) return;
         if (lists) {
             size_t at = newest.size();
-            while (at > 0 && newer(id, *document, newest[at - 1])) --at;
+            while (at > 0 && newer(id, document, newest[at - 1])) --at;
             if (at < cut) {
-                newest.insert(newest.begin() + static_cast<std::ptrdiff_t>(at), Item{id, *document});
+                newest.insert(newest.begin() + static_cast<std::ptrdiff_t>(at), Item{id, document});
                 if (newest.size() > cut) newest.pop_back();
             }
         }
-        ranker.add(std::move(id), std::move(*document));
+        ranker.add(std::move(id), document);
     });
     Ranker::Result ranked = ranker.finish();
     RankedAsk result;

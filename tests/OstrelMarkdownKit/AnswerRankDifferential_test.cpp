@@ -224,4 +224,36 @@ TEST(AnswerRankDifferential, RankerKeepsOnlyWhatReachesThePageAndGivesItsHitsExa
     }
 }
 
+// A caller that parses every file into one document hands the ranker that
+// same document again and again: what the ranker keeps must be its own copy.
+TEST(AnswerRankDifferential, RankerFedOneReusedDocumentKeepsItsOwnCopies) {
+    Search::AnswerRankOptions options;
+    options.useIDF = true;
+    options.tfSaturationK = 1.5;
+    options.recencyHalfLifeDays = 30;
+    options.participation = Search::ParticipationBoost{{"Me", "You"}, 0.6, 2};
+    options.now = ostrel::platform::Calendar::utc().date(2026, 12, 14).value();
+    const Items items = withScanDetails(generated(6, 120), 6);
+    using Ranker = Search::AnswerRanker;
+    for (const std::string question : {"pricing budget", "\"price policy\" hiring", "finance Q3"}) {
+        for (Ranker::Order order : {Ranker::Order::added, Ranker::Order::newestFirst}) {
+            for (size_t limit : {size_t{1}, size_t{5}, SIZE_MAX}) {
+                SCOPED_TRACE(question + ", limit " + std::to_string(limit));
+                Ranker moved(question, options, limit, order);
+                Ranker copied(question, options, limit, order);
+                TranscriptDocument reused;
+                for (const auto& [id, document] : items) {
+                    moved.add(id, TranscriptDocument(document));
+                    reused = document;
+                    copied.add(id, reused);
+                }
+                reused = TranscriptDocument{};
+                const Ranker::Result expected = moved.finish();
+                EXPECT_FALSE(expected.hits.empty());
+                EXPECT_EQ(copied.finish(), expected);
+            }
+        }
+    }
+}
+
 } // namespace

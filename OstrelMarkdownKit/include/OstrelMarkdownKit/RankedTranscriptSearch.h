@@ -176,6 +176,9 @@ struct RankedTranscriptSearch {
         AnswerRanker& operator=(const AnswerRanker&) = delete;
 
         void add(std::string id, TranscriptDocument&& document);
+        // add() that copies the document only when it is kept, for a caller
+        // that parses every file into one reused document.
+        void add(std::string id, const TranscriptDocument& document);
         // The hits answerRank() would give for every added transcript, cut to `limit`.
         Result finish();
 
