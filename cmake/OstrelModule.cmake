@@ -64,6 +64,12 @@ function(ostrel_test_suite name dir)
     OSTREL_SAMPLES_DIR="${PROJECT_SOURCE_DIR}/../shared/samples"
     OSTREL_BINARY_DIR="${PROJECT_BINARY_DIR}")
   ostrel_warnings(${name})
+  if(OSTREL_FUZZ)
+    # In the fuzz build the tests run under the sanitizers over instrumented
+    # libraries; the test code itself needs neither coverage nor optimising,
+    # which halves its compile time there.
+    target_compile_options(${name} PRIVATE -O0 -fno-sanitize=fuzzer-no-link)
+  endif()
   gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST
     PROPERTIES LABELS "${dir}" ENVIRONMENT "OSTREL_TEST_TMP=${PROJECT_BINARY_DIR}/test-tmp")
 endfunction()
