@@ -698,6 +698,12 @@ bool QueryTokenizer::KeywordCounter::countPlain(std::string_view input, std::vec
     };
     const __m128i caseBit = splat(0x20);
     const size_t pairCount = pairBytes_.size() / 2;
+    __m128i pairFirst[8];
+    __m128i pairSecond[8];
+    for (size_t p = 0; p < pairCount; ++p) {
+        pairFirst[p] = splat(static_cast<char>(pairBytes_[2 * p]));
+        pairSecond[p] = splat(static_cast<char>(pairBytes_[2 * p + 1]));
+    }
 
     // The places of words matter to phrases alone.
     const bool places = longest_ > 1;
@@ -760,8 +766,8 @@ bool QueryTokenizer::KeywordCounter::countPlain(std::string_view input, std::vec
         if (pairCount > 0) {
             __m128i hits = _mm_setzero_si128();
             for (size_t p = 0; p < pairCount; ++p) {
-                hits = _mm_or_si128(hits, _mm_and_si128(is(lowerHere, static_cast<char>(pairBytes_[2 * p])),
-                                                        is(lowerAfter, static_cast<char>(pairBytes_[2 * p + 1]))));
+                hits = _mm_or_si128(hits, _mm_and_si128(_mm_cmpeq_epi8(lowerHere, pairFirst[p]),
+                                                        _mm_cmpeq_epi8(lowerAfter, pairSecond[p])));
             }
             leads = static_cast<unsigned>(_mm_movemask_epi8(hits));
         }

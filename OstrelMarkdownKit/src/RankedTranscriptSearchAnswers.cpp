@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <unordered_map>
 
 #include "FieldPrefilter.h"
 #include "OstrelMarkdownKit/QueryTokenizer.h"
@@ -358,6 +359,13 @@ struct RankedTranscriptSearch::AnswerRanker::State {
     size_t matched = 0;
     std::vector<size_t> documentFrequency;
     std::vector<Candidate> candidates;
+    // The recency factor and canonical form of each date text met: a folder
+    // holds far fewer days than meetings, and both are pure functions of it.
+    struct DateFacts {
+        double recency = 1;
+        std::string canonical;
+    };
+    std::unordered_map<std::string, DateFacts> dates;
 
     State(std::vector<Keyword> list, const AnswerRankOptions& given, size_t shown, Order ordered)
         : keywords(std::move(list)), prefilter(keywords), counter(keywords), options(given), k(saturationOf(given)),
@@ -419,8 +427,14 @@ struct RankedTranscriptSearch::AnswerRanker::State {
         if (limit == 0) return;
 
         Candidate candidate;
-        candidate.recency = recencyFactor(document.date, options.now, options.recencyHalfLifeDays);
-        candidate.canonicalDate = text::nfc(document.date);
+        auto known = dates.find(document.date);
+        if (known == dates.end()) {
+            DateFacts facts{recencyFactor(document.date, options.now, options.recencyHalfLifeDays),
+                            text::nfc(document.date)};
+            known = dates.emplace(document.date, std::move(facts)).first;
+        }
+        candidate.recency = known->second.recency;
+        candidate.canonicalDate = known->second.canonical;
         if (order == Order::newestFirst)
             candidate.sortKey = document.startedAt.empty() ? document.date : document.startedAt;
         candidate.added = position;
