@@ -674,19 +674,20 @@ void QueryTokenizer::KeywordCounter::count(std::string_view input, std::vector<s
 // The words of ASCII text are the runs of bytes that join (letters, digits,
 // "_" and "@") together with the "." and "'" between two letters and the
 // ".", "'", "," and ";" between two digits: every rule looks at a byte and
-// its two neighbours, so sixteen bytes are classified at once, each word
-// start found in a bit mask, and only the words whose first two bytes lead
-// to some needle are looked at one by one.
+// its two neighbours. So sixty-four bytes are classified sixteen at a time
+// into bit masks, the neighbour rules worked out on the masks, each word
+// start found in them, and only the words whose first two bytes lead to some
+// needle looked at one by one.
 bool QueryTokenizer::KeywordCounter::countPlain(std::string_view input, std::vector<size_t>& counts) {
 #if defined(__SSE2__)
     counts.assign(needles_.size(), 0);
     if (longest_ == 0) return true;
     std::fill(windowWord_.begin(), windowWord_.end(), SIZE_MAX);
-    // Zero bytes around the text read as no part of a word.
-    padded_.assign(16, '\0');
-    padded_.append(input);
-    padded_.append(32, '\0');
-    const char* const base = padded_.data() + 16;
+    // Zero bytes after the text read as no part of a word.
+    constexpr size_t chunk = 64;
+    padded_.assign(input);
+    padded_.append(chunk + 16, '\0');
+    const char* const base = padded_.data();
     const size_t n = input.size();
 
     auto load = [](const char* p) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)); };
@@ -696,6 +697,15 @@ bool QueryTokenizer::KeywordCounter::countPlain(std::string_view input, std::vec
         return _mm_and_si128(_mm_cmpgt_epi8(x, splat(static_cast<char>(low - 1))),
                              _mm_cmplt_epi8(x, splat(static_cast<char>(high + 1))));
     };
+    auto bits = [](__m128i x, unsigned step) {
+        return static_cast<uint64_t>(static_cast<unsigned>(_mm_movemask_epi8(x))) << (16 * step);
+    };
+    auto bitCount = [](uint64_t x) {
+        x = x - ((x >> 1) & 0x5555555555555555ULL);
+        x = (x & 0x3333333333333333ULL) + ((x >> 2) & 0x3333333333333333ULL);
+        x = (x + (x >> 4)) & 0x0F0F0F0F0F0F0F0FULL;
+        return static_cast<size_t>((x * 0x0101010101010101ULL) >> 56);
+    };
     const __m128i caseBit = splat(0x20);
     const size_t pairCount = pairBytes_.size() / 2;
     __m128i pairFirst[8];
@@ -704,83 +714,88 @@ bool QueryTokenizer::KeywordCounter::countPlain(std::string_view input, std::vec
         pairFirst[p] = splat(static_cast<char>(pairBytes_[2 * p]));
         pairSecond[p] = splat(static_cast<char>(pairBytes_[2 * p + 1]));
     }
-
     // The places of words matter to phrases alone.
     const bool places = longest_ > 1;
-    auto bitCount = [](unsigned x) {
-        x = x - ((x >> 1) & 0x5555u);
-        x = (x & 0x3333u) + ((x >> 2) & 0x3333u);
-        x = (x + (x >> 4)) & 0x0F0Fu;
-        return static_cast<size_t>((x + (x >> 8)) & 0x1Fu);
-    };
-    size_t seen = 0;
-    unsigned inWord = 0; // whether the byte before the block belongs to a word
-    for (size_t i = 0; i < n; i += 16) {
-        const char* q = base + i;
-        const __m128i here = load(q);
-        if (_mm_movemask_epi8(here) != 0) return false; // beyond ASCII: the folding path
-        const __m128i before = load(q - 1);
-        const __m128i after = load(q + 1);
-        const __m128i lowerHere = _mm_or_si128(here, caseBit);
-        const __m128i lowerAfter = _mm_or_si128(after, caseBit);
 
-        // One-on-one spellings start with a "1" before ":", "-" or " ", or
-        // with "one" before " " or "-"; where one may, look closely.
-        const __m128i digitSpelling =
-            _mm_and_si128(is(here, '1'), _mm_or_si128(_mm_or_si128(is(after, ':'), is(after, '-')), is(after, ' ')));
-        const __m128i third = load(q + 3);
-        const __m128i wordSpelling = _mm_and_si128(
-            _mm_and_si128(is(lowerHere, 'o'), is(lowerAfter, 'n')),
-            _mm_and_si128(is(_mm_or_si128(load(q + 2), caseBit), 'e'), _mm_or_si128(is(third, ' '), is(third, '-'))));
-        for (unsigned spelling = static_cast<unsigned>(_mm_movemask_epi8(_mm_or_si128(digitSpelling, wordSpelling)));
-             spelling != 0; spelling &= spelling - 1) {
-            const size_t at = i + static_cast<size_t>(__builtin_ctz(spelling));
-            if (digitSpellingAt(input, at) || wordSpellingAt(input, at)) return false;
+    size_t seen = 0;
+    uint64_t letterBefore = 0; // the last byte of the chunk before: a letter,
+    uint64_t digitBefore = 0;  // a digit,
+    uint64_t inWord = 0;       // part of a word
+    for (size_t i = 0; i < n; i += chunk) {
+        uint64_t high = 0, alpha = 0, digit = 0, at = 0, connector = 0, midLetter = 0, midNumber = 0;
+        uint64_t leads = pairCount > 0 ? 0 : ~uint64_t{0};
+        uint64_t spelling = 0;
+        for (unsigned step = 0; step < 4; ++step) {
+            const char* q = base + i + 16 * step;
+            const __m128i here = load(q);
+            const __m128i after = load(q + 1);
+            const __m128i lowerHere = _mm_or_si128(here, caseBit);
+            const __m128i lowerAfter = _mm_or_si128(after, caseBit);
+            high |= bits(here, step);
+            alpha |= bits(within(lowerHere, 'a', 'z'), step);
+            digit |= bits(within(here, '0', '9'), step);
+            at |= bits(is(here, '@'), step);
+            connector |= bits(is(here, '_'), step);
+            midLetter |= bits(_mm_or_si128(is(here, '.'), is(here, '\'')), step);
+            midNumber |= bits(_mm_or_si128(is(here, ','), is(here, ';')), step);
+            if (pairCount > 0) {
+                __m128i hits = _mm_setzero_si128();
+                for (size_t p = 0; p < pairCount; ++p) {
+                    hits = _mm_or_si128(hits, _mm_and_si128(_mm_cmpeq_epi8(lowerHere, pairFirst[p]),
+                                                            _mm_cmpeq_epi8(lowerAfter, pairSecond[p])));
+                }
+                leads |= bits(hits, step);
+            }
+            // One-on-one spellings start with a "1", or with "one".
+            const __m128i oneWord = _mm_and_si128(_mm_and_si128(is(lowerHere, 'o'), is(lowerAfter, 'n')),
+                                                  is(_mm_or_si128(load(q + 2), caseBit), 'e'));
+            spelling |= bits(_mm_or_si128(is(here, '1'), oneWord), step);
+        }
+        if (high != 0) return false; // beyond ASCII: the folding path
+        for (; spelling != 0; spelling &= spelling - 1) {
+            const size_t where = i + static_cast<size_t>(__builtin_ctzll(spelling));
+            if (where < n && (digitSpellingAt(input, where) || wordSpellingAt(input, where))) return false;
         }
 
-        const __m128i alphaHere = within(lowerHere, 'a', 'z');
-        const __m128i digitHere = within(here, '0', '9');
-        const __m128i letterHere = _mm_or_si128(alphaHere, is(here, '@'));
-        const __m128i joinsHere = _mm_or_si128(_mm_or_si128(letterHere, digitHere), is(here, '_'));
-        const __m128i letterBefore = _mm_or_si128(within(_mm_or_si128(before, caseBit), 'a', 'z'), is(before, '@'));
-        const __m128i digitBefore = within(before, '0', '9');
-        const __m128i alphaAfter = within(lowerAfter, 'a', 'z');
-        const __m128i letterAfter = _mm_or_si128(alphaAfter, is(after, '@'));
-        const __m128i digitAfter = within(after, '0', '9');
-        const __m128i midLetter = _mm_or_si128(is(here, '.'), is(here, '\''));
-        const __m128i mid = _mm_or_si128(midLetter, _mm_or_si128(is(here, ','), is(here, ';')));
-        const __m128i joinedMid = _mm_or_si128(_mm_and_si128(_mm_and_si128(letterBefore, midLetter), letterAfter),
-                                               _mm_and_si128(_mm_and_si128(digitBefore, mid), digitAfter));
-        const unsigned words = static_cast<unsigned>(_mm_movemask_epi8(_mm_or_si128(joinsHere, joinedMid)));
-        const unsigned starts = words & ~((words << 1) | inWord) & 0xFFFFu;
-        inWord = (words >> 15) & 1u;
+        // The neighbours' classes: the byte after the chunk is read alone.
+        const char next = base[i + chunk];
+        const Kind nextKind = kindOf(next);
+        const uint64_t nextAlpha = (next | 0x20) >= 'a' && (next | 0x20) <= 'z' ? 1 : 0;
+        const uint64_t nextDigit = nextKind == Kind::digit ? 1 : 0;
+        const uint64_t nextLetter = nextKind == Kind::letter ? 1 : 0;
+        const uint64_t letter = alpha | at;
+        const uint64_t alnum = alpha | digit;
+        const uint64_t letterPrevious = (letter << 1) | letterBefore;
+        const uint64_t digitPrevious = (digit << 1) | digitBefore;
+        const uint64_t letterNext = (letter >> 1) | (nextLetter << 63);
+        const uint64_t digitNext = (digit >> 1) | (nextDigit << 63);
+        const uint64_t alnumNext = (alnum >> 1) | ((nextAlpha | nextDigit) << 63);
+        const uint64_t joinedMid =
+            (midLetter & letterPrevious & letterNext) | ((midLetter | midNumber) & digitPrevious & digitNext);
+        const uint64_t words = letter | digit | connector | joinedMid;
+        const uint64_t starts = words & ~((words << 1) | inWord);
+        letterBefore = letter >> 63;
+        digitBefore = digit >> 63;
+        inWord = words >> 63;
         if (starts == 0) continue;
 
         // A start whose byte and the next are letters or digits counts as a
         // word, led by those two; any other start is looked at whole.
-        const __m128i alnumHere = _mm_or_si128(alphaHere, digitHere);
-        const __m128i alnumAfter = _mm_or_si128(alphaAfter, digitAfter);
-        const unsigned regular =
-            starts & static_cast<unsigned>(_mm_movemask_epi8(_mm_and_si128(alnumHere, alnumAfter)));
-        unsigned leads = 0xFFFFu;
-        if (pairCount > 0) {
-            __m128i hits = _mm_setzero_si128();
-            for (size_t p = 0; p < pairCount; ++p) {
-                hits = _mm_or_si128(hits, _mm_and_si128(_mm_cmpeq_epi8(lowerHere, pairFirst[p]),
-                                                        _mm_cmpeq_epi8(lowerAfter, pairSecond[p])));
-            }
-            leads = static_cast<unsigned>(_mm_movemask_epi8(hits));
-        }
-        unsigned ruledOut = regular & ~leads; // words that only take their place
-        for (unsigned events = (regular & leads) | (starts & ~regular); events != 0; events &= events - 1) {
-            const unsigned bit = static_cast<unsigned>(__builtin_ctz(events));
-            const unsigned below = (1u << bit) - 1;
+        const uint64_t regular = starts & alnum & alnumNext;
+        uint64_t ruledOut = regular & ~leads; // words that only take their place
+        for (uint64_t events = (regular & leads) | (starts & ~regular); events != 0; events &= events - 1) {
+            const unsigned bit = static_cast<unsigned>(__builtin_ctzll(events));
             if (places) {
+                const uint64_t below = (uint64_t{1} << bit) - 1;
                 seen += bitCount(ruledOut & below);
                 ruledOut &= ~below;
             }
             const size_t start = i + bit;
-            onASCIIWord(input.substr(start, asciiWordEnd(input, start) - start), seen, counts);
+            // The word ends at the first byte of the chunk outside a word, or after it.
+            const uint64_t outside = ~words >> bit;
+            const size_t end =
+                outside != 0 ? start + static_cast<size_t>(__builtin_ctzll(outside)) : asciiWordEnd(input, start);
+            onASCIIWord(input.substr(start, end - start), seen, counts);
         }
         if (places) seen += bitCount(ruledOut);
     }

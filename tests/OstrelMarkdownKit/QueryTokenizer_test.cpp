@@ -191,9 +191,9 @@ TEST(QueryTokenizer, KeywordCounterCountsAsTheTokenListDoes) {
     }
 }
 
-// The sixteen-byte walk over ASCII text must find the words, their places
+// The walk over ASCII text in steps of many bytes must find the words, their places
 // and their counts exactly as the token list does, wherever a word, a joining
-// "." or "'" or a one-on-one spelling falls against the sixteen-byte steps.
+// "." or "'" or a one-on-one spelling falls against the steps.
 TEST(QueryTokenizer, PlainCountingAgreesWithTheTokenList) {
     const Strings pieces = {
         "price",  "Pricing",  "PRICES",       "policy",     "policies",    "policy's", "review",  "reviews",
@@ -225,8 +225,10 @@ TEST(QueryTokenizer, PlainCountingAgreesWithTheTokenList) {
         texts.push_back(std::move(text));
     }
     // Phrases broken by a word that is ruled out, at every place against the steps.
-    for (size_t shift = 0; shift < 40; ++shift) {
-        texts.push_back(std::string(shift, 'q') + " price zz policy budget 1,000 review price policy's budget, review");
+    for (size_t shift = 0; shift < 80; ++shift) {
+        texts.push_back(
+            std::string(shift, 'q') +
+            " price zz policy budget 1,000 review price policy's budget, review price.policy 2;50 x.policy");
     }
     for (const std::string& text : texts) {
         SCOPED_TRACE(text);
