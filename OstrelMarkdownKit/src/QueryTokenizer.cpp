@@ -578,8 +578,12 @@ QueryTokenizer::KeywordCounter::KeywordCounter(std::vector<std::vector<std::stri
         }
         if (pairBytes_.size() > 16) pairBytes_.clear();
     }
-    windowStem_.resize(longest_, -1);
-    windowWord_.resize(longest_, SIZE_MAX);
+    // A ring of a power of two at least as long as the longest needle.
+    size_t ring = 1;
+    while (ring < longest_) ring *= 2;
+    ringMask_ = ring - 1;
+    windowStem_.resize(ring, -1);
+    windowWord_.resize(ring, SIZE_MAX);
 }
 
 bool QueryTokenizer::KeywordCounter::mayMeetNeedle(std::string_view raw) const {
@@ -588,35 +592,41 @@ bool QueryTokenizer::KeywordCounter::mayMeetNeedle(std::string_view raw) const {
     return std::any_of(prefixes_.begin(), prefixes_.end(), [&](const std::string& p) { return raw.starts_with(p); });
 }
 
-int QueryTokenizer::KeywordCounter::stemIndex(std::string_view raw) {
-    auto find = [&] {
-        // A word that is not stemmed equals no needle stem.
-        if (!mayMeetNeedle(raw)) return -1;
-        const std::string_view stem = stemView(raw, buffer_);
-        for (size_t s = 0; s < stems_.size(); ++s) {
-            if (stems_[s] == stem) return static_cast<int>(s);
-        }
-        return -1;
-    };
-    if (raw.empty() || raw.size() > 16) return find();
-    // A normalised word holds no zero byte, so its bytes padded with zeros
-    // and its length tell it from every other.
+int QueryTokenizer::KeywordCounter::findStem(std::string_view raw) {
+    // A word that is not stemmed equals no needle stem.
+    if (!mayMeetNeedle(raw)) return -1;
+    const std::string_view stem = stemView(raw, buffer_);
+    for (size_t s = 0; s < stems_.size(); ++s) {
+        if (stems_[s] == stem) return static_cast<int>(s);
+    }
+    return -1;
+}
+
+// A normalised word holds no zero byte, so its first 16 bytes padded with
+// zeros and its length tell it from every other word of up to 16 bytes.
+int QueryTokenizer::KeywordCounter::cachedStem(const char (&bytes)[16], std::string_view raw) {
     uint64_t low = 0;
     uint64_t high = 0;
-    std::memcpy(&low, raw.data(), std::min<size_t>(raw.size(), 8));
-    if (raw.size() > 8) std::memcpy(&high, raw.data() + 8, raw.size() - 8);
+    std::memcpy(&low, bytes, 8);
+    std::memcpy(&high, bytes + 8, 8);
     const uint64_t mixed = (low * 0x9E3779B97F4A7C15ULL) ^ (high * 0xC2B2AE3D27D4EB4FULL) ^ raw.size();
     if (cache_.empty()) cache_.resize(256);
     CachedWord& entry = cache_[static_cast<size_t>(mixed >> 56)];
     if (entry.size == raw.size() && entry.low == low && entry.high == high) return entry.stem;
-    entry = CachedWord{low, high, raw.size(), find()};
+    entry = CachedWord{low, high, raw.size(), findStem(raw)};
     return entry.stem;
 }
 
-void QueryTokenizer::KeywordCounter::onWord(std::string_view raw, size_t index, std::vector<size_t>& counts) {
-    const int stem = stemIndex(raw);
+int QueryTokenizer::KeywordCounter::stemIndex(std::string_view raw) {
+    if (raw.empty() || raw.size() > 16) return findStem(raw);
+    char bytes[16] = {};
+    std::memcpy(bytes, raw.data(), raw.size());
+    return cachedStem(bytes, raw);
+}
+
+void QueryTokenizer::KeywordCounter::onStem(int stem, size_t index, std::vector<size_t>& counts) {
     if (stem < 0) return;
-    const size_t slot = index % longest_;
+    const size_t slot = index & ringMask_;
     windowStem_[slot] = stem;
     windowWord_[slot] = index;
     // A needle is counted where its last stem arrives, which finds the same
@@ -628,11 +638,15 @@ void QueryTokenizer::KeywordCounter::onWord(std::string_view raw, size_t index, 
         bool equal = true;
         for (size_t j = 0; j < length && equal; ++j) {
             const size_t word = index + 1 - length + j;
-            const size_t at = word % longest_;
+            const size_t at = word & ringMask_;
             equal = windowWord_[at] == word && windowStem_[at] == needle[j];
         }
         if (equal) ++counts[k];
     }
+}
+
+void QueryTokenizer::KeywordCounter::onWord(std::string_view raw, size_t index, std::vector<size_t>& counts) {
+    onStem(stemIndex(raw), index, counts);
 }
 
 void QueryTokenizer::KeywordCounter::onASCIIWord(std::string_view word, size_t& seen, std::vector<size_t>& counts) {
@@ -651,6 +665,20 @@ void QueryTokenizer::KeywordCounter::onASCIIWord(std::string_view word, size_t& 
     // with: they are ruled out before they are normalised, and still take
     // their place between the words of a phrase.
     if (!everyWord_ && !(pairsOnly_ ? leadingPairs_[leading[0] * 128u + leading[1]] : firstBytes_[leading[0]])) return;
+    // normalizeASCII() into a fixed buffer for the common short word.
+    char bytes[16] = {};
+    size_t size = 0;
+    for (size_t k = 0; k < length && size <= 16; ++k) {
+        const char c = lowerASCII(word[k]);
+        if ((c >= 'a' && c <= 'z') || (c >= '0' && c <= '9')) {
+            if (size < 16) bytes[size] = c;
+            ++size;
+        }
+    }
+    if (size <= 16) {
+        onStem(cachedStem(bytes, std::string_view(bytes, size)), index, counts);
+        return;
+    }
     normalizeASCII(word, raw_);
     onWord(raw_, index, counts);
 }

@@ -86,9 +86,13 @@ struct QueryTokenizer {
         bool mayMeetNeedle(std::string_view raw) const;
         // The stem of a normalised word as an index in stems_; -1 for a stem no needle has.
         int stemIndex(std::string_view raw);
+        int findStem(std::string_view raw);
+        // stemIndex() of a word of up to 16 bytes, given them padded with zeros.
+        int cachedStem(const char (&bytes)[16], std::string_view raw);
         // Takes the normalised word at position `index` among the text's
         // words and counts the needles that end with it.
         void onWord(std::string_view raw, size_t index, std::vector<size_t>& counts);
+        void onStem(int stem, size_t index, std::vector<size_t>& counts);
         // Takes the ASCII word text[start, end): it counts when it has two
         // letters or digits, and is normalised only when it may meet a needle.
         void onASCIIWord(std::string_view word, size_t& seen, std::vector<size_t>& counts);
@@ -103,7 +107,8 @@ struct QueryTokenizer {
         std::vector<bool> leadingPairs_;       // by the first two bytes, when every prefix has them
         std::vector<unsigned char> pairBytes_; // those pairs, when few enough to test sixteen bytes at a time
         size_t longest_ = 0;
-        std::vector<int> windowStem_;    // the last `longest_` words' stems, as a ring
+        size_t ringMask_ = 0;
+        std::vector<int> windowStem_;    // the last words' stems, as a ring of a power of two
         std::vector<size_t> windowWord_; // the position of the word each entry holds
         // The stems of recent words of up to 16 bytes, by a hash of their bytes:
         // transcripts say the same few words again and again.
