@@ -2,6 +2,7 @@
 
 #include <type_traits>
 
+#include "OstrelMemoryKit/Prepare/PrepareMapping.h"
 #include "OstrelPlatform/Text.h"
 
 namespace ostrel {
@@ -126,19 +127,9 @@ std::optional<Step> applyAction(MoveState& state, const MoveAction::Value& actio
 } // namespace
 
 Revision MoveLifecycle::baseRevision(const PreparedMove& move) {
-    return Revision{
-        .id = move.id + "#prepared",
-        .label = "Prepared",
-        .at = move.preparedAt,
-        .reason = std::nullopt,
-        .title = move.title,
-        .recipients = move.recipients,
-        .due = move.due,
-        .invite = move.invite,
-        .blocks = move.blocks,
-        .unresolved = move.unresolved,
-        .claims = {},
-    };
+    Revision base = PrepareMapping::revision(move, move.id + "#prepared", "Prepared", move.preparedAt, std::nullopt);
+    base.claims.clear(); // they stay on the move
+    return base;
 }
 
 MoveState MoveLifecycle::initial(const PreparedMove& move, Preparation preparation) {
