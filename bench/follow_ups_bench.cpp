@@ -15,12 +15,15 @@
 #include <string>
 #include <vector>
 
+#include "BenchTiming.h"
 #include "OstrelMemoryKit/Foundations/EngineIdentifiers.h"
 #include "OstrelMemoryKit/Land/FollowUpsFile.h"
 #include "OstrelMemoryKit/Land/FollowUpsMerger.h"
 #include "OstrelPlatform/Text.h"
 
 namespace {
+
+using ostrel::bench::bestOf;
 
 using Clock = std::chrono::steady_clock;
 using namespace ostrel;
@@ -49,17 +52,6 @@ std::string day(int index) {
     gmtime_r(&t, &tm);
     std::strftime(buffer, sizeof buffer, "%Y-%m-%d", &tm);
     return buffer;
-}
-
-template <class F>
-double bestOf(int rounds, F&& body) {
-    double best = 1e30;
-    for (int r = 0; r < rounds; ++r) {
-        const auto start = Clock::now();
-        body();
-        best = std::min(best, std::chrono::duration<double>(Clock::now() - start).count());
-    }
-    return best;
 }
 
 } // namespace

@@ -12,17 +12,16 @@
 #include <string>
 #include <vector>
 
+#include "BenchTiming.h"
 #include "OstrelAnswerKit/KeyMatcher.h"
 
 namespace {
 
+using ostrel::bench::millisecondsSince;
+
 using Clock = std::chrono::steady_clock;
 using ostrel::AskMeeting;
 using ostrel::KeyMatcher;
-
-double millisecondsSince(Clock::time_point start) {
-    return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
-}
 
 const std::vector<std::string> firstNames = {"Orvane", "Mirel", "Tova",  "Ilse",      "Dana",       "Priya", "Omar",
                                              "Lena",   "Chris", "Amara", "Jos\u00e9", "S\u00f8ren", "Mei",   "Tom"};

@@ -17,19 +17,19 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "BenchTiming.h"
 #include "CorpusFolder.h"
 #include "OstrelMCP/MCPServer.h"
 #include "OstrelPlatform/Json.h"
 
 namespace {
 
+using ostrel::bench::median;
+using ostrel::bench::millisecondsSince;
+
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
 using ostrel::platform::Json;
-
-double millisecondsSince(Clock::time_point start) {
-    return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
-}
 
 // ---- Corpus: many short meetings and a few long ones ----------------------------
 
@@ -58,11 +58,6 @@ std::pair<double, size_t> ripgrep(const std::vector<std::string>& words, const s
     while (std::fgets(line, sizeof line, pipe) != nullptr) ++files;
     ::pclose(pipe);
     return {millisecondsSince(start), files};
-}
-
-double median(std::vector<double> values) {
-    std::sort(values.begin(), values.end());
-    return values.empty() ? 0 : values[values.size() / 2];
 }
 
 struct Query {

@@ -14,10 +14,13 @@
 
 #include <nlohmann/json.hpp>
 
+#include "BenchTiming.h"
 #include "OstrelMemoryKit/Prepare/PrepareMapping.h"
 #include "OstrelMemoryKit/Prepare/PrepareSidecar.h"
 
 namespace {
+
+using ostrel::bench::bestOf;
 
 using Clock = std::chrono::steady_clock;
 using namespace ostrel;
@@ -106,17 +109,6 @@ std::string sidecar(std::mt19937& rng, int index) {
     for (size_t m = 0; m < 5; ++m) value.output.moves.push_back(move(rng, m));
     value.output.notSure = {sentence(rng, 6, 10)};
     return PrepareSidecar::encode(value);
-}
-
-template <class F>
-double bestOf(int rounds, F&& body) {
-    double best = 1e30;
-    for (int r = 0; r < rounds; ++r) {
-        const auto start = Clock::now();
-        body();
-        best = std::min(best, std::chrono::duration<double>(Clock::now() - start).count());
-    }
-    return best;
 }
 
 } // namespace

@@ -33,6 +33,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "BenchTiming.h"
 #include "CorpusFolder.h"
 #include "OstrelCore/DictationStore.h"
 #include "OstrelMCP/MCPServer.h"
@@ -47,21 +48,14 @@ extern char** environ;
 
 namespace {
 
+using ostrel::bench::median;
+using ostrel::bench::millisecondsSince;
+
 using ostrel::bench::folder_corpus::fillerWords;
 
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
 using ostrel::platform::Json;
-
-double msSince(Clock::time_point start) {
-    return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
-}
-
-double median(std::vector<double> values) {
-    if (values.empty()) return 0;
-    std::sort(values.begin(), values.end());
-    return values[values.size() / 2];
-}
 
 // ---- Processes ----------------------------------------------------------------------------
 
@@ -135,7 +129,7 @@ Run spawn(const std::vector<std::string>& argv, const std::string& input, bool k
     int status = 0;
     struct rusage usage {};
     ::wait4(pid, &status, 0, &usage);
-    run.ms = msSince(start);
+    run.ms = millisecondsSince(start);
     run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     std::ifstream peak(peakFile);
     double kilobytes = 0;
@@ -201,7 +195,7 @@ void ensureTranscripts(const std::string& folder, size_t count) {
     const size_t bytes = ostrel::bench::writeCorpusFolder(folder, count, {0.1, 0.002, true});
     std::ofstream(done) << count << "\n";
     std::printf("generated %zu transcripts, %.0f MB, in %.0f ms\n", count, static_cast<double>(bytes) / 1e6,
-                msSince(start));
+                millisecondsSince(start));
 }
 
 // ---- Search ---------------------------------------------------------------------------------
@@ -259,7 +253,7 @@ void searchTable(const std::string& folder, const std::string& home, int calls) 
             auto start = Clock::now();
             Json reply = call(c.arguments);
             std::optional<std::string> line = ostrel::MCPServer::encode(reply);
-            kept.push_back(msSince(start));
+            kept.push_back(millisecondsSince(start));
             total = line ? reply.value("total", int64_t{-1}) : -2;
         }
         std::vector<double> proc;
@@ -340,7 +334,7 @@ void answerTable(const std::string& folder, int calls) {
         for (int i = 0; i < calls; ++i) {
             auto start = Clock::now();
             hits = answerOnce(folder, q.text);
-            times.push_back(msSince(start));
+            times.push_back(millisecondsSince(start));
         }
         auto [rgMs, files] = ripgrep(q.words, folder, calls);
         double ms = median(times);

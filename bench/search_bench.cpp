@@ -20,6 +20,7 @@
 #include <malloc.h>
 #include <unistd.h>
 
+#include "BenchTiming.h"
 #include "OstrelMarkdownKit/MarkdownTranscriptParser.h"
 #include "OstrelMarkdownKit/RankedTranscriptSearch.h"
 #include "OstrelPlatform/FileSystem.h"
@@ -29,14 +30,12 @@
 
 namespace {
 
+using ostrel::bench::millisecondsSince;
+
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
 using ostrel::RankedTranscriptSearch;
 using Items = std::vector<std::pair<std::string, ostrel::TranscriptDocument>>;
-
-double millisecondsSince(Clock::time_point start) {
-    return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
-}
 
 // ---- Corpus generator ----------------------------------------------------------
 

@@ -15,6 +15,7 @@
 #include <sys/resource.h>
 #include <unistd.h>
 
+#include "BenchTiming.h"
 #include "OstrelAnswerKit/HashedFeatureEmbedding.h"
 #include "OstrelAnswerKit/SemanticIndex.h"
 #include "OstrelMarkdownKit/MarkdownTranscriptParser.h"
@@ -23,11 +24,9 @@
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
+using ostrel::bench::millisecondsSince;
 
-double millisecondsSince(Clock::time_point start) {
-    return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
-}
+using Clock = std::chrono::steady_clock;
 
 double peakMegabytes() {
     struct rusage usage {};
