@@ -200,26 +200,21 @@ std::vector<MeetingStore::ParticipantSummary> MeetingStore::participants() const
     std::vector<ParticipantSummary> summaries;
     std::unordered_map<std::string, size_t> indexOfName;
     // Names, dates and titles are all front matter: the bodies are never parsed.
-    std::vector<Meeting> meetings;
+    std::vector<OwnTranscriptScan::Item> meetings;
     forEachOwnTranscript([&](const std::string& entryPath, std::string&& contents) {
         if (std::optional<TranscriptDocument> document = MarkdownTranscriptParser::parseFrontMatter(contents))
-            meetings.push_back(Meeting{path::standardized(entryPath), std::move(*document)});
+            meetings.emplace_back(path::standardized(entryPath), std::move(*document));
     });
-    std::sort(meetings.begin(), meetings.end(), [](const Meeting& a, const Meeting& b) {
-        const std::string& keyA = sortKey(a);
-        const std::string& keyB = sortKey(b);
-        if (keyA != keyB) return keyA > keyB;
-        return a.path > b.path;
-    });
-    for (const Meeting& meeting : meetings) {
-        for (const std::string& written : meeting.doc.participants) {
+    OwnTranscriptScan::sortNewestFirst(meetings);
+    for (const OwnTranscriptScan::Item& meeting : meetings) {
+        const TranscriptDocument& doc = meeting.second;
+        for (const std::string& written : doc.participants) {
             std::string name(text::trimBlanks(written));
             if (name.empty()) continue;
             auto [found, isNew] = indexOfName.try_emplace(name, summaries.size());
             if (isNew) {
                 // The scan is newest first, so the first meeting met is the last one held.
-                summaries.push_back(
-                    ParticipantSummary{name, 0, meeting.doc.date, meeting.doc.title, isGenericLabel(name)});
+                summaries.push_back(ParticipantSummary{name, 0, doc.date, doc.title, isGenericLabel(name)});
             }
             summaries[found->second].meetingCount += 1;
         }
