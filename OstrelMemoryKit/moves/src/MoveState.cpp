@@ -1,6 +1,6 @@
 #include "OstrelMemoryKit/Moves/MoveState.h"
 
-#include "MovesJson.h"
+#include "MoveStateJson.h"
 
 namespace ostrel {
 
@@ -117,21 +117,7 @@ std::string MoveState::encode(const MoveState& state) {
     Json out = Json::object();
     out["moveId"] = state.moveId;
     out["preparation"] = std::string(rawValue(state.preparation));
-    Json revisions = Json::array();
-    for (const Revision& revision : state.revisions) revisions.push_back(toJson(revision));
-    out["revisions"] = std::move(revisions);
-    out["current"] = state.current;
-    json::putOptional(out, "candidate", state.candidate);
-    out["edits"] = stringTableJson(state.edits);
-    out["conflicts"] = stringTableJson(state.conflicts);
-    out["delivery"] = toJson(state.delivery);
-    json::putOptional(out, "copiedAt", state.copiedAt);
-    out["obligation"] = std::string(rawValue(state.obligation));
-    if (state.doneBy) out["doneBy"] = std::string(rawValue(*state.doneBy));
-    out["dismissed"] = state.dismissed;
-    Json events = Json::array();
-    for (const MoveEvent& event : state.events) events.push_back(toJson(event));
-    out["events"] = std::move(events);
+    moves_state_json::putLifecycle(out, state);
     return platform::writeJson(out, {.pretty = true, .sortedKeys = true, .escapeSlashes = false});
 }
 

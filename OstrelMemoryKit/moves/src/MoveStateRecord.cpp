@@ -1,6 +1,6 @@
 #include "OstrelMemoryKit/Moves/MoveStateRecord.h"
 
-#include "MovesJson.h"
+#include "MoveStateJson.h"
 #include "OstrelMemoryKit/Prepare/Revision.h"
 
 namespace ostrel {
@@ -79,21 +79,7 @@ std::string MoveStateRecord::encode(const MoveStateRecord& record) {
     out["schema"] = record.schema;
     out["moveId"] = record.moveId;
     out["sourceId"] = record.sourceId;
-    Json revisions = Json::array();
-    for (const Revision& revision : record.revisions) revisions.push_back(toJson(revision));
-    out["revisions"] = std::move(revisions);
-    out["current"] = record.current;
-    json::putOptional(out, "candidate", record.candidate);
-    out["edits"] = stringTableJson(record.edits);
-    out["conflicts"] = stringTableJson(record.conflicts);
-    out["delivery"] = toJson(record.delivery);
-    json::putOptional(out, "copiedAt", record.copiedAt);
-    out["obligation"] = std::string(rawValue(record.obligation));
-    if (record.doneBy) out["doneBy"] = std::string(rawValue(*record.doneBy));
-    out["dismissed"] = record.dismissed;
-    Json events = Json::array();
-    for (const MoveEvent& event : record.events) events.push_back(toJson(event));
-    out["events"] = std::move(events);
+    moves_state_json::putLifecycle(out, record);
     return platform::writeJson(out, {.pretty = true, .sortedKeys = true, .escapeSlashes = false});
 }
 
