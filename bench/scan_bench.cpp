@@ -28,13 +28,13 @@
 
 #include <fcntl.h>
 #include <spawn.h>
-#include <sqlite3.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include "BenchTiming.h"
 #include "CorpusFolder.h"
+#include "MeetingRowsFill.h"
 #include "OstrelCore/DictationStore.h"
 #include "OstrelMCP/MCPServer.h"
 #include "OstrelMarkdownKit/MarkdownTranscriptParser.h"
@@ -466,39 +466,16 @@ void fillStore(const std::string& path, int meetings) {
         store.migrateIfNeeded();
         store.createFolder("Every tenth");
     }
-    sqlite3* db = nullptr;
-    sqlite3_open(path.c_str(), &db);
-    sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr);
-    sqlite3_stmt* insert = nullptr;
-    sqlite3_prepare_v2(db,
-                       "INSERT INTO meetings (title, start_time, end_time, duration_seconds, raw_transcript, "
-                       "formatted_notes, word_count, folder_id) VALUES (?, ?, ?, ?, ?, ?, ?, ?)",
-                       -1, &insert, nullptr);
     std::mt19937 random(42);
-    for (int i = 0; i < meetings; ++i) {
-        std::string title = "Weekly sync " + std::to_string(i);
+    ostrel::bench::insertMeetingRows(path, meetings, [&random](int i) {
         std::string transcript;
         for (int w = 0, n = 2000 + static_cast<int>(random() % 1000); w < n; ++w)
             transcript.append(w > 0 ? " " : "").append(fillerWords[random() % fillerWords.size()]);
         std::string notes =
             i % 3 == 0 ? "" : (i % 3 == 1 ? "## Summary\nShip it." : "## Raw transcript\n" + transcript);
-        sqlite3_bind_text(insert, 1, title.c_str(), -1, SQLITE_TRANSIENT);
-        sqlite3_bind_text(insert, 2, "2026-01-01T10:00:00Z", -1, SQLITE_STATIC);
-        sqlite3_bind_text(insert, 3, "2026-01-01T10:30:00Z", -1, SQLITE_STATIC);
-        sqlite3_bind_double(insert, 4, 1800);
-        sqlite3_bind_text(insert, 5, transcript.c_str(), -1, SQLITE_TRANSIENT);
-        sqlite3_bind_text(insert, 6, notes.c_str(), -1, SQLITE_TRANSIENT);
-        sqlite3_bind_int(insert, 7, 300);
-        if (i % 10 == 0)
-            sqlite3_bind_int64(insert, 8, 1);
-        else
-            sqlite3_bind_null(insert, 8);
-        sqlite3_step(insert);
-        sqlite3_reset(insert);
-    }
-    sqlite3_finalize(insert);
-    sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
-    sqlite3_close(db);
+        return ostrel::bench::MeetingRowText{"Weekly sync " + std::to_string(i), std::move(transcript),
+                                             std::move(notes)};
+    });
 }
 
 void listTable(const std::string& root, int calls) {

@@ -12,8 +12,7 @@
 #include <string>
 #include <vector>
 
-#include <sqlite3.h>
-
+#include "MeetingRowsFill.h"
 #include "OstrelCore/DictationStore.h"
 
 namespace {
@@ -35,48 +34,14 @@ std::string words(std::mt19937& random, int count) {
     return out;
 }
 
-void check(int rc, sqlite3* db, int expected = SQLITE_OK) {
-    if (rc != expected) {
-        std::fprintf(stderr, "sqlite: %s\n", sqlite3_errmsg(db));
-        std::exit(1);
-    }
-}
-
-// One transaction through a raw connection: the store's own inserts open a
-// connection each, which is right for the application but slow for 100,000 rows.
 void fill(const std::string& path, int meetings) {
-    sqlite3* db = nullptr;
-    check(sqlite3_open(path.c_str(), &db), db);
-    check(sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr), db);
-    sqlite3_stmt* insert = nullptr;
-    check(sqlite3_prepare_v2(db,
-                             "INSERT INTO meetings (title, start_time, end_time, duration_seconds, raw_transcript, "
-                             "formatted_notes, word_count, folder_id) VALUES (?, ?, ?, ?, ?, ?, ?, ?)",
-                             -1, &insert, nullptr),
-          db);
     std::mt19937 random(42);
-    for (int i = 0; i < meetings; ++i) {
+    ostrel::bench::insertMeetingRows(path, meetings, [&random](int i) {
         std::string title = "Weekly sync " + std::to_string(i);
         std::string transcript = words(random, 150 + static_cast<int>(random() % 200));
-        std::string notes = "## Summary\n" + words(random, 40);
-        sqlite3_bind_text(insert, 1, title.c_str(), -1, SQLITE_TRANSIENT);
-        sqlite3_bind_text(insert, 2, "2026-01-01T10:00:00Z", -1, SQLITE_STATIC);
-        sqlite3_bind_text(insert, 3, "2026-01-01T10:30:00Z", -1, SQLITE_STATIC);
-        sqlite3_bind_double(insert, 4, 1800);
-        sqlite3_bind_text(insert, 5, transcript.c_str(), -1, SQLITE_TRANSIENT);
-        sqlite3_bind_text(insert, 6, notes.c_str(), -1, SQLITE_TRANSIENT);
-        sqlite3_bind_int(insert, 7, 300);
-        if (i % 10 == 0) {
-            sqlite3_bind_int64(insert, 8, 1);
-        } else {
-            sqlite3_bind_null(insert, 8);
-        }
-        check(sqlite3_step(insert), db, SQLITE_DONE);
-        sqlite3_reset(insert);
-    }
-    sqlite3_finalize(insert);
-    check(sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr), db);
-    sqlite3_close(db);
+        return ostrel::bench::MeetingRowText{std::move(title), std::move(transcript),
+                                             "## Summary\n" + words(random, 40)};
+    });
 }
 
 double medianMs(int repetitions, const std::function<size_t()>& run, size_t& rows) {
