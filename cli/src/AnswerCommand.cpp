@@ -91,13 +91,13 @@ ScannedFolder scanFrontMatter(const std::string& folder, const std::string& memo
     });
     // The scan's order: startedAt and date are front matter, so sorting the
     // partial documents orders them as the whole ones would.
-    std::vector<Item> sorted;
-    sorted.reserve(found.size());
-    for (const auto& entry : found) sorted.push_back(entry.first);
-    OwnTranscriptScan::sortNewestFirst(sorted);
-    ScannedFolder scanned;
     std::unordered_map<std::string, size_t> position;
     for (size_t i = 0; i < found.size(); ++i) position.emplace(found[i].first.first, i);
+    std::vector<Item> sorted;
+    sorted.reserve(found.size());
+    for (auto& entry : found) sorted.push_back(std::move(entry.first));
+    OwnTranscriptScan::sortNewestFirst(sorted);
+    ScannedFolder scanned;
     for (auto& item : sorted) {
         size_t at = position.at(item.first);
         scanned.contents.push_back(std::move(found[at].second));
