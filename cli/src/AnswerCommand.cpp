@@ -31,6 +31,7 @@ namespace ostrel {
 using platform::ArgumentDefinition;
 using platform::Json;
 using platform::ParsedArguments;
+using platform::json::putOptional;
 namespace text = platform::text;
 
 namespace {
@@ -348,7 +349,7 @@ Json AnswerCommand::AnswerPayload::toJson() const {
     object["intent"] = intent;
     object["tier"] = tier;
     object["shape"] = shape;
-    if (horizonDays) object["horizonDays"] = *horizonDays;
+    putOptional(object, "horizonDays", horizonDays);
     if (window) object["window"] = Json{{"from", window->from}, {"to", window->to}, {"days", window->days}};
     object["scannedCount"] = scannedCount;
     object["totalMatched"] = totalMatched;
@@ -362,8 +363,8 @@ Json AnswerCommand::AnswerPayload::toJson() const {
                             {"snippets", stringArray(source.snippets)}});
     }
     object["sources"] = rows;
-    if (floor) object["floor"] = *floor;
-    if (note) object["note"] = *note;
+    putOptional(object, "floor", floor);
+    putOptional(object, "note", note);
     object["schemaVersion"] = schemaVersion;
     return object;
 }
@@ -376,9 +377,9 @@ Json AnswerCommand::SkillReadPayload::toJson() const {
     object["place"] = place;
     object["named"] = named;
     object["phrases"] = stringArray(phrases);
-    if (person) object["person"] = *person;
+    putOptional(object, "person", person);
     object["unmatched"] = stringArray(unmatched);
-    if (saidBack) object["saidBack"] = *saidBack;
+    putOptional(object, "saidBack", saidBack);
     object["statement"] = statement;
     object["count"] = static_cast<int64_t>(meetings.size());
     Json rows = Json::array();

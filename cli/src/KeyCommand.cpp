@@ -21,6 +21,7 @@ namespace ostrel {
 using platform::ArgumentDefinition;
 using platform::Json;
 using platform::ParsedArguments;
+using platform::json::putOptional;
 namespace text = platform::text;
 
 namespace {
@@ -63,19 +64,19 @@ std::optional<std::pair<int64_t, int64_t>> KeySimulateCommand::selection(std::st
 
 Json KeySimulateCommand::Payload::toJson() const {
     Json object = Json::object();
-    if (refused) object["refused"] = *refused;
-    if (kind) object["kind"] = *kind;
+    putOptional(object, "refused", refused);
+    putOptional(object, "kind", kind);
     if (matched) object["matched"] = meetingJson(*matched);
     Json rows = Json::array();
     for (const Meeting& choice : choices) rows.push_back(meetingJson(choice));
     object["choices"] = rows;
-    if (lookedAt) object["lookedAt"] = *lookedAt;
+    putOptional(object, "lookedAt", lookedAt);
     Json labels = Json::array();
     for (const auto& phase : phases) labels.push_back(phase);
     object["phases"] = labels;
     if (replaced) object["replaced"] = Json::array({replaced->first, replaced->second});
-    if (landing) object["landing"] = *landing;
-    if (source) object["source"] = *source;
+    putOptional(object, "landing", landing);
+    putOptional(object, "source", source);
     object["schemaVersion"] = schemaVersion;
     return object;
 }

@@ -23,6 +23,7 @@ namespace ostrel {
 using platform::ArgumentDefinition;
 using platform::Json;
 using platform::ParsedArguments;
+using platform::json::putOptional;
 namespace path = platform::path;
 namespace text = platform::text;
 
@@ -176,8 +177,8 @@ Json MoveRow::toJson() const {
     for (const auto& commitment : commitmentIds) ids.push_back(commitment);
     object["commitmentIds"] = ids;
     object["meetingKey"] = meetingKey;
-    if (meeting) object["meeting"] = *meeting;
-    if (meetingDate) object["meetingDate"] = *meetingDate;
+    putOptional(object, "meeting", meeting);
+    putOptional(object, "meetingDate", meetingDate);
     object["evidence"] = evidence;
     object["candidate"] = candidate;
     return object;
