@@ -31,9 +31,7 @@ constexpr std::string_view kGenericLabelPrefix = "Speaker ";
 
 bool hasMarkdownExtension(std::string_view filePath) { return text::lowercased(path::extension(filePath)) == "md"; }
 
-const std::string& sortKey(const MeetingStore::Meeting& meeting) {
-    return meeting.doc.startedAt.empty() ? meeting.doc.date : meeting.doc.startedAt;
-}
+const std::string& sortKey(const TranscriptDocument& doc) { return doc.startedAt.empty() ? doc.date : doc.startedAt; }
 
 } // namespace
 
@@ -155,7 +153,7 @@ MeetingStore::SearchResult MeetingStore::search(const SearchFilters& filters) co
                 RankedTranscriptSearch::match(scratch, terms, depth);
             if (!match) return;
             Candidate candidate;
-            candidate.key = scratch.startedAt.empty() ? scratch.date : scratch.startedAt;
+            candidate.key = sortKey(scratch);
             candidate.score = match->score;
             candidate.meeting.path = std::move(id);
             if (kept.size() < keep || before(candidate, kept.front(), byScore))
@@ -168,7 +166,7 @@ MeetingStore::SearchResult MeetingStore::search(const SearchFilters& filters) co
         Candidate candidate;
         candidate.meeting = Meeting{path::standardized(entryPath), std::move(*document)};
         if (!scope.admits(candidate.meeting.path, candidate.meeting.doc)) return;
-        candidate.key = sortKey(candidate.meeting);
+        candidate.key = sortKey(candidate.meeting.doc);
         if (kept.size() < keep || before(candidate, kept.front(), byScore)) candidate.contents = std::move(contents);
         offer(std::move(candidate));
     });
