@@ -17,7 +17,6 @@ namespace text = platform::text;
 namespace SeriesRules {
 namespace {
 
-using land_series::lowered;
 using land_series::pointersTo;
 
 constexpr std::string_view kTitlePrefix = "title:";
@@ -55,7 +54,7 @@ bool isPlainWords(std::string_view s) {
 }
 
 bool isSelfLabel(std::string_view participant) {
-    const std::string lower = lowered(text::trimWhitespaceAndNewlines(participant));
+    const std::string lower = platform::text::lowercased(text::trimWhitespaceAndNewlines(participant));
     return LandInputBuilder::selfLabels().contains(lower);
 }
 
@@ -176,7 +175,7 @@ const platform::Regex& punctuation() {
 }
 
 std::string normalizeTitle(std::string_view title) {
-    std::string current = lowered(title);
+    std::string current = platform::text::lowercased(title);
     if (hasDecimalDigit(current))
         for (const platform::Regex& pattern : datePatterns()) current = pattern.replaceAll(current, " ");
     if (!isPlainWords(current)) current = punctuation().replaceAll(current, " ");

@@ -10,14 +10,6 @@
 
 namespace ostrel::land_series {
 
-// Lower-cased; ASCII-only text, the common case, without the Unicode mapping.
-inline std::string lowered(std::string_view s) {
-    if (!platform::text::isASCII(s)) return platform::text::lowercased(s);
-    std::string out(s);
-    for (char& c : out) c = platform::text::lowerASCII(c);
-    return out;
-}
-
 // A pointer to each item, in order: views that can be reordered and grouped
 // without copying the items.
 template <class T>

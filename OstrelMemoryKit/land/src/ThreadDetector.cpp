@@ -31,7 +31,6 @@ std::optional<DetectedThread::Series> detectedThreadSeriesFromRawValue(std::stri
 namespace ThreadDetector {
 namespace {
 
-using land_series::lowered;
 using land_series::pointersTo;
 
 constexpr std::string_view kThreadPrefix = "thread:";
@@ -127,7 +126,7 @@ std::vector<std::string> membersOf(const std::vector<size_t>& group, RemoteCache
 bool namesAPersonIn(std::string_view name, const std::vector<size_t>& group, RemoteCache& remote) {
     for (size_t index : group)
         for (const std::string& participant : remote.of(index)) {
-            const std::string lower = lowered(participant);
+            const std::string lower = platform::text::lowercased(participant);
             if (lower == name) return true;
             for (const std::string& word : text::split(lower, " "))
                 if (word == name) return true;
@@ -213,7 +212,7 @@ const std::vector<std::string>& digitSuffixes() {
 }
 
 std::optional<std::string> normalizeTitle(std::string_view title) {
-    const std::string lower = lowered(title);
+    const std::string lower = platform::text::lowercased(title);
     std::string spaced;
     spaced.reserve(lower.size());
     for (size_t i = 0; i < lower.size();) {
