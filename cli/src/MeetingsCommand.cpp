@@ -88,15 +88,8 @@ void validateNotesSource(const ParsedArguments& parsed) {
 } // namespace
 
 Json MeetingsCommand::listRow(const MeetingRecord& record) {
-    Json row = Json::object();
-    row["id"] = record.id;
-    row["title"] = record.title;
-    row["startTime"] = record.startTime;
-    row["durationSeconds"] = record.durationSeconds;
-    row["wordCount"] = record.wordCount;
-    if (record.folderID) row["folderID"] = *record.folderID;
-    row["notesState"] = std::string(rawValue(record.notesState()));
-    return row;
+    return listRow(MeetingListRow{record.id, record.title, record.startTime, record.durationSeconds, record.wordCount,
+                                  record.folderID, record.notesState()});
 }
 
 Json MeetingsCommand::listRow(const MeetingListRow& meeting) {
