@@ -15,8 +15,6 @@ namespace ostrel {
 namespace text = platform::text;
 namespace path = platform::path;
 
-namespace {} // namespace
-
 bool TxtTwinTidy::isOstrelTwin(std::string_view content) {
     if (content.find(ostrelMarker) != std::string_view::npos) return true;
     // Canonically equivalent spellings count as the marker too.
