@@ -125,10 +125,7 @@ int64_t Statement::int64(int column) const { return sqlite3_column_int64(stmt_, 
 double Statement::real(int column) const { return sqlite3_column_double(stmt_, column); }
 
 std::string Statement::text(int column) const {
-    const unsigned char* bytes = sqlite3_column_text(stmt_, column);
-    if (bytes == nullptr) return "";
-    std::string_view value(reinterpret_cast<const char*>(bytes),
-                           static_cast<size_t>(sqlite3_column_bytes(stmt_, column)));
+    const std::string_view value = textView(column);
     // Keeps invalid bytes away from the JSON writer, which refuses them.
     if (!platform::text::isValidUTF8(value)) return platform::text::repairUTF8(value);
     return std::string(value);
