@@ -24,10 +24,6 @@ bool hasMarkdownExtension(std::string_view filePath) { return text::lowercased(p
 
 bool holdsNul(std::string_view value) { return value.find('\0') != std::string_view::npos; }
 
-const std::string& sortKey(const OwnTranscriptScan::Item& item) {
-    return item.second.startedAt.empty() ? item.second.date : item.second.startedAt;
-}
-
 } // namespace
 
 std::optional<std::string> OwnTranscriptScan::resolveInside(std::string_view folder, std::string_view candidatePath,
@@ -81,8 +77,8 @@ std::vector<OwnTranscriptScan::Item> OwnTranscriptScan::scan(const std::string& 
 void OwnTranscriptScan::sortNewestFirst(std::vector<Item>& items) {
     // Plain string order on ISO dates and times is time order; the id makes it total.
     std::stable_sort(items.begin(), items.end(), [](const Item& a, const Item& b) {
-        const std::string& keyA = sortKey(a);
-        const std::string& keyB = sortKey(b);
+        const std::string& keyA = a.second.newestFirstKey();
+        const std::string& keyB = b.second.newestFirstKey();
         if (keyA != keyB) return keyA > keyB;
         return a.first > b.first;
     });

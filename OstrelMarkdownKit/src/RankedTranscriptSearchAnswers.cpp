@@ -435,8 +435,7 @@ struct RankedTranscriptSearch::AnswerRanker::State {
         }
         candidate.recency = known->second.recency;
         candidate.canonicalDate = known->second.canonical;
-        if (order == Order::newestFirst)
-            candidate.sortKey = document.startedAt.empty() ? document.date : document.startedAt;
+        if (order == Order::newestFirst) candidate.sortKey = document.newestFirstKey();
         candidate.added = position;
         candidate.id = std::move(id);
         candidate.evidence = std::move(evidence);

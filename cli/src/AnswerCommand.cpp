@@ -197,8 +197,8 @@ RankedAsk rankAsRead(const std::string& folder, const std::string& memoryFolderN
     std::vector<Item> newest;
     auto newer = [](const std::string& idA, const TranscriptDocument& a, const Item& b) {
         if (a.date != b.second.date) return a.date > b.second.date;
-        const std::string& keyA = a.startedAt.empty() ? a.date : a.startedAt;
-        const std::string& keyB = b.second.startedAt.empty() ? b.second.date : b.second.startedAt;
+        const std::string& keyA = a.newestFirstKey();
+        const std::string& keyB = b.second.newestFirstKey();
         if (keyA != keyB) return keyA > keyB;
         return idA > b.first;
     };

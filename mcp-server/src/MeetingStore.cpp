@@ -31,8 +31,6 @@ constexpr std::string_view kGenericLabelPrefix = "Speaker ";
 
 bool hasMarkdownExtension(std::string_view filePath) { return text::lowercased(path::extension(filePath)) == "md"; }
 
-const std::string& sortKey(const TranscriptDocument& doc) { return doc.startedAt.empty() ? doc.date : doc.startedAt; }
-
 } // namespace
 
 MeetingStore::StoreError::StoreError(Case errorCase, std::string path)
@@ -153,7 +151,7 @@ MeetingStore::SearchResult MeetingStore::search(const SearchFilters& filters) co
                 RankedTranscriptSearch::match(scratch, terms, depth);
             if (!match) return;
             Candidate candidate;
-            candidate.key = sortKey(scratch);
+            candidate.key = scratch.newestFirstKey();
             candidate.score = match->score;
             candidate.meeting.path = std::move(id);
             if (kept.size() < keep || before(candidate, kept.front(), byScore))
@@ -166,7 +164,7 @@ MeetingStore::SearchResult MeetingStore::search(const SearchFilters& filters) co
         Candidate candidate;
         candidate.meeting = Meeting{path::standardized(entryPath), std::move(*document)};
         if (!scope.admits(candidate.meeting.path, candidate.meeting.doc)) return;
-        candidate.key = sortKey(candidate.meeting.doc);
+        candidate.key = candidate.meeting.doc.newestFirstKey();
         if (kept.size() < keep || before(candidate, kept.front(), byScore)) candidate.contents = std::move(contents);
         offer(std::move(candidate));
     });

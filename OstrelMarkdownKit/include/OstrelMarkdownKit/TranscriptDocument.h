@@ -74,6 +74,8 @@ struct TranscriptDocument {
     // The notes, trimmed of white space and line breaks, are neither empty nor
     // exactly the placeholder (the placeholder plus anything else counts).
     bool hasUserNotes() const;
+    // What meetings are ordered newest first by: startedAt, else date.
+    const std::string& newestFirstKey() const { return startedAt.empty() ? date : startedAt; }
 
     // All fields pairwise: texts by canonical equivalence (case-sensitive),
     // lists element by element in order, numbers numerically.
