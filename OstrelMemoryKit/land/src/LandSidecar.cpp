@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "OstrelMemoryKit/Foundations/EngineIdentifiers.h"
+#include "OstrelMemoryKit/Foundations/EngineJson.h"
 
 namespace ostrel {
 
@@ -36,13 +37,6 @@ std::string LandSidecar::encode(const LandSidecar& sidecar) {
 
 namespace {
 
-platform::Instant requiredInstant(const Json& object, std::string_view key) {
-    const std::string text = json::requiredString(object, key);
-    if (const auto instant = platform::parseISO8601(text)) return *instant;
-    throw JsonDecodingError(JsonDecodingError::Kind::dataCorrupted, std::string(key),
-                            "Expected date string to be ISO8601-formatted for key '" + std::string(key) + "'.");
-}
-
 LandSidecar readSidecar(const Json& object) {
     json::requireObject(object);
     return LandSidecar{
@@ -53,7 +47,7 @@ LandSidecar readSidecar(const Json& object) {
         .title = json::requiredString(object, "title"),
         .date = json::requiredString(object, "date"),
         .participants = json::requiredStringArray(object, "participants"),
-        .landedAt = requiredInstant(object, "landedAt"),
+        .landedAt = engine_json::requiredInstant(object, "landedAt"),
         .route = json::requiredString(object, "route"),
         .model = json::requiredString(object, "model"),
         .recipeVersion = json::requiredString(object, "recipeVersion"),

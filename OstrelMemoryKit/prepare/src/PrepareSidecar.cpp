@@ -46,17 +46,6 @@ std::string PrepareSidecar::encode(const PrepareSidecar& sidecar) {
 
 namespace {
 
-platform::Instant requiredInstant(const Json& object, std::string_view key) {
-    const std::string text = json::requiredString(object, key);
-    // A zone offset can carry a time at the edge of year 0000 or 9999 outside
-    // what a stamp can write; such a file would not read back once rewritten.
-    if (const auto instant = PrepareSidecar::parseStamp(text);
-        instant && PrepareSidecar::parseStamp(PrepareSidecar::stamp(*instant)))
-        return *instant;
-    throw JsonDecodingError(JsonDecodingError::Kind::dataCorrupted, std::string(key),
-                            "Expected date string to be ISO8601-formatted for key '" + std::string(key) + "'.");
-}
-
 PrepareSidecar sidecarFromJson(const Json& object) {
     json::requireObject(object);
     return PrepareSidecar{
@@ -66,7 +55,7 @@ PrepareSidecar sidecarFromJson(const Json& object) {
         .relativePath = json::requiredString(object, "relativePath"),
         .title = json::requiredString(object, "title"),
         .date = json::requiredString(object, "date"),
-        .preparedAt = requiredInstant(object, "preparedAt"),
+        .preparedAt = engine_json::requiredInstant(object, "preparedAt"),
         .route = json::requiredString(object, "route"),
         .model = json::requiredString(object, "model"),
         .recipeVersion = json::requiredString(object, "recipeVersion"),

@@ -96,6 +96,10 @@ TEST(LandSidecarTest, DecodingAcceptsAndRefuses) {
         {"fractional landedAt", [](Json& j) { j["landedAt"] = "2026-03-04T15:30:00.5Z"; }, false},
         {"landedAt without zone", [](Json& j) { j["landedAt"] = "2026-03-04T15:30:00"; }, false},
         {"landedAt as a number", [](Json& j) { j["landedAt"] = 1772638200; }, false},
+        // Its rewritten stamp could not be read back.
+        {"landedAt before year 0000 in UTC", [](Json& j) { j["landedAt"] = "0000-01-01T00:00:00+01:00"; }, false},
+        {"landedAt after year 9999 in UTC", [](Json& j) { j["landedAt"] = "9999-12-31T23:30:00-01:00"; }, false},
+        {"landedAt at year 0000 in UTC", [](Json& j) { j["landedAt"] = "0000-01-01T00:00:00Z"; }, true},
         {"participants as text", [](Json& j) { j["participants"] = "Mirel"; }, false},
         {"top level array", [](Json& j) { j = Json::array(); }, false},
     };

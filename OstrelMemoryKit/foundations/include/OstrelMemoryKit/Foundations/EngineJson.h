@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "OstrelPlatform/Json.h"
+#include "OstrelPlatform/Time.h"
 
 namespace ostrel::engine_json {
 
@@ -79,6 +80,18 @@ std::vector<T> listOf(const Json& value, std::string_view key, F&& read) {
 template <class T, class F>
 std::vector<T> requiredList(const Json& object, std::string_view key, F&& read) {
     return listOf<T>(json::requiredMember(object, key), key, read);
+}
+
+// An ISO 8601 instant that also reads back once written: a zone offset can
+// carry a time at the edge of year 0000 or 9999 outside what a stamp can
+// write, and such a file would not read back once rewritten.
+inline platform::Instant requiredInstant(const Json& object, std::string_view key) {
+    const std::string text = json::requiredString(object, key);
+    if (const auto instant = platform::parseISO8601(text);
+        instant && platform::parseISO8601(platform::iso8601(*instant)))
+        return *instant;
+    throw JsonDecodingError(JsonDecodingError::Kind::dataCorrupted, std::string(key),
+                            "Expected date string to be ISO8601-formatted for key '" + std::string(key) + "'.");
 }
 
 inline std::string stringItem(const Json& item) { return json::asString(item); }
