@@ -20,4 +20,8 @@ function(ostrel_embed_recipes target folder)
     COMMENT "Embedding the stage recipes of ${target}"
     VERBATIM)
   target_sources(${target} PRIVATE ${output})
+  # Its own translation unit: an edited recipe recompiles only this source, and
+  # the unity batches (which the lint's never-built database lists) name no
+  # file that exists only after a build.
+  set_source_files_properties(${output} PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
 endfunction()
