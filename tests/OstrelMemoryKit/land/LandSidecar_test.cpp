@@ -3,7 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <functional>
+#include <limits>
 
 #include "OstrelPlatform/Json.h"
 #include "TestSupport.h"
@@ -70,6 +72,36 @@ TEST(LandSidecarTest, RoundTripsToWholeSeconds) {
     EXPECT_EQ(read.schema, "ostrel/land-sidecar/v9");
     EXPECT_TRUE(read.participants.empty());
     EXPECT_EQ(read.output, value.output);
+}
+
+// Only a wrong clock gets past the last second of 9999, but a file whose
+// stamp its own reader refuses must not be written at all.
+TEST(LandSidecarTest, WritesOnlyStampsItReadsBack) {
+    struct Case {
+        const char* name;
+        platform::Instant instant;
+        bool written;
+    };
+    const Case cases[] = {
+        {"last second of 9999", testing::at("9999-12-31T23:59:59Z"), true},
+        {"its last fraction", testing::at("9999-12-31T23:59:59Z").advanced(0.9), true},
+        {"first second of 10000", testing::at("9999-12-31T23:59:59Z").advanced(1), false},
+        {"first second of 0000", testing::at("0000-01-01T00:00:00Z"), true},
+        {"a second before 0000", testing::at("0000-01-01T00:00:00Z").advanced(-1), false},
+        {"infinity", platform::Instant{std::numeric_limits<double>::infinity()}, false},
+        {"not a number", platform::Instant{std::numeric_limits<double>::quiet_NaN()}, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        LandSidecar value = sidecar();
+        value.landedAt = c.instant;
+        if (!c.written) {
+            EXPECT_THROW(LandSidecar::encode(value), platform::JsonEncodingError);
+            continue;
+        }
+        const LandSidecar read = LandSidecar::decode(LandSidecar::encode(value));
+        EXPECT_EQ(read.landedAt, platform::Instant{std::floor(c.instant.seconds)});
+    }
 }
 
 TEST(LandSidecarTest, DecodingAcceptsAndRefuses) {
