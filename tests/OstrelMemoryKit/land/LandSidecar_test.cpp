@@ -5,7 +5,6 @@
 
 #include <cmath>
 #include <functional>
-#include <limits>
 
 #include "OstrelPlatform/Json.h"
 #include "TestSupport.h"
@@ -77,30 +76,16 @@ TEST(LandSidecarTest, RoundTripsToWholeSeconds) {
 // Only a wrong clock gets past the last second of 9999, but a file whose
 // stamp its own reader refuses must not be written at all.
 TEST(LandSidecarTest, WritesOnlyStampsItReadsBack) {
-    struct Case {
-        const char* name;
-        platform::Instant instant;
-        bool written;
-    };
-    const Case cases[] = {
-        {"last second of 9999", testing::at("9999-12-31T23:59:59Z"), true},
-        {"its last fraction", testing::at("9999-12-31T23:59:59Z").advanced(0.9), true},
-        {"first second of 10000", testing::at("9999-12-31T23:59:59Z").advanced(1), false},
-        {"first second of 0000", testing::at("0000-01-01T00:00:00Z"), true},
-        {"a second before 0000", testing::at("0000-01-01T00:00:00Z").advanced(-1), false},
-        {"infinity", platform::Instant{std::numeric_limits<double>::infinity()}, false},
-        {"not a number", platform::Instant{std::numeric_limits<double>::quiet_NaN()}, false},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
+    for (const ostrel::testing::StampEdge& edge : ostrel::testing::stampEdges()) {
+        SCOPED_TRACE(edge.name);
         LandSidecar value = sidecar();
-        value.landedAt = c.instant;
-        if (!c.written) {
+        value.landedAt = edge.instant;
+        if (!edge.writable) {
             EXPECT_THROW(LandSidecar::encode(value), platform::JsonEncodingError);
             continue;
         }
         const LandSidecar read = LandSidecar::decode(LandSidecar::encode(value));
-        EXPECT_EQ(read.landedAt, platform::Instant{std::floor(c.instant.seconds)});
+        EXPECT_EQ(read.landedAt, platform::Instant{std::floor(edge.instant.seconds)});
     }
 }
 

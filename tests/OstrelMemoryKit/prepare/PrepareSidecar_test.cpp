@@ -5,7 +5,6 @@
 
 #include <cmath>
 #include <functional>
-#include <limits>
 
 #include "OstrelPlatform/Json.h"
 #include "TestSupport.h"
@@ -85,30 +84,16 @@ TEST(PrepareSidecarTest, RoundTripsToWholeSeconds) {
 // Only a wrong clock gets past the last second of 9999, but a file whose
 // stamp its own reader refuses must not be written at all.
 TEST(PrepareSidecarTest, WritesOnlyStampsItReadsBack) {
-    struct Case {
-        const char* name;
-        platform::Instant instant;
-        bool written;
-    };
-    const Case cases[] = {
-        {"last second of 9999", ostrel::testing::at("9999-12-31T23:59:59Z"), true},
-        {"its last fraction", ostrel::testing::at("9999-12-31T23:59:59Z").advanced(0.9), true},
-        {"first second of 10000", ostrel::testing::at("9999-12-31T23:59:59Z").advanced(1), false},
-        {"first second of 0000", ostrel::testing::at("0000-01-01T00:00:00Z"), true},
-        {"a second before 0000", ostrel::testing::at("0000-01-01T00:00:00Z").advanced(-1), false},
-        {"infinity", platform::Instant{std::numeric_limits<double>::infinity()}, false},
-        {"not a number", platform::Instant{std::numeric_limits<double>::quiet_NaN()}, false},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
+    for (const ostrel::testing::StampEdge& edge : ostrel::testing::stampEdges()) {
+        SCOPED_TRACE(edge.name);
         PrepareSidecar value = sidecar();
-        value.preparedAt = c.instant;
-        if (!c.written) {
+        value.preparedAt = edge.instant;
+        if (!edge.writable) {
             EXPECT_THROW(PrepareSidecar::encode(value), platform::JsonEncodingError);
             continue;
         }
         const PrepareSidecar read = PrepareSidecar::decode(PrepareSidecar::encode(value));
-        EXPECT_EQ(read.preparedAt, platform::Instant{std::floor(c.instant.seconds)});
+        EXPECT_EQ(read.preparedAt, platform::Instant{std::floor(edge.instant.seconds)});
     }
 }
 
