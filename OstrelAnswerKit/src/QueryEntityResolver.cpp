@@ -7,6 +7,7 @@
 #include <optional>
 #include <set>
 
+#include "OstrelPlatform/Numbers.h"
 #include "OstrelPlatform/Regex.h"
 
 namespace ostrel {
@@ -51,12 +52,6 @@ struct Finding {
     std::string phrase;
 };
 
-bool readsAsInteger(std::string_view s) {
-    if (!s.empty() && (s.front() == '+' || s.front() == '-')) s.remove_prefix(1);
-    if (s.empty()) return false;
-    return std::all_of(s.begin(), s.end(), [](char c) { return c >= '0' && c <= '9'; });
-}
-
 AnswerScope participantScope(const std::string& person) {
     AnswerScope scope;
     scope.participant = person;
@@ -84,7 +79,7 @@ bool QueryEntityResolver::isGenericLabel(std::string_view label) {
     if (labels.count(lowered) > 0) return true;
     if (text::startsWith(lowered, "speaker ")) {
         std::string_view rest = std::string_view(lowered).substr(8);
-        if (readsAsInteger(rest)) return true;
+        if (platform::parseInt64(rest)) return true;
     }
     return text::startsWith(lowered, "someone in ");
 }

@@ -9,6 +9,7 @@
 #include "OstrelPlatform/Hash.h"
 #include "OstrelPlatform/Json.h"
 #include "OstrelPlatform/Paths.h"
+#include "OstrelPlatform/UTF8.h"
 #include "OstrelPlatform/Vector.h"
 
 namespace ostrel {
@@ -129,11 +130,17 @@ std::string SemanticIndex::contentHash(const TranscriptDocument& document) {
 
 bool SemanticIndex::update(const std::string& docID, const TranscriptDocument& document,
                            const SentenceEmbedding& embedding) {
+    // The file holds ids and chunk texts as JSON text, which must be UTF-8;
+    // one entry that cannot be written would stop every later save.
+    if (!platform::text::isValidUTF8(docID)) return false;
     std::string hash = contentHash(document);
     auto existing = entries.find(docID);
     if (existing != entries.end() && existing->second.contentHash == hash) return false;
+    std::vector<std::string> texts = chunkTexts(document);
+    for (const std::string& text : texts)
+        if (!platform::text::isValidUTF8(text)) return false;
     std::vector<Chunk> kept;
-    for (std::string& text : chunkTexts(document)) {
+    for (std::string& text : texts) {
         std::optional<std::vector<float>> vector = embedding.vector(text);
         if (vector) kept.push_back(Chunk{std::move(text), std::move(*vector)});
     }

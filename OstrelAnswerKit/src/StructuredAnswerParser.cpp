@@ -3,9 +3,9 @@
 #include "OstrelAnswerKit/StructuredAnswerParser.h"
 
 #include <algorithm>
-#include <charconv>
 #include <cstdint>
 
+#include "OstrelPlatform/Numbers.h"
 #include "OstrelPlatform/Regex.h"
 #include "OstrelPlatform/Text.h"
 
@@ -26,12 +26,10 @@ std::vector<int64_t> citationNumbers(std::string_view entry) {
     try {
         static const platform::Regex marker("\\[(\\d{1,2})\\]");
         for (const platform::RegexMatch& match : marker.allMatches(entry)) {
-            std::string digits = match.group(1);
-            int64_t value = 0;
-            auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), value);
             // \d also takes non-ASCII decimal digits; those do not read as an integer here.
-            if (error != std::errc() || end != digits.data() + digits.size()) continue;
-            if (std::find(numbers.begin(), numbers.end(), value) == numbers.end()) numbers.push_back(value);
+            const std::optional<int64_t> value = platform::parseInt64(match.group(1));
+            if (!value) continue;
+            if (std::find(numbers.begin(), numbers.end(), *value) == numbers.end()) numbers.push_back(*value);
         }
     } catch (const platform::RegexError&) {
         return {};

@@ -48,6 +48,9 @@ bool OwnTranscriptScan::forEach(const std::string& folder, std::string_view memo
     platform::walkEach(folder, [&](const platform::WalkVisit& at) {
         const platform::WalkEntry& entry = at.entry;
         if (entry.isDirectory || !hasMarkdownExtension(entry.path)) return;
+        // A Linux name may hold any bytes, but the path is the meeting's id and
+        // goes out as JSON text: one such file would stop a whole answer.
+        if (!platform::text::isValidUTF8(entry.path)) return;
         if (SkillsFolder::holds(entry.path, memoryFolderName)) return;
         platform::FileRead read;
         if (entry.isSymlink) {

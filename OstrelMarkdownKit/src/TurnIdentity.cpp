@@ -2,9 +2,8 @@
 // are recomputed from the turns given on every call; nothing is cached.
 #include "OstrelMarkdownKit/TurnIdentity.h"
 
-#include <limits>
-
 #include "OstrelPlatform/Hash.h"
+#include "OstrelPlatform/Numbers.h"
 #include "OstrelPlatform/Text.h"
 
 namespace ostrel {
@@ -47,25 +46,6 @@ std::vector<std::string> TranscriptTurnID::ids(const std::vector<TranscriptDocum
 
 namespace {
 
-// Decimal integer with an optional sign and ASCII digits only; absent on
-// anything else or on overflow.
-std::optional<int64_t> readInteger(std::string_view s) {
-    bool negative = false;
-    if (!s.empty() && (s[0] == '+' || s[0] == '-')) {
-        negative = s[0] == '-';
-        s.remove_prefix(1);
-    }
-    if (s.empty()) return std::nullopt;
-    int64_t value = 0;
-    for (char c : s) {
-        if (c < '0' || c > '9') return std::nullopt;
-        int digit = c - '0';
-        if (value > (std::numeric_limits<int64_t>::max() - digit) / 10) return std::nullopt;
-        value = value * 10 + digit;
-    }
-    return negative ? -value : value;
-}
-
 bool isLowerHexDigit(char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'); }
 
 } // namespace
@@ -78,7 +58,7 @@ std::optional<TranscriptTurnID::Parsed> TranscriptTurnID::parse(std::string_view
     std::string_view hashPart = id.substr(hyphen + 1);
     // Any digits part that reads as a number is ASCII, so bytes count characters.
     if (digits.size() < 3) return std::nullopt;
-    std::optional<int64_t> position = readInteger(digits);
+    std::optional<int64_t> position = platform::parseInt64(digits);
     if (!position || *position < 1) return std::nullopt;
     if (hashPart.size() != 6) return std::nullopt;
     for (char c : hashPart) {

@@ -3,8 +3,6 @@
 // plans the press against the scanned meetings.
 #include "OstrelCLI/KeyCommand.h"
 
-#include <charconv>
-
 #include "OstrelAnswerKit/AskContext.h"
 #include "OstrelAnswerKit/KeyExclusions.h"
 #include "OstrelAnswerKit/KeyMatcher.h"
@@ -13,6 +11,7 @@
 #include "OstrelCLI/CLIError.h"
 #include "OstrelCLI/Envelopes.h"
 #include "OstrelCore/KeyPressLog.h"
+#include "OstrelPlatform/Numbers.h"
 #include "OstrelPlatform/Text.h"
 #include "OstrelPlatform/Time.h"
 
@@ -25,16 +24,6 @@ using platform::json::putOptional;
 namespace text = platform::text;
 
 namespace {
-
-std::optional<int64_t> readPiece(std::string_view piece) {
-    if (!piece.empty() && piece.front() == '+') piece.remove_prefix(1);
-    // from_chars takes a minus itself; a second sign ("+-1") is no number.
-    if (piece.empty() || piece.front() == '+' || (piece.front() == '-' && piece.size() == 1)) return std::nullopt;
-    int64_t value = 0;
-    auto [end, error] = std::from_chars(piece.data(), piece.data() + piece.size(), value, 10);
-    if (error != std::errc() || end != piece.data() + piece.size()) return std::nullopt;
-    return value;
-}
 
 Json meetingJson(const KeySimulateCommand::Meeting& meeting) {
     return Json{{"id", meeting.id}, {"title", meeting.title}, {"date", meeting.date}};
@@ -53,7 +42,7 @@ std::optional<std::pair<int64_t, int64_t>> KeySimulateCommand::selection(std::st
         size_t colon = value.find(':', start);
         std::string_view piece =
             value.substr(start, colon == std::string_view::npos ? std::string_view::npos : colon - start);
-        if (auto number = readPiece(piece)) numbers.push_back(*number);
+        if (auto number = platform::parseInt64(piece)) numbers.push_back(*number);
         if (colon == std::string_view::npos) break;
         start = colon + 1;
     }

@@ -119,10 +119,14 @@ TEST(QueryEntityResolverTest, FoldedMatchesCutTheOriginal) {
 }
 
 TEST(QueryEntityResolverTest, Helpers) {
-    for (const char* label : {"Speaker 3", "speaker", "  Unknown ", "someone in marketing", "I", "them"}) {
+    for (const char* label :
+         {"Speaker 3", "speaker +3", "speaker -3", "speaker", "  Unknown ", "someone in marketing", "I", "them"}) {
         EXPECT_TRUE(QueryEntityResolver::isGenericLabel(label)) << label;
     }
-    for (const char* label : {"speaker two", "Speakers", "Orvane", "speaker 2b", "someone"}) {
+    // "speaker" and a number that does not read as an integer: two signs, a
+    // lone sign, one past the 64-bit range.
+    for (const char* label : {"speaker two", "Speakers", "Orvane", "speaker 2b", "speaker +-3", "speaker -",
+                              "speaker 99999999999999999999", "someone"}) {
         EXPECT_EQ(QueryEntityResolver::isGenericLabel(label), std::string(label) == "someone") << label;
     }
     EXPECT_EQ(QueryEntityResolver::uniqueFolded({"Mir\u00e9l Brenk", "mirel brenk", " \t", "\tOps "}),

@@ -133,6 +133,43 @@ TEST(SemanticIndexTest, TotalEmbeddingFailureStoresNothing) {
     EXPECT_EQ(index.entries.at("a").contentHash, SemanticIndex::contentHash(document));
 }
 
+// A Linux file name, and so a document id, may hold any bytes; such an entry
+// would stop every later save, so update refuses it before embedding.
+TEST(SemanticIndexTest, TextThatIsNotUTF8IsRefused) {
+    struct Case {
+        const char* name;
+        std::string id;
+        TranscriptDocument document;
+        bool stored;
+    };
+    const Case cases[] = {
+        {"plain", "plain.md", withTurns({"hello"}), true},
+        {"Latin-1 file name", "caf\xE9 review.md", withTurns({"hello"}), false},
+        {"cut sequence in a turn", "turn.md", withTurns({"ok", "caf\xC3"}), false},
+        {"stray byte in the title", "title.md", TranscriptDocument{.title = "Sync \x80"}, false},
+        {"stray byte in a participant", "people.md", TranscriptDocument{.title = "T", .participants = {"M\xFFrel"}},
+         false},
+        // Speakers are hashed but never embedded, so they cannot reach the file.
+        {"stray byte in a speaker", "speaker.md", TranscriptDocument{.title = "T", .turns = {{"S\xFF", "hello"}}},
+         true},
+    };
+    ostrel::testing::TempDir dir;
+    const std::string path = dir / "index.json";
+    SemanticIndex index;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        FakeEmbedding embedding;
+        EXPECT_EQ(index.update(c.id, c.document, embedding), c.stored);
+        EXPECT_EQ(index.entries.count(c.id), c.stored ? 1u : 0u);
+        if (!c.stored) {
+            EXPECT_EQ(embedding.calls, 0);
+        }
+        index.save(path);
+        EXPECT_EQ(SemanticIndex::load(path), index);
+    }
+    EXPECT_EQ(index.entries.size(), 2u);
+}
+
 TEST(SemanticIndexTest, PruneAndCounts) {
     SemanticIndex index;
     EXPECT_TRUE(index.isEmpty());

@@ -69,6 +69,7 @@ TEST(TranscriptTurnID, Parse) {
         {"t1000-ba7816", Parsed{1000, "ba7816"}},
         {"t0001-ba7816", Parsed{1, "ba7816"}},
         {"t+01-ba7816", Parsed{1, "ba7816"}},
+        {"t++01-ba7816", std::nullopt},
         {"t01-ba7816", std::nullopt},
         {"t1-ba7816", std::nullopt},
         {"t000-ba7816", std::nullopt},

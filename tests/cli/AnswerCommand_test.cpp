@@ -254,6 +254,7 @@ TEST(AnswerFolderResolver, ScanKeepsTheFolderOwnTranscriptsNewestFirst) {
     fs::create_symlink(root + "/a.md", root + "/link-in.md");
     ASSERT_EQ(::mkfifo((root + "/x.md").c_str(), 0600), 0);
     fs::create_directories(root + "/folder.md");
+    writeFile(root + "/caf\xE9 review.md", transcript("Latin-1 name", "2026-04-01", "l"));
 
     auto titles = [](const std::vector<ostrel::OwnTranscriptScan::Item>& items) {
         std::vector<std::string> out;
@@ -284,6 +285,20 @@ TEST(AnswerCommand, NeverCitesALinkOutOrAFifo) {
     auto sources = run.envelope()["data"]["sources"];
     ASSERT_EQ(sources.size(), 1u);
     EXPECT_EQ(sources[0]["path"], root + "/inside.md");
+}
+
+// A Linux file name may hold any bytes; the one file whose path cannot be an
+// id is passed over and the answer still comes.
+TEST(AnswerCommand, PassesOverAFileNameThatIsNotUTF8) {
+    CLIHome home;
+    std::string root = home.path("t");
+    writeFile(root + "/plain.md", transcript("Plain", "2026-11-19", "The zebra budget is fine."));
+    writeFile(root + "/caf\xE9 review.md", transcript("Review", "2026-11-19", "The zebra budget is late."));
+    auto run = home.run({"answer", "zebra budget", "--support-dir", supportFor(home, root), "--now", "2026-11-20"});
+    ASSERT_EQ(run.status, 0) << run.err;
+    auto sources = run.envelope()["data"]["sources"];
+    ASSERT_EQ(sources.size(), 1u);
+    EXPECT_EQ(sources[0]["path"], root + "/plain.md");
 }
 
 } // namespace

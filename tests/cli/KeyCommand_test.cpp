@@ -38,6 +38,11 @@ TEST(KeySimulateCommand, SelectionGrammar) {
         {"4:16", 15, std::nullopt},
         {"4: 15", 15, std::nullopt},
         {"+-4:15", 15, std::nullopt},
+        // A piece with two signs is no number and drops out like "x".
+        {"4:+-0:15", 15, std::make_pair(4, 15)},
+        {"4:-+0:15", 15, std::make_pair(4, 15)},
+        {"4:++0:15", 15, std::make_pair(4, 15)},
+        {"4:+:-:15", 15, std::make_pair(4, 15)},
         {"0x4:15", 15, std::nullopt},
         {"99999999999999999999:1:2", 15, std::make_pair(1, 2)},
         {"", 15, std::nullopt},

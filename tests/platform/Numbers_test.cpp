@@ -29,6 +29,8 @@ TEST(Numbers, ParseInt64) {
         {"+", std::nullopt},
         {"-", std::nullopt},
         {"+-1", std::nullopt},
+        {"-+1", std::nullopt},
+        {"++1", std::nullopt},
         {"--1", std::nullopt},
         {" 1", std::nullopt},
         {"1 ", std::nullopt},

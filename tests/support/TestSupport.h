@@ -5,9 +5,11 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <limits>
 #include <sstream>
 #include <string>
 #include <system_error>
+#include <vector>
 
 #include "OstrelPlatform/Time.h"
 
@@ -66,6 +68,26 @@ inline platform::Instant at(const char* iso) {
     auto instant = platform::parseISO8601(iso);
     if (!instant) throw std::runtime_error(std::string("bad instant ") + iso);
     return *instant;
+}
+
+// Instants at the edges of what an ISO 8601 stamp of a record can hold, and
+// whether a writer may write each (its reader refuses the others).
+struct StampEdge {
+    const char* name;
+    platform::Instant instant;
+    bool writable;
+};
+
+inline std::vector<StampEdge> stampEdges() {
+    return {
+        {"last second of 9999", at("9999-12-31T23:59:59Z"), true},
+        {"its last fraction", at("9999-12-31T23:59:59Z").advanced(0.9), true},
+        {"first second of 10000", at("9999-12-31T23:59:59Z").advanced(1), false},
+        {"first second of 0000", at("0000-01-01T00:00:00Z"), true},
+        {"a second before 0000", at("0000-01-01T00:00:00Z").advanced(-1), false},
+        {"infinity", platform::Instant{std::numeric_limits<double>::infinity()}, false},
+        {"not a number", platform::Instant{std::numeric_limits<double>::quiet_NaN()}, false},
+    };
 }
 
 inline std::string sourceDir() {

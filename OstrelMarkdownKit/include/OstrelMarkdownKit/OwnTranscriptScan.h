@@ -2,7 +2,8 @@
 // transcripts: every ".md" file (any case) below the folder, hidden files and
 // folders skipped, the memory folder's skills left out, a link read only
 // through its target and only when that lies inside the folder, every read a
-// regular file that carries the own-file marker. The command-line program and
+// regular file that carries the own-file marker, a path that is not UTF-8
+// passed over (it could be no id). The command-line program and
 // the MCP server both list meetings through it, so they agree on what a
 // meeting is and on its id.
 #pragma once

@@ -59,6 +59,15 @@ const std::set<std::string>& LandInputBuilder::selfLabels() {
     return labels;
 }
 
+std::vector<std::string> LandInputBuilder::withoutSelfLabels(const std::vector<std::string>& participants) {
+    std::vector<std::string> out;
+    out.reserve(participants.size());
+    for (const std::string& participant : participants)
+        if (!selfLabels().contains(text::lowercased(text::trimWhitespaceAndNewlines(participant))))
+            out.push_back(participant);
+    return out;
+}
+
 LandInput LandInputBuilder::build(const TranscriptDocument& document, const std::string& userName,
                                   const std::vector<LandOpenFollowUp>& openFollowUps,
                                   const std::vector<LandAttendeeStub>& attendeeStubs,

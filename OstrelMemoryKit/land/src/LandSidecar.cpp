@@ -25,7 +25,7 @@ std::string LandSidecar::encode(const LandSidecar& sidecar) {
         {"title", sidecar.title},
         {"date", sidecar.date},
         {"participants", std::move(participants)},
-        {"landedAt", platform::iso8601(sidecar.landedAt)},
+        {"landedAt", engine_json::instantText(sidecar.landedAt, "landedAt")},
         {"route", sidecar.route},
         {"model", sidecar.model},
         {"recipeVersion", sidecar.recipeVersion},

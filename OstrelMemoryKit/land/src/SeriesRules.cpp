@@ -53,19 +53,6 @@ bool isPlainWords(std::string_view s) {
     return true;
 }
 
-bool isSelfLabel(std::string_view participant) {
-    const std::string lower = platform::text::lowercased(text::trimWhitespaceAndNewlines(participant));
-    return LandInputBuilder::selfLabels().contains(lower);
-}
-
-std::vector<std::string> withoutSelfLabels(const std::vector<std::string>& participants) {
-    std::vector<std::string> out;
-    out.reserve(participants.size());
-    for (const std::string& participant : participants)
-        if (!isSelfLabel(participant)) out.push_back(participant);
-    return out;
-}
-
 // Whether a comes before b newest first: later date, then later start.
 bool newer(const Meeting& a, const Meeting& b) {
     if (a.date() != b.date()) return a.date() > b.date();
@@ -199,11 +186,11 @@ std::string normalizeTitle(std::string_view title) {
 
 std::vector<std::string> people(const std::vector<std::string>& participants, std::string_view userName,
                                 const PersonAliases& aliases) {
-    return ThreadDetector::memberKeys(withoutSelfLabels(participants), userName, aliases);
+    return ThreadDetector::memberKeys(LandInputBuilder::withoutSelfLabels(participants), userName, aliases);
 }
 
 std::vector<std::string> peopleIn(const std::vector<std::string>& participants, std::string_view userName) {
-    return LandInputBuilder::remoteParticipants(withoutSelfLabels(participants), userName);
+    return LandInputBuilder::remoteParticipants(LandInputBuilder::withoutSelfLabels(participants), userName);
 }
 
 std::vector<Meeting> pool(const std::vector<File>& files, std::string_view userName, const PersonAliases& aliases) {

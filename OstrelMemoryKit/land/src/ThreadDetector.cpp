@@ -113,11 +113,15 @@ private:
     std::vector<std::optional<std::vector<std::string>>> lists_;
 };
 
-std::vector<std::string> membersOf(const std::vector<size_t>& group, RemoteCache& remote,
-                                   const PersonAliases& aliases) {
+// The self labels go first, as the series rules drop them: a thread's
+// members never hold the user, also when a sidecar lists "Me".
+std::vector<std::string> membersOf(const std::vector<size_t>& group, const std::vector<const LandSidecar*>& sidecars,
+                                   std::string_view userName, const PersonAliases& aliases) {
     std::vector<std::string> out;
     for (size_t index : group)
-        for (std::string& key : keysOfRemote(remote.of(index), aliases)) out.push_back(std::move(key));
+        for (std::string& key :
+             memberKeys(LandInputBuilder::withoutSelfLabels(sidecars[index]->participants), userName, aliases))
+            out.push_back(std::move(key));
     std::stable_sort(out.begin(), out.end());
     out.erase(std::unique(out.begin(), out.end()), out.end());
     return out;
@@ -320,7 +324,7 @@ std::vector<DetectedThread> detect(const std::vector<LandSidecar>& sidecars, std
         DetectedThread thread{.key = key, .display = std::move(candidate.display), .series = candidate.series};
         thread.meetingKeys.reserve(candidate.group->size());
         for (size_t index : *candidate.group) thread.meetingKeys.push_back(ordered[index]->meetingKey);
-        thread.members = membersOf(*candidate.group, remote, aliases);
+        thread.members = membersOf(*candidate.group, ordered, userName, aliases);
         out.push_back(std::move(thread));
     }
     // Already in key order (the candidates' map); kept explicit for the contract.
@@ -334,8 +338,7 @@ namespace detail {
 std::vector<std::string> memberKeys(const std::vector<LandSidecar>& sidecars, std::string_view userName,
                                     const PersonAliases& aliases) {
     const std::vector<const LandSidecar*> all = pointersTo(sidecars);
-    RemoteCache remote(all, userName);
-    return membersOf(everyIndex(all.size()), remote, aliases);
+    return membersOf(everyIndex(all.size()), all, userName, aliases);
 }
 
 std::string commonTitle(const std::vector<LandSidecar>& sidecars) {

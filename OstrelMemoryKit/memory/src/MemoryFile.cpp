@@ -1,10 +1,9 @@
 #include "OstrelMemoryKit/Memory/MemoryFile.h"
 
-#include <charconv>
-
 #include "MemoryTextRules.h"
 #include "OstrelMemoryKit/Foundations/EngineRegion.h"
 #include "OstrelMemoryKit/Foundations/ISODate.h"
+#include "OstrelPlatform/Numbers.h"
 #include "OstrelPlatform/Text.h"
 
 namespace ostrel {
@@ -73,14 +72,6 @@ void appendList(std::vector<std::string>& lines, std::string_view name, const st
     }
     lines.push_back(std::string(name) + ":");
     for (const std::string& value : values) lines.push_back("  - " + MemoryFile::frontMatterValue(value));
-}
-
-int64_t meetingsValue(std::string_view value) {
-    if (!value.empty() && value.front() == '+') value.remove_prefix(1);
-    int64_t number = 0;
-    const auto [end, error] = std::from_chars(value.data(), value.data() + value.size(), number);
-    if (value.empty() || error != std::errc() || end != value.data() + value.size()) return 0;
-    return number;
 }
 
 // Where the front matter's closing fence starts. The search begins on the
@@ -201,7 +192,7 @@ std::optional<MemoryFile::Parsed> MemoryFile::parse(std::string_view raw) {
         } else if (auto v = value("last_seen", line)) {
             meta.lastSeen = std::move(*v);
         } else if (auto v = value("meetings", line)) {
-            meta.meetings = meetingsValue(*v);
+            meta.meetings = platform::parseInt64(*v).value_or(0);
         } else if (auto v = value("series", line)) {
             meta.series = std::move(*v);
         } else if (text::startsWith(line, "aliases:")) {

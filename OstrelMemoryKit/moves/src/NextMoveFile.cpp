@@ -242,10 +242,12 @@ std::optional<NextMoveFile::Parsed> NextMoveFile::parse(std::string_view raw) {
             }
         }
         if (matched) continue;
+        // Like every key, a list's key must begin the line; only blanks may
+        // follow its colon.
         const std::string_view trimmed = text::trimBlanks(line);
-        if (trimmed == "commitments:")
+        if (line.starts_with("commitments:") && trimmed == "commitments:")
             current = List::commitments;
-        else if (trimmed == "recipients:")
+        else if (line.starts_with("recipients:") && trimmed == "recipients:")
             current = List::recipients;
     }
 

@@ -35,7 +35,7 @@ std::string PrepareSidecar::encode(const PrepareSidecar& sidecar) {
     object["relativePath"] = sidecar.relativePath;
     object["title"] = sidecar.title;
     object["date"] = sidecar.date;
-    object["preparedAt"] = stamp(sidecar.preparedAt);
+    object["preparedAt"] = engine_json::instantText(sidecar.preparedAt, "preparedAt");
     object["route"] = sidecar.route;
     object["model"] = sidecar.model;
     object["recipeVersion"] = sidecar.recipeVersion;

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <functional>
 
 #include "OstrelPlatform/Json.h"
@@ -70,6 +71,22 @@ TEST(LandSidecarTest, RoundTripsToWholeSeconds) {
     EXPECT_EQ(read.schema, "ostrel/land-sidecar/v9");
     EXPECT_TRUE(read.participants.empty());
     EXPECT_EQ(read.output, value.output);
+}
+
+// Only a wrong clock gets past the last second of 9999, but a file whose
+// stamp its own reader refuses must not be written at all.
+TEST(LandSidecarTest, WritesOnlyStampsItReadsBack) {
+    for (const ostrel::testing::StampEdge& edge : ostrel::testing::stampEdges()) {
+        SCOPED_TRACE(edge.name);
+        LandSidecar value = sidecar();
+        value.landedAt = edge.instant;
+        if (!edge.writable) {
+            EXPECT_THROW(LandSidecar::encode(value), platform::JsonEncodingError);
+            continue;
+        }
+        const LandSidecar read = LandSidecar::decode(LandSidecar::encode(value));
+        EXPECT_EQ(read.landedAt, platform::Instant{std::floor(edge.instant.seconds)});
+    }
 }
 
 TEST(LandSidecarTest, DecodingAcceptsAndRefuses) {

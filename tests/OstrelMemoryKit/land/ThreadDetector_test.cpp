@@ -128,8 +128,9 @@ TEST(ThreadDetectorTest, MemberKeysAreCanonicalRemotePeopleInFirstOrder) {
 TEST(ThreadDetectorTest, DetailMembersCommonTitleAndPersonNames) {
     const std::vector<LandSidecar> sidecars = {
         sidecar("m1", "Acme Sync", "2024-03-01", "notes.md", {"Zed Park", "Annie", "Sam Stone"}),
-        sidecar("m2", "Acme sync", "2024-03-08", "notes.md", {"Ann Lee", "Bob Ray", "Zed Park"}),
+        sidecar("m2", "Acme sync", "2024-03-08", "notes.md", {"Ann Lee", "Bob Ray", "Me", " you\n", "Zed Park"}),
     };
+    // A thread's members never hold the user, so the self labels go too.
     EXPECT_EQ(ThreadDetector::detail::memberKeys(sidecars, "Sam Stone", annAliases()),
               (std::vector<std::string>{"email:ann@acme.com", "name:bob ray", "name:zed park"}));
 
@@ -220,7 +221,7 @@ TEST(ThreadDetectorTest, DetectOrdersMeetingsAndMembers) {
         {
             sidecar("late", "Acme Sync", "2024-03-05", "notes.md", {"Zed Park", "Sam Stone", "Speaker 1"}, 200),
             sidecar("early", "Acme Sync", "2024-03-05", "notes.md", {"Annie", "Zed Park"}, 100),
-            sidecar("first", "Acme Sync", "2024-03-01", "notes.md", {"Bob Ray", "ann lee"}, 900),
+            sidecar("first", "Acme Sync", "2024-03-01", "notes.md", {"Bob Ray", "ann lee", "You"}, 900),
             sidecar("early", "Acme Sync", "2024-03-09", "notes.md", {}, 0), // repeated key: two meetings
         },
         "Sam Stone", annAliases());

@@ -132,6 +132,27 @@ TEST(NextMoveFile, ParseReadsItsFrontMatterLeniently) {
     EXPECT_EQ(parsed->writer, std::nullopt);
     EXPECT_EQ(NextMoveFile::parse(base + "---\n")->meta.due, std::nullopt);
 
+    // A list opens only on a line that begins with its key; blanks may
+    // follow the colon but not precede the key.
+    struct ListCase {
+        const char* lines;
+        std::vector<std::string> commitments;
+        std::vector<std::string> recipients;
+    };
+    const ListCase lists[] = {
+        {"commitments:\n  - c-1\nrecipients:\n  - Ann\n", {"c-1"}, {"Ann"}},
+        {"commitments: \t\n  - c-1\nrecipients:  \n  - Ann\n", {"c-1"}, {"Ann"}},
+        {"  commitments:\n  - c-1\n\trecipients:\n  - Ann\n", {}, {}},
+        {" recipients:\n  - Ann\n", {}, {}},
+        {"commitments:x\n  - c-1\n", {}, {}},
+    };
+    for (const ListCase& c : lists) {
+        const auto withLists = NextMoveFile::parse(base + c.lines + "---\n");
+        ASSERT_TRUE(withLists) << c.lines;
+        EXPECT_EQ(withLists->meta.commitments, c.commitments) << c.lines;
+        EXPECT_EQ(withLists->meta.recipients, c.recipients) << c.lines;
+    }
+
     std::string crlf = base + "---\n";
     for (size_t at = 0; (at = crlf.find('\n', at)) != std::string::npos; at += 2) crlf.replace(at, 1, "\r\n");
     EXPECT_EQ(NextMoveFile::parse(crlf), NextMoveFile::parse(base + "---\n"));

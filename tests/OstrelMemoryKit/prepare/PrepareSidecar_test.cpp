@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <functional>
 
 #include "OstrelPlatform/Json.h"
@@ -78,6 +79,22 @@ TEST(PrepareSidecarTest, RoundTripsToWholeSeconds) {
     EXPECT_EQ(PrepareSidecar::parseStamp("2026-03-04T15:30:00Z"), ostrel::testing::at("2026-03-04T15:30:00Z"));
     for (const char* text : {"", "2026-03-04T15:30:00.5Z", "2026-03-04T15:30:00", "2026-03-04"})
         EXPECT_EQ(PrepareSidecar::parseStamp(text), std::nullopt) << text;
+}
+
+// Only a wrong clock gets past the last second of 9999, but a file whose
+// stamp its own reader refuses must not be written at all.
+TEST(PrepareSidecarTest, WritesOnlyStampsItReadsBack) {
+    for (const ostrel::testing::StampEdge& edge : ostrel::testing::stampEdges()) {
+        SCOPED_TRACE(edge.name);
+        PrepareSidecar value = sidecar();
+        value.preparedAt = edge.instant;
+        if (!edge.writable) {
+            EXPECT_THROW(PrepareSidecar::encode(value), platform::JsonEncodingError);
+            continue;
+        }
+        const PrepareSidecar read = PrepareSidecar::decode(PrepareSidecar::encode(value));
+        EXPECT_EQ(read.preparedAt, platform::Instant{std::floor(edge.instant.seconds)});
+    }
 }
 
 TEST(PrepareSidecarTest, DecodingAcceptsAndRefuses) {

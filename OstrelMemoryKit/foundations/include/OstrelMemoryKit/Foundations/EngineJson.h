@@ -6,6 +6,7 @@
 #pragma once
 
 #include <array>
+#include <cmath>
 #include <cstddef>
 #include <map>
 #include <optional>
@@ -80,6 +81,18 @@ std::vector<T> listOf(const Json& value, std::string_view key, F&& read) {
 template <class T, class F>
 std::vector<T> requiredList(const Json& object, std::string_view key, F&& read) {
     return listOf<T>(json::requiredMember(object, key), key, read);
+}
+
+// The ISO 8601 text of an instant, in UTC to the whole second (a fraction is
+// dropped), for a record that requiredInstant reads back. Only a wrong clock
+// gets past 9999-12-31T23:59:59Z, but a file its own reader would refuse is
+// never written: such an instant, or one that is not finite, throws
+// platform::JsonEncodingError, as a text that is not UTF-8 does.
+inline std::string instantText(platform::Instant instant, std::string_view key) {
+    std::string text = platform::iso8601(instant);
+    if (std::isfinite(instant.seconds) && platform::parseISO8601(text)) return text;
+    throw platform::JsonEncodingError("Cannot write the instant of key '" + std::string(key) +
+                                      "' as an ISO 8601 date-time that reads back.");
 }
 
 // An ISO 8601 instant that also reads back once written: a zone offset can

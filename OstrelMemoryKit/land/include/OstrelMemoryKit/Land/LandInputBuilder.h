@@ -31,6 +31,9 @@ struct LandInputBuilder {
 
     // Lower-cased speaker labels that stand for the user: "me" and "you".
     static const std::set<std::string>& selfLabels();
+    // The participants less those that, trimmed of white space and line
+    // breaks and lower-cased, are a self label; order and repeats kept.
+    static std::vector<std::string> withoutSelfLabels(const std::vector<std::string>& participants);
 
     // An input with an empty hash, ready for LandInput::canonical(): the given
     // `turns` or else all of the document's, the remote label count of all

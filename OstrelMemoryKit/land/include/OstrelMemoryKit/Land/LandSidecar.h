@@ -47,7 +47,9 @@ struct LandSidecar {
     // Pretty-printed JSON with sorted keys and bare slashes; the thirteen keys
     // are the field names, "landedAt" is ISO 8601 in UTC to the whole second
     // (a fraction is dropped), "output" the land output's own JSON form.
-    // Passes platform::JsonEncodingError on (a text that is not UTF-8).
+    // Throws platform::JsonEncodingError for a text that is not UTF-8 and for
+    // a landedAt whose stamp decode would refuse (past 9999-12-31T23:59:59Z,
+    // before year 0000, not finite).
     static std::string encode(const LandSidecar& sidecar);
 
     // All thirteen keys are required, "schema" too, though its text is never

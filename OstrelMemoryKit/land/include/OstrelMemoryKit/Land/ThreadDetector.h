@@ -21,7 +21,8 @@ namespace ostrel {
 // One thread. `key` is "thread:" and the normalised name, unique within one
 // detection; `display` the folder's name as written or the most common
 // meeting title; `meetingKeys` oldest first (repeats kept); `members` person
-// keys without the user or generic labels, each once, in byte order.
+// keys without the user, the self labels or generic labels, each once, in
+// byte order.
 struct DetectedThread {
     enum class Series { recurring, folder };
 
@@ -87,7 +88,8 @@ std::vector<DetectedThread> detect(const std::vector<LandSidecar>& sidecars, std
 // The steps of detect, for tests.
 namespace detail {
 
-// memberKeys of every sidecar's participants, each key once, in byte order.
+// memberKeys of every sidecar's participants less the self labels "me" and
+// "you", each key once, in byte order.
 std::vector<std::string> memberKeys(const std::vector<LandSidecar>& sidecars, std::string_view userName,
                                     const PersonAliases& aliases);
 

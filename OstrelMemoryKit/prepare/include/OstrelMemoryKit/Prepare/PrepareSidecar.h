@@ -53,8 +53,9 @@ struct PrepareSidecar {
     // Pretty-printed JSON with sorted keys and bare slashes; the twelve keys
     // are the field names, "preparedAt" is stamp(preparedAt), "output" the
     // prepare output's own JSON form (absent optionals as null). `schema` is
-    // written as it stands. Passes platform::JsonEncodingError on (a text that
-    // is not UTF-8).
+    // written as it stands. Throws platform::JsonEncodingError for a text that
+    // is not UTF-8 and for a preparedAt whose stamp decode would refuse (past
+    // 9999-12-31T23:59:59Z, before year 0000, not finite).
     static std::string encode(const PrepareSidecar& sidecar);
 
     // All twelve keys are required, "schema" too; unknown keys are ignored.
