@@ -43,6 +43,20 @@ constexpr const char* commandName = "ostrel-cli answer";
 constexpr int64_t snippetCap = 8;
 constexpr int64_t commitmentCap = 12;
 
+// How a plain ask ranks. A keyword's count saturates: said once it counts
+// its weight, three times 1.67 of it, ten times 2.17, so a meeting that
+// repeats one word cannot outrank one that covers the whole question.
+constexpr double termSaturationK = 1.5;
+// Asks are mostly about the user's own meetings: one the user spoke in
+// ranks 1.6 times as high.
+constexpr double participationBoost = 0.6;
+// Two substantive turns, not one passing remark, count as having spoken.
+constexpr int64_t participationMinTurns = 2;
+// When more than half the keywords' weight lies in words no transcript holds,
+// the question is about something not on file: citing nothing beats citing
+// meetings that share only its common words.
+constexpr double unmatchedMassLimit = 0.5;
+
 Json stringArray(const std::vector<std::string>& values) {
     Json array = Json::array();
     for (const auto& value : values) array.push_back(value);
@@ -263,10 +277,13 @@ void runPlainAsk(const CLIContext& context, CommandIO& io, const std::string& qu
 
     RankedTranscriptSearch::AnswerRankOptions options;
     options.useIDF = true;
-    options.tfSaturationK = 1.5;
+    options.tfSaturationK = termSaturationK;
     options.recencyHalfLifeDays = static_cast<double>(plan.recencyHalfLifeDays);
-    if (plan.participation) options.participation = RankedTranscriptSearch::ParticipationBoost{aliases, 0.6, 2};
-    options.unmatchedMassLimit = 0.5;
+    if (plan.participation) {
+        options.participation =
+            RankedTranscriptSearch::ParticipationBoost{aliases, participationBoost, participationMinTurns};
+    }
+    options.unmatchedMassLimit = unmatchedMassLimit;
     options.now = now;
 
     payload.keywords = QueryTokenizer::keywords(timeScope.strippedQuestion);
