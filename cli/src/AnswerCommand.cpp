@@ -67,6 +67,15 @@ bool listsWhenNothingMatches(AskIntent intent) {
     return intent == AskIntent::plan || intent == AskIntent::myCommitments || intent == AskIntent::owedToMe;
 }
 
+// The order of that listing: the larger date first, then scan order. It is
+// not scan order itself, which goes by startedAt: a meeting whose start falls
+// on another day than its date, or that has no date, lists by its date.
+bool listsBefore(const std::string& idA, const TranscriptDocument& a, const std::string& idB,
+                 const TranscriptDocument& b) {
+    if (a.date != b.date) return a.date > b.date;
+    return OwnTranscriptScan::scansBefore(idA, a, idB, b);
+}
+
 // The folder's own transcripts in scan order with only their front matter
 // parsed, and each file's text, so that a plain ask parses in full only the
 // meetings its scope can admit, and a skill ask, which reads front matter
@@ -190,8 +199,10 @@ RankedAsk rankWholeFolder(ScannedFolder scanned, std::string_view question, cons
         const std::vector<Item> admitted = AnswerScope::apply(scope, documents);
         std::vector<const Item*> newest;
         for (const Item& item : admitted) newest.push_back(&item);
-        std::stable_sort(newest.begin(), newest.end(),
-                         [](const Item* a, const Item* b) { return a->second.date > b->second.date; });
+        // `admitted` is in scan order, which breaks the ties between equal dates.
+        std::stable_sort(newest.begin(), newest.end(), [](const Item* a, const Item* b) {
+            return listsBefore(a->first, a->second, b->first, b->second);
+        });
         if (newest.size() > cut) newest.resize(cut);
         for (const Item* item : newest) result.hits.push_back(Hit{item->first, item->second, 0, {}, 0});
         result.totalMatched = static_cast<int64_t>(admitted.size());
@@ -206,16 +217,9 @@ RankedAsk rankAsRead(const std::string& folder, const std::string& memoryFolderN
                      bool lists) {
     using Ranker = RankedTranscriptSearch::AnswerRanker;
     Ranker ranker(question, options, cut, Ranker::Order::newestFirst);
-    // The newest admitted meetings by date, then scan order, for an ask that
-    // lists when nothing matches.
+    // The first admitted meetings in listing order, for an ask that lists
+    // when nothing matches.
     std::vector<Item> newest;
-    auto newer = [](const std::string& idA, const TranscriptDocument& a, const Item& b) {
-        if (a.date != b.second.date) return a.date > b.second.date;
-        const std::string& keyA = a.newestFirstKey();
-        const std::string& keyB = b.second.newestFirstKey();
-        if (keyA != keyB) return keyA > keyB;
-        return idA > b.first;
-    };
     // Every file is parsed into this one document; the ranker copies the few it keeps.
     TranscriptDocument document;
     OwnTranscriptScan::forEach(folder, memoryFolderName, [&](const std::string& entryPath, std::string&& text) {
@@ -229,7 +233,7 @@ RankedAsk rankAsRead(const std::string& folder, const std::string& memoryFolderN
         if (!scope.isAll() && !scope.admits(id, document)) return;
         if (lists) {
             size_t at = newest.size();
-            while (at > 0 && newer(id, document, newest[at - 1])) --at;
+            while (at > 0 && listsBefore(id, document, newest[at - 1].first, newest[at - 1].second)) --at;
             if (at < cut) {
                 newest.insert(newest.begin() + static_cast<std::ptrdiff_t>(at), Item{id, document});
                 if (newest.size() > cut) newest.pop_back();
