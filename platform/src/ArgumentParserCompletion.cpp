@@ -2,6 +2,7 @@
 // definition tree the parser walks: each script tracks the node the words so
 // far lead to and offers that node's subcommands and options.
 #include <sstream>
+#include <string_view>
 
 #include "ArgumentParser_internal.h"
 #include "OstrelPlatform/ArgumentParser.h"
@@ -47,6 +48,20 @@ std::vector<std::string> offeredWords(const CommandDefinition& node, bool isRoot
 
 using NodeList = std::vector<std::pair<std::vector<std::string>, const CommandDefinition*>>;
 
+// The case arms of the bash and zsh walk, one per subcommand: from
+// "node:word" to the node the word leads to. `patternOpen` is what begins a
+// pattern (zsh puts a parenthesis before the quote).
+void writeWalkArms(std::ostringstream& out, const NodeList& nodes, std::string_view patternOpen) {
+    for (const auto& [nodePath, node] : nodes) {
+        for (const auto& sub : node->subcommands) {
+            auto subPath = nodePath;
+            subPath.push_back(sub.name);
+            out << "            " << patternOpen << nodeKey(nodePath) << ":" << sub.name << "\") node=\""
+                << nodeKey(subPath) << "\" ;;\n";
+        }
+    }
+}
+
 // Each script walks the words typed so far from node to node, then offers
 // what the node it reached knows.
 void writeBashScript(std::ostringstream& out, const NodeList& nodes, const std::string& function,
@@ -58,14 +73,7 @@ void writeBashScript(std::ostringstream& out, const NodeList& nodes, const std::
     out << "    for ((i = 1; i < COMP_CWORD; i++)); do\n";
     out << "        word=\"${COMP_WORDS[i]}\"\n";
     out << "        case \"$node:$word\" in\n";
-    for (const auto& [nodePath, node] : nodes) {
-        for (const auto& sub : node->subcommands) {
-            auto subPath = nodePath;
-            subPath.push_back(sub.name);
-            out << "            \"" << nodeKey(nodePath) << ":" << sub.name << "\") node=\"" << nodeKey(subPath)
-                << "\" ;;\n";
-        }
-    }
+    writeWalkArms(out, nodes, "\"");
     out << "        esac\n";
     out << "    done\n";
     out << "    local words=\"\"\n";
@@ -89,14 +97,7 @@ void writeZshScript(std::ostringstream& out, const NodeList& nodes, const std::s
     out << "    for ((i = 2; i < CURRENT; i++)); do\n";
     out << "        word=\"${words[i]}\"\n";
     out << "        case \"$node:$word\" in\n";
-    for (const auto& [nodePath, node] : nodes) {
-        for (const auto& sub : node->subcommands) {
-            auto subPath = nodePath;
-            subPath.push_back(sub.name);
-            out << "            (\"" << nodeKey(nodePath) << ":" << sub.name << "\") node=\"" << nodeKey(subPath)
-                << "\" ;;\n";
-        }
-    }
+    writeWalkArms(out, nodes, "(\"");
     out << "        esac\n";
     out << "    done\n";
     out << "    case \"$node\" in\n";
