@@ -215,109 +215,160 @@ std::optional<std::pair<std::optional<std::string>, std::string>> CommitmentExtr
     return std::make_pair(std::optional<std::string>(), std::string(rest));
 }
 
-std::vector<Commitment> CommitmentExtractor::extract(const TranscriptDocument& document, const std::string& id,
-                                                     const std::vector<std::string>& userAliases) {
-    std::set<std::string> aliasSet{fold("you"), fold("me")};
+namespace {
+
+// Who the user is in one transcript: the folded aliases ("you" and "me"
+// among them), the aliases that are names, the name rows show for the
+// user, and whether the meeting is the user and one other.
+struct UserSide {
+    std::set<std::string> aliasSet;
     std::vector<std::string> namedAliases;
+    std::string displayName;
+    bool oneOnOne = false;
+
+    bool isUser(const std::string& foldedName) const { return aliasSet.count(foldedName) > 0; }
+};
+
+UserSide readUserSide(const TranscriptDocument& document, const std::vector<std::string>& userAliases) {
+    UserSide side;
+    side.aliasSet = {fold("you"), fold("me")};
     for (const std::string& alias : userAliases) {
-        aliasSet.insert(fold(alias));
+        side.aliasSet.insert(fold(alias));
         std::string lowered = text::lowercased(alias);
-        if (lowered != "you" && lowered != "me") namedAliases.push_back(alias);
+        if (lowered != "you" && lowered != "me") side.namedAliases.push_back(alias);
     }
-    const std::string displayName = namedAliases.empty() ? std::string("You") : namedAliases.front();
+    side.displayName = side.namedAliases.empty() ? std::string("You") : side.namedAliases.front();
 
     std::set<std::string> speakerSet;
     for (const auto& turn : document.turns) speakerSet.insert(fold(turn.speaker));
     size_t othersCount = 0;
-    for (const std::string& speaker : speakerSet) othersCount += aliasSet.count(speaker) == 0 ? 1 : 0;
-    const bool oneOnOne = othersCount == 1 && speakerSet.size() == 2;
+    for (const std::string& speaker : speakerSet) othersCount += side.isUser(speaker) ? 0 : 1;
+    side.oneOnOne = othersCount == 1 && speakerSet.size() == 2;
+    return side;
+}
 
-    std::vector<Commitment> found;
-    auto add = [&](Direction direction, std::optional<std::string> owner, std::string itemText,
-                   std::optional<std::string> due, double confidence) {
-        found.push_back(Commitment{direction, std::move(owner), std::move(itemText), std::move(due), confidence, id,
-                                   document.title, document.date});
+// The commitments of one transcript in the order found; each takes its
+// text and deadline from the same source text.
+class Findings {
+public:
+    Findings(const TranscriptDocument& document, const std::string& id) : document_(document), id_(id) {}
+
+    void add(Direction direction, std::optional<std::string> owner, const std::string& source, double confidence) {
+        found_.push_back(Commitment{direction, std::move(owner), collapseWhitespace(source),
+                                    CommitmentExtractor::deadline(source), confidence, id_, document_.title,
+                                    document_.date});
+    }
+
+    std::vector<Commitment> take() { return std::move(found_); }
+
+private:
+    const TranscriptDocument& document_;
+    const std::string& id_;
+    std::vector<Commitment> found_;
+};
+
+// A turn in the first person: the speaker's own promise.
+void firstPersonCommitment(const TranscriptDocument::Turn& turn, const std::string& t, bool speakerIsUser,
+                           const UserSide& side, Findings& found) {
+    const double confidence = CommitmentExtractor::firstPersonConfidence;
+    if (speakerIsUser) {
+        found.add(Direction::userOwes, side.displayName, t, confidence);
+    } else {
+        found.add(CommitmentExtractor::isAddressedToListener(t) ? Direction::owedToUser : Direction::other,
+                  turn.speaker, t, confidence);
+    }
+}
+
+// A request, owed by whoever acknowledges it in the next turn, else by the
+// user or a participant it names. Gives the acknowledging turn's index, which
+// yields nothing of its own.
+std::optional<size_t> requestCommitment(const TranscriptDocument& document, size_t i, const std::string& t,
+                                        const std::vector<std::string>& turnWords, bool speakerIsUser,
+                                        const UserSide& side, Findings& found) {
+    const double confidence = CommitmentExtractor::requestConfidence;
+    const auto& turns = document.turns;
+    std::optional<size_t> responder;
+    if (i + 1 < turns.size() && fold(turns[i + 1].speaker) != fold(turns[i].speaker) &&
+        CommitmentExtractor::isAcknowledgement(turns[i + 1].text)) {
+        responder = i + 1;
+    }
+    if (speakerIsUser) {
+        if (responder) {
+            found.add(Direction::owedToUser, turns[*responder].speaker, t, confidence);
+        } else {
+            found.add(Direction::other, std::nullopt, t, confidence);
+        }
+        return responder;
+    }
+    if (responder) {
+        if (side.isUser(fold(turns[*responder].speaker))) {
+            found.add(Direction::userOwes, side.displayName, t, confidence);
+        } else {
+            found.add(Direction::other, turns[*responder].speaker, t, confidence);
+        }
+        return responder;
+    }
+    auto mentioned = [&](const std::string& name) {
+        std::string first = firstWord(name);
+        return characters(first) >= 2 && std::find(turnWords.begin(), turnWords.end(), first) != turnWords.end();
     };
+    if (std::any_of(side.namedAliases.begin(), side.namedAliases.end(), mentioned) || side.oneOnOne) {
+        found.add(Direction::userOwes, side.displayName, t, confidence);
+        return std::nullopt;
+    }
+    std::optional<std::string> named;
+    for (const std::string& participant : document.participants) {
+        if (!side.isUser(fold(participant)) && mentioned(participant)) {
+            named = participant;
+            break;
+        }
+    }
+    found.add(Direction::other, named, t, confidence);
+    return std::nullopt;
+}
 
+void turnCommitments(const TranscriptDocument& document, const UserSide& side, Findings& found) {
     std::set<size_t> consumed;
     const auto& turns = document.turns;
     for (size_t i = 0; i < turns.size(); ++i) {
         if (consumed.count(i) > 0) continue;
         std::optional<TranscriptDocument::Turn> previous;
         if (i > 0) previous = turns[i - 1];
-        if (isEcho(turns[i], previous)) continue;
+        if (CommitmentExtractor::isEcho(turns[i], previous)) continue;
         std::string t = straightened(turns[i].text);
         std::vector<std::string> turnWords = words(t);
         if (turnWords.size() < 2) continue;
-        const std::string speaker = fold(turns[i].speaker);
-        const bool speakerIsUser = aliasSet.count(speaker) > 0;
+        const bool speakerIsUser = side.isUser(fold(turns[i].speaker));
 
-        if (hasFirstPersonCue(t)) {
-            if (speakerIsUser) {
-                add(Direction::userOwes, displayName, collapseWhitespace(t), deadline(t), firstPersonConfidence);
-            } else {
-                add(isAddressedToListener(t) ? Direction::owedToUser : Direction::other, turns[i].speaker,
-                    collapseWhitespace(t), deadline(t), firstPersonConfidence);
-            }
-            continue;
-        }
-        if (!hasRequestCue(t)) continue;
-
-        std::optional<size_t> responder;
-        if (i + 1 < turns.size() && fold(turns[i + 1].speaker) != speaker && isAcknowledgement(turns[i + 1].text)) {
-            responder = i + 1;
-        }
-        if (speakerIsUser) {
-            if (responder) {
+        if (CommitmentExtractor::hasFirstPersonCue(t)) {
+            firstPersonCommitment(turns[i], t, speakerIsUser, side, found);
+        } else if (CommitmentExtractor::hasRequestCue(t)) {
+            if (auto responder = requestCommitment(document, i, t, turnWords, speakerIsUser, side, found))
                 consumed.insert(*responder);
-                add(Direction::owedToUser, turns[*responder].speaker, collapseWhitespace(t), deadline(t),
-                    requestConfidence);
-            } else {
-                add(Direction::other, std::nullopt, collapseWhitespace(t), deadline(t), requestConfidence);
-            }
-            continue;
         }
-        if (responder) {
-            consumed.insert(*responder);
-            if (aliasSet.count(fold(turns[*responder].speaker)) > 0) {
-                add(Direction::userOwes, displayName, collapseWhitespace(t), deadline(t), requestConfidence);
-            } else {
-                add(Direction::other, turns[*responder].speaker, collapseWhitespace(t), deadline(t), requestConfidence);
-            }
-            continue;
-        }
-        auto mentioned = [&](const std::string& name) {
-            std::string first = firstWord(name);
-            return characters(first) >= 2 && std::find(turnWords.begin(), turnWords.end(), first) != turnWords.end();
-        };
-        if (std::any_of(namedAliases.begin(), namedAliases.end(), mentioned) || oneOnOne) {
-            add(Direction::userOwes, displayName, collapseWhitespace(t), deadline(t), requestConfidence);
-            continue;
-        }
-        std::optional<std::string> named;
-        for (const std::string& participant : document.participants) {
-            if (aliasSet.count(fold(participant)) == 0 && mentioned(participant)) {
-                named = participant;
-                break;
-            }
-        }
-        add(Direction::other, named, collapseWhitespace(t), deadline(t), requestConfidence);
     }
+}
 
-    // Known names in order of first appearance, so the choice among several matches is stable.
-    std::vector<std::string> knownNames;
+// Known names in order of first appearance, so the choice among several matches is stable.
+std::vector<std::string> knownNames(const TranscriptDocument& document) {
+    std::vector<std::string> names;
     auto know = [&](const std::string& name) {
-        if (std::find(knownNames.begin(), knownNames.end(), name) == knownNames.end()) knownNames.push_back(name);
+        if (std::find(names.begin(), names.end(), name) == names.end()) names.push_back(name);
     };
-    for (const auto& turn : turns) know(turn.speaker);
+    for (const auto& turn : document.turns) know(turn.speaker);
     for (const std::string& participant : document.participants) know(participant);
+    return names;
+}
 
+void actionItemCommitments(const TranscriptDocument& document, const UserSide& side, Findings& found) {
+    const double confidence = CommitmentExtractor::actionItemConfidence;
+    const std::vector<std::string> names = knownNames(document);
     for (const std::string& line : actionItemLines(document)) {
-        auto parsed = parseActionItem(line);
+        auto parsed = CommitmentExtractor::parseActionItem(line);
         if (!parsed) continue;
         const auto& [owner, itemText] = *parsed;
         if (!owner) {
-            add(Direction::other, std::nullopt, collapseWhitespace(itemText), deadline(itemText), actionItemConfidence);
+            found.add(Direction::other, std::nullopt, itemText, confidence);
             continue;
         }
         const std::string foldedOwner = fold(*owner);
@@ -326,24 +377,24 @@ std::vector<Commitment> CommitmentExtractor::extract(const TranscriptDocument& d
             std::string first = firstWord(name);
             return characters(first) >= 3 && first == ownerFirst;
         };
-        bool isUser = aliasSet.count(foldedOwner) > 0 ||
+        const auto& namedAliases = side.namedAliases;
+        bool isUser = side.isUser(foldedOwner) ||
                       std::any_of(namedAliases.begin(), namedAliases.end(),
                                   [&](const std::string& alias) { return fold(alias) == foldedOwner; }) ||
                       std::any_of(namedAliases.begin(), namedAliases.end(), firstWordMatches);
         if (isUser) {
-            add(Direction::userOwes, displayName, collapseWhitespace(itemText), deadline(itemText),
-                actionItemConfidence);
+            found.add(Direction::userOwes, side.displayName, itemText, confidence);
             continue;
         }
         std::optional<std::string> known;
-        for (const std::string& name : knownNames) {
+        for (const std::string& name : names) {
             if (fold(name) == foldedOwner) {
                 known = name;
                 break;
             }
         }
         if (!known) {
-            for (const std::string& name : knownNames) {
+            for (const std::string& name : names) {
                 if (firstWordMatches(name)) {
                     known = name;
                     break;
@@ -351,13 +402,22 @@ std::vector<Commitment> CommitmentExtractor::extract(const TranscriptDocument& d
             }
         }
         if (known) {
-            add(Direction::other, known, collapseWhitespace(itemText), deadline(itemText), actionItemConfidence);
+            found.add(Direction::other, known, itemText, confidence);
         } else {
-            std::string whole = trimmedBullet(line);
-            add(Direction::other, std::nullopt, collapseWhitespace(whole), deadline(whole), actionItemConfidence);
+            found.add(Direction::other, std::nullopt, trimmedBullet(line), confidence);
         }
     }
-    return found;
+}
+
+} // namespace
+
+std::vector<Commitment> CommitmentExtractor::extract(const TranscriptDocument& document, const std::string& id,
+                                                     const std::vector<std::string>& userAliases) {
+    const UserSide side = readUserSide(document, userAliases);
+    Findings found(document, id);
+    turnCommitments(document, side, found);
+    actionItemCommitments(document, side, found);
+    return found.take();
 }
 
 std::vector<Commitment> CommitmentExtractor::select(const std::vector<Commitment>& commitments,

@@ -444,92 +444,124 @@ std::vector<std::string> KeyMatcher::candidateTerms(const AskMeeting& meeting, c
 
 // ---- Choosing the world ------------------------------------------------------------
 
-KeyPress::World KeyMatcher::world(const Surface& surface, const std::vector<AskMeeting>& pool,
-                                  const std::map<std::string, std::string>& threads, std::string_view userName,
-                                  const std::vector<std::string>& alsoMe, std::string_view today) {
-    const Text windowTitle(surface.windowTitle);
-    const Text field(surface.fieldText);
-    const Text near(surface.nearText);
-    const bool fieldIsShort = charCount(surface.fieldText) <= static_cast<size_t>(KeyPress::instructionMax);
-    const std::optional<int64_t> todayNumber = day(today);
+namespace {
+
+std::vector<std::string> userNames(std::string_view userName, const std::vector<std::string>& alsoMe) {
     std::vector<std::string> names{std::string(userName)};
     names.insert(names.end(), alsoMe.begin(), alsoMe.end());
-    const Me me(names);
-    const std::set<std::string> orgs = orgNames(pool);
-    const std::set<std::string> plain = plainWords(pool);
-    std::set<std::string> titleExclusions = me.tokens;
-    titleExclusions.insert(orgs.begin(), orgs.end());
+    return names;
+}
 
-    auto isNamed = [](const Person& person, const Text& in) {
-        if (in.padded.find(padded(nameTokens(person.full))) != std::string::npos) return true;
-        if (person.first && in.tokenSet.count(*person.first) > 0) return true;
-        return person.initial && person.last && in.names(*person.initial, *person.last);
-    };
-    auto named = [&](const Text& in, const std::vector<Person>& people, const std::vector<Person>& titleNames) {
-        size_t fromPeople =
-            std::count_if(people.begin(), people.end(), [&](const Person& p) { return isNamed(p, in); });
-        size_t fromTitle =
-            std::count_if(titleNames.begin(), titleNames.end(), [&](const Person& p) { return isNamed(p, in); });
-        return static_cast<double>(std::max(fromPeople, fromTitle));
-    };
-
-    std::vector<Scored> scored;
-    for (const AskMeeting& meeting : pool) {
-        std::optional<int64_t> age;
-        if (todayNumber) {
-            if (std::optional<int64_t> meetingDay = day(meeting.date)) {
-                age = *todayNumber - *meetingDay;
-                if (*age < 0 || *age > lookbackDays) continue;
-            }
-        }
-        const std::vector<Person> people = KeyMatcher::people(meeting, me, orgs);
-        const std::vector<Person> titleNames =
-            people.size() <= 2 ? KeyMatcher::titleNames(meeting.title, me, orgs) : std::vector<Person>{};
-        const double n = static_cast<double>(std::max<size_t>(people.empty() ? titleNames.size() : people.size(), 1));
-
-        const double nameHits =
-            std::max(named(windowTitle, people, titleNames), fieldIsShort ? named(field, people, titleNames) : 0.0);
-        const double nearHits = named(near, people, titleNames);
-
-        std::vector<std::string> labels;
-        if (auto thread = threads.find(meeting.id); thread != threads.end()) {
-            std::string name = trimBlanksAndTabs(thread->second);
-            if (!name.empty()) labels.push_back(std::move(name));
-        }
-        std::string lastFolder;
-        for (const std::string& piece : text::split(meeting.folder, "/")) {
-            if (!piece.empty()) lastFolder = piece;
-        }
-        if (!lastFolder.empty()) labels.push_back(lastFolder);
-        double labelBonus = 0;
-        for (const std::string& label : labels) {
-            std::vector<std::string> tokens = nameTokens(label);
-            if (tokens.empty()) continue;
-            const std::string phrase = padded(tokens);
-            if (windowTitle.padded.find(phrase) != std::string::npos ||
-                (fieldIsShort && field.padded.find(phrase) != std::string::npos)) {
-                labelBonus = 3.0;
-                break;
-            }
-        }
-
-        size_t fieldTitleHits = 0;
-        size_t windowTitleHits = 0;
-        for (const std::string& word : titleWords(meeting.title, titleExclusions)) {
-            if (fieldIsShort && field.tokenSet.count(word) > 0) ++fieldTitleHits;
-            if (plain.count(word) == 0 && (windowTitle.tokenSet.count(word) > 0 || near.tokenSet.count(word) > 0)) {
-                ++windowTitleHits;
-            }
-        }
-
-        double raw = (4.0 / n) * std::min(nameHits, 2.0) + (3.0 / n) * std::min(nearHits, 2.0) + labelBonus +
-                     static_cast<double>(std::min<size_t>(fieldTitleHits, 3));
-        if (windowTitleHits >= 2) raw += 2.0 + static_cast<double>(std::min<size_t>(windowTitleHits, 3) - 2) / 2.0;
-        if (raw < floor) continue;
-        const double factor = age ? std::pow(2.0, -static_cast<double>(*age) / halfLifeDays) : 0.5;
-        scored.push_back(Scored{&meeting, raw * factor, candidateTerms(meeting, people, labels, me.tokens)});
+// What every meeting of one press is scored against: the prepared texts of
+// the surface, today, the user, and the organisation and plain words of the pool.
+struct PressContext {
+    PressContext(const KeyMatcher::Surface& surface, const std::vector<AskMeeting>& pool, std::string_view userName,
+                 const std::vector<std::string>& alsoMe, std::string_view today)
+        : windowTitle(surface.windowTitle), field(surface.fieldText), near(surface.nearText),
+          fieldIsShort(charCount(surface.fieldText) <= static_cast<size_t>(KeyPress::instructionMax)),
+          todayNumber(KeyMatcher::day(today)), me(userNames(userName, alsoMe)), orgs(KeyMatcher::orgNames(pool)),
+          plain(KeyMatcher::plainWords(pool)), titleExclusions(me.tokens) {
+        titleExclusions.insert(orgs.begin(), orgs.end());
     }
 
+    const KeyMatcher::Text windowTitle;
+    const KeyMatcher::Text field;
+    const KeyMatcher::Text near;
+    // A long field is a draft, not a name or a title: only a short one is read.
+    const bool fieldIsShort;
+    const std::optional<int64_t> todayNumber;
+    const KeyMatcher::Me me;
+    const std::set<std::string> orgs;
+    const std::set<std::string> plain;
+    std::set<std::string> titleExclusions;
+};
+
+bool isNamed(const KeyMatcher::Person& person, const KeyMatcher::Text& in) {
+    if (in.padded.find(padded(KeyMatcher::nameTokens(person.full))) != std::string::npos) return true;
+    if (person.first && in.tokenSet.count(*person.first) > 0) return true;
+    return person.initial && person.last && in.names(*person.initial, *person.last);
+}
+
+// The larger of the people and the title names named in the text.
+double named(const KeyMatcher::Text& in, const std::vector<KeyMatcher::Person>& people,
+             const std::vector<KeyMatcher::Person>& titleNames) {
+    const auto isNamedIn = [&](const KeyMatcher::Person& p) { return isNamed(p, in); };
+    size_t fromPeople = std::count_if(people.begin(), people.end(), isNamedIn);
+    size_t fromTitle = std::count_if(titleNames.begin(), titleNames.end(), isNamedIn);
+    return static_cast<double>(std::max(fromPeople, fromTitle));
+}
+
+// The meeting's thread name, then the last component of its folder.
+std::vector<std::string> meetingLabels(const AskMeeting& meeting, const std::map<std::string, std::string>& threads) {
+    std::vector<std::string> labels;
+    if (auto thread = threads.find(meeting.id); thread != threads.end()) {
+        std::string name = trimBlanksAndTabs(thread->second);
+        if (!name.empty()) labels.push_back(std::move(name));
+    }
+    std::string lastFolder;
+    for (const std::string& piece : text::split(meeting.folder, "/")) {
+        if (!piece.empty()) lastFolder = piece;
+    }
+    if (!lastFolder.empty()) labels.push_back(lastFolder);
+    return labels;
+}
+
+double labelBonus(const std::vector<std::string>& labels, const PressContext& press) {
+    for (const std::string& label : labels) {
+        std::vector<std::string> tokens = KeyMatcher::nameTokens(label);
+        if (tokens.empty()) continue;
+        const std::string phrase = padded(tokens);
+        if (press.windowTitle.padded.find(phrase) != std::string::npos ||
+            (press.fieldIsShort && press.field.padded.find(phrase) != std::string::npos)) {
+            return 3.0;
+        }
+    }
+    return 0;
+}
+
+// One meeting's score and terms; nothing for a meeting outside the lookback
+// or below the floor.
+std::optional<Scored> scoreMeeting(const AskMeeting& meeting, const PressContext& press,
+                                   const std::map<std::string, std::string>& threads) {
+    std::optional<int64_t> age;
+    if (press.todayNumber) {
+        if (std::optional<int64_t> meetingDay = KeyMatcher::day(meeting.date)) {
+            age = *press.todayNumber - *meetingDay;
+            if (*age < 0 || *age > KeyMatcher::lookbackDays) return std::nullopt;
+        }
+    }
+    const std::vector<KeyMatcher::Person> people = KeyMatcher::people(meeting, press.me, press.orgs);
+    const std::vector<KeyMatcher::Person> titleNames = people.size() <= 2
+                                                           ? KeyMatcher::titleNames(meeting.title, press.me, press.orgs)
+                                                           : std::vector<KeyMatcher::Person>{};
+    const double n = static_cast<double>(std::max<size_t>(people.empty() ? titleNames.size() : people.size(), 1));
+
+    const double nameHits = std::max(named(press.windowTitle, people, titleNames),
+                                     press.fieldIsShort ? named(press.field, people, titleNames) : 0.0);
+    const double nearHits = named(press.near, people, titleNames);
+    const std::vector<std::string> labels = meetingLabels(meeting, threads);
+
+    size_t fieldTitleHits = 0;
+    size_t windowTitleHits = 0;
+    for (const std::string& word : KeyMatcher::titleWords(meeting.title, press.titleExclusions)) {
+        if (press.fieldIsShort && press.field.tokenSet.count(word) > 0) ++fieldTitleHits;
+        if (press.plain.count(word) == 0 &&
+            (press.windowTitle.tokenSet.count(word) > 0 || press.near.tokenSet.count(word) > 0)) {
+            ++windowTitleHits;
+        }
+    }
+
+    double raw = (4.0 / n) * std::min(nameHits, 2.0) + (3.0 / n) * std::min(nearHits, 2.0) + labelBonus(labels, press) +
+                 static_cast<double>(std::min<size_t>(fieldTitleHits, 3));
+    if (windowTitleHits >= 2) raw += 2.0 + static_cast<double>(std::min<size_t>(windowTitleHits, 3) - 2) / 2.0;
+    if (raw < KeyMatcher::floor) return std::nullopt;
+    const double factor = age ? std::pow(2.0, -static_cast<double>(*age) / KeyMatcher::halfLifeDays) : 0.5;
+    return Scored{&meeting, raw * factor, KeyMatcher::candidateTerms(meeting, people, labels, press.me.tokens)};
+}
+
+// The best-scored meetings within the margin of the best, at most the
+// candidate cap, newest first.
+KeyPress::World chooseWorld(std::vector<Scored> scored) {
     KeyPress::World world;
     if (scored.empty()) return world;
     const double best = std::max_element(scored.begin(), scored.end(), [](const Scored& a, const Scored& b) {
@@ -538,10 +570,10 @@ KeyPress::World KeyMatcher::world(const Surface& surface, const std::vector<AskM
     if (!(best > 0)) return world;
     std::vector<Scored> kept;
     for (Scored& s : scored) {
-        if (s.score >= margin * best) kept.push_back(std::move(s));
+        if (s.score >= KeyMatcher::margin * best) kept.push_back(std::move(s));
     }
     std::stable_sort(kept.begin(), kept.end(), [](const Scored& a, const Scored& b) { return a.score > b.score; });
-    if (kept.size() > maxCandidates) kept.resize(maxCandidates);
+    if (kept.size() > KeyMatcher::maxCandidates) kept.resize(KeyMatcher::maxCandidates);
 
     std::map<std::string, std::vector<std::string>> termsByID;
     std::vector<AskMeeting> chosen;
@@ -554,6 +586,19 @@ KeyPress::World KeyMatcher::world(const Surface& surface, const std::vector<AskM
             KeyPress::MeetingCandidate{meeting.id, meeting.title, meeting.date, termsByID.at(meeting.id)});
     }
     return world;
+}
+
+} // namespace
+
+KeyPress::World KeyMatcher::world(const Surface& surface, const std::vector<AskMeeting>& pool,
+                                  const std::map<std::string, std::string>& threads, std::string_view userName,
+                                  const std::vector<std::string>& alsoMe, std::string_view today) {
+    const PressContext press(surface, pool, userName, alsoMe, today);
+    std::vector<Scored> scored;
+    for (const AskMeeting& meeting : pool) {
+        if (auto s = scoreMeeting(meeting, press, threads)) scored.push_back(std::move(*s));
+    }
+    return chooseWorld(std::move(scored));
 }
 
 } // namespace ostrel

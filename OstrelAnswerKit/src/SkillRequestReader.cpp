@@ -337,118 +337,123 @@ std::string SkillRequestReader::escape(std::string_view s) {
     return out;
 }
 
-SkillRequestReader::Read SkillRequestReader::read(std::string_view request, const std::vector<AskMeeting>& pool,
-                                                  std::string_view userName, platform::Instant now,
-                                                  const platform::Calendar& calendar) {
-    std::string_view trimmed = text::trimWhitespaceAndNewlines(request);
-    if (trimmed.empty()) return Read::none();
+namespace {
 
-    const std::vector<AskMeeting> sorted = AskMeeting::newestFirst(pool);
+using Reader = SkillRequestReader;
+
+// The pool newest first, with what the matching needs of each meeting, and
+// the people and folder names the entity resolver may find.
+struct PoolVocabulary {
     std::vector<PoolMeeting> meetings;
-    meetings.reserve(sorted.size());
     std::vector<std::string> people;
     std::vector<std::string> folders;
+};
+
+// Requires: `sorted` outlives the result, whose meetings point into it.
+PoolVocabulary poolVocabulary(const std::vector<AskMeeting>& sorted, std::string_view userName) {
+    PoolVocabulary vocabulary;
+    vocabulary.meetings.reserve(sorted.size());
     for (const AskMeeting& meeting : sorted) {
-        std::vector<std::string> others = SkillRequestReader::others(meeting.participants, userName);
-        meetings.push_back(PoolMeeting{&meeting, titleWords(meeting), others.size()});
+        std::vector<std::string> others = Reader::others(meeting.participants, userName);
+        vocabulary.meetings.push_back(PoolMeeting{&meeting, Reader::titleWords(meeting), others.size()});
         for (std::string& person : others) {
-            if (!QueryEntityResolver::isGenericLabel(person)) people.push_back(std::move(person));
+            if (!QueryEntityResolver::isGenericLabel(person)) vocabulary.people.push_back(std::move(person));
         }
-        if (!meeting.folder.empty()) folders.push_back(meeting.folder);
+        if (!meeting.folder.empty()) vocabulary.folders.push_back(meeting.folder);
     }
-    people = QueryEntityResolver::uniqueFolded(people);
-    folders = QueryEntityResolver::uniqueFolded(folders);
+    vocabulary.people = QueryEntityResolver::uniqueFolded(vocabulary.people);
+    vocabulary.folders = QueryEntityResolver::uniqueFolded(vocabulary.folders);
+    return vocabulary;
+}
 
-    TimeScopeParser::Parse time = TimeScopeParser::parse(trimmed, now, calendar);
-    QueryEntityResolver::Resolution names =
-        QueryEntityResolver::resolve(time.strippedQuestion, QueryVocabulary{people, folders}, {}, {});
+// One match of the meetings pattern: its phrase, its qualifiers read by the
+// word rule, its kind, and the count or single meeting it asks for. A bare
+// noun without anything that narrows it is skipped.
+void readMeetingPhrase(const platform::RegexMatch& match, Gathered& gathered, std::vector<std::string>& phrases,
+                       AnswerScope& scope) {
+    std::optional<std::string> recency = Reader::group(match, 1);
+    std::optional<std::string> count = Reader::group(match, 2);
+    const std::string qualifierText = Reader::group(match, 3).value_or("");
+    const std::string noun = Reader::group(match, 4).value_or("");
+    const auto& kinds = Reader::kindTable();
+    std::optional<std::string> kind;
+    if (auto row = kinds.find(foldedForm(noun)); row != kinds.end()) kind = row->second;
 
-    AnswerScope scope = time.scope.merging(names.scope);
-    std::vector<std::string> phrases;
-    if (!time.scope.isAll()) phrases = time.matchedPhrases;
-    phrases.insert(phrases.end(), names.phrases.begin(), names.phrases.end());
-    const std::string& rest = names.strippedQuestion;
-    Gathered gathered{meetings, {}, {}, {}};
-
-    for (const platform::RegexMatch& match : meetingsPhrase().allMatches(rest)) {
-        std::optional<std::string> recency = group(match, 1);
-        std::optional<std::string> count = group(match, 2);
-        const std::string qualifierText = group(match, 3).value_or("");
-        const std::string noun = group(match, 4).value_or("");
-        const auto& kinds = kindTable();
-        std::optional<std::string> kind;
-        if (auto row = kinds.find(foldedForm(noun)); row != kinds.end()) kind = row->second;
-
-        std::vector<std::string> qualifierWords = words(qualifierText);
-        std::vector<std::string> lead;
-        std::vector<std::string> qualifiers = qualifierWords;
-        for (size_t i = qualifierWords.size(); i-- > 0;) {
-            if (isQuietWord(qualifierWords[i])) {
-                lead.assign(qualifierWords.begin(), qualifierWords.begin() + static_cast<std::ptrdiff_t>(i + 1));
-                qualifiers.assign(qualifierWords.begin() + static_cast<std::ptrdiff_t>(i + 1), qualifierWords.end());
-                break;
-            }
-        }
-        bool leadHasTopic = false;
-        std::vector<std::string> tail = lead;
-        for (size_t i = lead.size(); i-- > 0;) {
-            if (!isQuietWord(lead[i])) {
-                leadHasTopic = true;
-                recency.reset();
-                count.reset();
-                tail.assign(lead.begin() + static_cast<std::ptrdiff_t>(i + 1), lead.end());
-                break;
-            }
-        }
-        const bool plural = text::endsWith(text::lowercased(noun), "s");
-        const bool hasArticle =
-            (!leadHasTopic && startsWithArticle(match.text())) || std::any_of(tail.begin(), tail.end(), isArticle);
-        if (!recency && !count &&
-            ((!kind && qualifiers.empty()) || (kind && qualifiers.empty() && !hasArticle && !plural))) {
-            continue;
-        }
-
-        if (!leadHasTopic) {
-            phrases.emplace_back(text::trimBlanks(match.text()));
-        } else {
-            std::vector<std::string> parts;
-            auto firstArticle = std::find_if(tail.begin(), tail.end(), isArticle);
-            parts.insert(parts.end(), firstArticle, tail.end());
-            parts.insert(parts.end(), qualifiers.begin(), qualifiers.end());
-            parts.push_back(noun);
-            phrases.push_back(text::join(parts, " "));
-        }
-        for (const std::string& qualifier : qualifiers) gathered.topicWord(qualifier);
-        if (kind) {
-            if (gathered.anyOfKind(*kind))
-                gathered.kinds.push_back(*kind);
-            else
-                gathered.unmatched.push_back(noun);
-        }
-        std::optional<int64_t> value = count ? number(*count) : std::nullopt;
-        if (value && *value >= 1) {
-            scope = scope.merging(lastNScope(*value));
-        } else if ((recency || hasArticle) && !plural) {
-            scope = scope.merging(lastNScope(1));
+    std::vector<std::string> qualifierWords = Reader::words(qualifierText);
+    std::vector<std::string> lead;
+    std::vector<std::string> qualifiers = qualifierWords;
+    for (size_t i = qualifierWords.size(); i-- > 0;) {
+        if (isQuietWord(qualifierWords[i])) {
+            lead.assign(qualifierWords.begin(), qualifierWords.begin() + static_cast<std::ptrdiff_t>(i + 1));
+            qualifiers.assign(qualifierWords.begin() + static_cast<std::ptrdiff_t>(i + 1), qualifierWords.end());
+            break;
         }
     }
+    bool leadHasTopic = false;
+    std::vector<std::string> tail = lead;
+    for (size_t i = lead.size(); i-- > 0;) {
+        if (!isQuietWord(lead[i])) {
+            leadHasTopic = true;
+            recency.reset();
+            count.reset();
+            tail.assign(lead.begin() + static_cast<std::ptrdiff_t>(i + 1), lead.end());
+            break;
+        }
+    }
+    const bool plural = text::endsWith(text::lowercased(noun), "s");
+    const bool hasArticle =
+        (!leadHasTopic && Reader::startsWithArticle(match.text())) || std::any_of(tail.begin(), tail.end(), isArticle);
+    if (!recency && !count &&
+        ((!kind && qualifiers.empty()) || (kind && qualifiers.empty() && !hasArticle && !plural))) {
+        return;
+    }
 
-    for (const platform::RegexMatch& match : projectPhrase().allMatches(rest)) {
+    if (!leadHasTopic) {
         phrases.emplace_back(text::trimBlanks(match.text()));
-        for (const std::string& word : words(match.group(1))) gathered.topicWord(word);
+    } else {
+        std::vector<std::string> parts;
+        auto firstArticle = std::find_if(tail.begin(), tail.end(), isArticle);
+        parts.insert(parts.end(), firstArticle, tail.end());
+        parts.insert(parts.end(), qualifiers.begin(), qualifiers.end());
+        parts.push_back(noun);
+        phrases.push_back(text::join(parts, " "));
     }
-
-    if (phrases.empty()) return Read::none();
-
-    std::optional<std::string> person;
-    if (scope.participant) {
-        const std::string key = foldedForm(*scope.participant);
-        auto entry = std::find_if(people.begin(), people.end(),
-                                  [&](const std::string& name) { return foldedForm(name) == key; });
-        person = entry != people.end() ? *entry : *scope.participant;
+    for (const std::string& qualifier : qualifiers) gathered.topicWord(qualifier);
+    if (kind) {
+        if (gathered.anyOfKind(*kind))
+            gathered.kinds.push_back(*kind);
+        else
+            gathered.unmatched.push_back(noun);
     }
-    if (!gathered.unmatched.empty()) return Read{phrases, {}, person, gathered.unmatched};
+    std::optional<int64_t> value = count ? Reader::number(*count) : std::nullopt;
+    if (value && *value >= 1) {
+        scope = scope.merging(lastNScope(*value));
+    } else if ((recency || hasArticle) && !plural) {
+        scope = scope.merging(lastNScope(1));
+    }
+}
 
+// The project's name words go through the word rule; the project noun does not.
+void readProjectPhrases(const std::string& rest, Gathered& gathered, std::vector<std::string>& phrases) {
+    for (const platform::RegexMatch& match : Reader::projectPhrase().allMatches(rest)) {
+        phrases.emplace_back(text::trimBlanks(match.text()));
+        for (const std::string& word : Reader::words(match.group(1))) gathered.topicWord(word);
+    }
+}
+
+// The scope's participant as the people vocabulary spells it.
+std::optional<std::string> readPerson(const AnswerScope& scope, const std::vector<std::string>& people) {
+    if (!scope.participant) return std::nullopt;
+    const std::string key = foldedForm(*scope.participant);
+    auto entry =
+        std::find_if(people.begin(), people.end(), [&](const std::string& name) { return foldedForm(name) == key; });
+    return entry != people.end() ? *entry : *scope.participant;
+}
+
+// The ids of the meetings of every gathered kind and topic, in pool order,
+// filtered by the running scope.
+std::vector<std::string> selectMaterial(const std::vector<PoolMeeting>& meetings, const Gathered& gathered,
+                                        const AnswerScope& scope) {
     std::vector<AskMeeting> selected;
     for (const PoolMeeting& meeting : meetings) {
         bool fits = std::all_of(gathered.kinds.begin(), gathered.kinds.end(),
@@ -459,7 +464,40 @@ SkillRequestReader::Read SkillRequestReader::read(std::string_view request, cons
     }
     std::vector<std::string> material;
     for (const AskMeeting& meeting : AskContext::apply(scope, selected)) material.push_back(meeting.id);
-    return Read{phrases, material, person, {}};
+    return material;
+}
+
+} // namespace
+
+SkillRequestReader::Read SkillRequestReader::read(std::string_view request, const std::vector<AskMeeting>& pool,
+                                                  std::string_view userName, platform::Instant now,
+                                                  const platform::Calendar& calendar) {
+    std::string_view trimmed = text::trimWhitespaceAndNewlines(request);
+    if (trimmed.empty()) return Read::none();
+
+    const std::vector<AskMeeting> sorted = AskMeeting::newestFirst(pool);
+    const PoolVocabulary vocabulary = poolVocabulary(sorted, userName);
+
+    TimeScopeParser::Parse time = TimeScopeParser::parse(trimmed, now, calendar);
+    QueryEntityResolver::Resolution names = QueryEntityResolver::resolve(
+        time.strippedQuestion, QueryVocabulary{vocabulary.people, vocabulary.folders}, {}, {});
+
+    AnswerScope scope = time.scope.merging(names.scope);
+    std::vector<std::string> phrases;
+    if (!time.scope.isAll()) phrases = time.matchedPhrases;
+    phrases.insert(phrases.end(), names.phrases.begin(), names.phrases.end());
+    const std::string& rest = names.strippedQuestion;
+    Gathered gathered{vocabulary.meetings, {}, {}, {}};
+
+    for (const platform::RegexMatch& match : meetingsPhrase().allMatches(rest))
+        readMeetingPhrase(match, gathered, phrases, scope);
+    readProjectPhrases(rest, gathered, phrases);
+
+    if (phrases.empty()) return Read::none();
+
+    std::optional<std::string> person = readPerson(scope, vocabulary.people);
+    if (!gathered.unmatched.empty()) return Read{phrases, {}, person, gathered.unmatched};
+    return Read{phrases, selectMaterial(vocabulary.meetings, gathered, scope), person, {}};
 }
 
 } // namespace ostrel

@@ -78,13 +78,17 @@ std::vector<OwnTranscriptScan::Item> OwnTranscriptScan::scan(const std::string& 
 }
 
 void OwnTranscriptScan::sortNewestFirst(std::vector<Item>& items) {
+    std::stable_sort(items.begin(), items.end(),
+                     [](const Item& a, const Item& b) { return scansBefore(a.first, a.second, b.first, b.second); });
+}
+
+bool OwnTranscriptScan::scansBefore(std::string_view idA, const TranscriptDocument& a, std::string_view idB,
+                                    const TranscriptDocument& b) {
     // Plain string order on ISO dates and times is time order; the id makes it total.
-    std::stable_sort(items.begin(), items.end(), [](const Item& a, const Item& b) {
-        const std::string& keyA = a.second.newestFirstKey();
-        const std::string& keyB = b.second.newestFirstKey();
-        if (keyA != keyB) return keyA > keyB;
-        return a.first > b.first;
-    });
+    const std::string& keyA = a.newestFirstKey();
+    const std::string& keyB = b.newestFirstKey();
+    if (keyA != keyB) return keyA > keyB;
+    return idA > idB;
 }
 
 } // namespace ostrel

@@ -43,6 +43,20 @@ constexpr const char* commandName = "ostrel-cli answer";
 constexpr int64_t snippetCap = 8;
 constexpr int64_t commitmentCap = 12;
 
+// How a plain ask ranks. A keyword's count saturates: said once it counts
+// its weight, three times 1.67 of it, ten times 2.17, so a meeting that
+// repeats one word cannot outrank one that covers the whole question.
+constexpr double termSaturationK = 1.5;
+// Asks are mostly about the user's own meetings: one the user spoke in
+// ranks 1.6 times as high.
+constexpr double participationBoost = 0.6;
+// Two substantive turns, not one passing remark, count as having spoken.
+constexpr int64_t participationMinTurns = 2;
+// When more than half the keywords' weight lies in words no transcript holds,
+// the question is about something not on file: citing nothing beats citing
+// meetings that share only its common words.
+constexpr double unmatchedMassLimit = 0.5;
+
 Json stringArray(const std::vector<std::string>& values) {
     Json array = Json::array();
     for (const auto& value : values) array.push_back(value);
@@ -51,6 +65,15 @@ Json stringArray(const std::vector<std::string>& values) {
 
 bool listsWhenNothingMatches(AskIntent intent) {
     return intent == AskIntent::plan || intent == AskIntent::myCommitments || intent == AskIntent::owedToMe;
+}
+
+// The order of that listing: the larger date first, then scan order. It is
+// not scan order itself, which goes by startedAt: a meeting whose start falls
+// on another day than its date, or that has no date, lists by its date.
+bool listsBefore(const std::string& idA, const TranscriptDocument& a, const std::string& idB,
+                 const TranscriptDocument& b) {
+    if (a.date != b.date) return a.date > b.date;
+    return OwnTranscriptScan::scansBefore(idA, a, idB, b);
 }
 
 // The folder's own transcripts in scan order with only their front matter
@@ -176,8 +199,10 @@ RankedAsk rankWholeFolder(ScannedFolder scanned, std::string_view question, cons
         const std::vector<Item> admitted = AnswerScope::apply(scope, documents);
         std::vector<const Item*> newest;
         for (const Item& item : admitted) newest.push_back(&item);
-        std::stable_sort(newest.begin(), newest.end(),
-                         [](const Item* a, const Item* b) { return a->second.date > b->second.date; });
+        // `admitted` is in scan order, which breaks the ties between equal dates.
+        std::stable_sort(newest.begin(), newest.end(), [](const Item* a, const Item* b) {
+            return listsBefore(a->first, a->second, b->first, b->second);
+        });
         if (newest.size() > cut) newest.resize(cut);
         for (const Item* item : newest) result.hits.push_back(Hit{item->first, item->second, 0, {}, 0});
         result.totalMatched = static_cast<int64_t>(admitted.size());
@@ -192,16 +217,9 @@ RankedAsk rankAsRead(const std::string& folder, const std::string& memoryFolderN
                      bool lists) {
     using Ranker = RankedTranscriptSearch::AnswerRanker;
     Ranker ranker(question, options, cut, Ranker::Order::newestFirst);
-    // The newest admitted meetings by date, then scan order, for an ask that
-    // lists when nothing matches.
+    // The first admitted meetings in listing order, for an ask that lists
+    // when nothing matches.
     std::vector<Item> newest;
-    auto newer = [](const std::string& idA, const TranscriptDocument& a, const Item& b) {
-        if (a.date != b.second.date) return a.date > b.second.date;
-        const std::string& keyA = a.newestFirstKey();
-        const std::string& keyB = b.second.newestFirstKey();
-        if (keyA != keyB) return keyA > keyB;
-        return idA > b.first;
-    };
     // Every file is parsed into this one document; the ranker copies the few it keeps.
     TranscriptDocument document;
     OwnTranscriptScan::forEach(folder, memoryFolderName, [&](const std::string& entryPath, std::string&& text) {
@@ -215,7 +233,7 @@ RankedAsk rankAsRead(const std::string& folder, const std::string& memoryFolderN
         if (!scope.isAll() && !scope.admits(id, document)) return;
         if (lists) {
             size_t at = newest.size();
-            while (at > 0 && newer(id, document, newest[at - 1])) --at;
+            while (at > 0 && listsBefore(id, document, newest[at - 1].first, newest[at - 1].second)) --at;
             if (at < cut) {
                 newest.insert(newest.begin() + static_cast<std::ptrdiff_t>(at), Item{id, document});
                 if (newest.size() > cut) newest.pop_back();
@@ -263,10 +281,13 @@ void runPlainAsk(const CLIContext& context, CommandIO& io, const std::string& qu
 
     RankedTranscriptSearch::AnswerRankOptions options;
     options.useIDF = true;
-    options.tfSaturationK = 1.5;
+    options.tfSaturationK = termSaturationK;
     options.recencyHalfLifeDays = static_cast<double>(plan.recencyHalfLifeDays);
-    if (plan.participation) options.participation = RankedTranscriptSearch::ParticipationBoost{aliases, 0.6, 2};
-    options.unmatchedMassLimit = 0.5;
+    if (plan.participation) {
+        options.participation =
+            RankedTranscriptSearch::ParticipationBoost{aliases, participationBoost, participationMinTurns};
+    }
+    options.unmatchedMassLimit = unmatchedMassLimit;
     options.now = now;
 
     payload.keywords = QueryTokenizer::keywords(timeScope.strippedQuestion);

@@ -28,9 +28,13 @@ Json CommandSpecPayload::toJson() const {
     return object;
 }
 
-CommandSpecPayload SpecCommand::specPayload() {
-    CommandSpecPayload payload;
-    payload.commands = {
+namespace {
+
+using SpecRow = CommandSpecPayload::SpecCommand;
+
+// Rows 1 to 7: the self-describing commands and the stored meetings and dictations.
+std::vector<SpecRow> storeCommandRows() {
+    return {
         {"spec", "ostrel-cli spec", "Dump the command tree and CLI schema metadata.", {"ostrel-cli spec"}},
         {"info",
          "ostrel-cli info [--db-path <path>] [--support-dir <dir>]",
@@ -57,6 +61,12 @@ CommandSpecPayload SpecCommand::specPayload() {
          "ostrel-cli dictations get <id>",
          "Return a full dictation record.",
          {"ostrel-cli dictations get 7"}},
+    };
+}
+
+// Rows 8 to 15: the answer, then the commands that talk to the running application.
+std::vector<SpecRow> answerAndAppCommandRows() {
+    return {
         {"answer",
          "ostrel-cli answer <question> [--limit <n>] [--no-synthesis]",
          "Answer a question from your meetings: ranked cited snippets, plus an on-device synthesized answer when "
@@ -103,6 +113,12 @@ CommandSpecPayload SpecCommand::specPayload() {
          "screen access (DEBUG builds only; no-op vs release).",
          {"ostrel-cli debug-web-eval 'document.title'",
           R"(ostrel-cli debug-web-eval 'document.querySelectorAll("[data-ax]").length')"}},
+    };
+}
+
+// Rows 16 to 21: the commands over the transcripts folder, the moves and the key.
+std::vector<SpecRow> transcriptFolderCommandRows() {
+    return {
         {"tidy-txt",
          "ostrel-cli tidy-txt --folder </abs/transcripts> [--trash]",
          "List, or with --trash move to the Trash, the .txt twins beside Ostrel transcripts (Ostrel-marked files "
@@ -138,12 +154,24 @@ CommandSpecPayload SpecCommand::specPayload() {
          "ostrel-cli key stats",
          "Presses per app from the app's content-free log, with outcomes and median timings.",
          {"ostrel-cli key stats"}},
+    };
+}
+
+} // namespace
+
+// The rows in their listed order; the seeding command comes last, apart from
+// the other debug commands.
+CommandSpecPayload SpecCommand::specPayload() {
+    CommandSpecPayload payload;
+    for (auto rows : {storeCommandRows(), answerAndAppCommandRows(), transcriptFolderCommandRows()}) {
+        payload.commands.insert(payload.commands.end(), rows.begin(), rows.end());
+    }
+    payload.commands.push_back(
         {"debug-seed-upcoming",
          "ostrel-cli debug-seed-upcoming [clear]",
          "Seed the Library 'Next up' agenda with fixture calendar events, or clear it back to the real feed (DEBUG "
          "builds only; no-op vs release).",
-         {"ostrel-cli debug-seed-upcoming", "ostrel-cli debug-seed-upcoming clear"}},
-    };
+         {"ostrel-cli debug-seed-upcoming", "ostrel-cli debug-seed-upcoming clear"}});
     return payload;
 }
 

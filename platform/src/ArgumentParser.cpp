@@ -76,6 +76,212 @@ std::string padded(const std::string& text, size_t width) {
     return text + std::string(width - text.size(), ' ');
 }
 
+ParseResult helpResult(const ArgumentParser& parser, std::vector<std::string> path) {
+    ParseResult result;
+    result.kind = ParseResult::Kind::help;
+    result.text = parser.helpText(path);
+    result.commandPath = std::move(path);
+    return result;
+}
+
+// The completion-script request belongs to the root alone.
+bool isCompletionRequest(const std::vector<std::string>& arguments) {
+    return !arguments.empty() &&
+           (arguments[0] == completionOption || arguments[0].rfind(completionOption + "=", 0) == 0);
+}
+
+ParseResult completionRequest(const ArgumentParser& parser, const std::vector<std::string>& arguments) {
+    std::optional<std::string> shell;
+    if (arguments[0].size() > completionOption.size()) {
+        shell = arguments[0].substr(completionOption.size() + 1);
+        if (arguments.size() > 1) return usageError({}, "Unexpected argument '" + arguments[1] + "'");
+    } else if (arguments.size() > 1) {
+        shell = arguments[1];
+        if (arguments.size() > 2) return usageError({}, "Unexpected argument '" + arguments[2] + "'");
+    }
+    if (!shell) return usageError({}, "Missing value for '" + completionOption + " <shell>'");
+    ParseResult result;
+    result.kind = ParseResult::Kind::completionScript;
+    if (*shell == "bash") {
+        result.text = parser.completionScript(CompletionShell::bash);
+    } else if (*shell == "zsh") {
+        result.text = parser.completionScript(CompletionShell::zsh);
+    } else if (*shell == "fish") {
+        result.text = parser.completionScript(CompletionShell::fish);
+    } else {
+        return usageError({}, "The value '" + *shell + "' is invalid for '" + completionOption +
+                                  " <shell>'; pass bash, zsh or fish");
+    }
+    return result;
+}
+
+// The node the subcommand words lead to, its path, and the index of the
+// first argument after them.
+struct Selection {
+    const CommandDefinition* node;
+    std::vector<std::string> path;
+    size_t index;
+};
+
+// Follows subcommand names from the root; the root's "help" word ends the
+// walk with the help of the node named after it.
+std::optional<ParseResult> selectCommand(const ArgumentParser& parser, const std::vector<std::string>& arguments,
+                                         Selection& selection) {
+    while (selection.index < arguments.size() && !selection.node->subcommands.empty()) {
+        const std::string& word = arguments[selection.index];
+        if (const CommandDefinition* sub = child(*selection.node, word)) {
+            selection.node = sub;
+            selection.path.push_back(word);
+            ++selection.index;
+            continue;
+        }
+        if (selection.node == &parser.root() && word == helpCommandName) {
+            std::vector<std::string> target;
+            const CommandDefinition* shown = &parser.root();
+            for (size_t i = selection.index + 1; i < arguments.size(); ++i) {
+                const CommandDefinition* next = child(*shown, arguments[i]);
+                if (next == nullptr) {
+                    return usageError(target, "Unknown subcommand '" + arguments[i] + "'");
+                }
+                shown = next;
+                target.push_back(arguments[i]);
+            }
+            return helpResult(parser, target);
+        }
+        break;
+    }
+    return std::nullopt;
+}
+
+// A help flag anywhere before "--" asks for this node's help.
+std::optional<ParseResult> helpFlagRequest(const ArgumentParser& parser, const std::vector<std::string>& arguments,
+                                           const Selection& selection) {
+    for (size_t i = selection.index; i < arguments.size() && arguments[i] != "--"; ++i) {
+        if (arguments[i] == "-h" || arguments[i] == "--help") return helpResult(parser, selection.path);
+    }
+    return std::nullopt;
+}
+
+// A group has no behaviour of its own: alone it shows its help, and any
+// other word after it names nothing it knows.
+ParseResult groupWithoutSubcommand(const ArgumentParser& parser, const std::vector<std::string>& arguments,
+                                   const Selection& selection) {
+    if (selection.index == arguments.size()) return helpResult(parser, selection.path);
+    const std::string& word = arguments[selection.index];
+    if (word.size() > 1 && word[0] == '-') return usageError(selection.path, "Unknown option '" + word + "'");
+    return usageError(selection.path, "Unknown subcommand '" + word + "'");
+}
+
+const ArgumentDefinition* findOption(const CommandDefinition& node, const std::string& name) {
+    for (const auto& argument : node.arguments) {
+        if (argument.kind != Kind::positional && argument.name == name) return &argument;
+    }
+    return nullptr;
+}
+
+// One "--name", "--name=value" or "--name value" at `index`, which moves past
+// a value taken from the next argument.
+std::optional<ParseResult> readLongOption(const std::vector<std::string>& arguments, size_t& index,
+                                          const Selection& selection, ParsedArguments& parsed) {
+    const std::string& word = arguments[index];
+    const auto& path = selection.path;
+    size_t equals = word.find('=');
+    std::string name = word.substr(2, equals == std::string::npos ? std::string::npos : equals - 2);
+    std::optional<std::string> inlineValue;
+    if (equals != std::string::npos) inlineValue = word.substr(equals + 1);
+    const ArgumentDefinition* definition = findOption(*selection.node, name);
+    if (definition == nullptr) return usageError(path, "Unknown option '--" + name + "'");
+    if (definition->kind == Kind::flag) {
+        if (inlineValue) return usageError(path, "The flag '--" + name + "' does not take a value");
+        parsed.values[name] = true;
+        return std::nullopt;
+    }
+    std::string value;
+    if (inlineValue) {
+        value = *inlineValue;
+    } else if (index + 1 < arguments.size() && !(arguments[index + 1].size() > 1 && arguments[index + 1][0] == '-')) {
+        value = arguments[++index];
+    } else {
+        return usageError(path, "Missing value for '" + displayName(*definition) + "'");
+    }
+    auto converted = convert(*definition, value);
+    if (!converted) {
+        return usageError(path, "The value '" + value + "' is invalid for '" + displayName(*definition) + "'");
+    }
+    parsed.values[name] = *converted;
+    return std::nullopt;
+}
+
+// The options, flags and positionals after the subcommand words, in order;
+// "--" ends the options.
+std::optional<ParseResult> fillGivenValues(const std::vector<std::string>& arguments, const Selection& selection,
+                                           ParsedArguments& parsed) {
+    const CommandDefinition& node = *selection.node;
+    const auto& path = selection.path;
+    std::vector<const ArgumentDefinition*> positionals;
+    for (const auto& argument : node.arguments) {
+        if (argument.kind == Kind::positional) positionals.push_back(&argument);
+    }
+
+    size_t positionalIndex = 0;
+    bool optionsEnded = false;
+    for (size_t index = selection.index; index < arguments.size(); ++index) {
+        const std::string& word = arguments[index];
+        if (!optionsEnded && word == "--") {
+            optionsEnded = true;
+            continue;
+        }
+        if (!optionsEnded && word.size() > 2 && word.compare(0, 2, "--") == 0) {
+            if (auto failure = readLongOption(arguments, index, selection, parsed)) return failure;
+            continue;
+        }
+        if (!optionsEnded && word.size() > 1 && word[0] == '-') {
+            return usageError(path, "Unknown option '" + word + "'");
+        }
+        if (positionalIndex >= positionals.size()) {
+            if (!node.subcommands.empty() && positionalIndex == 0) {
+                return usageError(path, "Unknown subcommand '" + word + "'");
+            }
+            return usageError(path, "Unexpected argument '" + word + "'");
+        }
+        const ArgumentDefinition* definition = positionals[positionalIndex++];
+        auto converted = convert(*definition, word);
+        if (!converted) {
+            return usageError(path, "The value '" + word + "' is invalid for '" + displayName(*definition) + "'");
+        }
+        parsed.values[definition->name] = *converted;
+    }
+    return std::nullopt;
+}
+
+// Flags not given are off, defaults fill the rest; a required argument left
+// without a value is a usage error.
+std::optional<ParseResult> fillMissingValues(const Selection& selection, ParsedArguments& parsed) {
+    for (const auto& argument : selection.node->arguments) {
+        if (parsed.values.count(argument.name) != 0) continue;
+        if (argument.kind == Kind::flag) {
+            parsed.values[argument.name] = false;
+        } else if (argument.defaultValue) {
+            auto converted = convert(argument, *argument.defaultValue);
+            if (converted) parsed.values[argument.name] = *converted;
+        } else if (isRequired(argument)) {
+            return usageError(selection.path, "Missing expected argument '" + displayName(argument) + "'");
+        }
+    }
+    return std::nullopt;
+}
+
+// The command's own validation, whose refusal is a usage error too.
+std::optional<ParseResult> validated(const Selection& selection, const ParsedArguments& parsed) {
+    if (!selection.node->validate) return std::nullopt;
+    try {
+        selection.node->validate(parsed);
+    } catch (const ArgumentValidationError& error) {
+        return usageError(selection.path, error.what());
+    }
+    return std::nullopt;
+}
+
 } // namespace
 
 ArgumentDefinition ArgumentDefinition::option(std::string name, std::string valueName, std::string help, ValueType type,
@@ -153,173 +359,17 @@ const CommandDefinition* ArgumentParser::find(const std::vector<std::string>& pa
 }
 
 ParseResult ArgumentParser::parse(const std::vector<std::string>& arguments) const {
-    // The completion-script request belongs to the root alone.
-    if (!arguments.empty() &&
-        (arguments[0] == completionOption || arguments[0].rfind(completionOption + "=", 0) == 0)) {
-        std::optional<std::string> shell;
-        if (arguments[0].size() > completionOption.size()) {
-            shell = arguments[0].substr(completionOption.size() + 1);
-            if (arguments.size() > 1) return usageError({}, "Unexpected argument '" + arguments[1] + "'");
-        } else if (arguments.size() > 1) {
-            shell = arguments[1];
-            if (arguments.size() > 2) return usageError({}, "Unexpected argument '" + arguments[2] + "'");
-        }
-        if (!shell) return usageError({}, "Missing value for '" + completionOption + " <shell>'");
-        ParseResult result;
-        result.kind = ParseResult::Kind::completionScript;
-        if (*shell == "bash") {
-            result.text = completionScript(CompletionShell::bash);
-        } else if (*shell == "zsh") {
-            result.text = completionScript(CompletionShell::zsh);
-        } else if (*shell == "fish") {
-            result.text = completionScript(CompletionShell::fish);
-        } else {
-            return usageError({}, "The value '" + *shell + "' is invalid for '" + completionOption +
-                                      " <shell>'; pass bash, zsh or fish");
-        }
-        return result;
-    }
-
-    const CommandDefinition* node = &root_;
-    std::vector<std::string> path;
-    size_t index = 0;
-    while (index < arguments.size() && !node->subcommands.empty()) {
-        const std::string& word = arguments[index];
-        if (const CommandDefinition* sub = child(*node, word)) {
-            node = sub;
-            path.push_back(word);
-            ++index;
-            continue;
-        }
-        if (node == &root_ && word == helpCommandName) {
-            std::vector<std::string> target;
-            const CommandDefinition* shown = &root_;
-            for (size_t i = index + 1; i < arguments.size(); ++i) {
-                const CommandDefinition* next = child(*shown, arguments[i]);
-                if (next == nullptr) {
-                    return usageError(target, "Unknown subcommand '" + arguments[i] + "'");
-                }
-                shown = next;
-                target.push_back(arguments[i]);
-            }
-            ParseResult result;
-            result.kind = ParseResult::Kind::help;
-            result.commandPath = target;
-            result.text = helpText(target);
-            return result;
-        }
-        break;
-    }
-
-    // A help flag anywhere before "--" asks for this node's help.
-    for (size_t i = index; i < arguments.size() && arguments[i] != "--"; ++i) {
-        if (arguments[i] == "-h" || arguments[i] == "--help") {
-            ParseResult result;
-            result.kind = ParseResult::Kind::help;
-            result.commandPath = path;
-            result.text = helpText(path);
-            return result;
-        }
-    }
-
-    if (!node->runnable) {
-        if (index == arguments.size()) {
-            ParseResult result;
-            result.kind = ParseResult::Kind::help;
-            result.commandPath = path;
-            result.text = helpText(path);
-            return result;
-        }
-        const std::string& word = arguments[index];
-        if (word.size() > 1 && word[0] == '-') return usageError(path, "Unknown option '" + word + "'");
-        return usageError(path, "Unknown subcommand '" + word + "'");
-    }
+    if (isCompletionRequest(arguments)) return completionRequest(*this, arguments);
+    Selection selection{&root_, {}, 0};
+    if (auto help = selectCommand(*this, arguments, selection)) return *help;
+    if (auto help = helpFlagRequest(*this, arguments, selection)) return *help;
+    if (!selection.node->runnable) return groupWithoutSubcommand(*this, arguments, selection);
 
     ParsedArguments parsed;
-    parsed.commandPath = path;
-    std::vector<const ArgumentDefinition*> positionals;
-    for (const auto& argument : node->arguments) {
-        if (argument.kind == Kind::positional) positionals.push_back(&argument);
-    }
-    auto findOption = [&](const std::string& name) -> const ArgumentDefinition* {
-        for (const auto& argument : node->arguments) {
-            if (argument.kind != Kind::positional && argument.name == name) return &argument;
-        }
-        return nullptr;
-    };
-
-    size_t positionalIndex = 0;
-    bool optionsEnded = false;
-    for (; index < arguments.size(); ++index) {
-        const std::string& word = arguments[index];
-        if (!optionsEnded && word == "--") {
-            optionsEnded = true;
-            continue;
-        }
-        if (!optionsEnded && word.size() > 2 && word.compare(0, 2, "--") == 0) {
-            size_t equals = word.find('=');
-            std::string name = word.substr(2, equals == std::string::npos ? std::string::npos : equals - 2);
-            std::optional<std::string> inlineValue;
-            if (equals != std::string::npos) inlineValue = word.substr(equals + 1);
-            const ArgumentDefinition* definition = findOption(name);
-            if (definition == nullptr) return usageError(path, "Unknown option '--" + name + "'");
-            if (definition->kind == Kind::flag) {
-                if (inlineValue) return usageError(path, "The flag '--" + name + "' does not take a value");
-                parsed.values[name] = true;
-                continue;
-            }
-            std::string value;
-            if (inlineValue) {
-                value = *inlineValue;
-            } else if (index + 1 < arguments.size() &&
-                       !(arguments[index + 1].size() > 1 && arguments[index + 1][0] == '-')) {
-                value = arguments[++index];
-            } else {
-                return usageError(path, "Missing value for '" + displayName(*definition) + "'");
-            }
-            auto converted = convert(*definition, value);
-            if (!converted) {
-                return usageError(path, "The value '" + value + "' is invalid for '" + displayName(*definition) + "'");
-            }
-            parsed.values[name] = *converted;
-            continue;
-        }
-        if (!optionsEnded && word.size() > 1 && word[0] == '-') {
-            return usageError(path, "Unknown option '" + word + "'");
-        }
-        if (positionalIndex >= positionals.size()) {
-            if (!node->subcommands.empty() && positionalIndex == 0) {
-                return usageError(path, "Unknown subcommand '" + word + "'");
-            }
-            return usageError(path, "Unexpected argument '" + word + "'");
-        }
-        const ArgumentDefinition* definition = positionals[positionalIndex++];
-        auto converted = convert(*definition, word);
-        if (!converted) {
-            return usageError(path, "The value '" + word + "' is invalid for '" + displayName(*definition) + "'");
-        }
-        parsed.values[definition->name] = *converted;
-    }
-
-    for (const auto& argument : node->arguments) {
-        if (parsed.values.count(argument.name) != 0) continue;
-        if (argument.kind == Kind::flag) {
-            parsed.values[argument.name] = false;
-        } else if (argument.defaultValue) {
-            auto converted = convert(argument, *argument.defaultValue);
-            if (converted) parsed.values[argument.name] = *converted;
-        } else if (isRequired(argument)) {
-            return usageError(path, "Missing expected argument '" + displayName(argument) + "'");
-        }
-    }
-
-    if (node->validate) {
-        try {
-            node->validate(parsed);
-        } catch (const ArgumentValidationError& error) {
-            return usageError(path, error.what());
-        }
-    }
+    parsed.commandPath = selection.path;
+    if (auto failure = fillGivenValues(arguments, selection, parsed)) return *failure;
+    if (auto failure = fillMissingValues(selection, parsed)) return *failure;
+    if (auto failure = validated(selection, parsed)) return *failure;
 
     ParseResult result;
     result.kind = ParseResult::Kind::run;

@@ -2,6 +2,7 @@
 // definition tree the parser walks: each script tracks the node the words so
 // far lead to and offers that node's subcommands and options.
 #include <sstream>
+#include <string_view>
 
 #include "ArgumentParser_internal.h"
 #include "OstrelPlatform/ArgumentParser.h"
@@ -45,12 +46,118 @@ std::vector<std::string> offeredWords(const CommandDefinition& node, bool isRoot
     return words;
 }
 
+using NodeList = std::vector<std::pair<std::vector<std::string>, const CommandDefinition*>>;
+
+// The case arms of the bash and zsh walk, one per subcommand: from
+// "node:word" to the node the word leads to. `patternOpen` is what begins a
+// pattern (zsh puts a parenthesis before the quote).
+void writeWalkArms(std::ostringstream& out, const NodeList& nodes, std::string_view patternOpen) {
+    for (const auto& [nodePath, node] : nodes) {
+        for (const auto& sub : node->subcommands) {
+            auto subPath = nodePath;
+            subPath.push_back(sub.name);
+            out << "            " << patternOpen << nodeKey(nodePath) << ":" << sub.name << "\") node=\""
+                << nodeKey(subPath) << "\" ;;\n";
+        }
+    }
+}
+
+// Each script walks the words typed so far from node to node, then offers
+// what the node it reached knows.
+void writeBashScript(std::ostringstream& out, const NodeList& nodes, const std::string& function,
+                     const std::string& rootName) {
+    out << "# bash completion for " << rootName << "\n";
+    out << function << "() {\n";
+    out << "    local cur=\"${COMP_WORDS[COMP_CWORD]}\"\n";
+    out << "    local node=\"root\" i word\n";
+    out << "    for ((i = 1; i < COMP_CWORD; i++)); do\n";
+    out << "        word=\"${COMP_WORDS[i]}\"\n";
+    out << "        case \"$node:$word\" in\n";
+    writeWalkArms(out, nodes, "\"");
+    out << "        esac\n";
+    out << "    done\n";
+    out << "    local words=\"\"\n";
+    out << "    case \"$node\" in\n";
+    for (const auto& [nodePath, node] : nodes) {
+        out << "        \"" << nodeKey(nodePath) << "\") words=\"" << joined(offeredWords(*node, nodePath.empty()), " ")
+            << "\" ;;\n";
+    }
+    out << "    esac\n";
+    out << "    COMPREPLY=($(compgen -W \"$words\" -- \"$cur\"))\n";
+    out << "}\n";
+    out << "complete -o default -F " << function << " " << rootName << "\n";
+}
+
+void writeZshScript(std::ostringstream& out, const NodeList& nodes, const std::string& function,
+                    const std::string& rootName) {
+    out << "#compdef " << rootName << "\n\n";
+    out << function << "() {\n";
+    out << "    local node=\"root\" i word\n";
+    out << "    local -a candidates\n";
+    out << "    for ((i = 2; i < CURRENT; i++)); do\n";
+    out << "        word=\"${words[i]}\"\n";
+    out << "        case \"$node:$word\" in\n";
+    writeWalkArms(out, nodes, "(\"");
+    out << "        esac\n";
+    out << "    done\n";
+    out << "    case \"$node\" in\n";
+    for (const auto& [nodePath, node] : nodes) {
+        out << "        (\"" << nodeKey(nodePath) << "\") candidates=("
+            << joined(offeredWords(*node, nodePath.empty()), " ") << ") ;;\n";
+    }
+    out << "    esac\n";
+    out << "    compadd -- \"${candidates[@]}\"\n";
+    out << "    _files\n";
+    out << "}\n\n";
+    out << "if [[ \"${zsh_eval_context[-1]}\" == loadautofunc ]]; then\n";
+    out << "    " << function << " \"$@\"\n";
+    out << "else\n";
+    out << "    compdef " << function << " " << rootName << "\n";
+    out << "fi\n";
+}
+
+void writeFishScript(std::ostringstream& out, const NodeList& nodes, const std::string& function,
+                     const std::string& rootName) {
+    out << "# fish completion for " << rootName << "\n";
+    out << "function _" << function << "_node\n";
+    out << "    set -l node root\n";
+    out << "    for word in (commandline -opc)[2..-1]\n";
+    out << "        switch \"$node:$word\"\n";
+    for (const auto& [nodePath, node] : nodes) {
+        for (const auto& sub : node->subcommands) {
+            auto subPath = nodePath;
+            subPath.push_back(sub.name);
+            out << "            case '" << nodeKey(nodePath) << ":" << sub.name << "'\n";
+            out << "                set node '" << nodeKey(subPath) << "'\n";
+        }
+    }
+    out << "        end\n";
+    out << "    end\n";
+    out << "    echo $node\n";
+    out << "end\n\n";
+    for (const auto& [nodePath, node] : nodes) {
+        std::string condition = "test (_" + function + "_node) = '" + nodeKey(nodePath) + "'";
+        std::vector<std::string> names;
+        for (const auto& sub : node->subcommands) names.push_back(sub.name);
+        if (nodePath.empty() && !node->subcommands.empty()) names.push_back(helpCommandName);
+        if (!names.empty()) {
+            out << "complete -c " << rootName << " -n \"" << condition << "\" -f -a '" << joined(names, " ") << "'\n";
+        }
+        for (const auto& argument : node->arguments) {
+            if (argument.kind == Kind::positional) continue;
+            out << "complete -c " << rootName << " -n \"" << condition << "\" -l " << argument.name
+                << (argument.kind == Kind::option ? " -r" : "") << "\n";
+        }
+        out << "complete -c " << rootName << " -n \"" << condition << "\" -s h -l help\n";
+    }
+}
+
 } // namespace
 
 // ---- Completion scripts -----------------------------------------------------------
 
 std::string ArgumentParser::completionScript(CompletionShell shell) const {
-    std::vector<std::pair<std::vector<std::string>, const CommandDefinition*>> nodes;
+    NodeList nodes;
     std::vector<std::string> path;
     collect(root_, path, nodes);
 
@@ -59,106 +166,9 @@ std::string ArgumentParser::completionScript(CompletionShell shell) const {
 
     std::ostringstream out;
     switch (shell) {
-        case CompletionShell::bash: {
-            out << "# bash completion for " << root_.name << "\n";
-            out << function << "() {\n";
-            out << "    local cur=\"${COMP_WORDS[COMP_CWORD]}\"\n";
-            out << "    local node=\"root\" i word\n";
-            out << "    for ((i = 1; i < COMP_CWORD; i++)); do\n";
-            out << "        word=\"${COMP_WORDS[i]}\"\n";
-            out << "        case \"$node:$word\" in\n";
-            for (const auto& [nodePath, node] : nodes) {
-                for (const auto& sub : node->subcommands) {
-                    auto subPath = nodePath;
-                    subPath.push_back(sub.name);
-                    out << "            \"" << nodeKey(nodePath) << ":" << sub.name << "\") node=\"" << nodeKey(subPath)
-                        << "\" ;;\n";
-                }
-            }
-            out << "        esac\n";
-            out << "    done\n";
-            out << "    local words=\"\"\n";
-            out << "    case \"$node\" in\n";
-            for (const auto& [nodePath, node] : nodes) {
-                out << "        \"" << nodeKey(nodePath) << "\") words=\""
-                    << joined(offeredWords(*node, nodePath.empty()), " ") << "\" ;;\n";
-            }
-            out << "    esac\n";
-            out << "    COMPREPLY=($(compgen -W \"$words\" -- \"$cur\"))\n";
-            out << "}\n";
-            out << "complete -o default -F " << function << " " << root_.name << "\n";
-            break;
-        }
-        case CompletionShell::zsh: {
-            out << "#compdef " << root_.name << "\n\n";
-            out << function << "() {\n";
-            out << "    local node=\"root\" i word\n";
-            out << "    local -a candidates\n";
-            out << "    for ((i = 2; i < CURRENT; i++)); do\n";
-            out << "        word=\"${words[i]}\"\n";
-            out << "        case \"$node:$word\" in\n";
-            for (const auto& [nodePath, node] : nodes) {
-                for (const auto& sub : node->subcommands) {
-                    auto subPath = nodePath;
-                    subPath.push_back(sub.name);
-                    out << "            (\"" << nodeKey(nodePath) << ":" << sub.name << "\") node=\""
-                        << nodeKey(subPath) << "\" ;;\n";
-                }
-            }
-            out << "        esac\n";
-            out << "    done\n";
-            out << "    case \"$node\" in\n";
-            for (const auto& [nodePath, node] : nodes) {
-                out << "        (\"" << nodeKey(nodePath) << "\") candidates=("
-                    << joined(offeredWords(*node, nodePath.empty()), " ") << ") ;;\n";
-            }
-            out << "    esac\n";
-            out << "    compadd -- \"${candidates[@]}\"\n";
-            out << "    _files\n";
-            out << "}\n\n";
-            out << "if [[ \"${zsh_eval_context[-1]}\" == loadautofunc ]]; then\n";
-            out << "    " << function << " \"$@\"\n";
-            out << "else\n";
-            out << "    compdef " << function << " " << root_.name << "\n";
-            out << "fi\n";
-            break;
-        }
-        case CompletionShell::fish: {
-            out << "# fish completion for " << root_.name << "\n";
-            out << "function _" << function << "_node\n";
-            out << "    set -l node root\n";
-            out << "    for word in (commandline -opc)[2..-1]\n";
-            out << "        switch \"$node:$word\"\n";
-            for (const auto& [nodePath, node] : nodes) {
-                for (const auto& sub : node->subcommands) {
-                    auto subPath = nodePath;
-                    subPath.push_back(sub.name);
-                    out << "            case '" << nodeKey(nodePath) << ":" << sub.name << "'\n";
-                    out << "                set node '" << nodeKey(subPath) << "'\n";
-                }
-            }
-            out << "        end\n";
-            out << "    end\n";
-            out << "    echo $node\n";
-            out << "end\n\n";
-            for (const auto& [nodePath, node] : nodes) {
-                std::string condition = "test (_" + function + "_node) = '" + nodeKey(nodePath) + "'";
-                std::vector<std::string> names;
-                for (const auto& sub : node->subcommands) names.push_back(sub.name);
-                if (nodePath.empty() && !node->subcommands.empty()) names.push_back(helpCommandName);
-                if (!names.empty()) {
-                    out << "complete -c " << root_.name << " -n \"" << condition << "\" -f -a '" << joined(names, " ")
-                        << "'\n";
-                }
-                for (const auto& argument : node->arguments) {
-                    if (argument.kind == Kind::positional) continue;
-                    out << "complete -c " << root_.name << " -n \"" << condition << "\" -l " << argument.name
-                        << (argument.kind == Kind::option ? " -r" : "") << "\n";
-                }
-                out << "complete -c " << root_.name << " -n \"" << condition << "\" -s h -l help\n";
-            }
-            break;
-        }
+        case CompletionShell::bash: writeBashScript(out, nodes, function, root_.name); break;
+        case CompletionShell::zsh: writeZshScript(out, nodes, function, root_.name); break;
+        case CompletionShell::fish: writeFishScript(out, nodes, function, root_.name); break;
     }
     return out.str();
 }

@@ -38,6 +38,9 @@ struct OwnTranscriptScan {
 
     // The stable order of scan().
     static void sortNewestFirst(std::vector<Item>& items);
+    // Whether a comes before b in that order.
+    static bool scansBefore(std::string_view idA, const TranscriptDocument& a, std::string_view idB,
+                            const TranscriptDocument& b);
 
     // The link-free absolute path of `path` when it lies inside `folder`
     // (both with their links resolved), is a ".md" file and is not in the

@@ -148,33 +148,42 @@ bool FollowUpsMerger::isOlder(const FollowUpRow& row, std::string_view today) {
     return days && *days > olderAfterDays;
 }
 
-FollowUpsLedger FollowUpsMerger::merge(const std::vector<LandSidecar>& sidecars,
-                                       const std::vector<Correction>& corrections, std::string_view today,
-                                       const PersonAliases& aliases) {
+namespace {
+
+// The corrections by what they do to the merge; a later done day or reword
+// of an id replaces an earlier one.
+struct CorrectionIndex {
     std::unordered_set<std::string> dropped, important;
     std::unordered_map<std::string, std::string> doneDays, rewords;
+};
+
+CorrectionIndex readCorrections(const std::vector<Correction>& corrections) {
+    CorrectionIndex index;
     for (const Correction& c : corrections) {
         switch (c.kind) {
-            case Correction::Kind::notACommitment: dropped.insert(c.id); break;
-            case Correction::Kind::done: doneDays[c.id] = c.on; break;
-            case Correction::Kind::reword: rewords[c.id] = c.what; break;
-            case Correction::Kind::important: important.insert(c.id); break;
+            case Correction::Kind::notACommitment: index.dropped.insert(c.id); break;
+            case Correction::Kind::done: index.doneDays[c.id] = c.on; break;
+            case Correction::Kind::reword: index.rewords[c.id] = c.what; break;
+            case Correction::Kind::important: index.important.insert(c.id); break;
             case Correction::Kind::alias:
             case Correction::Kind::Not:
             case Correction::Kind::isPrivate: break;
         }
     }
+    return index;
+}
 
-    FollowUpsLedger ledger;
-    ledger.meetingsRead = static_cast<int64_t>(sidecars.size());
-    ledger.pinnedIDs.insert(dropped.begin(), dropped.end());
-    ledger.today = std::string(today);
+using Resolutions = std::unordered_map<std::string, std::vector<Res>>;
 
-    std::unordered_map<std::string, std::vector<Res>> resolutions;
+Resolutions collectResolutions(const std::vector<LandSidecar>& sidecars) {
+    Resolutions resolutions;
     for (const LandSidecar& sidecar : sidecars)
         for (const LandResolution& r : sidecar.output.resolutions)
             resolutions[r.id].push_back({r.status, r.quote, r.newDue, sidecar.date, sidecar.title, sidecar.meetingKey});
+    return resolutions;
+}
 
+std::vector<const LandSidecar*> inSidecarOrder(const std::vector<LandSidecar>& sidecars) {
     std::vector<const LandSidecar*> ordered;
     ordered.reserve(sidecars.size());
     for (const LandSidecar& sidecar : sidecars) ordered.push_back(&sidecar);
@@ -182,87 +191,127 @@ FollowUpsLedger FollowUpsMerger::merge(const std::vector<LandSidecar>& sidecars,
         if (a->date != b->date) return a->date < b->date;
         return a->landedAt < b->landedAt;
     });
+    return ordered;
+}
 
-    std::unordered_set<std::string> taken;
-    for (const LandSidecar* sidecar : ordered) {
-        for (const LandCommitment& c : sidecar->output.commitments) {
-            if (c.direction == CommitmentDirection::other) continue;
-            const std::string canonical = aliases.canonical(c.whoKey);
-            std::string id = CommitmentID::make(sidecar->meetingKey, c.what, canonical);
-            const std::vector<std::string> candidates =
-                candidateIDs(sidecar->meetingKey, c.what, c.whoKey, canonical, aliases);
-            if (std::any_of(candidates.begin(), candidates.end(),
-                            [&](const std::string& candidate) { return dropped.contains(candidate); }))
-                continue;
-            if (!taken.insert(id).second) continue;
+// A commitment made into a row, with what its placement still needs.
+struct TakenCommitment {
+    FollowUpRow row;
+    const std::string* doneDay;
+    bool unsure;
+};
 
-            const std::string* doneDay = firstRecorded(doneDays, candidates);
-            const std::string* reworded = firstRecorded(rewords, candidates);
-            const std::optional<std::string> display = aliases.display(canonical);
-            std::string who = display && !display->empty() ? *display : c.who;
-            const bool unsure = c.certainty == Certainty::read || hasGenericName(canonical) || canonical.empty() ||
-                                EntityKeys::isGenericLabel(who);
+// The row of one commitment, unplaced; nothing for a commitment about
+// neither side, one a correction drops, or one whose id is already taken.
+std::optional<TakenCommitment> takeCommitment(const LandSidecar& sidecar, const LandCommitment& c,
+                                              const CorrectionIndex& corrections, const PersonAliases& aliases,
+                                              std::unordered_set<std::string>& taken) {
+    if (c.direction == CommitmentDirection::other) return std::nullopt;
+    const std::string canonical = aliases.canonical(c.whoKey);
+    std::string id = CommitmentID::make(sidecar.meetingKey, c.what, canonical);
+    const std::vector<std::string> candidates = candidateIDs(sidecar.meetingKey, c.what, c.whoKey, canonical, aliases);
+    if (std::any_of(candidates.begin(), candidates.end(),
+                    [&](const std::string& candidate) { return corrections.dropped.contains(candidate); }))
+        return std::nullopt;
+    if (!taken.insert(id).second) return std::nullopt;
 
-            FollowUpRow row{
-                .id = std::move(id),
-                .direction = c.direction,
-                .what = reworded ? *reworded : c.what,
-                .who = std::move(who),
-                .whoKey = canonical,
-                .said = sidecar->date,
-                .dueRaw = c.dueRaw,
-                .due = c.due,
-                .quote = c.quote,
-                .certainty = c.certainty,
-                .sourceTitle = sidecar->title,
-                .sourceDate = sidecar->date,
-                .meetingKey = sidecar->meetingKey,
-                .speaker = c.speaker,
-                .whatRaw = c.what,
-                .important = std::any_of(candidates.begin(), candidates.end(),
-                                         [&](const std::string& candidate) { return important.contains(candidate); }),
-            };
+    const std::string* doneDay = firstRecorded(corrections.doneDays, candidates);
+    const std::string* reworded = firstRecorded(corrections.rewords, candidates);
+    const std::optional<std::string> display = aliases.display(canonical);
+    std::string who = display && !display->empty() ? *display : c.who;
+    const bool unsure = c.certainty == Certainty::read || hasGenericName(canonical) || canonical.empty() ||
+                        EntityKeys::isGenericLabel(who);
 
-            if (doneDay) {
-                if (!withinClosedWindow(*doneDay, today)) continue;
-                row.status = FollowUpRow::Done{*doneDay, "", std::string(FollowUpRow::markedByYou)};
-                ledger.closed.push_back(std::move(row));
-                continue;
-            }
-            if (unsure) {
-                row.status = FollowUpRow::NotSure{};
-                ledger.notSure.push_back(std::move(row));
-                continue;
-            }
+    FollowUpRow row{
+        .id = std::move(id),
+        .direction = c.direction,
+        .what = reworded ? *reworded : c.what,
+        .who = std::move(who),
+        .whoKey = canonical,
+        .said = sidecar.date,
+        .dueRaw = c.dueRaw,
+        .due = c.due,
+        .quote = c.quote,
+        .certainty = c.certainty,
+        .sourceTitle = sidecar.title,
+        .sourceDate = sidecar.date,
+        .meetingKey = sidecar.meetingKey,
+        .speaker = c.speaker,
+        .whatRaw = c.what,
+        .important =
+            std::any_of(candidates.begin(), candidates.end(),
+                        [&](const std::string& candidate) { return corrections.important.contains(candidate); }),
+    };
+    return TakenCommitment{std::move(row), doneDay, unsure};
+}
 
-            // Only later meetings can resolve a commitment, and only under its own id.
-            std::vector<const Res*> later;
-            if (const auto found = resolutions.find(row.id); found != resolutions.end())
-                for (const Res& r : found->second)
-                    if (r.meetingKey != sidecar->meetingKey && r.date >= sidecar->date) later.push_back(&r);
-            std::stable_sort(later.begin(), later.end(), [](const Res* a, const Res* b) { return a->date < b->date; });
-            const Res* lastDone = nullptr;
-            const Res* lastMoved = nullptr;
-            for (const Res* r : later) (r->status == LandResolution::Status::done ? lastDone : lastMoved) = r;
+// Only later meetings can resolve a commitment, and only under its own id.
+std::vector<const Res*> laterResolutions(const Resolutions& resolutions, const std::string& id,
+                                         const LandSidecar& sidecar) {
+    std::vector<const Res*> later;
+    if (const auto found = resolutions.find(id); found != resolutions.end())
+        for (const Res& r : found->second)
+            if (r.meetingKey != sidecar.meetingKey && r.date >= sidecar.date) later.push_back(&r);
+    std::stable_sort(later.begin(), later.end(), [](const Res* a, const Res* b) { return a->date < b->date; });
+    return later;
+}
 
-            if (lastDone) {
-                if (!withinClosedWindow(lastDone->date, today)) continue;
-                row.status = FollowUpRow::Done{lastDone->date, lastDone->quote, lastDone->title};
-                ledger.closed.push_back(std::move(row));
-            } else if (lastMoved) {
-                row.status = FollowUpRow::Renegotiated{c.due, lastMoved->newDue, lastMoved->title, lastMoved->date};
-                if (lastMoved->newDue) row.due = lastMoved->newDue;
-                ledger.changed.push_back(std::move(row));
-            } else if (const std::optional<int64_t> late = c.due ? ISODate::days(*c.due, today) : std::nullopt;
-                       late && *late >= 1) {
-                row.status = FollowUpRow::Late{*late};
-                openSection(ledger, row, true).push_back(std::move(row));
-            } else {
-                openSection(ledger, row, false).push_back(std::move(row));
-            }
-        }
+// The first rule that applies: done by correction, unsure, resolved, late,
+// else live. A row closed too long ago is left out of the ledger.
+void placeRow(TakenCommitment taken, const LandCommitment& c, const LandSidecar& sidecar,
+              const Resolutions& resolutions, std::string_view today, FollowUpsLedger& ledger) {
+    FollowUpRow& row = taken.row;
+    if (taken.doneDay) {
+        if (!withinClosedWindow(*taken.doneDay, today)) return;
+        row.status = FollowUpRow::Done{*taken.doneDay, "", std::string(FollowUpRow::markedByYou)};
+        ledger.closed.push_back(std::move(row));
+        return;
+    }
+    if (taken.unsure) {
+        row.status = FollowUpRow::NotSure{};
+        ledger.notSure.push_back(std::move(row));
+        return;
     }
 
+    const Res* lastDone = nullptr;
+    const Res* lastMoved = nullptr;
+    for (const Res* r : laterResolutions(resolutions, row.id, sidecar))
+        (r->status == LandResolution::Status::done ? lastDone : lastMoved) = r;
+
+    if (lastDone) {
+        if (!withinClosedWindow(lastDone->date, today)) return;
+        row.status = FollowUpRow::Done{lastDone->date, lastDone->quote, lastDone->title};
+        ledger.closed.push_back(std::move(row));
+    } else if (lastMoved) {
+        row.status = FollowUpRow::Renegotiated{c.due, lastMoved->newDue, lastMoved->title, lastMoved->date};
+        if (lastMoved->newDue) row.due = lastMoved->newDue;
+        ledger.changed.push_back(std::move(row));
+    } else if (const std::optional<int64_t> late = c.due ? ISODate::days(*c.due, today) : std::nullopt;
+               late && *late >= 1) {
+        row.status = FollowUpRow::Late{*late};
+        openSection(ledger, row, true).push_back(std::move(row));
+    } else {
+        openSection(ledger, row, false).push_back(std::move(row));
+    }
+}
+
+// Every commitment of every sidecar, in sidecar order; of a commitment found
+// in several sidecars the first wins.
+void commitmentPass(const std::vector<LandSidecar>& sidecars, const CorrectionIndex& corrections,
+                    const Resolutions& resolutions, std::string_view today, const PersonAliases& aliases,
+                    FollowUpsLedger& ledger) {
+    std::unordered_set<std::string> taken;
+    for (const LandSidecar* sidecar : inSidecarOrder(sidecars)) {
+        for (const LandCommitment& c : sidecar->output.commitments) {
+            if (auto row = takeCommitment(*sidecar, c, corrections, aliases, taken))
+                placeRow(std::move(*row), c, *sidecar, resolutions, today, ledger);
+        }
+    }
+}
+
+// The five open sections folded together and handed out again, then
+// settled under their orders and caps.
+void openPass(FollowUpsLedger& ledger, std::string_view today) {
     Rows open;
     for (Rows* section :
          {&ledger.youOweLate, &ledger.youOweLive, &ledger.owedLate, &ledger.owedLive, &ledger.changed}) {
@@ -270,30 +319,55 @@ FollowUpsLedger FollowUpsMerger::merge(const std::vector<LandSidecar>& sidecars,
         section->clear();
     }
     for (FollowUpRow& row : detail::collapseRecurrences(std::move(open))) {
-        if (isOlder(row, today))
+        if (FollowUpsMerger::isOlder(row, today))
             ledger.older.push_back(std::move(row));
         else if (std::holds_alternative<FollowUpRow::Renegotiated>(row.status))
             ledger.changed.push_back(std::move(row));
         else
             openSection(ledger, row, isLate(row)).push_back(std::move(row));
     }
-    ledger.youOweLate = detail::settle(std::move(ledger.youOweLate), detail::lateOrder, sectionCap, ledger.older);
-    ledger.owedLate = detail::settle(std::move(ledger.owedLate), detail::lateOrder, sectionCap, ledger.older);
-    ledger.youOweLive = detail::settle(std::move(ledger.youOweLive), detail::dueOrder, sectionCap, ledger.older);
-    ledger.owedLive = detail::settle(std::move(ledger.owedLive), detail::dueOrder, sectionCap, ledger.older);
-    ledger.changed = detail::settle(std::move(ledger.changed), detail::dueOrder, sectionCap, ledger.older);
+    const size_t cap = FollowUpsMerger::sectionCap;
+    ledger.youOweLate = detail::settle(std::move(ledger.youOweLate), detail::lateOrder, cap, ledger.older);
+    ledger.owedLate = detail::settle(std::move(ledger.owedLate), detail::lateOrder, cap, ledger.older);
+    ledger.youOweLive = detail::settle(std::move(ledger.youOweLive), detail::dueOrder, cap, ledger.older);
+    ledger.owedLive = detail::settle(std::move(ledger.owedLive), detail::dueOrder, cap, ledger.older);
+    ledger.changed = detail::settle(std::move(ledger.changed), detail::dueOrder, cap, ledger.older);
+}
 
+void notSurePass(FollowUpsLedger& ledger, std::string_view today) {
     Rows unsure;
     for (FollowUpRow& row : detail::collapseRecurrences(std::move(ledger.notSure))) {
-        if (isOlder(row, today))
+        if (FollowUpsMerger::isOlder(row, today))
             ledger.older.push_back(std::move(row));
         else
             unsure.push_back(std::move(row));
     }
-    ledger.notSure = detail::settle(std::move(unsure), detail::newestSaidOrder, notSureCap, ledger.older);
+    ledger.notSure =
+        detail::settle(std::move(unsure), detail::newestSaidOrder, FollowUpsMerger::notSureCap, ledger.older);
+}
 
+// No cap on the closed rows, and none of them moves to `older`.
+void closedPass(FollowUpsLedger& ledger) {
     ledger.closed = detail::collapseRecurrences(std::move(ledger.closed));
     std::stable_sort(ledger.closed.begin(), ledger.closed.end(), detail::closedOrder);
+}
+
+} // namespace
+
+FollowUpsLedger FollowUpsMerger::merge(const std::vector<LandSidecar>& sidecars,
+                                       const std::vector<Correction>& corrections, std::string_view today,
+                                       const PersonAliases& aliases) {
+    const CorrectionIndex index = readCorrections(corrections);
+
+    FollowUpsLedger ledger;
+    ledger.meetingsRead = static_cast<int64_t>(sidecars.size());
+    ledger.pinnedIDs.insert(index.dropped.begin(), index.dropped.end());
+    ledger.today = std::string(today);
+
+    commitmentPass(sidecars, index, collectResolutions(sidecars), today, aliases, ledger);
+    openPass(ledger, today);
+    notSurePass(ledger, today);
+    closedPass(ledger);
     std::stable_sort(ledger.older.begin(), ledger.older.end(), detail::olderOrder);
     return ledger;
 }

@@ -217,14 +217,71 @@ std::pair<int64_t, int64_t> MoveEvidence::withContext(const MoveSource& source, 
     return {start, end};
 }
 
-std::pair<std::vector<ResolvedExchange>, EvidenceStanding> MoveEvidence::buildExchanges(
-    const std::vector<NumberedClaim>& claims, const MoveSources& sources) {
-    bool stale = false;
-    std::vector<const MoveSource*> sourceOrder;
-    std::unordered_map<std::string, std::vector<Range>> stretches;
-    // The transcript turns of a source, made once per call.
-    std::unordered_map<std::string, std::vector<TranscriptDocument::Turn>> documentTurns;
+namespace {
 
+using Range = MoveEvidence::Range;
+// The transcript turns of a source, made once per call.
+using DocumentTurns = std::unordered_map<std::string, std::vector<TranscriptDocument::Turn>>;
+
+// The one stretch a reference yields in its source: from its first to its
+// last collected position, widened by context; nothing when no turn id
+// gives a position. A stale or missing turn id makes the evidence stale.
+std::optional<Range> referenceStretch(const Claim& claim, const EvidenceRef& ref, const MoveSource& source,
+                                      DocumentTurns& documentTurns, bool& stale) {
+    std::vector<int64_t> positions;
+    std::map<std::string, std::set<std::string>> cited;
+    std::set<int64_t> changed;
+    const auto cite = [&](size_t position) {
+        positions.push_back(static_cast<int64_t>(position));
+        cited[source.turns[position].id].insert(claim.id);
+    };
+    for (const std::string& turnId : ref.turnIds) {
+        if (const auto index = source.turnIndex(turnId)) {
+            cite(*index);
+            continue;
+        }
+        auto turns = documentTurns.find(source.id);
+        if (turns == documentTurns.end()) turns = documentTurns.emplace(source.id, source.documentTurns()).first;
+        const TranscriptTurnID::Match match = TranscriptTurnID::locate(turnId, turns->second);
+        switch (match.kind) {
+            case TranscriptTurnID::Match::Kind::exact:
+            case TranscriptTurnID::Match::Kind::moved:
+                if (match.index < source.turns.size()) cite(match.index);
+                break;
+            case TranscriptTurnID::Match::Kind::stale:
+                stale = true;
+                if (match.index < source.turns.size()) {
+                    positions.push_back(static_cast<int64_t>(match.index));
+                    changed.insert(static_cast<int64_t>(match.index));
+                }
+                break;
+            case TranscriptTurnID::Match::Kind::missing: stale = true; break;
+        }
+    }
+    if (positions.empty()) return std::nullopt;
+    const auto [low, high] = std::minmax_element(positions.begin(), positions.end());
+    const auto [start, end] = MoveEvidence::withContext(source, *low, *high);
+    return Range{.sourceId = source.id,
+                 .start = start,
+                 .end = end,
+                 .cited = std::move(cited),
+                 .changed = std::move(changed),
+                 .claimIds = {claim.id},
+                 .earlier = claim.earlier,
+                 .superseded = claim.superseded};
+}
+
+// Every reference's stretch by source, the sources in order of first
+// appearance.
+struct Stretches {
+    std::vector<const MoveSource*> sourceOrder;
+    std::unordered_map<std::string, std::vector<Range>> bySource;
+    bool stale = false;
+};
+
+Stretches collectStretches(const std::vector<NumberedClaim>& claims, const MoveSources& sources) {
+    Stretches stretches;
+    DocumentTurns documentTurns;
     for (const NumberedClaim& numbered : claims) {
         const Claim& claim = numbered.claim;
         for (const EvidenceRef& ref : claim.refs) {
@@ -233,56 +290,24 @@ std::pair<std::vector<ResolvedExchange>, EvidenceStanding> MoveEvidence::buildEx
             // apart from a different meeting: its stretches are left out.
             if (found == sources.end() || found->second.id != ref.sourceId) continue;
             const MoveSource& source = found->second;
-            std::vector<int64_t> positions;
-            std::map<std::string, std::set<std::string>> cited;
-            std::set<int64_t> changed;
-            const auto cite = [&](size_t position) {
-                positions.push_back(static_cast<int64_t>(position));
-                cited[source.turns[position].id].insert(claim.id);
-            };
-            for (const std::string& turnId : ref.turnIds) {
-                if (const auto index = source.turnIndex(turnId)) {
-                    cite(*index);
-                    continue;
-                }
-                auto turns = documentTurns.find(source.id);
-                if (turns == documentTurns.end())
-                    turns = documentTurns.emplace(source.id, source.documentTurns()).first;
-                const TranscriptTurnID::Match match = TranscriptTurnID::locate(turnId, turns->second);
-                switch (match.kind) {
-                    case TranscriptTurnID::Match::Kind::exact:
-                    case TranscriptTurnID::Match::Kind::moved:
-                        if (match.index < source.turns.size()) cite(match.index);
-                        break;
-                    case TranscriptTurnID::Match::Kind::stale:
-                        stale = true;
-                        if (match.index < source.turns.size()) {
-                            positions.push_back(static_cast<int64_t>(match.index));
-                            changed.insert(static_cast<int64_t>(match.index));
-                        }
-                        break;
-                    case TranscriptTurnID::Match::Kind::missing: stale = true; break;
-                }
-            }
-            if (positions.empty()) continue;
-            const auto [low, high] = std::minmax_element(positions.begin(), positions.end());
-            const auto [start, end] = withContext(source, *low, *high);
-            auto& list = stretches[source.id];
-            if (list.empty()) sourceOrder.push_back(&source);
-            list.push_back(Range{.sourceId = source.id,
-                                 .start = start,
-                                 .end = end,
-                                 .cited = std::move(cited),
-                                 .changed = std::move(changed),
-                                 .claimIds = {claim.id},
-                                 .earlier = claim.earlier,
-                                 .superseded = claim.superseded});
+            auto range = referenceStretch(claim, ref, source, documentTurns, stretches.stale);
+            if (!range) continue;
+            auto& list = stretches.bySource[source.id];
+            if (list.empty()) stretches.sourceOrder.push_back(&source);
+            list.push_back(std::move(*range));
         }
     }
+    return stretches;
+}
 
-    std::vector<std::pair<const MoveSource*, Range>> kept;
-    for (const MoveSource* source : sourceOrder) {
-        auto& list = stretches[source->id];
+using KeptStretch = std::pair<const MoveSource*, Range>;
+
+// Per source, by start: a stretch that shares a turn with the last one kept
+// and has its flags folds into it; stretches that only touch stay apart.
+std::vector<KeptStretch> mergeStretches(Stretches& stretches) {
+    std::vector<KeptStretch> kept;
+    for (const MoveSource* source : stretches.sourceOrder) {
+        auto& list = stretches.bySource[source->id];
         std::stable_sort(list.begin(), list.end(), [](const Range& a, const Range& b) { return a.start < b.start; });
         const size_t first = kept.size();
         for (Range& range : list) {
@@ -299,44 +324,54 @@ std::pair<std::vector<ResolvedExchange>, EvidenceStanding> MoveEvidence::buildEx
             kept.emplace_back(source, std::move(range));
         }
     }
+    return kept;
+}
 
-    std::unordered_map<std::string, int64_t> numbers;
+using ClaimNumbers = std::unordered_map<std::string, int64_t>;
+
+// A later claim with the same id wins.
+ClaimNumbers claimNumbers(const std::vector<NumberedClaim>& claims) {
+    ClaimNumbers numbers;
     for (const NumberedClaim& numbered : claims) numbers[numbered.id()] = numbered.n;
+    return numbers;
+}
+
+ResolvedExchange toExchange(const MoveSource& source, const Range& range, const std::vector<NumberedClaim>& claims,
+                            const ClaimNumbers& numbers) {
     const auto numberOf = [&](const std::string& id) {
         const auto found = numbers.find(id);
         return found == numbers.end() ? int64_t{0} : found->second;
     };
-
-    std::vector<ResolvedExchange> exchanges;
-    for (const auto& [source, range] : kept) {
-        ResolvedExchange exchange;
-        exchange.source = *source;
-        exchange.claimIds.assign(range.claimIds.begin(), range.claimIds.end());
-        std::stable_sort(exchange.claimIds.begin(), exchange.claimIds.end(),
-                         [&](const std::string& a, const std::string& b) { return numberOf(a) < numberOf(b); });
-        for (int64_t i = range.start; i <= range.end; ++i) {
-            const MoveTurn& turn = source->turns[static_cast<size_t>(i)];
-            ResolvedTurn resolved{.id = turn.id, .atSec = turn.atSec, .speaker = turn.speaker, .text = turn.text};
-            if (const auto found = range.cited.find(turn.id); found != range.cited.end() && !found->second.empty()) {
-                resolved.cited = true;
-                for (const NumberedClaim& numbered : claims)
-                    if (found->second.contains(numbered.id()) &&
-                        std::find(resolved.claimIds.begin(), resolved.claimIds.end(), numbered.id()) ==
-                            resolved.claimIds.end())
-                        resolved.claimIds.push_back(numbered.id());
-            }
-            resolved.changed = range.changed.contains(i);
-            exchange.turns.push_back(std::move(resolved));
+    ResolvedExchange exchange;
+    exchange.source = source;
+    exchange.claimIds.assign(range.claimIds.begin(), range.claimIds.end());
+    std::stable_sort(exchange.claimIds.begin(), exchange.claimIds.end(),
+                     [&](const std::string& a, const std::string& b) { return numberOf(a) < numberOf(b); });
+    for (int64_t i = range.start; i <= range.end; ++i) {
+        const MoveTurn& turn = source.turns[static_cast<size_t>(i)];
+        ResolvedTurn resolved{.id = turn.id, .atSec = turn.atSec, .speaker = turn.speaker, .text = turn.text};
+        if (const auto found = range.cited.find(turn.id); found != range.cited.end() && !found->second.empty()) {
+            resolved.cited = true;
+            for (const NumberedClaim& numbered : claims)
+                if (found->second.contains(numbered.id()) &&
+                    std::find(resolved.claimIds.begin(), resolved.claimIds.end(), numbered.id()) ==
+                        resolved.claimIds.end())
+                    resolved.claimIds.push_back(numbered.id());
         }
-        exchange.key = source->id + ":" + source->turns[static_cast<size_t>(range.start)].id + "-" +
-                       source->turns[static_cast<size_t>(range.end)].id;
-        for (const std::string& id : exchange.claimIds)
-            if (const auto found = numbers.find(id); found != numbers.end()) exchange.anchors.push_back(found->second);
-        exchange.earlier = range.earlier;
-        exchange.superseded = range.superseded;
-        exchanges.push_back(std::move(exchange));
+        resolved.changed = range.changed.contains(i);
+        exchange.turns.push_back(std::move(resolved));
     }
+    exchange.key = source.id + ":" + source.turns[static_cast<size_t>(range.start)].id + "-" +
+                   source.turns[static_cast<size_t>(range.end)].id;
+    for (const std::string& id : exchange.claimIds)
+        if (const auto found = numbers.find(id); found != numbers.end()) exchange.anchors.push_back(found->second);
+    exchange.earlier = range.earlier;
+    exchange.superseded = range.superseded;
+    return exchange;
+}
 
+// By smallest anchor, those without anchors last, then by key.
+void orderExchanges(std::vector<ResolvedExchange>& exchanges) {
     const auto smallest = [](const ResolvedExchange& exchange) {
         return exchange.anchors.empty() ? std::numeric_limits<int64_t>::max()
                                         : *std::min_element(exchange.anchors.begin(), exchange.anchors.end());
@@ -347,7 +382,19 @@ std::pair<std::vector<ResolvedExchange>, EvidenceStanding> MoveEvidence::buildEx
         if (x != y) return x < y;
         return a.key < b.key;
     });
-    return {std::move(exchanges), stale ? EvidenceStanding::stale : EvidenceStanding::verified};
+}
+
+} // namespace
+
+std::pair<std::vector<ResolvedExchange>, EvidenceStanding> MoveEvidence::buildExchanges(
+    const std::vector<NumberedClaim>& claims, const MoveSources& sources) {
+    Stretches stretches = collectStretches(claims, sources);
+    const std::vector<KeptStretch> kept = mergeStretches(stretches);
+    const ClaimNumbers numbers = claimNumbers(claims);
+    std::vector<ResolvedExchange> exchanges;
+    for (const auto& [source, range] : kept) exchanges.push_back(toExchange(*source, range, claims, numbers));
+    orderExchanges(exchanges);
+    return {std::move(exchanges), stretches.stale ? EvidenceStanding::stale : EvidenceStanding::verified};
 }
 
 std::vector<ResolvedExchange> MoveEvidence::exchanges(const std::vector<Claim>& claims, const MoveSources& sources) {
