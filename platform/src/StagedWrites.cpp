@@ -54,6 +54,15 @@ int writeAll(int fd, std::string_view data) {
     return 0;
 }
 
+// Opens `path` and runs `sync` on it: 0, or the errno of the failure.
+int syncOpened(const std::string& path, int flags, int (*sync)(int)) {
+    int fd = ::open(path.c_str(), flags);
+    if (fd < 0) return errno;
+    int error = sync(fd) == 0 ? 0 : errno;
+    ::close(fd);
+    return error;
+}
+
 bool isUniqueChar(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9'); }
 
 } // namespace
@@ -74,19 +83,11 @@ void FileManager::writeStaged(std::string& temporary, const std::string& destina
 }
 
 int FileManager::flushFileSystem(const std::string& folder) const {
-    int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0) return errno;
-    int error = ::syncfs(fd) == 0 ? 0 : errno;
-    ::close(fd);
-    return error;
+    return syncOpened(folder, O_RDONLY | O_DIRECTORY | O_CLOEXEC, ::syncfs);
 }
 
 int FileManager::flushFile(const std::string& path) const {
-    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
-    if (fd < 0) return errno;
-    int error = ::fdatasync(fd) == 0 ? 0 : errno;
-    ::close(fd);
-    return error;
+    return syncOpened(path, O_RDONLY | O_CLOEXEC | O_NOFOLLOW, ::fdatasync);
 }
 
 int FileManager::renameStaged(const std::string& from, const std::string& to, bool replace) const {
