@@ -2,7 +2,8 @@
 // exports (WebVTT with voice tags, SubRip with labels, segment-list and
 // lifelog JSON; mostly short meetings, a few long ones) and imports it with
 // the folder runner into a fresh destination, then once more (every source
-// already imported). Prints files per second for conversion alone and both runs.
+// already imported). Prints files per second for conversion alone and both
+// runs, and how many file-system flushes the first run made.
 //   import_bench [files]     (default 1000)
 #include <chrono>
 #include <cstdio>
@@ -123,6 +124,15 @@ void generate(const fs::path& folder, int count) {
     }
 }
 
+// The plain file manager, counting the flushes of the import's batches.
+struct CountingFlushes : ostrel::platform::FileManager {
+    mutable int flushes = 0;
+    int flushFileSystem(const std::string& folder) const override {
+        ++flushes;
+        return FileManager::flushFileSystem(folder);
+    }
+};
+
 double secondsSince(Clock::time_point start) { return std::chrono::duration<double>(Clock::now() - start).count(); }
 
 } // namespace
@@ -163,7 +173,8 @@ int main(int argc, char** argv) {
                 conversion, static_cast<double>(texts.size()) / conversion);
 
     start = Clock::now();
-    auto outcomes = TranscriptImportRunner::importFolder(sources.string(), destination.string(), "Memory");
+    CountingFlushes counting;
+    auto outcomes = TranscriptImportRunner::importFolder(sources.string(), destination.string(), "Memory", counting);
     const double first = secondsSince(start);
     size_t imported = 0, meetings = 0;
     for (const auto& o : outcomes) {
@@ -173,8 +184,9 @@ int main(int argc, char** argv) {
             meetings += o.outcome.destinations.size();
         }
     }
-    std::printf("first import: %zu files (%zu imported, %zu transcripts written) in %.2f s: %.0f files/s\n",
-                outcomes.size(), imported, meetings, first, static_cast<double>(outcomes.size()) / first);
+    std::printf("first import: %zu files (%zu imported, %zu transcripts written) in %.2f s: %.0f files/s, %d flushes\n",
+                outcomes.size(), imported, meetings, first, static_cast<double>(outcomes.size()) / first,
+                counting.flushes);
 
     start = Clock::now();
     auto again = TranscriptImportRunner::importFolder(sources.string(), destination.string(), "Memory");

@@ -4,12 +4,11 @@
 #include "OstrelMarkdownKit/TranscriptImportRunner.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
-#include <typeinfo>
 #include <unordered_map>
 
-#include <sys/stat.h>
-
+#include "OstrelPlatform/Interruption.h"
 #include "OstrelPlatform/Paths.h"
 #include "OstrelPlatform/StagedWrites.h"
 #include "OstrelPlatform/Text.h"
@@ -88,6 +87,10 @@ constexpr int kLastNumberedName = 50;
 const char* const kNotReadable = "not readable as text";
 const char* const kNoFreeName = "no free destination name";
 const char* const kAppearedMeanwhile = "the destination file appeared meanwhile";
+const char* const kNameNotText = "the file name is not valid UTF-8";
+// At most this many new files, gathered for at most this long, make one step.
+constexpr size_t kStepFiles = 256;
+constexpr auto kStepTime = std::chrono::seconds(1);
 
 // A whole file as UTF-8 text without its byte-order mark; nullopt when it
 // cannot be read or is not valid UTF-8.
@@ -136,9 +139,14 @@ NameRule meetingRule(const std::string& source, int64_t index, int64_t count) {
     return NameRule{stem + part + ".md", stem, part + " (", ").md"};
 }
 
+// A destination: free, or holding an earlier import of the source. An
+// earlier import that is still a pending file of the run's current step
+// (`pending`, its index in the batch) proves nothing until that file is
+// published: the step's publication settles it.
 struct Choice {
     std::string path;
     bool earlierImport = false;
+    std::optional<size_t> pending;
 };
 
 std::string normalizedPath(const std::string& p) { return path::standardized(path::absolute(p)); }
@@ -161,14 +169,30 @@ std::optional<std::string> dayOf(const std::string& file, const platform::FileMa
     return std::string(buffer);
 }
 
+// One meeting's destination within a source's import: a file staged in the
+// current step, or an earlier import (on disk, or pending in the step).
+struct Slot {
+    std::string path;
+    bool written = false;
+    std::optional<size_t> file; // the staged file it is or relies on
+};
+
+// A source whose outcome waits for its step's publication.
+struct Deferred {
+    size_t owner = 0;
+    bool single = true;
+    TranscriptImport::Format format = TranscriptImport::Format::webVTT;
+    int64_t turns = 0;
+    std::vector<Slot> slots;
+};
+
 // One run of the runner: the time zone read once, and the new files written
-// as one batch. Through the plain file manager every file's data is staged
-// first and published by finish(); a manager that a caller derived (to watch
-// or refuse writes) gets each write as it comes, through its own operation.
+// in steps of a bounded size and duration, each one batch (all data, one
+// flush, then the names), so that an interruption loses at most the step it
+// falls in, and every file of a finished step stands under its name.
 class ImportRun {
 public:
-    explicit ImportRun(const platform::FileManager& fileManager)
-        : fileManager_(fileManager), batched_(typeid(fileManager) == typeid(platform::FileManager)) {}
+    explicit ImportRun(const platform::FileManager& fileManager) : fileManager_(fileManager) {}
 
     const platform::FileManager& files() const { return fileManager_; }
     // Read at the first conversion, then kept for the run.
@@ -177,106 +201,212 @@ public:
         return *calendar_;
     }
 
-    std::optional<Choice> choose(const std::string& source, const std::string& folder, const NameRule& rule) const {
+    // A name that the step will publish is taken; when it would be this
+    // source's own (two sources of one file name) and `pendingProves`, it is
+    // an earlier import that the publication must confirm.
+    std::optional<Choice> choose(const std::string& source, const std::string& folder, const NameRule& rule,
+                                 bool pendingProves = true) const {
         const std::string sourcePath = normalizedPath(source);
         const std::string line = importedFromLine(source);
         for (int k = 1; k <= kLastNumberedName; ++k) {
             std::string candidate = path::join(folder, rule.name(k));
             if (normalizedPath(candidate) == sourcePath) continue;
-            // A name this batch will publish is taken, unless it is this
-            // source's own (two sources of one file name).
             if (auto pending = pendingIndex_.find(candidate); pending != pendingIndex_.end()) {
+                if (!pendingProves) continue;
                 std::optional<std::string> staged = readText(staged_->temporary(pending->second), fileManager_);
-                if (staged && containsCanonically(*staged, line)) return Choice{candidate, true};
+                if (staged && containsCanonically(*staged, line)) return Choice{candidate, true, pending->second};
                 continue;
             }
             // A dangling link is an item too: writing there would replace it.
-            if (!holdsItem(candidate)) return Choice{candidate, false};
+            if (!fileManager_.isSymlink(candidate) && !fileManager_.exists(candidate))
+                return Choice{candidate, false, std::nullopt};
             std::optional<std::string> existing = readText(candidate, fileManager_);
-            if (existing && containsCanonically(*existing, line)) return Choice{candidate, true};
+            if (existing && containsCanonically(*existing, line)) return Choice{candidate, true, std::nullopt};
         }
         return std::nullopt;
     }
 
-    // Creates the folder and writes (or stages) the file for the source
-    // numbered `owner`; the reason when that fails.
-    std::optional<std::string> write(const std::string& folder, const std::string& destination,
-                                     const std::string& markdown, size_t owner) {
+    // Creates the folder and stages the file of `rule`'s name at
+    // `destination` for the source numbered `owner`; the reason when that fails.
+    std::optional<std::string> write(const std::string& source, const std::string& folder, const NameRule& rule,
+                                     const std::string& destination, const std::string& markdown, size_t owner) {
         try {
             if (std::find(createdFolders_.begin(), createdFolders_.end(), folder) == createdFolders_.end()) {
                 fileManager_.createDirectories(folder);
                 createdFolders_.push_back(folder);
+                removeAbandoned(folder);
             }
-            if (!batched_) {
-                if (!fileManager_.writeAtomicallyNoReplace(destination, markdown)) {
-                    return std::string(kAppearedMeanwhile);
-                }
-                return std::nullopt;
+            if (!staged_) {
+                staged_.emplace(fileManager_);
+                stepStart_ = std::chrono::steady_clock::now();
             }
-            if (!staged_) staged_.emplace();
             size_t index = staged_->stage(destination, markdown);
             pendingIndex_[destination] = index;
-            owners_.push_back(owner);
+            stagedFiles_.push_back(StagedFile{owner, source, folder, rule, std::nullopt, std::nullopt, std::nullopt});
         } catch (const std::exception& error) {
             return std::string(error.what());
         }
         return std::nullopt;
     }
 
-    // Publishes the batch and turns the outcome of each source whose file
-    // lost a race, or failed, into that failure; its later files are dropped
-    // and its earlier ones stay, as when writing one by one.
-    void finish(std::vector<FileOutcome>& outcomes) {
-        if (!staged_) return;
-        std::vector<bool> failed(outcomes.size(), false);
-        std::vector<platform::StagedWrites::Published> results =
-            staged_->publish([&](size_t index, const auto&) { return !failed[owners_[index]]; });
-        using Status = platform::StagedWrites::Published::Status;
-        for (size_t i = 0; i < results.size(); ++i) {
-            const size_t owner = owners_[i];
-            if (failed[owner]) continue;
-            if (results[i].status == Status::existed) {
-                failed[owner] = true;
-                outcomes[owner].outcome = Outcome::unreadable(kAppearedMeanwhile);
-            } else if (results[i].status == Status::failed) {
-                failed[owner] = true;
-                outcomes[owner].outcome = Outcome::unreadable(results[i].reason);
+    // The index of the file that write() staged last.
+    size_t lastStaged() const { return stagedFiles_.size() - 1; }
+
+    // Keeps a source's outcome open until the step is published.
+    void defer(Deferred deferred) { deferred_.push_back(std::move(deferred)); }
+
+    // Whether the step holds as many files, or has gathered them for as
+    // long, as one step may.
+    bool stepIsFull() const {
+        return staged_ && (staged_->size() >= kStepFiles || std::chrono::steady_clock::now() - stepStart_ >= kStepTime);
+    }
+
+    // Publishes the step and settles the outcomes that waited for it. A file
+    // whose name went to another file meanwhile is the source's earlier
+    // import when that file names the source, and otherwise takes the next
+    // free name; a source whose file failed, or whose earlier import was a
+    // pending file that was never published, fails with that file's reason,
+    // its later files are dropped and its earlier ones stay.
+    void finishStep(std::vector<FileOutcome>& outcomes) {
+        if (staged_) {
+            using Status = platform::StagedWrites::Published::Status;
+            std::vector<platform::StagedWrites::Published> results = staged_->publish(
+                [&](size_t index, const auto& sofar) {
+                    StagedFile& file = stagedFiles_[index];
+                    if (index > 0 && stagedFiles_[index - 1].owner == file.owner) {
+                        if (std::optional<std::string> reason = failureOf(index - 1, sofar)) {
+                            file.reason = std::move(reason);
+                            return false;
+                        }
+                    }
+                    return true;
+                },
+                [&](size_t index) -> std::optional<std::string> {
+                    StagedFile& file = stagedFiles_[index];
+                    pendingIndex_.erase(staged_->destination(index));
+                    std::optional<Choice> choice = choose(file.source, file.folder, file.rule, false);
+                    if (!choice) {
+                        file.reason = kNoFreeName;
+                        return std::nullopt;
+                    }
+                    if (choice->earlierImport) {
+                        file.foundAt = choice->path;
+                        return std::nullopt;
+                    }
+                    pendingIndex_[choice->path] = index;
+                    return choice->path;
+                });
+            for (size_t i = 0; i < results.size(); ++i) {
+                if (results[i].status == Status::published)
+                    stagedFiles_[i].at = staged_->destination(i);
+                else if (stagedFiles_[i].foundAt)
+                    stagedFiles_[i].at = stagedFiles_[i].foundAt;
+                else if (!stagedFiles_[i].reason)
+                    stagedFiles_[i].reason = failureOf(i, results);
             }
         }
-        staged_.reset();
-        pendingIndex_.clear();
-        owners_.clear();
+        for (Deferred& deferred : deferred_) outcomes[deferred.owner].outcome = settle(deferred);
+        clearStep();
+    }
+
+    // Gives up the step: nothing of it is published, its temporaries go, and
+    // the outcomes end before the first source that waited for it.
+    void abandonStep(std::vector<FileOutcome>& outcomes) {
+        if (!deferred_.empty()) outcomes.resize(deferred_.front().owner);
+        clearStep();
     }
 
 private:
-    // Whether anything, a dangling link included, holds the name. The plain
-    // manager's two tests (the item, then the link) are one lstat.
-    bool holdsItem(const std::string& candidate) const {
-        if (batched_) {
-            struct stat st {};
-            return ::lstat(candidate.c_str(), &st) == 0;
+    struct StagedFile {
+        size_t owner; // the source's number in the run
+        std::string source;
+        std::string folder;
+        NameRule rule;
+        std::optional<std::string> foundAt; // its name went to a file naming the source
+        std::optional<std::string> at;      // where it stands once the step is published
+        std::optional<std::string> reason;  // why it stands nowhere
+    };
+
+    // Why the staged file stands nowhere after its rename was tried (or
+    // skipped); nullopt when it stands under a name.
+    std::optional<std::string> failureOf(size_t index,
+                                         const std::vector<platform::StagedWrites::Published>& results) const {
+        using Status = platform::StagedWrites::Published::Status;
+        const StagedFile& file = stagedFiles_[index];
+        if (file.reason) return file.reason;
+        if (results[index].status == Status::published || file.foundAt) return std::nullopt;
+        if (results[index].status == Status::failed) return results[index].reason;
+        return std::string(kAppearedMeanwhile);
+    }
+
+    Outcome settle(const Deferred& deferred) const {
+        std::vector<std::string> written;
+        std::vector<std::string> found;
+        for (const Slot& slot : deferred.slots) {
+            if (!slot.file) {
+                found.push_back(slot.path);
+                continue;
+            }
+            const StagedFile& file = stagedFiles_[*slot.file];
+            if (!file.at) return Outcome::unreadable(file.reason.value_or(kAppearedMeanwhile));
+            const bool ours = slot.written && !file.foundAt;
+            (ours ? written : found).push_back(*file.at);
         }
-        return fileManager_.exists(candidate) || fileManager_.isSymlink(candidate);
+        if (deferred.single) {
+            if (written.empty()) return Outcome::alreadyImported(found.front());
+            return Outcome::imported(written.front(), deferred.format, deferred.turns);
+        }
+        if (written.empty() && !found.empty()) return Outcome::alreadyImported(found.front());
+        return Outcome::importedMany(std::move(written), deferred.format, deferred.turns);
+    }
+
+    // Temporaries that killed runs left in a folder this run writes into.
+    void removeAbandoned(const std::string& folder) const {
+        try {
+            platform::StagedWrites::removeAbandoned(folder, fileManager_);
+        } catch (const std::exception&) {
+            // Leftovers cost space, not correctness: the import goes on.
+        }
+    }
+
+    void clearStep() {
+        staged_.reset();
+        pendingIndex_.clear();
+        stagedFiles_.clear();
+        deferred_.clear();
     }
 
     const platform::FileManager& fileManager_;
     std::optional<platform::Calendar> calendar_;
-    const bool batched_;
     std::optional<platform::StagedWrites> staged_;
+    std::chrono::steady_clock::time_point stepStart_;
     std::unordered_map<std::string, size_t> pendingIndex_;
-    std::vector<size_t> owners_; // per staged file, the source's number in the run
+    std::vector<StagedFile> stagedFiles_; // per staged file
+    std::vector<Deferred> deferred_;
     std::vector<std::string> createdFolders_;
 };
 
-// Converts one source within the run; `owner` numbers it among the run's outcomes.
+// Converts one source within the run; `owner` numbers it among the run's
+// outcomes. An outcome that depends on the step's publication is deferred
+// to the run, and what this returns for it is replaced when the step ends.
 Outcome importInto(ImportRun& run, const std::string& source, const std::string& destinationFolder, size_t owner) {
     const platform::FileManager& fileManager = run.files();
     try {
+        // The name goes into the transcript and the report: it must be text.
+        if (!text::isValidUTF8(path::lastComponent(source))) return Outcome::unreadable(kNameNotText);
         std::optional<std::string> sourceText = readText(source, fileManager);
         if (!sourceText) return Outcome::unreadable(kNotReadable);
 
-        std::optional<Choice> single = run.choose(source, destinationFolder, singleRule(source));
-        if (single && single->earlierImport) return Outcome::alreadyImported(single->path);
+        Deferred deferred;
+        deferred.owner = owner;
+        const NameRule rule = singleRule(source);
+        std::optional<Choice> single = run.choose(source, destinationFolder, rule);
+        if (single && single->earlierImport) {
+            if (!single->pending) return Outcome::alreadyImported(single->path);
+            deferred.slots.push_back(Slot{single->path, false, single->pending});
+            run.defer(std::move(deferred));
+            return Outcome::alreadyImported(single->path);
+        }
 
         std::vector<TranscriptImport::Result> results;
         try {
@@ -285,42 +415,48 @@ Outcome importInto(ImportRun& run, const std::string& source, const std::string&
         } catch (const TranscriptImport::Failure& failure) {
             return failureOutcome(failure.kind);
         }
+        deferred.format = results.front().format;
+        for (const auto& result : results) deferred.turns += result.turnCount;
 
         if (results.size() == 1) {
             if (!single) return Outcome::unreadable(kNoFreeName);
-            if (auto failed = run.write(destinationFolder, single->path, results.front().markdown, owner)) {
+            if (auto failed =
+                    run.write(source, destinationFolder, rule, single->path, results.front().markdown, owner)) {
                 return Outcome::unreadable(*failed);
             }
+            deferred.slots.push_back(Slot{single->path, true, run.lastStaged()});
+            run.defer(std::move(deferred));
             return Outcome::imported(single->path, results.front().format, results.front().turnCount);
         }
 
+        deferred.single = false;
         const int64_t count = static_cast<int64_t>(results.size());
-        std::vector<std::string> written;
-        std::vector<std::string> found;
-        int64_t turns = 0;
-        for (const auto& result : results) turns += result.turnCount;
+        bool waits = false;
         for (int64_t i = 1; i <= count; ++i) {
             const auto& result = results[static_cast<size_t>(i - 1)];
-            std::optional<Choice> choice = run.choose(source, destinationFolder, meetingRule(source, i, count));
+            const NameRule meeting = meetingRule(source, i, count);
+            std::optional<Choice> choice = run.choose(source, destinationFolder, meeting);
             if (!choice) return Outcome::unreadable(kNoFreeName);
             if (choice->earlierImport) {
-                found.push_back(choice->path);
+                deferred.slots.push_back(Slot{choice->path, false, choice->pending});
+                waits = waits || choice->pending.has_value();
                 continue;
             }
-            if (auto failed = run.write(destinationFolder, choice->path, result.markdown, owner)) {
+            if (auto failed = run.write(source, destinationFolder, meeting, choice->path, result.markdown, owner)) {
                 return Outcome::unreadable(*failed);
             }
-            written.push_back(choice->path);
+            deferred.slots.push_back(Slot{choice->path, true, run.lastStaged()});
+            waits = true;
         }
-        if (written.empty() && !found.empty()) return Outcome::alreadyImported(found.front());
-        return Outcome::importedMany(std::move(written), results.front().format, turns);
+        if (!waits) return Outcome::alreadyImported(deferred.slots.front().path);
+        run.defer(std::move(deferred));
+        return Outcome::importedMany({}, results.front().format, 0);
     } catch (const std::exception& error) {
         return Outcome::unreadable(error.what());
     }
 }
 
 } // namespace
-
 // ---- Operations -------------------------------------------------------------------------------
 
 const std::set<std::string>& TranscriptImportRunner::candidateExtensions() {
@@ -361,7 +497,7 @@ FileOutcome TranscriptImportRunner::importFile(const std::string& source, const 
     ImportRun run(fileManager);
     std::vector<FileOutcome> outcomes;
     outcomes.push_back(FileOutcome{source, importInto(run, source, destinationFolder, 0)});
-    run.finish(outcomes);
+    run.finishStep(outcomes);
     return std::move(outcomes.front());
 }
 
@@ -374,26 +510,34 @@ std::vector<FileOutcome> TranscriptImportRunner::importFolder(const std::string&
     const std::string memoryPiece = "/" + memoryFolderName + "/";
 
     // Each source with its sort key: code-point order of the NFC form, which
-    // for UTF-8 is byte order.
+    // for UTF-8 is byte order. A path that is not UTF-8 sorts by its
+    // repaired form, as the report shows it.
     std::vector<std::pair<std::string, std::string>> sources;
     for (const platform::WalkEntry& entry : fileManager.walk(root)) {
-        // A name that is not UTF-8 could not be reported or written into a transcript.
-        if (!text::isValidUTF8(entry.path)) continue;
         if (candidateExtensions().count(text::lowercased(path::extension(entry.path))) == 0) continue;
         if (entry.path.find(memoryPiece) != std::string::npos) continue;
         if (entry.path.find("/.ostrel/") != std::string::npos) continue;
-        sources.emplace_back(text::nfc(entry.path), entry.path);
+        const bool isText = text::isValidUTF8(entry.path);
+        sources.emplace_back(text::nfc(isText ? entry.path : text::repairUTF8(entry.path)), entry.path);
     }
     std::stable_sort(sources.begin(), sources.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
 
-    // One batch for the whole run: all data first, one flush, then the names.
+    // An interruption (SIGINT, SIGTERM under the caller's guard) ends the
+    // run between sources: the step in progress is dropped with its
+    // temporaries, the finished steps stay, and the outcomes stop there.
     ImportRun run(fileManager);
     std::vector<FileOutcome> outcomes;
     outcomes.reserve(sources.size());
     for (const auto& source : sources) {
+        if (platform::interrupted()) break;
         outcomes.push_back(FileOutcome{source.second, importInto(run, source.second, destination, outcomes.size())});
+        if (run.stepIsFull() && !platform::interrupted()) run.finishStep(outcomes);
     }
-    run.finish(outcomes);
+    if (platform::interrupted()) {
+        run.abandonStep(outcomes);
+    } else {
+        run.finishStep(outcomes);
+    }
     return outcomes;
 }
 

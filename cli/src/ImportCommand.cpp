@@ -4,13 +4,16 @@
 #include "OstrelCLI/ImportCommand.h"
 
 #include <cerrno>
+#include <cstdio>
 #include <map>
 #include <system_error>
 
 #include "OstrelCLI/CLIError.h"
 #include "OstrelCLI/Envelopes.h"
 #include "OstrelPlatform/FileSystem.h"
+#include "OstrelPlatform/Interruption.h"
 #include "OstrelPlatform/Paths.h"
+#include "OstrelPlatform/UTF8.h"
 
 namespace ostrel {
 
@@ -82,6 +85,25 @@ public:
         written_[key(p)] = std::string(data);
         return true;
     }
+    // The runner's batch stays in memory, its temporaries included.
+    void writeStaged(std::string& temporary, const std::string&, std::string_view data, unsigned) const override {
+        char unique[16];
+        std::snprintf(unique, sizeof unique, "%06u", ++staged_ % 1000000u);
+        temporary.replace(temporary.size() - 6, 6, unique);
+        written_[key(temporary)] = std::string(data);
+    }
+    int flushFileSystem(const std::string&) const override { return 0; }
+    int flushFile(const std::string&) const override { return 0; }
+    int renameStaged(const std::string& from, const std::string& to, bool replace) const override {
+        auto staged = written_.find(key(from));
+        if (staged == written_.end()) return ENOENT;
+        if (!replace && (exists(to) || base_.isSymlink(to))) return EEXIST;
+        std::string data = std::move(staged->second);
+        written_.erase(staged);
+        written_[key(to)] = std::move(data);
+        return 0;
+    }
+    void removeStaged(const std::string& temporary) const noexcept override { written_.erase(key(temporary)); }
     void remove(const std::string& p) const override {
         throw platform::FileError(p, EROFS, "A dry run removes nothing: '" + p + "'");
     }
@@ -94,6 +116,7 @@ private:
 
     const platform::FileManager& base_;
     mutable std::map<std::string, std::string> written_;
+    mutable unsigned staged_ = 0;
 };
 
 std::vector<TranscriptImportRunner::FileOutcome> collect(const std::string& source, bool isDirectory,
@@ -104,7 +127,8 @@ std::vector<TranscriptImportRunner::FileOutcome> collect(const std::string& sour
     return {TranscriptImportRunner::importFile(source, destination, fileManager)};
 }
 
-std::string nameOf(const std::string& file) { return path::lastComponent(file); }
+// A name that is not UTF-8 is shown with its bad bytes repaired.
+std::string nameOf(const std::string& file) { return platform::text::repairUTF8(path::lastComponent(file)); }
 
 std::string formatLabel(const TranscriptImportRunner::Outcome& outcome) {
     return outcome.format ? TranscriptImport::label(*outcome.format) : std::string();
@@ -133,8 +157,13 @@ void runImport(const ParsedArguments& parsed, const CLIContext& context, Command
     }
 
     bool dryRun = parsed.flag("dry-run");
+    // Ctrl-C or a kill ends the run between sources, with the run's pending
+    // temporaries removed and its finished steps kept; the process then
+    // ends by the signal as it would have.
+    platform::InterruptionGuard guard;
     std::vector<TranscriptImportRunner::FileOutcome> outcomes =
         dryRun ? ImportCommand::plan(source, isDirectory, folder) : collect(source, isDirectory, folder, fileManager);
+    guard.endIfInterrupted();
 
     int64_t imported = 0;
     int64_t skipped = 0;

@@ -1,13 +1,22 @@
-// A folder import writes its new files as one batch: names that the batch
-// will publish are taken for later sources, and nothing but finished files
-// ever stands under a real name.
+// A folder import writes its new files in batched steps: names that a step
+// will publish are taken for later sources, nothing but finished files ever
+// stands under a real name, a name lost to another program between staging
+// and publishing gives the outcome the file now there calls for, and an
+// interrupted or killed run leaves no temporary behind for good.
 #include "OstrelMarkdownKit/TranscriptImportRunner.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <csignal>
 #include <filesystem>
 
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include "OstrelPlatform/Interruption.h"
+#include "OstrelPlatform/StagedWrites.h"
 #include "TestSupport.h"
 
 namespace ostrel {
@@ -65,6 +74,155 @@ TEST(TranscriptImportBatch, NewFilesGetTheUmaskedMode) {
     EXPECT_EQ(std::filesystem::status(dir / "out/call.md").permissions(), std::filesystem::perms::owner_read |
                                                                               std::filesystem::perms::owner_write |
                                                                               std::filesystem::perms::group_read);
+}
+
+// Another program writes files into the destination folder after the
+// batch's data was staged and before its names are given.
+struct Intruder : platform::FileManager {
+    std::vector<std::pair<std::string, std::string>> files; // path, contents
+    int flushFileSystem(const std::string& folder) const override {
+        for (const auto& [path, contents] : files) testing::writeFile(path, contents);
+        return FileManager::flushFileSystem(folder);
+    }
+};
+
+TEST(TranscriptImportBatch, ANameLostBeforePublishingGivesTheOutcomeOfTheFileNowThere) {
+    const char* const kThreeMeetings = R"({"lifelogs": [
+        {"contents": [{"type": "blockquote", "content": "a", "speakerName": "Ann"}]},
+        {"contents": [{"type": "blockquote", "content": "b", "speakerName": "Ann"}]},
+        {"contents": [{"type": "blockquote", "content": "c", "speakerName": "Ann"}]}]})";
+    struct Case {
+        const char* what;
+        std::vector<std::pair<std::string, std::string>> appearing; // name in out/, contents
+        Outcome a, b, day;                                          // for out/ joined below
+        std::vector<std::string> listing;
+    };
+    testing::TempDir dir;
+    const std::string out = dir / "out";
+    const std::vector<Case> cases = {
+        {"a stranger's notes take the first name: the next free name is taken",
+         {{"call.md", "my own notes\n"}, {"day (2 of 3).md", "more notes\n"}},
+         Outcome::imported(out + "/call (imported 2).md", Format::webVTT, 2),
+         Outcome::alreadyImported(out + "/call (imported 2).md"),
+         Outcome::importedMany({out + "/day (1 of 3).md", out + "/day (2 of 3) (2).md", out + "/day (3 of 3).md"},
+                               Format::limitlessLifelog, 3),
+         {"call (imported 2).md", "call.md", "day (1 of 3).md", "day (2 of 3) (2).md", "day (2 of 3).md",
+          "day (3 of 3).md"}},
+        {"another import of the same exports wins: its files are the earlier imports",
+         {{"call.md", "---\nimported_from: call.vtt\n---\n"}, {"day (2 of 3).md", "imported_from: day.json\n"}},
+         Outcome::alreadyImported(out + "/call.md"),
+         Outcome::alreadyImported(out + "/call.md"),
+         Outcome::importedMany({out + "/day (1 of 3).md", out + "/day (3 of 3).md"}, Format::limitlessLifelog, 3),
+         {"call.md", "day (1 of 3).md", "day (2 of 3).md", "day (3 of 3).md"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::filesystem::remove_all(out);
+        testing::writeFile(dir / "in/a/call.vtt", kCallVTT);
+        testing::writeFile(dir / "in/b/call.vtt", kCallVTT);
+        testing::writeFile(dir / "in/c/day.json", kThreeMeetings);
+        Intruder intruder;
+        for (const auto& [name, contents] : c.appearing) intruder.files.emplace_back(out + "/" + name, contents);
+        auto outcomes = Runner::importFolder(dir / "in", out, "Memory", intruder);
+        ASSERT_EQ(outcomes.size(), 3u);
+        EXPECT_EQ(outcomes[0].outcome, c.a);
+        EXPECT_EQ(outcomes[1].outcome, c.b);
+        EXPECT_EQ(outcomes[2].outcome, c.day);
+        EXPECT_EQ(everything(out), c.listing);
+        for (const auto& [name, contents] : c.appearing) EXPECT_EQ(testing::readFile(out + "/" + name), contents);
+    }
+}
+
+// Fails the first rename, as a failing disk would.
+struct FailingRename : platform::FileManager {
+    mutable bool failed = false;
+    int renameStaged(const std::string& from, const std::string& to, bool replace) const override {
+        if (!failed) {
+            failed = true;
+            return EIO;
+        }
+        return FileManager::renameStaged(from, to, replace);
+    }
+};
+
+TEST(TranscriptImportBatch, APendingFileThatIsNeverPublishedProvesNoImport) {
+    testing::TempDir dir;
+    testing::writeFile(dir / "in/a/call.vtt", kCallVTT);
+    testing::writeFile(dir / "in/b/call.vtt", kCallVTT);
+    FailingRename failing;
+    auto outcomes = Runner::importFolder(dir / "in", dir / "out", "Memory", failing);
+    ASSERT_EQ(outcomes.size(), 2u);
+    for (const auto& o : outcomes) {
+        EXPECT_EQ(o.outcome.kind, Outcome::Kind::unreadable) << o.source;
+        EXPECT_NE(o.outcome.reason.find("Input/output error"), std::string::npos) << o.outcome.reason;
+    }
+    EXPECT_TRUE(everything(dir / "out").empty());
+}
+
+// Counts the batch's flushes and sends the process SIGTERM at the n-th write.
+struct Interrupting : platform::FileManager {
+    int termAt = 0;
+    mutable int writes = 0;
+    mutable int flushes = 0;
+    void writeStaged(std::string& temporary, const std::string& destination, std::string_view data,
+                     unsigned mode) const override {
+        if (++writes == termAt) std::raise(SIGTERM);
+        FileManager::writeStaged(temporary, destination, data, mode);
+    }
+    int flushFileSystem(const std::string& folder) const override {
+        ++flushes;
+        return FileManager::flushFileSystem(folder);
+    }
+};
+
+TEST(TranscriptImportBatch, AnInterruptedRunKeepsItsFinishedStepsAndLeavesNoTemporary) {
+    testing::TempDir dir;
+    const int count = 300;
+    for (int i = 0; i < count; ++i) testing::writeFile(dir / ("in/call " + std::to_string(i) + ".vtt"), kCallVTT);
+
+    std::vector<Runner::FileOutcome> outcomes;
+    Interrupting interrupting;
+    {
+        platform::InterruptionGuard guard;
+        interrupting.termAt = 280;
+        outcomes = Runner::importFolder(dir / "in", dir / "out", "Memory", interrupting);
+        EXPECT_TRUE(platform::interrupted());
+    }
+    EXPECT_FALSE(platform::interrupted());
+    // The finished steps stand, each file under its real name, one flush
+    // each; the step in progress went with its temporaries.
+    ASSERT_GE(outcomes.size(), 1u);
+    ASSERT_LT(outcomes.size(), 280u);
+    EXPECT_GE(interrupting.flushes, 1);
+    for (const auto& o : outcomes) ASSERT_EQ(o.outcome.kind, Outcome::Kind::imported) << o.source;
+    std::vector<std::string> names = everything(dir / "out");
+    EXPECT_EQ(names.size(), outcomes.size());
+    for (const std::string& name : names) EXPECT_NE(name[0], '.') << name;
+
+    // The rerun finds the finished steps as earlier imports and writes the rest once.
+    auto rerun = Runner::importFolder(dir / "in", dir / "out", "Memory");
+    ASSERT_EQ(rerun.size(), static_cast<size_t>(count));
+    size_t already = 0;
+    for (const auto& o : rerun) already += o.outcome.kind == Outcome::Kind::alreadyImported;
+    EXPECT_EQ(already, outcomes.size());
+    EXPECT_EQ(everything(dir / "out").size(), static_cast<size_t>(count));
+}
+
+TEST(TranscriptImportBatch, TemporariesOfKilledRunsGoAtTheNextRun) {
+    testing::TempDir dir;
+    // A process that no longer exists.
+    pid_t gone = ::fork();
+    if (gone == 0) ::_exit(0);
+    ASSERT_GT(gone, 0);
+    ASSERT_EQ(::waitpid(gone, nullptr, 0), gone);
+    const std::string dead = ".call.md.staged-" + std::to_string(gone) + "-aB3xYz";
+    const std::string live = ".other.md.staged-" + std::to_string(::getppid()) + "-aB3xYz";
+    testing::writeFile(dir / ("out/" + dead), "left by a killed run");
+    testing::writeFile(dir / "out/.other.md.swp", "someone else's");
+    testing::writeFile(dir / ("out/" + live), "a live run's");
+    testing::writeFile(dir / "in/call.vtt", kCallVTT);
+    EXPECT_EQ(Runner::importFolder(dir / "in", dir / "out", "Memory").front().outcome.kind, Outcome::Kind::imported);
+    EXPECT_EQ(everything(dir / "out"), (std::vector<std::string>{live, ".other.md.swp", "call.md"}));
 }
 
 } // namespace

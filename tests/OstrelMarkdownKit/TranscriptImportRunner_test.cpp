@@ -202,17 +202,33 @@ TEST(TranscriptImportRunner, FallbackDateIsTheModifiedDay) {
     EXPECT_EQ(testing::readFile(undated.destination()).find("date:"), std::string::npos);
 }
 
-// Refuses the n-th publication, as a full disk would.
+// Injects faults into the steps of the batch that every import writes
+// through: the n-th write refused as a full disk would, the flushes failing
+// with a write-back error, the n-th rename failing.
 struct FailingWrites : platform::FileManager {
     mutable int writes = 0;
-    int failAt = 0;
-    bool appear = false; // report the name as taken instead of failing
-    bool writeAtomicallyNoReplace(const std::string& path, std::string_view data) const override {
-        if (++writes == failAt) {
-            if (appear) return false;
-            throw platform::FileError(path, 28, "Could not write '" + path + "': No space left on device");
+    mutable int renames = 0;
+    int failWriteAt = 0;
+    int failRenameAt = 0;
+    int fileSystemFlushError = 0;
+    int fileFlushError = 0;
+    void writeStaged(std::string& temporary, const std::string& destination, std::string_view data,
+                     unsigned mode) const override {
+        if (++writes == failWriteAt) {
+            throw platform::FileError(destination, ENOSPC,
+                                      "Could not write '" + destination + "': No space left on device");
         }
-        return FileManager::writeAtomicallyNoReplace(path, data);
+        FileManager::writeStaged(temporary, destination, data, mode);
+    }
+    int flushFileSystem(const std::string& folder) const override {
+        return fileSystemFlushError != 0 ? fileSystemFlushError : FileManager::flushFileSystem(folder);
+    }
+    int flushFile(const std::string& file) const override {
+        return fileFlushError != 0 ? fileFlushError : FileManager::flushFile(file);
+    }
+    int renameStaged(const std::string& from, const std::string& to, bool replace) const override {
+        if (++renames == failRenameAt) return EIO;
+        return FileManager::renameStaged(from, to, replace);
     }
 };
 
@@ -220,7 +236,7 @@ TEST(TranscriptImportRunner, WriteFailures) {
     testing::TempDir dir;
     testing::writeFile(dir / "call.json", kThreeMeetings);
     FailingWrites failing;
-    failing.failAt = 2;
+    failing.failWriteAt = 2;
     auto outcome = Runner::importFile(dir / "call.json", dir / "out", failing).outcome;
     EXPECT_EQ(outcome.kind, Kind::unreadable);
     EXPECT_NE(outcome.reason.find("No space left"), std::string::npos);
@@ -230,16 +246,60 @@ TEST(TranscriptImportRunner, WriteFailures) {
               Outcome::importedMany({dir / "out/call (2 of 3).md", dir / "out/call (3 of 3).md"},
                                     Format::limitlessLifelog, 6));
 
-    testing::writeFile(dir / "single.vtt", kVTT);
-    FailingWrites appearing;
-    appearing.failAt = 1;
-    appearing.appear = true;
-    EXPECT_EQ(Runner::importFile(dir / "single.vtt", dir / "out", appearing).outcome.kind, Kind::unreadable);
-    EXPECT_FALSE(std::filesystem::exists(dir / "out/single.md"));
+    // A failed rename ends the source there: the file before it stays, the
+    // one after it is dropped, and no temporary is left.
+    testing::writeFile(dir / "renamed/call.json", kThreeMeetings);
+    FailingWrites renaming;
+    renaming.failRenameAt = 2;
+    outcome = Runner::importFile(dir / "renamed/call.json", dir / "out2", renaming).outcome;
+    EXPECT_EQ(outcome.kind, Kind::unreadable);
+    EXPECT_NE(outcome.reason.find("call (2 of 3).md"), std::string::npos) << outcome.reason;
+    EXPECT_EQ(listing(dir / "out2"), std::vector<std::string>{"call (1 of 3).md"});
 
     // A destination folder that cannot be created.
+    testing::writeFile(dir / "single.vtt", kVTT);
     testing::writeFile(dir / "blocker", "a file");
     EXPECT_EQ(Runner::importFile(dir / "single.vtt", dir / "blocker/sub").outcome.kind, Kind::unreadable);
+}
+
+TEST(TranscriptImportRunner, AFailedFlushReportsNothingImported) {
+    testing::TempDir dir;
+    testing::writeFile(dir / "in/a.vtt", kVTT);
+    testing::writeFile(dir / "in/b.json", kThreeMeetings);
+
+    // The file system's flush fails and so does each file's own: nothing is
+    // durable, so nothing gets a name and every source of the step fails.
+    FailingWrites broken;
+    broken.fileSystemFlushError = EIO;
+    broken.fileFlushError = EIO;
+    auto outcomes = Runner::importFolder(dir / "in", dir / "out", "Memory", broken);
+    ASSERT_EQ(outcomes.size(), 2u);
+    for (const auto& o : outcomes) {
+        EXPECT_EQ(o.outcome.kind, Kind::unreadable) << o.source;
+        EXPECT_NE(o.outcome.reason.find("Input/output error"), std::string::npos) << o.outcome.reason;
+    }
+    EXPECT_TRUE(listing(dir / "out").empty()) << "no file and no temporary";
+
+    // Only the file system's flush fails (another program's lost write-back,
+    // say): each file's own flush shows the run's data safe.
+    FailingWrites others;
+    others.fileSystemFlushError = EIO;
+    outcomes = Runner::importFolder(dir / "in", dir / "out", "Memory", others);
+    ASSERT_EQ(outcomes.size(), 2u);
+    EXPECT_EQ(outcomes[0].outcome, Outcome::imported(dir / "out/a.md", Format::webVTT, 2));
+    EXPECT_EQ(outcomes[1].outcome.kind, Kind::importedMany);
+    EXPECT_EQ(listing(dir / "out").size(), 4u);
+}
+
+TEST(TranscriptImportRunner, ANameThatIsNotUTF8GetsAnOutcome) {
+    testing::TempDir dir;
+    testing::writeFile(dir / "in/ok.vtt", kVTT);
+    testing::writeFile(dir / "in/caf\xE9.vtt", kVTT);
+    auto outcomes = Runner::importFolder(dir / "in", dir / "out", "Memory");
+    ASSERT_EQ(outcomes.size(), 2u);
+    EXPECT_EQ(outcomes[0].source, dir / "in/caf\xE9.vtt");
+    EXPECT_EQ(outcomes[0].outcome, Outcome::unreadable("the file name is not valid UTF-8"));
+    EXPECT_EQ(outcomes[1].outcome, Outcome::imported(dir / "out/ok.md", Format::webVTT, 2));
 }
 
 TEST(TranscriptImportRunner, FolderWalkTakesCandidatesInPathOrder) {
@@ -250,7 +310,6 @@ TEST(TranscriptImportRunner, FolderWalkTakesCandidatesInPathOrder) {
           "x/Memory/skip.vtt", ".hidden.vtt", ".hid/h.vtt", "sub/a.vtt", "z.Json"}) {
         testing::writeFile(root + "/" + name, kVTT);
     }
-    testing::writeFile(root + "/bad\xff.vtt", kVTT);
     std::filesystem::create_directories(root + "/dir.md");
     auto outcomes = Runner::importFolder(root, dir / "out", "Memory");
     std::vector<std::string> sources;

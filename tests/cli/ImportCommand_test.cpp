@@ -103,6 +103,7 @@ TEST(ImportCommand, ReportLinesDryRunAndRerun) {
     writeFile(exports + "/empty.vtt", "WEBVTT\n\n");
     writeFile(exports + "/list.txt", "milk\neggs\n");
     writeFile(exports + "/bad.txt", "A: \xff\xfe hi\n");
+    writeFile(exports + "/caf\xE9.vtt", vtt); // a Latin-1 file name
     writeFile(exports + "/multi.json", lifelogs);
     writeFile(exports + "/image.png", "not a candidate");
 
@@ -110,6 +111,7 @@ TEST(ImportCommand, ReportLinesDryRunAndRerun) {
         "  a.srt  \u2192  a.md  (srt, 1 turns)\n"
         "  b.vtt  \u2192  b.md  (vtt, 2 turns)\n"
         "could not read  bad.txt  (not readable as text)\n"
+        "could not read  caf\uFFFD.vtt  (the file name is not valid UTF-8)\n"
         "no speech in it  empty.vtt\n"
         "not a transcript  list.txt\n"
         "VERB  multi.json  \u2192  3 meetings  (limitless, 4 turns)\n"
@@ -132,12 +134,13 @@ TEST(ImportCommand, ReportLinesDryRunAndRerun) {
     EXPECT_EQ(dry.lines, expected("would import"));
     EXPECT_EQ(dry.data,
               nlohmann::json(
-                  {{"path", exports}, {"imported", "7"}, {"skipped", "1"}, {"refused", "3"}, {"dry_run", "true"}}));
+                  {{"path", exports}, {"imported", "7"}, {"skipped", "1"}, {"refused", "4"}, {"dry_run", "true"}}));
     EXPECT_EQ(tree(home.home()), before) << "a dry run writes nothing";
 
     auto real = importRun(home, {"import", exports});
     EXPECT_EQ(real.lines, expected("imported"));
     EXPECT_EQ(real.data["imported"], "7");
+    EXPECT_EQ(real.data["refused"], "4");
     EXPECT_EQ(real.data["dry_run"], "false");
     EXPECT_TRUE(fs::exists(exports + "/c.md")) << "a subfolder's source lands in the imported folder";
     EXPECT_TRUE(fs::exists(exports + "/multi (2 of 3).md"));

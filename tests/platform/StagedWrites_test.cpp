@@ -6,7 +6,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <filesystem>
+#include <optional>
+
+#include <unistd.h>
 
 #include "OstrelPlatform/FileSystem.h"
 #include "TestSupport.h"
@@ -67,6 +71,79 @@ TEST(StagedWrites, UnpublishedAndFailedFilesLeaveNothing) {
     auto results = batch.publish([](size_t, const auto&) { return true; });
     EXPECT_EQ(results[0].status, Status::failed);
     EXPECT_NE(results[0].reason.find("gone/x.md"), std::string::npos);
+}
+
+// Flushes that fail: the file system's (always), and each file's own for
+// the files whose name holds "lost".
+struct FailingFlushes : FileManager {
+    mutable int fileFlushes = 0;
+    int flushFileSystem(const std::string&) const override { return EIO; }
+    int flushFile(const std::string& path) const override {
+        ++fileFlushes;
+        return path.find("lost") != std::string::npos ? EIO : FileManager::flushFile(path);
+    }
+};
+
+TEST(StagedWrites, AFailedFlushFallsBackToEachFileAndNamesOnlyDurableData) {
+    testing::TempDir dir;
+    FailingFlushes flushes;
+    StagedWrites batch(flushes);
+    batch.stage(dir / "kept.md", "durable");
+    batch.stage(dir / "lost.md", "not durable");
+    auto results = batch.publish([](size_t, const auto&) { return true; });
+    EXPECT_EQ(flushes.fileFlushes, 2);
+    EXPECT_EQ(results[0].status, Status::published);
+    EXPECT_EQ(results[1].status, Status::failed);
+    EXPECT_NE(results[1].reason.find("lost.md': Input/output error"), std::string::npos) << results[1].reason;
+    EXPECT_EQ(everything(dir.path()), std::vector<std::string>{"kept.md"});
+}
+
+TEST(StagedWrites, ATakenNameCanMoveElsewhere) {
+    testing::TempDir dir;
+    StagedWrites batch;
+    batch.stage(dir / "a.md", "mine");
+    testing::writeFile(dir / "a.md", "theirs");
+    testing::writeFile(dir / "a 2.md", "theirs too");
+    std::vector<std::string> tried;
+    auto results = batch.publish([](size_t, const auto&) { return true; },
+                                 [&](size_t index) -> std::optional<std::string> {
+                                     tried.push_back(batch.destination(index));
+                                     return dir / ("a " + std::to_string(tried.size() + 1) + ".md");
+                                 });
+    EXPECT_EQ(results[0].status, Status::published);
+    EXPECT_EQ(tried, (std::vector<std::string>{dir / "a.md", dir / "a 2.md"}));
+    EXPECT_EQ(batch.destination(0), dir / "a 3.md");
+    EXPECT_EQ(testing::readFile(dir / "a 3.md"), "mine");
+    EXPECT_EQ(testing::readFile(dir / "a.md"), "theirs");
+}
+
+TEST(StagedWrites, TemporariesNameTheirWriter) {
+    testing::TempDir dir;
+    StagedWrites batch;
+    size_t index = batch.stage(dir / "call.md", "x");
+    const std::string name = std::filesystem::path(batch.temporary(index)).filename();
+    EXPECT_EQ(StagedWrites::writerOf(name), static_cast<long>(::getpid())) << name;
+    // A live writer's temporary, this process's own among them, stays.
+    EXPECT_EQ(StagedWrites::removeAbandoned(dir.path()), 0u);
+    EXPECT_TRUE(std::filesystem::exists(batch.temporary(index)));
+
+    struct Row {
+        const char* name;
+        std::optional<long> writer;
+    };
+    for (const Row& row : std::vector<Row>{
+             {".call.md.staged-123-aB3xYz", 123},
+             {".a.staged-b.md.staged-7-000000", 7},
+             {"call.md.staged-123-aB3xYz", std::nullopt},  // not hidden
+             {".call.md.staged-123-aB3xY", std::nullopt},  // five characters
+             {".call.md.staged-123-aB3x.z", std::nullopt}, // not from mkostemp
+             {".call.md.staged--aB3xYz", std::nullopt},
+             {".call.md.staged-0-aB3xYz", std::nullopt},
+             {".call.md.staged-99999999999-aB3xYz", std::nullopt},
+             {".call.md.swp", std::nullopt},
+         }) {
+        EXPECT_EQ(StagedWrites::writerOf(row.name), row.writer) << row.name;
+    }
 }
 
 } // namespace

@@ -60,7 +60,11 @@ struct TranscriptImportRunner {
 
     // Every candidate file below `folder` (hidden entries, the memory folder
     // and ".ostrel" left out), in code-point order of the whole paths, into
-    // `destinationFolder` or, when absent, into `folder` itself.
+    // `destinationFolder` or, when absent, into `folder` itself. New files
+    // are published in steps of a few hundred; when platform::interrupted()
+    // (a caller's InterruptionGuard saw SIGINT or SIGTERM) the run stops
+    // between sources, drops the step in progress and its temporaries, and
+    // the outcomes end before that step's first source.
     static std::vector<FileOutcome> importFolder(const std::string& folder,
                                                  const std::optional<std::string>& destinationFolder,
                                                  const std::string& memoryFolderName,

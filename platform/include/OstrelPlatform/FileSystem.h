@@ -93,6 +93,25 @@ public:
     // Moves a file or folder to the user's Trash (see Trash.h); never deletes.
     // Throws FileError. Tests override it to observe or refuse moves.
     virtual void trashItem(const std::string& path) const { moveToTrash(path); }
+
+    // The steps of a batch of new files (StagedWrites.h), each one seam, so
+    // that tests inject failures into the batch users run and a dry run keeps
+    // the batch in memory.
+    // Creates a new file from the mkstemp template `temporary`, whose last six
+    // characters it fills in, holding `data` with `mode`, unflushed. Throws
+    // FileError naming `destination`, and then leaves no file behind.
+    virtual void writeStaged(std::string& temporary, const std::string& destination, std::string_view data,
+                             unsigned mode) const;
+    // Makes the data of every file on the file system holding `folder`
+    // durable: 0, or the errno of the failure.
+    [[nodiscard]] virtual int flushFileSystem(const std::string& folder) const;
+    // Makes one file's data durable: 0, or the errno of the failure.
+    [[nodiscard]] virtual int flushFile(const std::string& path) const;
+    // Gives the file `from` the name `to`, replacing what holds that name
+    // only when `replace`: 0, or the errno (EEXIST when the name is taken).
+    [[nodiscard]] virtual int renameStaged(const std::string& from, const std::string& to, bool replace) const;
+    // Removes a temporary of the batch; a missing one is no error.
+    virtual void removeStaged(const std::string& temporary) const noexcept;
 };
 
 // One entry of walkEach: the entry as FileManager::walk lists it, while the

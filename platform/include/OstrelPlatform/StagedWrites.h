@@ -1,15 +1,20 @@
 // New files written as one batch, data first and names after: every file's
 // contents go to a hidden temporary beside its destination, the batch's data
-// is made durable with one flush per file system, and only then does each
-// temporary take its name (never replacing anything), each folder synced once.
-// A crash at any point leaves at most hidden temporaries, never an empty or
-// partial file under a real name.
+// is made durable with one flush per file system (one per file when that
+// flush fails), and only then does each temporary take its name (never
+// replacing anything), each folder synced once. A crash at any point leaves
+// at most hidden temporaries, never an empty or partial file under a real
+// name, and each temporary's name carries the writing process's id, so a
+// later batch can remove those whose writer is gone.
 #pragma once
 
 #include <cstddef>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "OstrelPlatform/FileSystem.h"
 
 namespace ostrel::platform {
 
@@ -22,8 +27,10 @@ public:
         std::string reason; // failed: the error's description
     };
 
-    // Reads the umask once: new files get 0644 without its bits.
+    // Reads the umask once: new files get 0644 without its bits. Every step
+    // goes through `files`.
     StagedWrites();
+    explicit StagedWrites(const FileManager& files);
     // Removes every temporary that was not published.
     ~StagedWrites();
     StagedWrites(const StagedWrites&) = delete;
@@ -44,14 +51,21 @@ public:
     size_t size() const { return files_.size(); }
 
     // Flushes the data, then renames each staged file in stage order (with no
-    // replace unless staged replacing), then syncs each destination folder once. `keep(index)` is
-    // asked just before each rename and may say no (the file is discarded),
-    // so a caller can give up the rest of a group after one failure. Returns
-    // one result per staged file.
+    // replace unless staged replacing), then syncs each destination folder
+    // once. A file whose data could not be made durable fails without a
+    // name. `keep(index, results)` is asked just before each rename and may
+    // say no (the file is discarded), so a caller can give up the rest of a
+    // group after one failure. Returns one result per staged file.
     template <class Keep>
     std::vector<Published> publish(Keep keep) {
-        flush();
-        std::vector<Published> results(files_.size());
+        return publish(keep, [](size_t) { return std::optional<std::string>(); });
+    }
+    // Same, but when a file's name was taken meanwhile, `elsewhere(index)`
+    // may give another destination to try (nullopt: the file is given up
+    // as existed); destination(index) is the name last tried.
+    template <class Keep, class Elsewhere>
+    std::vector<Published> publish(Keep keep, Elsewhere elsewhere) {
+        std::vector<Published> results = flush();
         for (size_t i = 0; i < files_.size(); ++i) {
             if (files_[i].temporary.empty()) continue;
             if (!keep(i, results)) {
@@ -59,10 +73,25 @@ public:
                 continue;
             }
             results[i] = rename(i);
+            while (results[i].status == Published::Status::existed) {
+                std::optional<std::string> next = elsewhere(i);
+                if (!next) break;
+                files_[i].destination = std::move(*next);
+                results[i] = rename(i);
+            }
+            if (results[i].status != Published::Status::published) discard(i);
         }
         syncFolders();
         return results;
     }
+
+    // Removes the temporaries in `folder` that a batch of a process which no
+    // longer exists left behind (killed before it could clean up); never
+    // those of a live process. Returns how many went.
+    static size_t removeAbandoned(const std::string& folder, const FileManager& files = FileManager::defaultManager());
+    // The id of the process that wrote the temporary of this file name, or
+    // nullopt when the name is not one of a batch's temporaries.
+    static std::optional<long> writerOf(std::string_view name);
 
 private:
     struct File {
@@ -72,10 +101,11 @@ private:
         bool replaces = false;
     };
     size_t stage(const std::string& destination, std::string_view data, bool replaces);
-    void flush();
+    std::vector<Published> flush();
     Published rename(size_t index);
     void syncFolders();
 
+    const FileManager& fileManager_;
     unsigned mode_;
     std::vector<File> files_;
     std::vector<std::string> touchedFolders_;
