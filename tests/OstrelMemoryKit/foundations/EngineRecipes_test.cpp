@@ -1,6 +1,7 @@
-// The four stage recipes: tags, fingerprints, the shape and layout of each
-// output schema (keywords, the object rule, property lists, bounds) and the
-// structure and rules of each system prompt.
+// The four stage recipes: tags, fingerprints, the recipe files the library
+// compiles in, the shape and layout of each output schema (keywords, the
+// object rule, property lists, bounds) and the structure and rules of each
+// system prompt.
 #include "OstrelMemoryKit/Foundations/EngineRecipes.h"
 
 #include <gtest/gtest.h>
@@ -16,6 +17,7 @@
 #include <nlohmann/json.hpp>
 
 #include "OstrelPlatform/Hash.h"
+#include "TestSupport.h"
 
 namespace ostrel {
 namespace engine_recipes_test {
@@ -75,6 +77,28 @@ TEST(EngineRecipes, FingerprintsNameTheirRecipes) {
         seen.insert(value);
     }
     EXPECT_EQ(seen.size(), 4u);
+}
+
+// The fingerprints the stored results carry. A prompt or schema file that
+// changes by a byte (a final line feed an editor adds included) fails here:
+// the change then needs a new tag, and these values are updated with it.
+TEST(EngineRecipes, FingerprintsArePinned) {
+    EXPECT_EQ(EngineRecipes::landSHA256(), "e521a71ee870bd8222c786c2cefde0211d46925d4a59b8cea786d475279a2659");
+    EXPECT_EQ(EngineRecipes::consolidateSHA256(), "901114da2547558b00e61a38e1f3d52057d2127cd3562d477df1f4b402d1f1d4");
+    EXPECT_EQ(EngineRecipes::beforeSHA256(), "8cce05e1f2c4b50134d2af4d953b151c36cd13285aa6d72661b9f17e9d0f0960");
+    EXPECT_EQ(EngineRecipes::prepareSHA256(), "a8457d83dea05c5e02441417c12e10b02e91c55dc06f2f52795fa7513aac493e");
+}
+
+// What the library holds is each recipe file as it is on disk, so the schema
+// validator, which reads the files, checks what the host sends; a build that
+// missed an edited file or an embedding that changed a byte shows here.
+TEST(EngineRecipes, TheLibraryHoldsTheRecipeFiles) {
+    const std::string folder = ostrel::testing::sourceDir() + "/OstrelMemoryKit/foundations/recipes/";
+    for (const Recipe& r : recipes()) {
+        SCOPED_TRACE(r.stage);
+        EXPECT_EQ(r.prompt, ostrel::testing::readFile(folder + r.stage + ".prompt.md"));
+        EXPECT_EQ(r.schema, ostrel::testing::readFile(folder + r.stage + ".schema.json"));
+    }
 }
 
 // ---- Schemas ---------------------------------------------------------------------

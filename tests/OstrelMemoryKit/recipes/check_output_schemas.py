@@ -1,17 +1,18 @@
 """Checks the stage output schemas with a real JSON Schema validator.
 
-Each schema must pass the draft 2020-12 meta-schema, every sample under
-<stage>/valid/ must validate, and every sample under <stage>/invalid/ must fail
-with exactly one error whose keyword (itself or one of the alternatives it
-stands for) is the one its name ends with, as in four-topics.maxItems.json, so
-a sample cannot pass for the wrong reason.
+The schemas are read from the recipe files the library compiles in byte for
+byte, so the check sees what the host sends to a model. Each schema must pass
+the draft 2020-12 meta-schema, every sample under <stage>/valid/ must
+validate, and every sample under <stage>/invalid/ must fail with exactly one
+error whose keyword (itself or one of the alternatives it stands for) is the
+one its name ends with, as in four-topics.maxItems.json, so a sample cannot
+pass for the wrong reason.
 
-Usage: check_output_schemas.py <print_output_schema program> <samples folder>
+Usage: check_output_schemas.py <recipes folder> <samples folder>
 Exits 77 (skipped) when the jsonschema module is missing, unless CI is set.
 """
 import json
 import os
-import subprocess
 import sys
 
 SKIPPED = 77
@@ -44,11 +45,11 @@ def main(argv):
     if len(argv) != 3:
         print(__doc__)
         return 2
-    program, root = argv[1], argv[2]
+    recipes, root = argv[1], argv[2]
     faults = []
     for stage in STAGES:
-        text = subprocess.run([program, stage], check=True, capture_output=True).stdout
-        schema = json.loads(text.decode("utf-8"))
+        with open(os.path.join(recipes, f"{stage}.schema.json"), encoding="utf-8") as f:
+            schema = json.load(f)
         try:
             Draft202012Validator.check_schema(schema)
         except SchemaError as error:
