@@ -1,5 +1,6 @@
 // Fuzzes the before-call card file reader: any text gives a card or nothing,
-// and a card read from it renders a file that reads back as a card.
+// and a card read from it renders a file that reads back as a card with the
+// same who-and-when.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -8,6 +9,7 @@
 
 #include "OstrelMemoryKit/Foundations/EngineRegion.h"
 #include "OstrelMemoryKit/Memory/BeforeCard.h"
+#include "OstrelPlatform/Text.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     using namespace ostrel;
@@ -27,5 +29,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                              std::string(EngineRegion::closeMarker) + "\n";
     const auto again = BeforeFile::parse(file, utc);
     if (!again || again->writer != "Ostrel") std::abort();
+    // The who-and-when comes back as it was read, but for what writing it on
+    // one line changes (line breaks to blanks, "<!--" neutralised).
+    if (again->whoAndWhen != platform::text::trimBlanks(EngineRegion::singleLine(card->whoAndWhen))) std::abort();
     return 0;
 }

@@ -2,7 +2,8 @@
 // machine-line readers and notes ownership must never crash; a file whose
 // region was found must still have exactly one region after its open line and
 // content are replaced with values built from the input; and a notes edit
-// whose body is the whole input keeps the block's end markers as they were.
+// whose body is the whole input, or empty, keeps the block's end markers as
+// they were and leaves the block owned by the user (or foreign, as it was).
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -43,9 +44,20 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             return std::pair(count, atLineStarts);
         };
         const auto [count, atLineStarts] = markers(bytes);
+        const NotesOwnership owner = NotesOwnership::classify(bytes);
         for (const auto section : NotesBlockEdit::allSections) {
-            const auto edited = NotesBlockEdit::replace(section, bytes, bytes, platform::Instant{1e9});
-            if (edited && atLineStarts && markers(*edited).first != count) std::abort();
+            for (const std::string_view body : {bytes, std::string_view()}) {
+                const auto edited = NotesBlockEdit::replace(section, body, bytes, platform::Instant{1e9});
+                if (!edited) continue;
+                if (atLineStarts && markers(*edited).first != count) std::abort();
+                // Whatever the body, a written edit leaves the block in place:
+                // an engine's or user's block is the user's, a foreign one
+                // stays foreign.
+                const NotesOwnership::Kind kind = NotesOwnership::classify(*edited).kind;
+                if (kind != (owner.provenance ? NotesOwnership::Kind::user : NotesOwnership::Kind::foreign)) {
+                    std::abort();
+                }
+            }
         }
     }
 

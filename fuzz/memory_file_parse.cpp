@@ -1,6 +1,7 @@
 // Fuzzes the memory file readers over any text (front matter, notes, region
 // sections) and rendering over it: whatever render gives must read back,
-// keep the text below the region and render over itself unchanged.
+// keep the text below the region and render over itself unchanged; and any
+// through-line reads back from the region as it was written.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -11,6 +12,7 @@
 #include "OstrelMemoryKit/Memory/MemoryFile.h"
 #include "OstrelMemoryKit/Memory/MemoryNotes.h"
 #include "OstrelMemoryKit/Memory/MemoryRegionParser.h"
+#include "OstrelPlatform/Text.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     using namespace ostrel;
@@ -33,6 +35,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                                    .whatThisIs = {{"The launch", {"[Sync, 2025-03-04]"}}},
                                    .throughLine = "Story",
                                    .notSure = {"Maybe"}};
+    // Any text as the through-line reads back from the region as it was
+    // written: trimmed and on one line.
+    ConsolidateOutput story = output;
+    story.throughLine = std::string(text.substr(0, 512));
+    const std::string expected(platform::text::trimWhitespaceAndNewlines(
+        EngineRegion::singleLine(platform::text::trimWhitespaceAndNewlines(story.throughLine))));
+    const auto storySections = MemoryRegionParser::sections(MemoryFile::regionContent(story));
+    if (storySections.size() != 5 || storySections[1].title != "The through-line" ||
+        storySections[1].prose != expected || !storySections[1].lines.empty()) {
+        std::abort();
+    }
+
     const platform::Instant at{1741168800};
     const auto rendered = MemoryFile::render(meta, output, "Ostrel", at, text);
     if (!rendered) return 0;

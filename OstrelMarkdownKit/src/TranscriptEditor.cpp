@@ -153,13 +153,20 @@ std::string setNotes(std::string_view s, std::string_view notes) {
     return replaced(s, Span{nEnd, x}, with);
 }
 
-std::string setAISection(std::string_view s, std::string_view header, std::string_view body) {
-    if (std::find(machineHeaders.begin(), machineHeaders.end(), header) == machineHeaders.end()) {
-        return std::string(s);
-    }
+namespace {
+
+// The heading line of a machine section and the section's body after it, for
+// the first occurrence of the header followed by a line feed.
+struct SectionSpans {
+    Span heading;
+    Span body;
+};
+
+std::optional<SectionSpans> sectionSpans(std::string_view s, std::string_view header) {
+    if (std::find(machineHeaders.begin(), machineHeaders.end(), header) == machineHeaders.end()) return std::nullopt;
     std::string headerLine = concat({header, "\n"});
     size_t h = s.find(headerLine);
-    if (h == std::string_view::npos) return std::string(s);
+    if (h == std::string_view::npos) return std::nullopt;
     Span hRange{h, h + headerLine.size()};
 
     size_t sectionEnd = s.size();
@@ -170,17 +177,33 @@ std::string setAISection(std::string_view s, std::string_view header, std::strin
     }
     size_t marker = s.find(concat({"\n", enhancedBlockEndMarker}), hRange.end);
     if (marker != std::string_view::npos) sectionEnd = std::min(sectionEnd, marker);
+    return SectionSpans{hRange, Span{hRange.end, sectionEnd}};
+}
+
+} // namespace
+
+std::string setAISection(std::string_view s, std::string_view header, std::string_view body) {
+    const std::optional<SectionSpans> section = sectionSpans(s, header);
+    if (!section) return std::string(s);
 
     std::string_view newBody = trimmed(body);
-    if (!newBody.empty()) return replaced(s, Span{hRange.end, sectionEnd}, concat({"\n", newBody, "\n"}));
+    if (!newBody.empty()) return replaced(s, section->body, concat({"\n", newBody, "\n"}));
 
-    if (isInsideMachineBlock(hRange, s)) {
+    if (isInsideMachineBlock(section->heading, s)) {
         size_t line = s.find(concat({"\n", header, "\n"}));
         // When the heading stands inside a longer line, the line-started
         // occurrence may lie beyond this section; then only the body goes.
-        if (line != std::string_view::npos && line < sectionEnd) return replaced(s, Span{line, sectionEnd}, "");
+        if (line != std::string_view::npos && line < section->body.end) {
+            return replaced(s, Span{line, section->body.end}, "");
+        }
     }
-    return replaced(s, Span{hRange.end, sectionEnd}, "\n");
+    return replaced(s, section->body, "\n");
+}
+
+std::string clearAISection(std::string_view s, std::string_view header) {
+    const std::optional<SectionSpans> section = sectionSpans(s, header);
+    if (!section) return std::string(s);
+    return replaced(s, section->body, "\n");
 }
 
 std::string setEnhancedSections(std::string_view s, std::string_view sections) {

@@ -100,6 +100,9 @@ TEST(TranscriptEditor, SetAISectionGoldens) {
     auto set = [](std::string header, std::string body) {
         return [header, body](const std::string& text) { return editor::setAISection(text, header, body); };
     };
+    auto clear = [](std::string header) {
+        return [header](const std::string& text) { return editor::clearAISection(text, header); };
+    };
     const std::string typedAbove = head.substr(0, head.size() - 1) + "## Action Items\nmine\n\n" + turns;
     runCases({
         {"a body replaces the section", head + turns + block, set("## Summary", "\n Longer summary. \n"),
@@ -121,6 +124,15 @@ TEST(TranscriptEditor, SetAISectionGoldens) {
          head + turns + block},
         {"the notes heading is not a machine section", head + turns + block, set("## Notes", "x"),
          head + turns + block},
+        {"clearing keeps the first heading, so the block is still found", head + turns + block, clear("## Summary"),
+         head + turns +
+             "\n## Summary\n\n\n## Action Items\n\n- Ana sends the deck.\n\n"
+             "<!-- ostrel:written-by route=local at=2026-03-05 -->\n\n<!-- /ostrel:ai -->\n"},
+        {"clearing the last section takes the provenance comment", head + turns + block, clear("## Action Items"),
+         head + turns + "\n## Summary\n\nShort.\n\n## Action Items\n\n\n<!-- /ostrel:ai -->\n"},
+        {"clearing a missing section changes nothing", head + turns + block, clear("## Key Moments"),
+         head + turns + block},
+        {"clearing takes only the known headers", head + turns + block, clear("Summary"), head + turns + block},
         {"a heading inside a longer line loses only its body",
          head + turns + "\n## Summary\n\nS\n\n### Key Moments\nold\n\n<!-- /ostrel:ai -->\n", set("## Key Moments", ""),
          head + turns + "\n## Summary\n\nS\n\n### Key Moments\n\n\n<!-- /ostrel:ai -->\n"},

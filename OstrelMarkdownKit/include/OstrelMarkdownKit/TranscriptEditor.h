@@ -41,6 +41,11 @@ std::string setNotes(std::string_view text, std::string_view notes);
 // the text is never added; any other header changes nothing.
 std::string setAISection(std::string_view text, std::string_view header, std::string_view body);
 
+// Empties the body of the same section as setAISection finds, keeping its
+// heading even inside the machine-written block: a section the user cleared
+// is still part of the block, which must keep its first heading to be found.
+std::string clearAISection(std::string_view text, std::string_view header);
+
 // Replaces the machine-written block with `sections` (headings, bodies and
 // provenance comment, without the end marker), removes it when the trimmed
 // sections are empty, or appends a new block at the end of the text when the

@@ -35,6 +35,20 @@ bool contains(std::string_view haystack, std::string_view needle) {
     return haystack.find(needle) != std::string_view::npos;
 }
 
+// Whether a section edit stayed inside the block: the block lies below the
+// transcript heading, so the text in front of it is the user's and must come
+// back as it was (a section heading typed in the notes comes first in the
+// text); and the block still ends where it did, with as many end markers as
+// before (a section whose heading directly precedes the marker has a body
+// that runs past it to the end of the file).
+bool editedTheBlock(std::string_view input, std::string_view edited) {
+    constexpr std::string_view transcriptHeading = "## Transcript";
+    const size_t heading = input.find(transcriptHeading);
+    if (heading == std::string_view::npos || !edited.starts_with(input.substr(0, heading + transcriptHeading.size())))
+        return false;
+    return endMarkers(edited) == endMarkers(input);
+}
+
 } // namespace
 
 std::string_view NotesBlockEdit::rawValue(Section section) {
@@ -65,12 +79,14 @@ std::vector<std::string> NotesBlockEdit::provenanceTail(std::string_view input) 
 std::optional<std::string> NotesBlockEdit::replace(Section section, std::string_view body, std::string_view input,
                                                    platform::Instant now) {
     if (!TranscriptEditor::enhancedSections(input)) return std::nullopt;
+    const NotesOwnership before = NotesOwnership::classify(input);
     const std::vector<std::string> tail = provenanceTail(input);
-    std::string edited = TranscriptEditor::setAISection(input, rawValue(section), neutralisedBody(body));
-    // A section whose heading line is directly followed by the end marker has
-    // a body that runs past the marker to the end of the file; replacing it
-    // would drop the marker and everything the user wrote below the block.
-    if (endMarkers(edited) < endMarkers(input)) return std::nullopt;
+    const std::string newBody = neutralisedBody(body);
+    // A cleared section keeps its heading: removing it could take the
+    // block's first heading, and with it the block, away.
+    std::string edited = text::trimWhitespaceAndNewlines(newBody).empty()
+                             ? TranscriptEditor::clearAISection(input, rawValue(section))
+                             : TranscriptEditor::setAISection(input, rawValue(section), newBody);
 
     bool lost = false;
     for (const std::string& line : tail) lost = lost || !contains(edited, line);
@@ -83,14 +99,27 @@ std::optional<std::string> NotesBlockEdit::replace(Section section, std::string_
         insert += '\n';
         edited.insert(marker, insert);
     }
-    if (edited == input) return std::nullopt;
+    if (edited == input || !editedTheBlock(input, edited)) return std::nullopt;
 
-    const std::optional<std::string> oldLine = TranscriptEditor::machineProvenance(edited);
-    if (!oldLine) return edited;
-    std::optional<EngineProvenance> provenance = EngineProvenance::parse(*oldLine);
-    if (!provenance) return edited;
-    provenance->edited = now;
-    return text::replaceAll(edited, *oldLine, provenance->machineLine());
+    std::optional<std::string> stamped;
+    if (const std::optional<std::string> oldLine = TranscriptEditor::machineProvenance(edited)) {
+        if (std::optional<EngineProvenance> provenance = EngineProvenance::parse(*oldLine)) {
+            provenance->edited = now;
+            stamped = provenance->machineLine();
+            edited = text::replaceAll(edited, *oldLine, *stamped);
+        }
+    }
+    // The edit hands an engine's block to the user, or leaves a foreign
+    // block foreign; any other reading means the block was broken.
+    const NotesOwnership after = NotesOwnership::classify(edited);
+    if (before.provenance) {
+        if (after.kind != NotesOwnership::Kind::user || TranscriptEditor::machineProvenance(edited) != stamped) {
+            return std::nullopt;
+        }
+    } else if (after.kind != NotesOwnership::Kind::foreign) {
+        return std::nullopt;
+    }
+    return edited;
 }
 
 std::string_view NotesActionItems::rawValue(Group group) {

@@ -195,7 +195,7 @@ std::optional<BeforeCard> BeforeFile::parse(std::string_view raw, const platform
         if (line.empty() || line == closingLine) continue;
         if (inWhoAndWhen) {
             if (!card.whoAndWhen.empty()) card.whoAndWhen += " ";
-            card.whoAndWhen += line;
+            card.whoAndWhen += memory_text::regionText(line);
             continue;
         }
         if (!kind) continue;

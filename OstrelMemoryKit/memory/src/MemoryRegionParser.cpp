@@ -79,7 +79,7 @@ std::vector<MemoryRegionParser::Section> MemoryRegionParser::sections(std::strin
         if (text::startsWith(line, "- ")) {
             if (auto parsed = parseLine(line)) current->lines.push_back(std::move(*parsed));
         } else {
-            current->prose.emplace_back(line);
+            current->prose.emplace_back(memory_text::regionText(line));
         }
     }
     close();

@@ -1,6 +1,7 @@
 #include "MemoryTextRules.h"
 
 #include "OstrelMemoryKit/Foundations/EngineRegion.h"
+#include "OstrelMemoryKit/Memory/MemoryFile.h"
 #include "OstrelPlatform/Text.h"
 
 namespace ostrel::memory_text {
@@ -18,6 +19,12 @@ std::string titleCased(std::string_view firstCodePoint) {
     if (upper.empty()) return std::string(firstCodePoint);
     const size_t firstLength = text::codePointAt(upper, 0).length;
     return upper.substr(0, firstLength) + text::lowercased(std::string_view(upper).substr(firstLength));
+}
+
+// A trimmed region line that the region readers (the card's and the memory
+// file's) take for something other than a line of text.
+bool readsAsStructure(std::string_view line) {
+    return line.starts_with('#') || line.starts_with("- ") || line == "(none)" || line == MemoryFile::closingLine;
 }
 
 } // namespace
@@ -44,8 +51,17 @@ std::string capitalizedWords(std::string_view input) {
 
 std::string regionLine(std::string_view value) {
     std::string line = EngineRegion::singleLine(value);
-    if (!line.empty() && line.front() == '#') line.insert(line.begin(), '\\');
+    const std::string_view trimmed = text::trimBlanks(line);
+    if (!readsAsStructure(trimmed.substr(std::min(trimmed.find_first_not_of('\\'), trimmed.size())))) return line;
+    line.insert(static_cast<size_t>(trimmed.data() - line.data()), 1, '\\');
     return line;
+}
+
+std::string_view regionText(std::string_view trimmedLine) {
+    if (!trimmedLine.starts_with('\\')) return trimmedLine;
+    const size_t first = trimmedLine.find_first_not_of('\\');
+    if (first == std::string_view::npos || !readsAsStructure(trimmedLine.substr(first))) return trimmedLine;
+    return trimmedLine.substr(1);
 }
 
 std::string lf(std::string_view value) { return text::normalizeCRLF(value); }

@@ -11,9 +11,17 @@ namespace ostrel::memory_text {
 // "3rd" stays "3rd": only a word's first character is raised.
 std::string capitalizedWords(std::string_view text);
 
-// EngineRegion::singleLine, then a leading "#" escaped with a backslash, so
-// a line cannot read as a heading.
+// A text written as one line of prose in an engine region: the text on one
+// line (EngineRegion::singleLine), with a backslash put in front of its first
+// character after leading blanks when the region readers would otherwise take
+// the line for structure rather than text: a heading ("#"), a list item
+// ("- "), a placeholder "(none)", the closing line, or such a line already
+// escaped (so that a text beginning with backslashes comes back too).
 std::string regionLine(std::string_view text);
+
+// A region line, trimmed of blanks as the readers trim it, with the escape
+// regionLine puts in front of it undone; any other line as it stands.
+std::string_view regionText(std::string_view trimmedLine);
 
 // Every CR LF pair as LF.
 std::string lf(std::string_view text);

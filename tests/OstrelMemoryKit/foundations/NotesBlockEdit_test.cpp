@@ -4,9 +4,12 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <iterator>
 #include <string>
 
 #include "OstrelMemoryKit/Foundations/EngineProvenance.h"
+#include "OstrelPlatform/Text.h"
 #include "OstrelPlatform/Time.h"
 #include "TestSupport.h"
 
@@ -93,6 +96,124 @@ TEST(NotesBlockEditTest, AnEditNeverDropsTheEndMarker) {
         NotesBlockEdit::replace(NotesBlockEdit::Section::summary, "T.", bare, at("2026-03-06T09:00:00Z"));
     ASSERT_TRUE(summary);
     EXPECT_NE(summary->find("## Action Items\n<!-- /ostrel:ai -->\n\nThe user's own lines.\n"), std::string::npos);
+}
+
+TEST(NotesBlockEditTest, ClearingASectionKeepsItsHeadingAndHandsTheBlockToTheUser) {
+    using Section = NotesBlockEdit::Section;
+    // The block as the land renderer writes it, with the user's own text below.
+    const std::string rendered = kHead +
+                                 "## Summary\nPricing agreed.\n\n## Meeting Notes\n\n### Pricing\n- Tiers stay.\n\n" +
+                                 kHuman + "\n" + kMachine + "\n\n<!-- /ostrel:ai -->\nThe user's own text.\n";
+    const std::string both = file("S.", "**You owe**\n- Send it");
+    const std::string clearedSummary = kHead + "## Summary\n\n\n## Action Items\n\n**You owe**\n- Send it\n\n" +
+                                       kHuman + "\n" + kStamped + "\n<!-- /ostrel:ai -->\n";
+    const std::string bothCleared =
+        kHead + "## Summary\n\n\n## Action Items\n\n\n" + kHuman + "\n" + kStamped + "\n<!-- /ostrel:ai -->\n";
+    struct Case {
+        const char* name;
+        std::string before;
+        Section section;
+        std::string body;
+        std::string after;
+    };
+    const Case cases[] = {
+        {"the summary of a rendered block", rendered, Section::summary, "",
+         kHead + "## Summary\n\n\n## Meeting Notes\n\n### Pricing\n- Tiers stay.\n\n" + kHuman + "\n" + kStamped +
+             "\n\n<!-- /ostrel:ai -->\nThe user's own text.\n"},
+        {"the summary, by blanks only", both, Section::summary, " \n\t", clearedSummary},
+        {"the action items in front of the provenance", both, Section::actionItems, "",
+         kHead + "## Summary\n\nS.\n\n## Action Items\n\n\n" + kHuman + "\n" + kStamped + "\n<!-- /ostrel:ai -->\n"},
+        {"the action items after the summary", clearedSummary, Section::actionItems, "", bothCleared},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto after = NotesBlockEdit::replace(c.section, c.body, c.before, at("2026-03-06T09:00:00Z"));
+        ASSERT_TRUE(after);
+        EXPECT_EQ(*after, c.after);
+        const NotesOwnership owner = NotesOwnership::classify(*after);
+        EXPECT_EQ(owner.kind, NotesOwnership::Kind::user);
+        EXPECT_FALSE(owner.engineMayWrite());
+    }
+    // Both, one after the other, from the block as written.
+    const auto first = NotesBlockEdit::replace(Section::summary, "", both, at("2026-03-05T09:00:00Z"));
+    ASSERT_TRUE(first);
+    const auto second = NotesBlockEdit::replace(Section::actionItems, "", *first, at("2026-03-06T09:00:00Z"));
+    ASSERT_TRUE(second);
+    EXPECT_EQ(*second, bothCleared);
+    // Clearing what is already empty writes nothing.
+    EXPECT_FALSE(NotesBlockEdit::replace(Section::summary, "", *second, at("2026-03-07T09:00:00Z")));
+}
+
+TEST(NotesBlockEditTest, AnEditLandsInTheBlockOrNowhere) {
+    const auto now = at("2026-03-06T09:00:00Z");
+    // A summary heading the user typed in the notes comes first in the text;
+    // editing it would change the user's notes and stamp the block untouched.
+    std::string typed = file("S.", "**You owe**\n- Send it");
+    typed.replace(typed.find("## Notes\n\n"), 10, "## Notes\n\n## Summary\nmine\n\n");
+    EXPECT_FALSE(NotesBlockEdit::replace(NotesBlockEdit::Section::summary, "New.", typed, now));
+    EXPECT_FALSE(NotesBlockEdit::replace(NotesBlockEdit::Section::summary, "", typed, now));
+    // The block's action items below it are still edited.
+    const auto items = NotesBlockEdit::replace(NotesBlockEdit::Section::actionItems, "- x", typed, now);
+    ASSERT_TRUE(items);
+    EXPECT_EQ(NotesOwnership::classify(*items).kind, NotesOwnership::Kind::user);
+}
+
+TEST(NotesBlockEditTest, RandomEditsKeepOneBlockOwnedByTheUser) {
+    // Bodies that touch every rule of the edit: empty and blank bodies,
+    // pasted end markers, machine lines and headings, CR LF and long text.
+    const std::string pieces[] = {"",
+                                  " ",
+                                  "\n\n",
+                                  "Plain words.",
+                                  "**You owe**\n- Send it → Mirel",
+                                  "<!-- /ostrel:ai -->",
+                                  kMachine,
+                                  kHuman,
+                                  "## Summary",
+                                  "## Action Items\n",
+                                  "## Transcript",
+                                  "## Meeting Notes",
+                                  "## Notes",
+                                  "\r\n",
+                                  "_Written by someone_",
+                                  "<!-- ostrel:written-by route=\"web\" -->",
+                                  "## Key Moments\n- 00:10"};
+    const std::string tail = "\nThe user's own text.\n";
+    uint64_t seed = 0x9E3779B97F4A7C15ull;
+    auto next = [&seed](size_t bound) {
+        seed ^= seed << 13;
+        seed ^= seed >> 7;
+        seed ^= seed << 17;
+        return static_cast<size_t>(seed % bound);
+    };
+    int written = 0;
+    for (int run = 0; run < 40; ++run) {
+        std::string text = file("Old summary.", "**You owe**\n- Send it") + tail.substr(1);
+        platform::Instant now = at("2026-03-06T09:00:00Z");
+        for (int step = 0; step < 12; ++step) {
+            std::string body;
+            for (size_t n = next(4); n > 0; --n) body += pieces[next(std::size(pieces))] + (next(2) ? "\n" : " ");
+            const auto section = NotesBlockEdit::allSections[next(2)];
+            now = now.advanced(60);
+            const auto edited = NotesBlockEdit::replace(section, body, text, now);
+            if (!edited) continue;
+            SCOPED_TRACE(*edited);
+            const NotesOwnership owner = NotesOwnership::classify(*edited);
+            ASSERT_EQ(owner.kind, NotesOwnership::Kind::user);
+            EXPECT_EQ(owner.provenance->edited, now);
+            size_t markers = 0;
+            for (size_t p = edited->find("<!-- /ostrel:ai -->"); p != std::string::npos;
+                 p = edited->find("<!-- /ostrel:ai -->", p + 1)) {
+                ++markers;
+            }
+            ASSERT_EQ(markers, 1u);
+            ASSERT_TRUE(platform::text::endsWith(*edited, "<!-- /ostrel:ai -->\n" + tail.substr(1)));
+            ASSERT_TRUE(platform::text::startsWith(*edited, kHead));
+            text = *edited;
+            ++written;
+        }
+    }
+    EXPECT_GT(written, 200);
 }
 
 TEST(NotesBlockEditTest, UnreadableMachineLineLeavesTheEditUnstamped) {

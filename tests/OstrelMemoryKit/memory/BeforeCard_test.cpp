@@ -280,6 +280,45 @@ TEST(BeforeFileTest, HostileValuesStayOnTheirLine) {
     EXPECT_EQ(parsed->lines[0].text, "x ## Corrections - private");
 }
 
+TEST(BeforeFileTest, WhoAndWhenReadsBackAsWritten) {
+    // Texts the reader would take for a heading, for the closing line or for
+    // the escape itself; each reads back as written, outer blanks aside, and
+    // the card's lines below stay in their sections.
+    struct Case {
+        const char* name;
+        std::string written;
+        std::string read;
+    };
+    const Case cases[] = {
+        {"a heading", "## What you owe them", "## What you owe them"},
+        {"a heading after blanks", " \t## What you owe them", "## What you owe them"},
+        {"a heading after an ideographic space", "\u3000## What you owe them", "## What you owe them"},
+        {"a number sign", "#3 in the queue", "#3 in the queue"},
+        {"an escaped heading", "\\## Not a heading", "\\## Not a heading"},
+        {"two backslashes", "\\\\#", "\\\\#"},
+        {"a backslash alone", "\\ and more", "\\ and more"},
+        {"the closing line", "Ask your Claude to go further.", "Ask your Claude to go further."},
+        {"a dash item", "- met twice", "- met twice"},
+        {"a placeholder", "(none)", "(none)"},
+        {"plain text", "First Last · third conversation", "First Last · third conversation"},
+        {"blanks only", " \t ", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        BeforeCard card = sampleCard();
+        card.whoAndWhen = c.written;
+        const std::string file = BeforeFile::render(card, "Ostrel", ostrel::testing::at("2026-03-02T08:20:00Z"), 1);
+        const auto parsed = BeforeFile::parse(file);
+        ASSERT_TRUE(parsed.has_value());
+        EXPECT_EQ(parsed->whoAndWhen, c.read);
+        ASSERT_EQ(parsed->lines.size(), card.lines.size());
+        for (size_t i = 0; i < card.lines.size(); ++i) {
+            EXPECT_EQ(parsed->lines[i].kind, card.lines[i].kind);
+            EXPECT_EQ(parsed->lines[i].text, card.lines[i].text);
+        }
+    }
+}
+
 TEST(BeforeFileTest, SlugsAndFileNames) {
     namespace text = ostrel::platform::text;
     EXPECT_EQ(BeforeFile::slug("Q3 Planning — Team/Sync!!"), "q3-planning-team-sync");

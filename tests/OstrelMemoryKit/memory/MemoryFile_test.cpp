@@ -374,6 +374,35 @@ TEST(MemoryFileTest, HostileValuesCannotReshapeTheFile) {
     }
 }
 
+TEST(MemoryFileTest, ThroughLineReadsBackAsWritten) {
+    // The through-line is prose: a text that the region reader would take for
+    // a heading, a list line, a placeholder or the closing line is escaped on
+    // writing and read back as written.
+    const std::pair<std::string, std::string> cases[] = {
+        {"## Corrections", "## Corrections"},
+        {"\u3000## Who they are", "## Who they are"},
+        {"#1 priority", "#1 priority"},
+        {"\\## Already escaped", "\\## Already escaped"},
+        {"\\(none)", "\\(none)"},
+        {"- not an item", "- not an item"},
+        {"(none)", "(none)"},
+        {"Ask your Claude to go further.", "Ask your Claude to go further."},
+        {"Started as a contact", "Started as a contact"},
+        {" \n ", ""},
+    };
+    for (const auto& [written, read] : cases) {
+        SCOPED_TRACE(written);
+        ConsolidateOutput output = personOutput();
+        output.throughLine = written;
+        const auto sections = ostrel::MemoryRegionParser::sections(MemoryFile::regionContent(output));
+        ASSERT_EQ(sections.size(), 4u);
+        EXPECT_EQ(sections[1].title, "The through-line");
+        EXPECT_EQ(sections[1].prose, read);
+        EXPECT_TRUE(sections[1].lines.empty());
+        EXPECT_EQ(sections[2].title, "Open between you");
+    }
+}
+
 TEST(MemoryFileTest, FileNamesAndFolders) {
     struct Case {
         std::string display;

@@ -24,14 +24,17 @@ struct NotesBlockEdit {
     static std::string_view rawValue(Section section);
     static std::optional<Section> sectionFromRawValue(std::string_view raw);
 
-    // The transcript text with the section's body replaced, the provenance
-    // lines restored when the new body swallowed them, and the machine line
-    // stamped `edited = now`; absent when there is nothing to write (no
-    // machine-written block, no change, or an edit that would lose an end
-    // marker, with the text below it). Without a readable machine line the edited text
-    // comes back unstamped. Copies of the block's end marker and of the
-    // machine-line prefix inside the body are neutralised, so an edit can
-    // neither end the block early nor plant a second machine line.
+    // The transcript text with the section's body replaced (an empty body
+    // leaves the heading with an empty section), the provenance lines
+    // restored when the new body swallowed them, and the machine line stamped
+    // `edited = now`; absent when there is nothing to write (no
+    // machine-written block, no change) and whenever the edited text would
+    // not be the same block edited: changed text in front of the block or a
+    // lost end marker, or a block that no longer reads as the user's (as
+    // foreign, for a block without a readable machine line, which comes back
+    // unstamped). Copies of the block's end marker and of the machine-line
+    // prefix inside the body are neutralised, so an edit can neither end the
+    // block early nor plant a second machine line.
     static std::optional<std::string> replace(Section section, std::string_view body, std::string_view text,
                                               platform::Instant now);
 
