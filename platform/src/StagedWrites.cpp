@@ -50,6 +50,8 @@ int writeAll(int fd, std::string_view data) {
 
 StagedWrites::StagedWrites() : mode_(0644 & ~detail::processUmask()) {}
 
+StagedWrites::StagedWrites(Flush flush) : StagedWrites() { flush_ = flush; }
+
 StagedWrites::~StagedWrites() {
     for (size_t i = 0; i < files_.size(); ++i) discard(i);
 }
@@ -83,6 +85,7 @@ size_t StagedWrites::stage(const std::string& destination, std::string_view data
         mode = existing.st_mode & 07777;
     int error = writeAll(fd, data);
     if (error == 0 && ::fchmod(fd, mode) != 0) error = errno;
+    if (error == 0 && flush_ == Flush::eachFile && ::fdatasync(fd) != 0) error = errno;
     if (::close(fd) != 0 && error == 0) error = errno;
     if (error != 0) {
         ::unlink(temporary.c_str());
@@ -99,6 +102,7 @@ void StagedWrites::discard(size_t index) {
 }
 
 void StagedWrites::flush() {
+    if (flush_ == Flush::eachFile) return; // every file was flushed when staged
     std::vector<dev_t> flushed;
     std::vector<std::string_view> seenFolders; // a batch mostly writes into one folder
     for (const File& file : files_) {
