@@ -40,6 +40,7 @@ private:
     };
 
     bool skeletonHoldsASCII(std::string_view field) const;
+    bool holdsProbe(const std::string& skeleton) const;
 
     bool enabled_ = true;
     std::vector<std::string> probes_;
