@@ -1,7 +1,8 @@
 // Benchmark of the MCP server's search_meetings: the latency of one tool call
 // (a full rescan: walk, read, parse, filter, match, encode) over generated
 // folders of 1,000 and 5,000 transcripts, beside ripgrep (`rg -i -l`) over the
-// same folder for the same words, in the same run.
+// same folder for the same words, in the same run; then what recording a call
+// in the activity files adds to it.
 //   mcp_bench [calls per query]
 #include <algorithm>
 #include <chrono>
@@ -115,6 +116,47 @@ void runFolder(const std::string& folder, size_t count, int calls, const std::st
     }
 }
 
+// What recording a call adds to it: a cheap call over a small folder, recorded
+// and as a probe, and recorded again just after another file got 128 MB of
+// data that is not yet on the disk (the activity files must not wait for it).
+void runRecording(const std::string& root, int calls) {
+    const std::string folder = root + "/transcripts-small";
+    const std::string home = root + "/home-recording";
+    generate(folder, 20);
+    fs::create_directories(home + "/Library/Application Support/Ostrel");
+    ostrel::MCPServer server(ostrel::platform::now, std::cerr);
+    server.resolver = {home, folder};
+    const Json call = {{"name", "list_participants"}, {"arguments", Json::object()}};
+    auto timeCalls = [&](ostrel::MCPServer::ActivityAttribution attribution, int count) {
+        server.attribution = attribution;
+        std::vector<double> times;
+        for (int i = 0; i < count; ++i) {
+            auto start = Clock::now();
+            server.toolCall(i, call);
+            times.push_back(millisecondsSince(start));
+        }
+        return median(times);
+    };
+    using Attribution = ostrel::MCPServer::ActivityAttribution;
+    timeCalls(Attribution::user, 1);
+    const double probe = timeCalls(Attribution::probe, calls * 4);
+    const double recorded = timeCalls(Attribution::user, calls * 4);
+    std::vector<double> pending;
+    const std::string block(1 << 20, 'x');
+    for (int round = 0; round < 3; ++round) {
+        {
+            std::ofstream other(root + "/pending", std::ios::binary | std::ios::trunc);
+            for (int mb = 0; mb < 128; ++mb) other.write(block.data(), static_cast<std::streamsize>(block.size()));
+        }
+        pending.push_back(timeCalls(Attribution::user, 1));
+        fs::remove(root + "/pending");
+    }
+    std::printf(
+        "\nrecorded call (list_participants, 20 transcripts): probe %.2f ms, recorded %.2f ms, "
+        "recorded with 128 MB pending elsewhere %.2f ms\n",
+        probe, recorded, median(pending));
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -129,6 +171,7 @@ int main(int argc, char** argv) {
     for (size_t count : {size_t{1000}, size_t{5000}}) {
         runFolder(root + "/transcripts-" + std::to_string(count), count, calls, root + "/home");
     }
+    runRecording(root, calls);
     std::error_code ec;
     fs::remove_all(root, ec);
     return 0;

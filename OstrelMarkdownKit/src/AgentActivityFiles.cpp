@@ -9,7 +9,9 @@ namespace ostrel {
 
 void AgentActivityFiles::writeTogether(AgentActivityLog::PreparedRecord* record,
                                        AgentActivityFeed::PreparedAppend* append) {
-    platform::StagedWrites batch;
+    // Each file's own flush: a file-system flush would wait for every other
+    // program's unwritten data while both activity locks are held.
+    platform::StagedWrites batch(platform::StagedWrites::Flush::eachFile);
     std::optional<size_t> recordIndex;
     std::optional<size_t> appendIndex;
     if (record && record->result == AgentActivityLog::RecordResult::written) {

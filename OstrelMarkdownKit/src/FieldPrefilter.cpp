@@ -28,6 +28,28 @@ size_t rarestLetter(const std::string& probe) {
     return best;
 }
 
+bool isLetterOrNumber(char32_t c) { return text::isLetter(c) || text::isNumber(c); }
+
+// Where every character is a single code point (a carriage return and line
+// feed aside, which are dropped either way), as in Latin text with its
+// typographic punctuation, the skeleton is the letters and numbers alone and
+// needs no cluster boundaries: fills `skeleton` and says so, else false.
+bool singlePointCharacters(std::string_view folded, std::string& skeleton) {
+    for (size_t at = 0; at < folded.size();) {
+        const text::DecodedCodePoint c = text::codePointAt(folded, at);
+        // Below the combining marks, and the general punctuation without its format characters.
+        const bool single =
+            c.value < 0x0300 || (c.value >= 0x2010 && c.value <= 0x2027) || (c.value >= 0x2030 && c.value <= 0x205E);
+        if (!single) {
+            skeleton.clear();
+            return false;
+        }
+        if (isLetterOrNumber(c.value)) skeleton.append(folded, at, c.length);
+        at += c.length;
+    }
+    return true;
+}
+
 bool isAlnumASCII(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9'); }
 
 // Whether the probe's letters stand around field[j] (which matches probe[a])
@@ -72,11 +94,30 @@ KeywordPrefilter::KeywordPrefilter(const std::vector<Keyword>& keywords) {
 bool KeywordPrefilter::mayHold(std::string_view field) const {
     if (!enabled_) return true;
     if (text::isASCII(field)) return skeletonHoldsASCII(field);
-    std::vector<char32_t> kept;
-    for (char32_t c : text::codePoints(text::folded(field))) {
-        if (text::isLetter(c) || text::isNumber(c)) kept.push_back(c);
+    // Characters (grapheme clusters) are judged by their first code point
+    // and kept whole, as normalising keeps them. One led by anything else may
+    // still hold a letter after a prepended mark, where a word can begin and
+    // keep that letter: such a field is not ruled out.
+    const std::string folded = text::folded(field);
+    std::string skeleton;
+    if (singlePointCharacters(folded, skeleton)) return holdsProbe(skeleton);
+    const std::vector<size_t> bounds = text::graphemeBoundaries(folded);
+    for (size_t i = 0; i + 1 < bounds.size(); ++i) {
+        const text::DecodedCodePoint first = text::codePointAt(folded, bounds[i]);
+        if (isLetterOrNumber(first.value)) {
+            skeleton.append(folded, bounds[i], bounds[i + 1] - bounds[i]);
+            continue;
+        }
+        for (size_t at = bounds[i] + first.length; at < bounds[i + 1];) {
+            const text::DecodedCodePoint next = text::codePointAt(folded, at);
+            if (isLetterOrNumber(next.value)) return true;
+            at += next.length;
+        }
     }
-    std::string skeleton = text::fromCodePoints(kept);
+    return holdsProbe(skeleton);
+}
+
+bool KeywordPrefilter::holdsProbe(const std::string& skeleton) const {
     return std::any_of(probes_.begin(), probes_.end(),
                        [&](const std::string& probe) { return skeleton.find(probe) != std::string::npos; });
 }

@@ -2,13 +2,14 @@
 // most fields hold none of the keywords, so a field is tokenised only when
 // this prefilter says it may hold one.
 //
-// Every normalised word is a piece of its field's skeleton (the folded text
-// without anything but letters and numbers), and every stem is a prefix of
-// its word, except that the "ies" rule ends it in "y" and the override table
-// maps whole words. So a stem without a final "y", cut to what it shares with
-// the override words that map to it, is a probe: a field whose skeleton holds
-// no probe yields no keyword and needs no tokens. The "1o1" folding rewrites
-// letters, so a keyword holding it switches the probes off.
+// Every normalised word is a piece of its field's skeleton (the characters of
+// the folded text that are letters or numbers, each kept whole), and every
+// stem is a prefix of its word, except that the "ies" rule ends it in "y" and
+// the override table maps whole words. So a stem without a final "y", cut to
+// what it shares with the override words that map to it, is a probe: a field
+// whose skeleton holds no probe yields no keyword and needs no tokens. The
+// "1o1" folding rewrites letters, so a keyword holding it switches the probes
+// off.
 //
 // Its one claim: when mayHold(field) is false, no keyword occurs in
 // QueryTokenizer::tokens(field).
@@ -39,6 +40,7 @@ private:
     };
 
     bool skeletonHoldsASCII(std::string_view field) const;
+    bool holdsProbe(const std::string& skeleton) const;
 
     bool enabled_ = true;
     std::vector<std::string> probes_;

@@ -26,10 +26,21 @@ using platform::text::lowerASCII;
 
 size_t characterCount(std::string_view s) { return isASCII(s) ? s.size() : text::graphemeCount(s); }
 
-// The last code point of a non-empty UTF-8 text, with the byte offset it starts at.
-std::pair<char32_t, size_t> lastCodePoint(std::string_view s) {
-    size_t start = text::sequenceStart(s, s.size() - 1);
-    return {text::codePointAt(s, start).value, start};
+bool isLetterOrNumber(char32_t c) { return text::isLetter(c) || text::isNumber(c); }
+
+// The characters of a folded word that are letters or numbers, each judged by
+// its first code point and kept whole: a spacing vowel sign belongs to its
+// consonant, so words that differ only in their vowel signs stay apart.
+std::string keptCharacters(const std::string& folded) {
+    const std::vector<char32_t> points = text::codePoints(folded);
+    if (std::all_of(points.begin(), points.end(), isLetterOrNumber)) return folded;
+    std::string kept;
+    const std::vector<size_t> bounds = text::graphemeBoundaries(folded);
+    for (size_t i = 0; i + 1 < bounds.size(); ++i) {
+        if (isLetterOrNumber(text::codePointAt(folded, bounds[i]).value))
+            kept.append(folded, bounds[i], bounds[i + 1] - bounds[i]);
+    }
+    return kept;
 }
 
 // Drops a doubled final consonant: "plann" -> "plan"; "call", "pass" and "buzz" stay.
@@ -42,11 +53,16 @@ std::string_view undouble(std::string_view w) {
         if (!letter || std::string_view("aeioulsz").find(last) != std::string_view::npos) return w;
         return w[w.size() - 2] == last ? w.substr(0, w.size() - 1) : w;
     }
-    auto [last, lastStart] = lastCodePoint(w);
-    if (lastStart == 0 || !text::isLetter(last)) return w; // fewer than 2 characters, or no letter
-    auto [previous, previousStart] = lastCodePoint(w.substr(0, lastStart));
-    (void)previousStart;
-    return previous == last ? w.substr(0, lastStart) : w;
+    // Characters are grapheme clusters: a consonant with its vowel sign is
+    // one, doubled only when the whole cluster repeats.
+    const std::vector<size_t> bounds = text::graphemeBoundaries(w);
+    const size_t clusters = bounds.size() - 1;
+    if (clusters < 2) return w;
+    const size_t lastStart = bounds[clusters - 1];
+    const size_t previousStart = bounds[clusters - 2];
+    if (!text::isLetter(text::codePointAt(w, lastStart).value)) return w;
+    const std::string_view last = w.substr(lastStart);
+    return w.substr(previousStart, lastStart - previousStart) == last ? w.substr(0, lastStart) : w;
 }
 
 const platform::Regex& oneOnOneExpression() {
@@ -437,11 +453,7 @@ std::string QueryTokenizer::normalize(std::string_view word) {
     } else if (endsWith(folded, "\xE2\x80\x99s")) { // U+2019 and "s"
         folded.resize(folded.size() - 4);
     }
-    std::vector<char32_t> kept;
-    for (char32_t c : text::codePoints(folded)) {
-        if (text::isLetter(c) || text::isNumber(c)) kept.push_back(c);
-    }
-    return text::fromCodePoints(kept);
+    return keptCharacters(folded);
 }
 
 std::string QueryTokenizer::stem(std::string_view word) {

@@ -108,7 +108,10 @@ void FileManager::removeStaged(const std::string& temporary) const noexcept { ::
 
 StagedWrites::StagedWrites() : StagedWrites(FileManager::defaultManager()) {}
 
-StagedWrites::StagedWrites(const FileManager& files) : fileManager_(files), mode_(0644 & ~detail::processUmask()) {}
+StagedWrites::StagedWrites(Flush flush) : StagedWrites(FileManager::defaultManager(), flush) {}
+
+StagedWrites::StagedWrites(const FileManager& files, Flush flush)
+    : fileManager_(files), mode_(0644 & ~detail::processUmask()), flush_(flush) {}
 
 StagedWrites::~StagedWrites() {
     for (size_t i = 0; i < files_.size(); ++i) discard(i);
@@ -142,6 +145,12 @@ size_t StagedWrites::stage(const std::string& destination, std::string_view data
     if (replaces && ::lstat(destination.c_str(), &existing) == 0 && S_ISREG(existing.st_mode))
         mode = existing.st_mode & 07777;
     fileManager_.writeStaged(temporary, destination, data, mode);
+    if (flush_ == Flush::eachFile) {
+        if (int error = fileManager_.flushFile(temporary); error != 0) {
+            fileManager_.removeStaged(temporary);
+            fail(destination, error);
+        }
+    }
     files_.push_back(File{destination, std::move(temporary), std::move(folder), replaces});
     return files_.size() - 1;
 }
@@ -154,6 +163,7 @@ void StagedWrites::discard(size_t index) {
 
 std::vector<StagedWrites::Published> StagedWrites::flush() {
     std::vector<Published> results(files_.size());
+    if (flush_ == Flush::eachFile) return results; // every file was flushed when staged
     std::vector<std::pair<dev_t, int>> devices;       // each file system's flush result
     std::vector<std::pair<std::string, int>> folders; // a batch mostly writes into one folder
     for (size_t i = 0; i < files_.size(); ++i) {

@@ -15,17 +15,41 @@ using Strings = std::vector<std::string>;
 
 TEST(QueryTokenizer, Stem) {
     const std::vector<std::pair<std::string, std::string>> cases = {
-        {"decisions", "decid"},   {"decided", "decid"}, {"decide", "decid"},
-        {"decision", "decid"},    {"meetings", "meet"}, {"meeting", "meet"},
-        {"companies", "company"}, {"boxes", "box"},     {"notes", "note"},
-        {"note", "note"},         {"ties", "tie"},      {"status", "status"},
-        {"analysis", "analysis"}, {"class", "class"},   {"planning", "plan"},
-        {"running", "run"},       {"calling", "call"},  {"shipped", "ship"},
-        {"created", "creat"},     {"create", "creat"},  {"sing", "sing"},
-        {"thing", "thing"},       {"noted", "noted"},   {"pricing", "pric"},
-        {"changes", "chang"},     {"agreed", "agre"},   {"prioritise", "priority"},
-        {"buzzing", "buzz"},      {"passed", "pass"},   {"churches", "church"},
+        {"decisions", "decid"},
+        {"decided", "decid"},
+        {"decide", "decid"},
+        {"decision", "decid"},
+        {"meetings", "meet"},
+        {"meeting", "meet"},
+        {"companies", "company"},
+        {"boxes", "box"},
+        {"notes", "note"},
+        {"note", "note"},
+        {"ties", "tie"},
+        {"status", "status"},
+        {"analysis", "analysis"},
+        {"class", "class"},
+        {"planning", "plan"},
+        {"running", "run"},
+        {"calling", "call"},
+        {"shipped", "ship"},
+        {"created", "creat"},
+        {"create", "creat"},
+        {"sing", "sing"},
+        {"thing", "thing"},
+        {"noted", "noted"},
+        {"pricing", "pric"},
+        {"changes", "chang"},
+        {"agreed", "agre"},
+        {"prioritise", "priority"},
+        {"buzzing", "buzz"},
+        {"passed", "pass"},
+        {"churches", "church"},
         {"wishes", "wish"},
+        // A doubled character is a whole cluster, a consonant with its vowel sign included.
+        {"ab\u0915\u0940\u0915\u0940ing", "ab\u0915\u0940"},
+        {"ab\u0915\u0915ing", "ab\u0915"},
+        {"ab\u0915\u093E\u0915\u0940ing", "ab\u0915\u093E\u0915\u0940"},
     };
     for (const auto& [word, stem] : cases) EXPECT_EQ(QueryTokenizer::stem(word), stem) << word;
 }
@@ -41,6 +65,13 @@ TEST(QueryTokenizer, Normalize) {
         {"-", ""},
         {"\u00C9T\u00C9", "ete"},
         {"na\u00EFve's", "naive"},
+        // Spacing vowel signs stay with their letters (Devanagari, Kannada).
+        {"\u0915\u0940\u0924", "\u0915\u0940\u0924"},
+        {"\u0915\u093E\u0924", "\u0915\u093E\u0924"},
+        {"\u0915\u093F\u0924\u093E\u092C", "\u0915\u093F\u0924\u093E\u092C"},
+        {"\u0C95\u0CBE\u0CB0\u0CC1", "\u0C95\u0CBE\u0CB0\u0CC1"},
+        // A character led by something else goes whole, its marks too.
+        {"ab-\u0940\u0915", "ab\u0915"},
     };
     for (const auto& [word, normal] : cases) EXPECT_EQ(QueryTokenizer::normalize(word), normal) << word;
 }
@@ -141,6 +172,8 @@ TEST(QueryTokenizer, Keywords) {
         {"\"pricing\" decisions", {"pric", "decid"}},
         {"", {}},
         {"what is it?", {}},
+        {"\u0915\u0940\u0924 \u0915\u093E\u0924 \u0915\u093F\u0924\u093E\u092C",
+         {"\u0915\u0940\u0924", "\u0915\u093E\u0924", "\u0915\u093F\u0924\u093E\u092C"}},
     };
     for (const auto& [question, keywords] : cases) EXPECT_EQ(QueryTokenizer::keywords(question), keywords) << question;
 }
@@ -170,6 +203,7 @@ TEST(QueryTokenizer, KeywordCounterCountsAsTheTokenListDoes) {
         "@'s x's s's _price policy price.policy",
         "",
         "1 2 3 a b c",
+        "\u0915\u0940\u0924 \u0915\u093E\u0924, \u0915\u093F\u0924\u093E\u092C \u0915\u0940\u0924 policy",
     };
     QueryTokenizer::KeywordCounter counter(needles);
     std::vector<size_t> counts;
@@ -189,6 +223,10 @@ TEST(QueryTokenizer, KeywordCounterCountsAsTheTokenListDoes) {
         EXPECT_EQ(pairCounts[0], QueryTokenizer::count({"price", "policy"}, tokens));
         EXPECT_EQ(pairCounts[1], QueryTokenizer::count({"review"}, tokens));
     }
+    // Words that differ only in a vowel sign are different words.
+    EXPECT_EQ(
+        QueryTokenizer::countEach({{"\u0915\u0940\u0924"}, {"\u0915\u093E\u0924"}, {"\u0915\u0924"}}, texts.back()),
+        (std::vector<size_t>{2, 1, 0}));
 }
 
 // The walk over ASCII text in steps of many bytes must find the words, their places

@@ -273,6 +273,28 @@ TEST(AnswerFolderResolver, ScanKeepsTheFolderOwnTranscriptsNewestFirst) {
     EXPECT_TRUE(AnswerFolderResolver::scan(root + "/a.md", "Memory").empty());
 }
 
+// Words that differ only in a spacing vowel sign are different keywords, so a
+// meeting about one is no answer about the other.
+TEST(AnswerCommand, VowelSignsKeepKeywordsApart) {
+    const std::string kiit = "\u0915\u0940\u0924";
+    const std::string kaat = "\u0915\u093E\u0924";
+    const std::string kitaab = "\u0915\u093F\u0924\u093E\u092C";
+    CLIHome home;
+    std::string root = home.path("t");
+    writeFile(root + "/book.md",
+              transcript("Book", "2026-11-19", "The " + kitaab + " and the " + kaat + " are ready."));
+    std::string support = supportFor(home, root);
+    auto ask = [&](const std::string& question) {
+        auto run = home.run({"answer", question, "--json", "--support-dir", support, "--now", "2026-11-20"});
+        EXPECT_EQ(run.status, 0) << run.err;
+        return run.envelope()["data"];
+    };
+    EXPECT_EQ(ask(kiit + " " + kaat + " " + kitaab)["keywords"], nlohmann::json({kiit, kaat, kitaab}));
+    EXPECT_EQ(ask(kitaab)["sources"].size(), 1u);
+    EXPECT_EQ(ask(kaat)["sources"].size(), 1u);
+    EXPECT_EQ(ask(kiit)["sources"], nlohmann::json::array());
+}
+
 TEST(AnswerCommand, NeverCitesALinkOutOrAFifo) {
     CLIHome home;
     std::string root = home.path("t");

@@ -3,17 +3,36 @@
 // recorded in the activity files for which calls.
 #include "OstrelMCP/MCPServer.h"
 
+#include <atomic>
 #include <filesystem>
 #include <iostream>
+#include <map>
 #include <sstream>
 
 #include <sys/stat.h>
+#include <sys/syscall.h>
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
 #include "McpTestSupport.h"
 #include "OstrelMarkdownKit/AgentActivityFeed.h"
 #include "OstrelMarkdownKit/AgentActivityLog.h"
+#include "OstrelPlatform/StagedWrites.h"
+#include "TwoProcesses.h"
+
+namespace {
+
+// Whole-file-system flushes this program asked for (the override below
+// counts them and passes them on).
+std::atomic<int> fileSystemFlushes{0};
+
+} // namespace
+
+extern "C" int syncfs(int fd) noexcept {
+    fileSystemFlushes.fetch_add(1);
+    return static_cast<int>(::syscall(SYS_syncfs, fd));
+}
 
 namespace {
 
@@ -382,6 +401,49 @@ TEST_F(MCPServerTest, ActivityIsRecordedForSuccessfulCalls) {
         EXPECT_TRUE(entry.triggered);
         EXPECT_EQ(entry.client, "agent-x");
     }
+}
+
+// A recorded call replaces its activity files without flushing the whole
+// file system, whose cost is whatever other programs have left unwritten.
+TEST_F(MCPServerTest, RecordingACallFlushesOnlyItsOwnFiles) {
+    {
+        // The count sees the platform's flushes.
+        const int before = fileSystemFlushes.load();
+        ostrel::platform::StagedWrites batch;
+        batch.stage(home / "staged", "x");
+        batch.publish([](size_t, const auto&) { return true; });
+        ASSERT_EQ(fileSystemFlushes.load() - before, 1);
+    }
+    const int before = fileSystemFlushes.load();
+    call("search_meetings", {{"query", "price"}});
+    call("list_participants");
+    EXPECT_EQ(fileSystemFlushes.load() - before, 0);
+    EXPECT_EQ(countOf("search_meetings"), 1);
+    EXPECT_EQ(countOf("list_participants"), 1);
+    EXPECT_EQ(feed().size(), 2u);
+}
+
+// Servers of many agents record at once; every call is counted and fed.
+TEST_F(MCPServerTest, ConcurrentServersLoseNoCall) {
+    constexpr int servers = 16;
+    constexpr int callsEach = 8; // 128 entries: all within the feed's 300
+    ASSERT_TRUE(ostrel::testing::runInProcesses(servers, [&](int index) {
+        MCPServer own{ostrel::platform::now, std::cerr};
+        own.resolver = server.resolver;
+        own.initializeResult({{"clientInfo", {{"name", "agent-" + std::to_string(index)}}}});
+        for (int i = 0; i < callsEach; ++i) {
+            Json reply = own.toolCall(i, Json{{"name", "list_participants"}, {"arguments", Json::object()}});
+            if (reply["result"].value("isError", false)) return false;
+        }
+        return true;
+    }));
+    EXPECT_EQ(countOf("list_participants"), servers * callsEach);
+    std::vector<AgentActivityFeed::Entry> entries = feed();
+    ASSERT_EQ(entries.size(), static_cast<size_t>(servers * callsEach));
+    std::map<std::string, int> byClient;
+    for (const auto& entry : entries) ++byClient[entry.client.value_or("")];
+    EXPECT_EQ(byClient.size(), static_cast<size_t>(servers));
+    for (const auto& [client, calls] : byClient) EXPECT_EQ(calls, callsEach) << client;
 }
 
 TEST_F(MCPServerTest, RecordingIsDatedByTheGivenClockAndWarnsOnTheGivenStream) {

@@ -1,9 +1,10 @@
-// Runs one piece of work in two processes at once, for tests that check that
-// concurrent writers to one file lose nothing.
+// Runs one piece of work in two or more processes at once, for tests that
+// check that concurrent writers to one file lose nothing.
 #pragma once
 
 #include <functional>
 #include <string>
+#include <vector>
 
 #include <sys/types.h>
 #include <sys/wait.h>
@@ -26,6 +27,26 @@ inline ::testing::AssertionResult runInTwoProcesses(const std::function<bool(con
     if (!WIFEXITED(status)) return ::testing::AssertionFailure() << "the child process did not exit";
     if (WEXITSTATUS(status) != 0) return ::testing::AssertionFailure() << "the child process's work failed";
     if (!parentOK) return ::testing::AssertionFailure() << "the parent process's work failed";
+    return ::testing::AssertionSuccess();
+}
+
+// `work(i)` in `count` forked processes at once, i from 0; succeeds when
+// every one returned true. Each child leaves through _exit.
+inline ::testing::AssertionResult runInProcesses(int count, const std::function<bool(int index)>& work) {
+    std::vector<pid_t> children;
+    for (int i = 0; i < count; ++i) {
+        const pid_t child = ::fork();
+        if (child < 0) break;
+        if (child == 0) ::_exit(work(i) ? 0 : 1);
+        children.push_back(child);
+    }
+    int failed = 0;
+    for (pid_t child : children) {
+        int status = 0;
+        if (::waitpid(child, &status, 0) != child || !WIFEXITED(status) || WEXITSTATUS(status) != 0) ++failed;
+    }
+    if (static_cast<int>(children.size()) != count) return ::testing::AssertionFailure() << "fork failed";
+    if (failed != 0) return ::testing::AssertionFailure() << failed << " of " << count << " processes failed";
     return ::testing::AssertionSuccess();
 }
 

@@ -1,7 +1,8 @@
-// The two activity files an agent's call rewrites, made durable together:
-// both new contents go to temporaries, one flush covers them, then each takes
-// its name and the support folder is synced once. Each file keeps its own
-// lock (held by its prepared value until the write is done) and outcome.
+// The two activity files an agent's call rewrites, replaced together: both
+// new contents go to temporaries, each flushed on its own (never the whole
+// file system), then each takes its name and the support folder is synced
+// once. Each file keeps its own lock (held by its prepared value until the
+// write is done) and outcome.
 #pragma once
 
 #include "OstrelMarkdownKit/AgentActivityFeed.h"

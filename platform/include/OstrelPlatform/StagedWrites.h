@@ -27,10 +27,22 @@ public:
         std::string reason; // failed: the error's description
     };
 
+    // How the data is made durable before any name is given.
+    enum class Flush {
+        // One syncfs per file system at publish time: cheapest for a large
+        // batch, but it also waits for every other program's unwritten data.
+        fileSystem,
+        // One fdatasync per file as it is staged: for a batch of a few small
+        // files written while others wait, whose cost must not depend on
+        // what else is pending on the disk.
+        eachFile,
+    };
+
     // Reads the umask once: new files get 0644 without its bits. Every step
     // goes through `files`.
     StagedWrites();
-    explicit StagedWrites(const FileManager& files);
+    explicit StagedWrites(Flush flush);
+    explicit StagedWrites(const FileManager& files, Flush flush = Flush::fileSystem);
     // Removes every temporary that was not published.
     ~StagedWrites();
     StagedWrites(const StagedWrites&) = delete;
@@ -107,6 +119,7 @@ private:
 
     const FileManager& fileManager_;
     unsigned mode_;
+    Flush flush_ = Flush::fileSystem;
     std::vector<File> files_;
     std::vector<std::string> touchedFolders_;
 };
