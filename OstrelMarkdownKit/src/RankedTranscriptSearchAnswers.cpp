@@ -9,6 +9,7 @@
 #include <unordered_map>
 
 #include "FieldPrefilter.h"
+#include "OstrelMarkdownKit/KeywordCounter.h"
 #include "OstrelMarkdownKit/QueryTokenizer.h"
 #include "OstrelPlatform/Numbers.h"
 #include "RankedTranscriptSearch_internal.h"

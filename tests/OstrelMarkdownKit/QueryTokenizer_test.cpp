@@ -1,5 +1,6 @@
 // Stemming, normalisation, the one-on-one shadow, keywords, counting and the
 // first range of a stem run.
+#include "OstrelMarkdownKit/KeywordCounter.h"
 #include "OstrelMarkdownKit/QueryTokenizer.h"
 
 #include <gtest/gtest.h>

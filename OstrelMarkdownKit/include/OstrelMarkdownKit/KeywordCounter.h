@@ -1,0 +1,68 @@
+// QueryTokenizer::KeywordCounter: countEach() for many texts and one set of
+// needles.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "OstrelMarkdownKit/QueryTokenizer.h"
+
+namespace ostrel {
+
+class QueryTokenizer::KeywordCounter {
+public:
+    explicit KeywordCounter(std::vector<std::vector<std::string>> needles);
+    // counts[k] = count(needles[k], tokens(text)); `counts` is resized to the needles.
+    void count(std::string_view text, std::vector<size_t>& counts);
+    // count() for a text of ASCII alone that holds no one-on-one
+    // spelling, read sixteen bytes at a time; false, with `counts`
+    // unspecified, for any other text.
+    bool countPlain(std::string_view text, std::vector<size_t>& counts);
+    const std::vector<std::vector<std::string>>& needles() const { return needles_; }
+
+private:
+    bool mayMeetNeedle(std::string_view raw) const;
+    // The stem of a normalised word as an index in stems_; -1 for a stem no needle has.
+    int stemIndex(std::string_view raw);
+    int findStem(std::string_view raw);
+    // stemIndex() of a word of up to 16 bytes, given them padded with zeros.
+    int cachedStem(const char (&bytes)[16], std::string_view raw);
+    // Takes the normalised word at position `index` among the text's
+    // words and counts the needles that end with it.
+    void onWord(std::string_view raw, size_t index, std::vector<size_t>& counts);
+    void onStem(int stem, size_t index, std::vector<size_t>& counts);
+    // Takes the ASCII word text[start, end): it counts when it has two
+    // letters or digits, and is normalised only when it may meet a needle.
+    void onASCIIWord(std::string_view word, size_t& seen, std::vector<size_t>& counts);
+
+    std::vector<std::vector<std::string>> needles_;
+    std::vector<std::string> stems_;            // every needle stem once
+    std::vector<std::vector<int>> needleStems_; // needles_ by index in stems_
+    std::vector<std::string> prefixes_;
+    bool firstBytes_[256] = {};
+    bool everyWord_ = false;
+    bool pairsOnly_ = false;
+    std::vector<bool> leadingPairs_;       // by the first two bytes, when every prefix has them
+    std::vector<unsigned char> pairBytes_; // those pairs, when few enough to test sixteen bytes at a time
+    size_t longest_ = 0;
+    size_t ringMask_ = 0;
+    std::vector<int> windowStem_;    // the last words' stems, as a ring of a power of two
+    std::vector<size_t> windowWord_; // the position of the word each entry holds
+    // The stems of recent words of up to 16 bytes, by a hash of their bytes:
+    // transcripts say the same few words again and again.
+    struct CachedWord {
+        uint64_t low = 0;
+        uint64_t high = 0;
+        size_t size = 0; // 0: no word
+        int stem = -1;
+    };
+    std::vector<CachedWord> cache_;
+    std::string buffer_;
+    std::string raw_;
+    std::string padded_;
+};
+
+} // namespace ostrel

@@ -1,0 +1,313 @@
+// The keyword counter: how often each needle phrase occurs among the words of
+// a text, without building its token list.
+#include "OstrelMarkdownKit/KeywordCounter.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <cstring>
+
+#include "QueryWords.h"
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+namespace ostrel {
+
+using platform::TextRange;
+
+namespace {
+using namespace query_words;
+} // namespace
+
+QueryTokenizer::KeywordCounter::KeywordCounter(std::vector<std::vector<std::string>> needles)
+    : needles_(std::move(needles)) {
+    for (const auto& needle : needles_) {
+        longest_ = std::max(longest_, needle.size());
+        std::vector<int> indexes;
+        for (const std::string& stem : needle) {
+            auto known = std::find(stems_.begin(), stems_.end(), stem);
+            indexes.push_back(static_cast<int>(known - stems_.begin()));
+            if (known == stems_.end()) stems_.push_back(stem);
+            std::string prefix = stemPrefix(stem);
+            if (prefix.empty()) everyWord_ = true;
+            if (std::find(prefixes_.begin(), prefixes_.end(), prefix) != prefixes_.end()) continue;
+            if (!prefix.empty()) firstBytes_[static_cast<unsigned char>(prefix[0])] = true;
+            prefixes_.push_back(std::move(prefix));
+        }
+        needleStems_.push_back(std::move(indexes));
+    }
+    // Prefixes of two ASCII characters or more rule words out by their first two.
+    pairsOnly_ = !everyWord_ && std::all_of(prefixes_.begin(), prefixes_.end(), [](const std::string& prefix) {
+        return prefix.size() >= 2 && static_cast<unsigned char>(prefix[0]) < 128 &&
+               static_cast<unsigned char>(prefix[1]) < 128;
+    });
+    if (pairsOnly_) {
+        leadingPairs_.assign(128 * 128, false);
+        for (const std::string& prefix : prefixes_) {
+            const size_t at = static_cast<unsigned char>(prefix[0]) * 128u + static_cast<unsigned char>(prefix[1]);
+            if (leadingPairs_[at]) continue;
+            leadingPairs_[at] = true;
+            pairBytes_.push_back(static_cast<unsigned char>(prefix[0]));
+            pairBytes_.push_back(static_cast<unsigned char>(prefix[1]));
+        }
+        if (pairBytes_.size() > 16) pairBytes_.clear();
+    }
+    // A ring of a power of two at least as long as the longest needle.
+    size_t ring = 1;
+    while (ring < longest_) ring *= 2;
+    ringMask_ = ring - 1;
+    windowStem_.resize(ring, -1);
+    windowWord_.resize(ring, SIZE_MAX);
+}
+
+bool QueryTokenizer::KeywordCounter::mayMeetNeedle(std::string_view raw) const {
+    if (everyWord_) return true;
+    if (raw.empty() || !firstBytes_[static_cast<unsigned char>(raw[0])]) return false;
+    return std::any_of(prefixes_.begin(), prefixes_.end(), [&](const std::string& p) { return raw.starts_with(p); });
+}
+
+int QueryTokenizer::KeywordCounter::findStem(std::string_view raw) {
+    // A word that is not stemmed equals no needle stem.
+    if (!mayMeetNeedle(raw)) return -1;
+    const std::string_view stem = stemView(raw, buffer_);
+    for (size_t s = 0; s < stems_.size(); ++s) {
+        if (stems_[s] == stem) return static_cast<int>(s);
+    }
+    return -1;
+}
+
+// A normalised word holds no zero byte, so its first 16 bytes padded with
+// zeros and its length tell it from every other word of up to 16 bytes.
+int QueryTokenizer::KeywordCounter::cachedStem(const char (&bytes)[16], std::string_view raw) {
+    uint64_t low = 0;
+    uint64_t high = 0;
+    std::memcpy(&low, bytes, 8);
+    std::memcpy(&high, bytes + 8, 8);
+    const uint64_t mixed = (low * 0x9E3779B97F4A7C15ULL) ^ (high * 0xC2B2AE3D27D4EB4FULL) ^ raw.size();
+    if (cache_.empty()) cache_.resize(256);
+    CachedWord& entry = cache_[static_cast<size_t>(mixed >> 56)];
+    if (entry.size == raw.size() && entry.low == low && entry.high == high) return entry.stem;
+    entry = CachedWord{low, high, raw.size(), findStem(raw)};
+    return entry.stem;
+}
+
+int QueryTokenizer::KeywordCounter::stemIndex(std::string_view raw) {
+    if (raw.empty() || raw.size() > 16) return findStem(raw);
+    char bytes[16] = {};
+    std::memcpy(bytes, raw.data(), raw.size());
+    return cachedStem(bytes, raw);
+}
+
+void QueryTokenizer::KeywordCounter::onStem(int stem, size_t index, std::vector<size_t>& counts) {
+    if (stem < 0) return;
+    const size_t slot = index & ringMask_;
+    windowStem_[slot] = stem;
+    windowWord_[slot] = index;
+    // A needle is counted where its last stem arrives, which finds the same
+    // positions as count(); a word ruled out leaves no entry of its own.
+    for (size_t k = 0; k < needleStems_.size(); ++k) {
+        const std::vector<int>& needle = needleStems_[k];
+        const size_t length = needle.size();
+        if (length == 0 || length > index + 1) continue;
+        bool equal = true;
+        for (size_t j = 0; j < length && equal; ++j) {
+            const size_t word = index + 1 - length + j;
+            const size_t at = word & ringMask_;
+            equal = windowWord_[at] == word && windowStem_[at] == needle[j];
+        }
+        if (equal) ++counts[k];
+    }
+}
+
+void QueryTokenizer::KeywordCounter::onWord(std::string_view raw, size_t index, std::vector<size_t>& counts) {
+    onStem(stemIndex(raw), index, counts);
+}
+
+void QueryTokenizer::KeywordCounter::onASCIIWord(std::string_view word, size_t& seen, std::vector<size_t>& counts) {
+    size_t length = word.size();
+    if (length >= 2 && word[length - 2] == '\'' && (word[length - 1] | 0x20) == 's') length -= 2;
+    size_t kept = 0;
+    unsigned char leading[2] = {0, 0};
+    // Two letters or digits decide both the length test and the rule-out.
+    for (size_t k = 0; k < length && kept < 2; ++k) {
+        const char c = lowerASCII(word[k]);
+        if ((c >= 'a' && c <= 'z') || (c >= '0' && c <= '9')) leading[kept++] = static_cast<unsigned char>(c);
+    }
+    if (kept < 2) return; // no word of the token list
+    const size_t index = seen++;
+    // Most words of ASCII text start with a letter no needle stem starts
+    // with: they are ruled out before they are normalised, and still take
+    // their place between the words of a phrase.
+    if (!everyWord_ && !(pairsOnly_ ? leadingPairs_[leading[0] * 128u + leading[1]] : firstBytes_[leading[0]])) return;
+    // normalizeASCII() into a fixed buffer for the common short word.
+    char bytes[16] = {};
+    size_t size = 0;
+    for (size_t k = 0; k < length && size <= 16; ++k) {
+        const char c = lowerASCII(word[k]);
+        if ((c >= 'a' && c <= 'z') || (c >= '0' && c <= '9')) {
+            if (size < 16) bytes[size] = c;
+            ++size;
+        }
+    }
+    if (size <= 16) {
+        onStem(cachedStem(bytes, std::string_view(bytes, size)), index, counts);
+        return;
+    }
+    normalizeASCII(word, raw_);
+    onWord(raw_, index, counts);
+}
+
+void QueryTokenizer::KeywordCounter::count(std::string_view input, std::vector<size_t>& counts) {
+    if (countPlain(input, counts)) return;
+    counts.assign(needles_.size(), 0);
+    if (longest_ == 0) return;
+    std::fill(windowWord_.begin(), windowWord_.end(), SIZE_MAX);
+    std::optional<std::string> shadow = oneOnOneShadow(input);
+    std::string_view toSplit = shadow ? std::string_view(*shadow) : input;
+    size_t seen = 0;
+    if (!isASCII(toSplit)) {
+        forEachNormalizedWord(toSplit, [&](TextRange, const std::string& raw) { onWord(raw, seen++, counts); });
+        return;
+    }
+    forEachASCIIWord(toSplit,
+                     [&](size_t start, size_t end) { onASCIIWord(toSplit.substr(start, end - start), seen, counts); });
+}
+
+// The words of ASCII text are the runs of bytes that join (letters, digits,
+// "_" and "@") together with the "." and "'" between two letters and the
+// ".", "'", "," and ";" between two digits: every rule looks at a byte and
+// its two neighbours. So sixty-four bytes are classified sixteen at a time
+// into bit masks, the neighbour rules worked out on the masks, each word
+// start found in them, and only the words whose first two bytes lead to some
+// needle looked at one by one.
+bool QueryTokenizer::KeywordCounter::countPlain(std::string_view input, std::vector<size_t>& counts) {
+#if defined(__SSE2__)
+    counts.assign(needles_.size(), 0);
+    if (longest_ == 0) return true;
+    std::fill(windowWord_.begin(), windowWord_.end(), SIZE_MAX);
+    // Zero bytes after the text read as no part of a word.
+    constexpr size_t chunk = 64;
+    padded_.assign(input);
+    padded_.append(chunk + 16, '\0');
+    const char* const base = padded_.data();
+    const size_t n = input.size();
+
+    auto load = [](const char* p) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)); };
+    auto splat = [](char c) { return _mm_set1_epi8(c); };
+    auto is = [&](__m128i x, char c) { return _mm_cmpeq_epi8(x, splat(c)); };
+    auto within = [&](__m128i x, char low, char high) {
+        return _mm_and_si128(_mm_cmpgt_epi8(x, splat(static_cast<char>(low - 1))),
+                             _mm_cmplt_epi8(x, splat(static_cast<char>(high + 1))));
+    };
+    auto bits = [](__m128i x, unsigned step) {
+        return static_cast<uint64_t>(static_cast<unsigned>(_mm_movemask_epi8(x))) << (16 * step);
+    };
+    auto bitCount = [](uint64_t x) {
+        x = x - ((x >> 1) & 0x5555555555555555ULL);
+        x = (x & 0x3333333333333333ULL) + ((x >> 2) & 0x3333333333333333ULL);
+        x = (x + (x >> 4)) & 0x0F0F0F0F0F0F0F0FULL;
+        return static_cast<size_t>((x * 0x0101010101010101ULL) >> 56);
+    };
+    const __m128i caseBit = splat(0x20);
+    const size_t pairCount = pairBytes_.size() / 2;
+    __m128i pairFirst[8];
+    __m128i pairSecond[8];
+    for (size_t p = 0; p < pairCount; ++p) {
+        pairFirst[p] = splat(static_cast<char>(pairBytes_[2 * p]));
+        pairSecond[p] = splat(static_cast<char>(pairBytes_[2 * p + 1]));
+    }
+    // The places of words matter to phrases alone.
+    const bool places = longest_ > 1;
+
+    size_t seen = 0;
+    uint64_t letterBefore = 0; // the last byte of the chunk before: a letter,
+    uint64_t digitBefore = 0;  // a digit,
+    uint64_t inWord = 0;       // part of a word
+    for (size_t i = 0; i < n; i += chunk) {
+        uint64_t high = 0, alpha = 0, digit = 0, at = 0, connector = 0, midLetter = 0, midNumber = 0;
+        uint64_t leads = pairCount > 0 ? 0 : ~uint64_t{0};
+        uint64_t spelling = 0;
+        for (unsigned step = 0; step < 4; ++step) {
+            const char* q = base + i + 16 * step;
+            const __m128i here = load(q);
+            const __m128i after = load(q + 1);
+            const __m128i lowerHere = _mm_or_si128(here, caseBit);
+            const __m128i lowerAfter = _mm_or_si128(after, caseBit);
+            high |= bits(here, step);
+            alpha |= bits(within(lowerHere, 'a', 'z'), step);
+            digit |= bits(within(here, '0', '9'), step);
+            at |= bits(is(here, '@'), step);
+            connector |= bits(is(here, '_'), step);
+            midLetter |= bits(_mm_or_si128(is(here, '.'), is(here, '\'')), step);
+            midNumber |= bits(_mm_or_si128(is(here, ','), is(here, ';')), step);
+            if (pairCount > 0) {
+                __m128i hits = _mm_setzero_si128();
+                for (size_t p = 0; p < pairCount; ++p) {
+                    hits = _mm_or_si128(hits, _mm_and_si128(_mm_cmpeq_epi8(lowerHere, pairFirst[p]),
+                                                            _mm_cmpeq_epi8(lowerAfter, pairSecond[p])));
+                }
+                leads |= bits(hits, step);
+            }
+            // One-on-one spellings start with a "1", or with "one".
+            const __m128i oneWord = _mm_and_si128(_mm_and_si128(is(lowerHere, 'o'), is(lowerAfter, 'n')),
+                                                  is(_mm_or_si128(load(q + 2), caseBit), 'e'));
+            spelling |= bits(_mm_or_si128(is(here, '1'), oneWord), step);
+        }
+        if (high != 0) return false; // beyond ASCII: the folding path
+        for (; spelling != 0; spelling &= spelling - 1) {
+            const size_t where = i + static_cast<size_t>(__builtin_ctzll(spelling));
+            if (where < n && (digitSpellingAt(input, where) || wordSpellingAt(input, where))) return false;
+        }
+
+        // The neighbours' classes: the byte after the chunk is read alone.
+        const char next = base[i + chunk];
+        const Kind nextKind = kindOf(next);
+        const uint64_t nextAlpha = (next | 0x20) >= 'a' && (next | 0x20) <= 'z' ? 1 : 0;
+        const uint64_t nextDigit = nextKind == Kind::digit ? 1 : 0;
+        const uint64_t nextLetter = nextKind == Kind::letter ? 1 : 0;
+        const uint64_t letter = alpha | at;
+        const uint64_t alnum = alpha | digit;
+        const uint64_t letterPrevious = (letter << 1) | letterBefore;
+        const uint64_t digitPrevious = (digit << 1) | digitBefore;
+        const uint64_t letterNext = (letter >> 1) | (nextLetter << 63);
+        const uint64_t digitNext = (digit >> 1) | (nextDigit << 63);
+        const uint64_t alnumNext = (alnum >> 1) | ((nextAlpha | nextDigit) << 63);
+        const uint64_t joinedMid =
+            (midLetter & letterPrevious & letterNext) | ((midLetter | midNumber) & digitPrevious & digitNext);
+        const uint64_t words = letter | digit | connector | joinedMid;
+        const uint64_t starts = words & ~((words << 1) | inWord);
+        letterBefore = letter >> 63;
+        digitBefore = digit >> 63;
+        inWord = words >> 63;
+        if (starts == 0) continue;
+
+        // A start whose byte and the next are letters or digits counts as a
+        // word, led by those two; any other start is looked at whole.
+        const uint64_t regular = starts & alnum & alnumNext;
+        uint64_t ruledOut = regular & ~leads; // words that only take their place
+        for (uint64_t events = (regular & leads) | (starts & ~regular); events != 0; events &= events - 1) {
+            const unsigned bit = static_cast<unsigned>(__builtin_ctzll(events));
+            if (places) {
+                const uint64_t below = (uint64_t{1} << bit) - 1;
+                seen += bitCount(ruledOut & below);
+                ruledOut &= ~below;
+            }
+            const size_t start = i + bit;
+            // The word ends at the first byte of the chunk outside a word, or after it.
+            const uint64_t outside = ~words >> bit;
+            const size_t end =
+                outside != 0 ? start + static_cast<size_t>(__builtin_ctzll(outside)) : asciiWordEnd(input, start);
+            onASCIIWord(input.substr(start, end - start), seen, counts);
+        }
+        if (places) seen += bitCount(ruledOut);
+    }
+    return true;
+#else
+    (void)input;
+    (void)counts;
+    return false;
+#endif
+}
+
+} // namespace ostrel
