@@ -2,16 +2,16 @@
 
 #include <utility>
 
-#include "LandJson_internal.h"
+#include "OstrelPlatform/JsonRecords.h"
 
 namespace ostrel {
 
 namespace json = platform::json;
-using landjson::arrayOf;
-using landjson::requiredArray;
-using landjson::stringArray;
 using platform::Json;
 using platform::JsonDecodingError;
+using platform::records::arrayOf;
+using platform::records::requiredArray;
+using platform::records::strings;
 
 namespace {
 
@@ -33,7 +33,7 @@ Json toJson(const LandInputMeeting& meeting) {
     return Json{
         {"title", meeting.title},
         {"date", meeting.date},
-        {"participants", stringArray(meeting.participants)},
+        {"participants", strings(meeting.participants)},
         {"remote_label_count", meeting.remoteLabelCount},
         {"turns", arrayOf(meeting.turns)},
     };
@@ -99,7 +99,7 @@ Json toJson(const LandInput& input) {
         {"user_name", input.userName},
         {"open_follow_ups", arrayOf(input.openFollowUps)},
         {"attendee_stubs", arrayOf(input.attendeeStubs)},
-        {"corrections", stringArray(input.corrections)},
+        {"corrections", strings(input.corrections)},
     };
     if (input.chunk) out["chunk"] = toJson(*input.chunk);
     return out;

@@ -3,7 +3,7 @@
 #include <utility>
 
 #include "OstrelMemoryKit/Foundations/EngineIdentifiers.h"
-#include "OstrelMemoryKit/Foundations/EngineJson.h"
+#include "OstrelPlatform/JsonRecords.h"
 
 namespace ostrel {
 
@@ -25,7 +25,7 @@ std::string LandSidecar::encode(const LandSidecar& sidecar) {
         {"title", sidecar.title},
         {"date", sidecar.date},
         {"participants", std::move(participants)},
-        {"landedAt", engine_json::instantText(sidecar.landedAt, "landedAt")},
+        {"landedAt", platform::records::instantText(sidecar.landedAt, "landedAt")},
         {"route", sidecar.route},
         {"model", sidecar.model},
         {"recipeVersion", sidecar.recipeVersion},
@@ -47,7 +47,7 @@ LandSidecar readSidecar(const Json& object) {
         .title = json::requiredString(object, "title"),
         .date = json::requiredString(object, "date"),
         .participants = json::requiredStringArray(object, "participants"),
-        .landedAt = engine_json::requiredInstant(object, "landedAt"),
+        .landedAt = platform::records::requiredInstant(object, "landedAt"),
         .route = json::requiredString(object, "route"),
         .model = json::requiredString(object, "model"),
         .recipeVersion = json::requiredString(object, "recipeVersion"),

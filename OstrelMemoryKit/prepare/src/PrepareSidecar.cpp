@@ -3,11 +3,11 @@
 #include <utility>
 
 #include "OstrelMemoryKit/Foundations/EngineIdentifiers.h"
-#include "PrepareJson.h"
+#include "OstrelPlatform/JsonRecords.h"
 
 namespace ostrel {
 
-using namespace prepare_json;
+using namespace platform::records;
 
 PrepareSidecar::InvalidMeetingKey::InvalidMeetingKey(std::string key)
     : std::invalid_argument("not a storable meeting key: " + key), key(std::move(key)) {}
@@ -35,7 +35,7 @@ std::string PrepareSidecar::encode(const PrepareSidecar& sidecar) {
     object["relativePath"] = sidecar.relativePath;
     object["title"] = sidecar.title;
     object["date"] = sidecar.date;
-    object["preparedAt"] = engine_json::instantText(sidecar.preparedAt, "preparedAt");
+    object["preparedAt"] = platform::records::instantText(sidecar.preparedAt, "preparedAt");
     object["route"] = sidecar.route;
     object["model"] = sidecar.model;
     object["recipeVersion"] = sidecar.recipeVersion;
@@ -55,7 +55,7 @@ PrepareSidecar sidecarFromJson(const Json& object) {
         .relativePath = json::requiredString(object, "relativePath"),
         .title = json::requiredString(object, "title"),
         .date = json::requiredString(object, "date"),
-        .preparedAt = engine_json::requiredInstant(object, "preparedAt"),
+        .preparedAt = platform::records::requiredInstant(object, "preparedAt"),
         .route = json::requiredString(object, "route"),
         .model = json::requiredString(object, "model"),
         .recipeVersion = json::requiredString(object, "recipeVersion"),

@@ -1,6 +1,7 @@
-// Reading helpers shared by the engine's record decoders: each failure carries
-// the coding path of the fault ("claims[1].role") in JsonDecodingError::key,
-// and enumerations are read from their words. Values are read in place by
+// The record kit: what the record decoders and encoders of the engine, the
+// answering library and the skills share. A failure can carry the coding path
+// of the fault ("claims[1].role") in JsonDecodingError::key, and enumerations
+// are read from and written as their words. Values are read in place by
 // reference, never copied: copying an unknown value recurses through however
 // deeply it is nested.
 #pragma once
@@ -18,11 +19,13 @@
 #include "OstrelPlatform/Json.h"
 #include "OstrelPlatform/Time.h"
 
-namespace ostrel::engine_json {
+namespace ostrel::platform::records {
 
 using platform::Json;
 using platform::JsonDecodingError;
 namespace json = platform::json;
+
+// ---- Coding paths -------------------------------------------------------------
 
 // The fault's path below `prefix`: "claims[1]" and "role" give
 // "claims[1].role"; an index path joins without a dot.
@@ -48,6 +51,13 @@ inline std::string indexed(std::string_view key, size_t index) {
     return std::string(key) + "[" + std::to_string(index) + "]";
 }
 
+// A value that reads but means nothing valid; each record words its own refusal.
+[[noreturn]] inline void corrupted(std::string message, std::string key = "") {
+    throw JsonDecodingError(JsonDecodingError::Kind::dataCorrupted, std::move(key), message);
+}
+
+// ---- Fields -------------------------------------------------------------------
+
 template <class T, class F>
 T requiredValue(const Json& object, std::string_view key, F&& read) {
     const Json& value = json::requiredMember(object, key);
@@ -59,28 +69,6 @@ std::optional<T> optionalValue(const Json& object, std::string_view key, F&& rea
     const Json* value = json::member(object, key);
     if (value == nullptr) return std::nullopt;
     return below(key, [&]() -> T { return read(*value); });
-}
-
-template <class T, class F>
-std::vector<T> listOf(const Json& value, std::string_view key, F&& read) {
-    const Json& list = json::requireArray(value, key);
-    std::vector<T> out;
-    out.reserve(list.size());
-    size_t index = 0;
-    for (const Json& item : list) {
-        try {
-            out.push_back(read(item));
-        } catch (const JsonDecodingError& error) {
-            rethrowBelow(error, indexed(key, index));
-        }
-        ++index;
-    }
-    return out;
-}
-
-template <class T, class F>
-std::vector<T> requiredList(const Json& object, std::string_view key, F&& read) {
-    return listOf<T>(json::requiredMember(object, key), key, read);
 }
 
 // The ISO 8601 text of an instant, in UTC to the whole second (a fraction is
@@ -103,8 +91,45 @@ inline platform::Instant requiredInstant(const Json& object, std::string_view ke
     if (const auto instant = platform::parseISO8601(text);
         instant && platform::parseISO8601(platform::iso8601(*instant)))
         return *instant;
-    throw JsonDecodingError(JsonDecodingError::Kind::dataCorrupted, std::string(key),
-                            "Expected date string to be ISO8601-formatted for key '" + std::string(key) + "'.");
+    corrupted("Expected date string to be ISO8601-formatted for key '" + std::string(key) + "'.", std::string(key));
+}
+
+// ---- Arrays -------------------------------------------------------------------
+
+// Each element's fault under its index: "claims[1].role".
+template <class T, class F>
+std::vector<T> listOf(const Json& value, std::string_view key, F&& read) {
+    const Json& list = json::requireArray(value, key);
+    std::vector<T> out;
+    out.reserve(list.size());
+    size_t index = 0;
+    for (const Json& item : list) {
+        try {
+            out.push_back(read(item));
+        } catch (const JsonDecodingError& error) {
+            rethrowBelow(error, indexed(key, index));
+        }
+        ++index;
+    }
+    return out;
+}
+
+template <class T, class F>
+std::vector<T> requiredList(const Json& object, std::string_view key, F&& read) {
+    return listOf<T>(json::requiredMember(object, key), key, read);
+}
+
+// An array whose elements' faults keep their own keys, without the index path.
+template <class T, class F>
+std::vector<T> requiredArray(const Json& object, std::string_view key, F&& element) {
+    return json::decodeArray<T>(json::requiredMember(object, key), element, key);
+}
+
+template <class T, class F>
+std::optional<std::vector<T>> optionalArray(const Json& object, std::string_view key, F&& element) {
+    const Json* member = json::member(object, key);
+    if (!member) return std::nullopt;
+    return json::decodeArray<T>(*member, element, key);
 }
 
 inline std::string stringItem(const Json& item) { return json::asString(item); }
@@ -125,6 +150,7 @@ inline Json strings(const std::vector<std::string>& items) {
     return out;
 }
 
+// Each element through its own toJson (found by argument-dependent lookup).
 template <class T>
 Json arrayOf(const std::vector<T>& items) {
     Json out = Json::array();
@@ -132,13 +158,9 @@ Json arrayOf(const std::vector<T>& items) {
     return out;
 }
 
-// A value that reads but means nothing valid.
-[[noreturn]] inline void corrupted(std::string message) {
-    throw JsonDecodingError(JsonDecodingError::Kind::dataCorrupted, "", message);
-}
-
 // ---- Words --------------------------------------------------------------------
 
+// An enumeration's cases with their words, in the order of its case list.
 template <class E, size_t N>
 using WordTable = std::array<std::pair<E, std::string_view>, N>;
 
@@ -163,19 +185,49 @@ std::vector<E> casesOf(const WordTable<E, N>& table) {
     return out;
 }
 
-// The word of `value` (a string) that must be one of the table's.
-template <class E, size_t N>
-E wordFromJson(const WordTable<E, N>& table, const Json& value) {
-    const std::string word = json::asString(value);
-    if (const auto found = lookUp(table, word)) return *found;
-    corrupted("Cannot initialize from invalid value '" + word + "'.");
+// The decoder's own wording of a word that names no case:
+// "Cannot initialize from invalid value 'x' for key 'k'." ("for key" only with a key).
+inline std::string invalidValue(std::string_view word, std::string_view key = "") {
+    std::string message = "Cannot initialize from invalid value '" + std::string(word) + "'";
+    if (!key.empty()) message += " for key '" + std::string(key) + "'";
+    return message + ".";
 }
 
+// `unknown <what> "<word>"`, the refusal of the answering library's and the
+// skills' words.
+inline auto unknownQuoted(std::string_view what) {
+    return [what](const std::string& word) { return "unknown " + std::string(what) + " \"" + word + "\""; };
+}
+
+// The word of `value` (a string, `key` naming it in a fault) that must be one
+// of the table's; `refusal(word)` words the error for one that is not, under `key`.
+template <class E, size_t N, class Refusal>
+E wordFromJson(const WordTable<E, N>& table, const Json& value, std::string_view key, Refusal&& refusal) {
+    const std::string word = json::asString(value, key);
+    if (const auto found = lookUp(table, word)) return *found;
+    corrupted(refusal(word), std::string(key));
+}
+
+template <class E, size_t N>
+E wordFromJson(const WordTable<E, N>& table, const Json& value, std::string_view key = "") {
+    return wordFromJson(table, value, key, [key](const std::string& word) { return invalidValue(word, key); });
+}
+
+// A word under `key`, its fault under the key's path.
 template <class E, size_t N>
 E requiredWord(const WordTable<E, N>& table, const Json& object, std::string_view key) {
     const Json& value = json::requiredMember(object, key);
     return below(key, [&] { return wordFromJson(table, value); });
 }
+
+template <class E, size_t N>
+std::optional<E> optionalWord(const WordTable<E, N>& table, const Json& object, std::string_view key) {
+    const Json* value = json::member(object, key);
+    if (value == nullptr) return std::nullopt;
+    return below(key, [&] { return wordFromJson(table, *value); });
+}
+
+// ---- String tables ------------------------------------------------------------
 
 // A string-to-string object ("edits", "conflicts").
 inline std::map<std::string, std::string> stringTable(const Json& value, std::string_view key) {
@@ -192,4 +244,4 @@ inline Json stringTableJson(const std::map<std::string, std::string>& table) {
     return out;
 }
 
-} // namespace ostrel::engine_json
+} // namespace ostrel::platform::records
