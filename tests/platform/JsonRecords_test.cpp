@@ -33,9 +33,7 @@ JsonDecodingError failureOf(F&& read) {
 TEST(JsonRecords, FaultsCarryTheirCodingPath) {
     const Json record = parseJson(R"({"claims": [{"role": "decided"}, {"role": "guessed"}]})");
 
-    const auto listed = failureOf([&] {
-        records::requiredValue<int>(record, "body", [](const Json&) { return 0; });
-    });
+    const auto listed = failureOf([&] { records::requiredValue<int>(record, "body", [](const Json&) { return 0; }); });
     EXPECT_EQ(listed.kind, JsonDecodingError::Kind::keyNotFound);
     EXPECT_EQ(listed.key, "body");
 

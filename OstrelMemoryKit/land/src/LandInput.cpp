@@ -8,26 +8,10 @@ namespace ostrel {
 
 namespace json = platform::json;
 using platform::Json;
-using platform::JsonDecodingError;
 using platform::records::arrayOf;
+using platform::records::guarded;
 using platform::records::requiredArray;
 using platform::records::strings;
-
-namespace {
-
-// Every reading failure leaves as the decoder's own error type.
-template <class F>
-auto guarded(F&& read) -> decltype(read()) {
-    try {
-        return read();
-    } catch (const JsonDecodingError&) {
-        throw;
-    } catch (const Json::exception& error) {
-        throw JsonDecodingError(JsonDecodingError::Kind::dataCorrupted, "", error.what());
-    }
-}
-
-} // namespace
 
 Json toJson(const LandInputMeeting& meeting) {
     return Json{

@@ -56,6 +56,20 @@ inline std::string indexed(std::string_view key, size_t index) {
     throw JsonDecodingError(JsonDecodingError::Kind::dataCorrupted, std::move(key), message);
 }
 
+// Every reading failure leaves as JsonDecodingError. The typed helpers check
+// kinds before they read, so this is a guard: callers see one error type
+// whatever the bytes were.
+template <class F>
+auto guarded(F&& read) -> decltype(read()) {
+    try {
+        return read();
+    } catch (const JsonDecodingError&) {
+        throw;
+    } catch (const Json::exception& error) {
+        throw JsonDecodingError(JsonDecodingError::Kind::dataCorrupted, "", error.what());
+    }
+}
+
 // ---- Fields -------------------------------------------------------------------
 
 template <class T, class F>
