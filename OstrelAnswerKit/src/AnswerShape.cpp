@@ -1,35 +1,37 @@
 // Raw values and JSON form of the answer shapes.
 #include "OstrelAnswerKit/AnswerShape.h"
 
-#include "OstrelPlatform/Json.h"
-#include "RawValues.h"
+#include "OstrelPlatform/JsonRecords.h"
 
 namespace ostrel {
 
-std::string_view rawValue(AnswerShape shape) {
-    switch (shape) {
-        case AnswerShape::prose: return "prose";
-        case AnswerShape::timeline: return "timeline";
-        case AnswerShape::commitments: return "commitments";
-    }
-    return "prose";
-}
+namespace records = platform::records;
+
+namespace {
+
+constexpr records::WordTable<AnswerShape, 3> kAnswerShapeWords{{
+    {AnswerShape::prose, "prose"},
+    {AnswerShape::timeline, "timeline"},
+    {AnswerShape::commitments, "commitments"},
+}};
+
+} // namespace
+
+std::string_view rawValue(AnswerShape shape) { return records::wordOf(kAnswerShapeWords, shape); }
 
 std::optional<AnswerShape> answerShapeFromRawValue(std::string_view raw) {
-    return answerkit::fromRaw(allAnswerShapes(), raw);
+    return records::lookUp(kAnswerShapeWords, raw);
 }
 
 const std::vector<AnswerShape>& allAnswerShapes() {
-    static const std::vector<AnswerShape> cases{AnswerShape::prose, AnswerShape::timeline, AnswerShape::commitments};
+    static const std::vector<AnswerShape> cases = records::casesOf(kAnswerShapeWords);
     return cases;
 }
 
 platform::Json toJson(AnswerShape shape) { return platform::Json(std::string(rawValue(shape))); }
 
 AnswerShape answerShapeFromJson(const platform::Json& json) {
-    std::string raw = platform::json::asString(json);
-    if (auto shape = answerShapeFromRawValue(raw)) return *shape;
-    answerkit::unknownValue("answer shape", raw);
+    return records::wordFromJson(kAnswerShapeWords, json, "", records::unknownQuoted("answer shape"));
 }
 
 } // namespace ostrel

@@ -1,45 +1,46 @@
 // Raw values and JSON form of the ask places and tabs.
 #include "OstrelAnswerKit/AskViewContext.h"
 
-#include "RawValues.h"
+#include "OstrelPlatform/JsonRecords.h"
 
 namespace ostrel {
 
-std::string_view rawValue(AskPlace place) {
-    switch (place) {
-        case AskPlace::recent: return "recent";
-        case AskPlace::meetings: return "meetings";
-        case AskPlace::followups: return "followups";
-        case AskPlace::actions: return "actions";
-        case AskPlace::meeting: return "meeting";
-        case AskPlace::call: return "call";
-    }
-    return "recent";
-}
+namespace records = platform::records;
 
-std::string_view rawValue(AskTab tab) {
-    switch (tab) {
-        case AskTab::recent: return "recent";
-        case AskTab::meetings: return "meetings";
-        case AskTab::followups: return "followups";
-        case AskTab::actions: return "actions";
-        case AskTab::settings: return "settings";
-    }
-    return "recent";
-}
+namespace {
 
-std::optional<AskPlace> askPlaceFromRawValue(std::string_view raw) { return answerkit::fromRaw(allAskPlaces(), raw); }
-std::optional<AskTab> askTabFromRawValue(std::string_view raw) { return answerkit::fromRaw(allAskTabs(), raw); }
+constexpr records::WordTable<AskPlace, 6> kAskPlaceWords{{
+    {AskPlace::recent, "recent"},
+    {AskPlace::meetings, "meetings"},
+    {AskPlace::followups, "followups"},
+    {AskPlace::actions, "actions"},
+    {AskPlace::meeting, "meeting"},
+    {AskPlace::call, "call"},
+}};
+
+constexpr records::WordTable<AskTab, 5> kAskTabWords{{
+    {AskTab::recent, "recent"},
+    {AskTab::meetings, "meetings"},
+    {AskTab::followups, "followups"},
+    {AskTab::actions, "actions"},
+    {AskTab::settings, "settings"},
+}};
+
+} // namespace
+
+std::string_view rawValue(AskPlace place) { return records::wordOf(kAskPlaceWords, place); }
+std::string_view rawValue(AskTab tab) { return records::wordOf(kAskTabWords, tab); }
+
+std::optional<AskPlace> askPlaceFromRawValue(std::string_view raw) { return records::lookUp(kAskPlaceWords, raw); }
+std::optional<AskTab> askTabFromRawValue(std::string_view raw) { return records::lookUp(kAskTabWords, raw); }
 
 const std::vector<AskPlace>& allAskPlaces() {
-    static const std::vector<AskPlace> cases{AskPlace::recent,  AskPlace::meetings, AskPlace::followups,
-                                             AskPlace::actions, AskPlace::meeting,  AskPlace::call};
+    static const std::vector<AskPlace> cases = records::casesOf(kAskPlaceWords);
     return cases;
 }
 
 const std::vector<AskTab>& allAskTabs() {
-    static const std::vector<AskTab> cases{AskTab::recent, AskTab::meetings, AskTab::followups, AskTab::actions,
-                                           AskTab::settings};
+    static const std::vector<AskTab> cases = records::casesOf(kAskTabWords);
     return cases;
 }
 
@@ -47,15 +48,11 @@ platform::Json toJson(AskPlace place) { return platform::Json(std::string(rawVal
 platform::Json toJson(AskTab tab) { return platform::Json(std::string(rawValue(tab))); }
 
 AskPlace askPlaceFromJson(const platform::Json& json) {
-    std::string raw = platform::json::asString(json);
-    if (auto place = askPlaceFromRawValue(raw)) return *place;
-    answerkit::unknownValue("ask place", raw);
+    return records::wordFromJson(kAskPlaceWords, json, "", records::unknownQuoted("ask place"));
 }
 
 AskTab askTabFromJson(const platform::Json& json) {
-    std::string raw = platform::json::asString(json);
-    if (auto tab = askTabFromRawValue(raw)) return *tab;
-    answerkit::unknownValue("ask tab", raw);
+    return records::wordFromJson(kAskTabWords, json, "", records::unknownQuoted("ask tab"));
 }
 
 } // namespace ostrel

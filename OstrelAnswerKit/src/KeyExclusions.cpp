@@ -5,8 +5,8 @@
 #include <algorithm>
 
 #include "OstrelPlatform/Json.h"
+#include "OstrelPlatform/JsonRecords.h"
 #include "OstrelPlatform/Text.h"
-#include "RawValues.h"
 
 namespace ostrel {
 
@@ -219,37 +219,39 @@ std::optional<KeyExclusions::Reason> KeyExclusions::reason(const Target& target,
     return std::nullopt;
 }
 
+namespace {
+
+constexpr platform::records::WordTable<KeyExclusions::Reason, 8> kExclusionReasonWords{{
+    {Reason::secureField, "secureField"},
+    {Reason::passwordManager, "passwordManager"},
+    {Reason::clipboardManager, "clipboardManager"},
+    {Reason::finance, "finance"},
+    {Reason::browserExtension, "browserExtension"},
+    {Reason::undoNotClean, "undoNotClean"},
+    {Reason::ostrel, "ostrel"},
+    {Reason::personList, "personList"},
+}};
+
+} // namespace
+
 std::string_view rawValue(KeyExclusions::Reason reason) {
-    switch (reason) {
-        case Reason::secureField: return "secureField";
-        case Reason::passwordManager: return "passwordManager";
-        case Reason::clipboardManager: return "clipboardManager";
-        case Reason::finance: return "finance";
-        case Reason::browserExtension: return "browserExtension";
-        case Reason::undoNotClean: return "undoNotClean";
-        case Reason::ostrel: return "ostrel";
-        case Reason::personList: return "personList";
-    }
-    return "secureField";
+    return platform::records::wordOf(kExclusionReasonWords, reason);
 }
 
 const std::vector<KeyExclusions::Reason>& allKeyExclusionReasons() {
-    static const std::vector<Reason> cases{Reason::secureField, Reason::passwordManager,  Reason::clipboardManager,
-                                           Reason::finance,     Reason::browserExtension, Reason::undoNotClean,
-                                           Reason::ostrel,      Reason::personList};
+    static const std::vector<Reason> cases = platform::records::casesOf(kExclusionReasonWords);
     return cases;
 }
 
 std::optional<KeyExclusions::Reason> keyExclusionReasonFromRawValue(std::string_view raw) {
-    return answerkit::fromRaw(allKeyExclusionReasons(), raw);
+    return platform::records::lookUp(kExclusionReasonWords, raw);
 }
 
 platform::Json toJson(KeyExclusions::Reason reason) { return platform::Json(std::string(rawValue(reason))); }
 
 KeyExclusions::Reason keyExclusionReasonFromJson(const platform::Json& json) {
-    std::string raw = platform::json::asString(json);
-    if (auto reason = keyExclusionReasonFromRawValue(raw)) return *reason;
-    answerkit::unknownValue("exclusion reason", raw);
+    return platform::records::wordFromJson(kExclusionReasonWords, json, "",
+                                           platform::records::unknownQuoted("exclusion reason"));
 }
 
 } // namespace ostrel

@@ -5,8 +5,8 @@
 
 #include "FieldSelection.h"
 #include "OstrelPlatform/Json.h"
+#include "OstrelPlatform/JsonRecords.h"
 #include "OstrelPlatform/Text.h"
-#include "RawValues.h"
 
 namespace ostrel {
 
@@ -184,66 +184,61 @@ KeyPress::Plan KeyPress::pulled(const Press& press, const MeetingCandidate& chos
     return matchedPlan(kind, chosen);
 }
 
-std::string_view rawValue(KeyPress::Kind kind) {
-    switch (kind) {
-        case Kind::empty: return "empty";
-        case Kind::instruction: return "instruction";
-        case Kind::selection: return "selection";
-        case Kind::skill: return "skill";
-        case Kind::ambiguous: return "ambiguous";
-        case Kind::guess: return "guess";
-        case Kind::unchanged: return "unchanged";
-    }
-    return "empty";
-}
+namespace {
 
-std::string_view rawValue(KeyPress::MarkPhase phase) {
-    using Phase = KeyPress::MarkPhase;
-    switch (phase) {
-        case Phase::looking: return "looking";
-        case Phase::reading: return "reading";
-        case Phase::guess: return "guess";
-        case Phase::almost: return "almost";
-        case Phase::writing: return "writing";
-        case Phase::asked: return "asked";
-    }
-    return "looking";
-}
+constexpr platform::records::WordTable<KeyPress::Kind, 7> kKeyPressKindWords{{
+    {Kind::empty, "empty"},
+    {Kind::instruction, "instruction"},
+    {Kind::selection, "selection"},
+    {Kind::skill, "skill"},
+    {Kind::ambiguous, "ambiguous"},
+    {Kind::guess, "guess"},
+    {Kind::unchanged, "unchanged"},
+}};
+
+constexpr platform::records::WordTable<KeyPress::MarkPhase, 6> kMarkPhaseWords{{
+    {KeyPress::MarkPhase::looking, "looking"},
+    {KeyPress::MarkPhase::reading, "reading"},
+    {KeyPress::MarkPhase::guess, "guess"},
+    {KeyPress::MarkPhase::almost, "almost"},
+    {KeyPress::MarkPhase::writing, "writing"},
+    {KeyPress::MarkPhase::asked, "asked"},
+}};
+
+} // namespace
+
+std::string_view rawValue(KeyPress::Kind kind) { return platform::records::wordOf(kKeyPressKindWords, kind); }
+
+std::string_view rawValue(KeyPress::MarkPhase phase) { return platform::records::wordOf(kMarkPhaseWords, phase); }
 
 const std::vector<KeyPress::Kind>& allKeyPressKinds() {
-    static const std::vector<Kind> cases{Kind::empty,     Kind::instruction, Kind::selection, Kind::skill,
-                                         Kind::ambiguous, Kind::guess,       Kind::unchanged};
+    static const std::vector<Kind> cases = platform::records::casesOf(kKeyPressKindWords);
     return cases;
 }
 
 const std::vector<KeyPress::MarkPhase>& allMarkPhases() {
-    using Phase = KeyPress::MarkPhase;
-    static const std::vector<Phase> cases{Phase::looking, Phase::reading, Phase::guess,
-                                          Phase::almost,  Phase::writing, Phase::asked};
+    static const std::vector<KeyPress::MarkPhase> cases = platform::records::casesOf(kMarkPhaseWords);
     return cases;
 }
 
 std::optional<KeyPress::Kind> keyPressKindFromRawValue(std::string_view raw) {
-    return answerkit::fromRaw(allKeyPressKinds(), raw);
+    return platform::records::lookUp(kKeyPressKindWords, raw);
 }
 
 std::optional<KeyPress::MarkPhase> markPhaseFromRawValue(std::string_view raw) {
-    return answerkit::fromRaw(allMarkPhases(), raw);
+    return platform::records::lookUp(kMarkPhaseWords, raw);
 }
 
 platform::Json toJson(KeyPress::Kind kind) { return platform::Json(std::string(rawValue(kind))); }
 platform::Json toJson(KeyPress::MarkPhase phase) { return platform::Json(std::string(rawValue(phase))); }
 
 KeyPress::Kind keyPressKindFromJson(const platform::Json& json) {
-    std::string raw = platform::json::asString(json);
-    if (auto kind = keyPressKindFromRawValue(raw)) return *kind;
-    answerkit::unknownValue("key-press kind", raw);
+    return platform::records::wordFromJson(kKeyPressKindWords, json, "",
+                                           platform::records::unknownQuoted("key-press kind"));
 }
 
 KeyPress::MarkPhase markPhaseFromJson(const platform::Json& json) {
-    std::string raw = platform::json::asString(json);
-    if (auto phase = markPhaseFromRawValue(raw)) return *phase;
-    answerkit::unknownValue("mark phase", raw);
+    return platform::records::wordFromJson(kMarkPhaseWords, json, "", platform::records::unknownQuoted("mark phase"));
 }
 
 platform::Json toJson(const KeyPress::MeetingCandidate& candidate) {

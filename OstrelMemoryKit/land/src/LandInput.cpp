@@ -2,38 +2,22 @@
 
 #include <utility>
 
-#include "LandJson_internal.h"
+#include "OstrelPlatform/JsonRecords.h"
 
 namespace ostrel {
 
 namespace json = platform::json;
-using landjson::arrayOf;
-using landjson::requiredArray;
-using landjson::stringArray;
 using platform::Json;
-using platform::JsonDecodingError;
-
-namespace {
-
-// Every reading failure leaves as the decoder's own error type.
-template <class F>
-auto guarded(F&& read) -> decltype(read()) {
-    try {
-        return read();
-    } catch (const JsonDecodingError&) {
-        throw;
-    } catch (const Json::exception& error) {
-        throw JsonDecodingError(JsonDecodingError::Kind::dataCorrupted, "", error.what());
-    }
-}
-
-} // namespace
+using platform::records::arrayOf;
+using platform::records::guarded;
+using platform::records::requiredArray;
+using platform::records::strings;
 
 Json toJson(const LandInputMeeting& meeting) {
     return Json{
         {"title", meeting.title},
         {"date", meeting.date},
-        {"participants", stringArray(meeting.participants)},
+        {"participants", strings(meeting.participants)},
         {"remote_label_count", meeting.remoteLabelCount},
         {"turns", arrayOf(meeting.turns)},
     };
@@ -99,7 +83,7 @@ Json toJson(const LandInput& input) {
         {"user_name", input.userName},
         {"open_follow_ups", arrayOf(input.openFollowUps)},
         {"attendee_stubs", arrayOf(input.attendeeStubs)},
-        {"corrections", stringArray(input.corrections)},
+        {"corrections", strings(input.corrections)},
     };
     if (input.chunk) out["chunk"] = toJson(*input.chunk);
     return out;

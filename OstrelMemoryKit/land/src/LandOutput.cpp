@@ -1,79 +1,51 @@
 #include "OstrelMemoryKit/Land/LandOutput.h"
 
-#include <array>
 #include <utility>
-
-#include "LandJson_internal.h"
 
 #include "OstrelMemoryKit/Foundations/ISODate.h"
 #include "OstrelMemoryKit/Land/LandNotesPolicy.h"
+#include "OstrelPlatform/JsonRecords.h"
 #include "OstrelPlatform/Text.h"
 
 namespace ostrel {
 
 namespace json = platform::json;
-using landjson::arrayOf;
-using landjson::requiredArray;
-using landjson::stringArray;
 using platform::Json;
 using platform::JsonDecodingError;
+using platform::records::arrayOf;
+using platform::records::casesOf;
+using platform::records::lookUp;
+using platform::records::requiredArray;
+using platform::records::strings;
+using platform::records::wordFromJson;
+using platform::records::wordOf;
+using platform::records::WordTable;
 
 // ---- Words ------------------------------------------------------------------
 
 namespace {
 
-template <class E, size_t N>
-std::optional<E> lookUp(const std::array<std::pair<E, std::string_view>, N>& table, std::string_view raw) {
-    for (const auto& [value, word] : table)
-        if (word == raw) return value;
-    return std::nullopt;
-}
-
-template <class E, size_t N>
-std::string_view wordOf(const std::array<std::pair<E, std::string_view>, N>& table, E value) {
-    for (const auto& [candidate, word] : table)
-        if (candidate == value) return word;
-    return {};
-}
-
-template <class E, size_t N>
-std::vector<E> casesOf(const std::array<std::pair<E, std::string_view>, N>& table) {
-    std::vector<E> out;
-    for (const auto& entry : table) out.push_back(entry.first);
-    return out;
-}
-
-constexpr std::array<std::pair<CommitmentDirection, std::string_view>, 3> kDirections{{
+constexpr WordTable<CommitmentDirection, 3> kDirections{{
     {CommitmentDirection::userOwes, "user_owes"},
     {CommitmentDirection::owedToUser, "owed_to_user"},
     {CommitmentDirection::other, "other"},
 }};
 
-constexpr std::array<std::pair<Certainty, std::string_view>, 3> kCertainties{{
+constexpr WordTable<Certainty, 3> kCertainties{{
     {Certainty::recorded, "recorded"},
     {Certainty::read, "read"},
     {Certainty::calendarInferred, "calendar-inferred"},
 }};
 
-constexpr std::array<std::pair<LandResolution::Status, std::string_view>, 2> kStatuses{{
+constexpr WordTable<LandResolution::Status, 2> kStatuses{{
     {LandResolution::Status::done, "done"},
     {LandResolution::Status::renegotiated, "renegotiated"},
 }};
 
-constexpr std::array<std::pair<LandMemoryFact::Kind, std::string_view>, 2> kKinds{{
+constexpr WordTable<LandMemoryFact::Kind, 2> kKinds{{
     {LandMemoryFact::Kind::person, "person"},
     {LandMemoryFact::Kind::thread, "thread"},
 }};
-
-// A word under `key` that must be one of the enumeration's words.
-template <class E, size_t N>
-E wordFromJson(const std::array<std::pair<E, std::string_view>, N>& table, const Json& value, std::string_view key) {
-    const std::string word = json::asString(value, key);
-    if (const auto found = lookUp(table, word)) return *found;
-    std::string message = "Cannot initialize from invalid value '" + word + "'";
-    if (!key.empty()) message += " for key '" + std::string(key) + "'";
-    throw JsonDecodingError(JsonDecodingError::Kind::dataCorrupted, std::string(key), message + ".");
-}
 
 } // namespace
 
@@ -116,9 +88,7 @@ CommitmentDirection landCommitmentDirectionFromJson(const Json& value) { return 
 Json toJson(Certainty certainty) { return std::string(rawValue(certainty)); }
 Certainty certaintyFromJson(const Json& value) { return wordFromJson(kCertainties, value, ""); }
 
-Json toJson(const LandNoteTopic& topic) {
-    return Json{{"topic", topic.topic}, {"bullets", stringArray(topic.bullets)}};
-}
+Json toJson(const LandNoteTopic& topic) { return Json{{"topic", topic.topic}, {"bullets", strings(topic.bullets)}}; }
 LandNoteTopic landNoteTopicFromJson(const Json& value) {
     return LandNoteTopic{
         .topic = json::requiredString(value, "topic"),
@@ -217,8 +187,8 @@ Json toJson(const LandOutput& output) {
         {"commitments", arrayOf(output.commitments)},
         {"resolutions", arrayOf(output.resolutions)},
         {"memory", arrayOf(output.memory)},
-        {"unresolved_speakers", stringArray(output.unresolvedSpeakers)},
-        {"not_sure", stringArray(output.notSure)},
+        {"unresolved_speakers", strings(output.unresolvedSpeakers)},
+        {"not_sure", strings(output.notSure)},
     };
 }
 

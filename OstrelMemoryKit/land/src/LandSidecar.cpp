@@ -2,36 +2,21 @@
 
 #include <utility>
 
-#include "OstrelMemoryKit/Foundations/EngineIdentifiers.h"
-#include "OstrelMemoryKit/Foundations/EngineJson.h"
+#include "OstrelMemoryKit/Foundations/SidecarHeader.h"
 
 namespace ostrel {
 
 namespace json = platform::json;
 using platform::Json;
-using platform::JsonDecodingError;
 
 LandSidecar::InvalidMeetingKey::InvalidMeetingKey(std::string key)
     : std::invalid_argument("not a storable meeting key: " + key), key(std::move(key)) {}
 
 std::string LandSidecar::encode(const LandSidecar& sidecar) {
-    Json participants = Json::array();
-    for (const std::string& participant : sidecar.participants) participants.push_back(participant);
-    const Json object{
-        {"schema", sidecar.schema},
-        {"meetingKey", sidecar.meetingKey},
-        {"contentFingerprint", sidecar.contentFingerprint},
-        {"relativePath", sidecar.relativePath},
-        {"title", sidecar.title},
-        {"date", sidecar.date},
-        {"participants", std::move(participants)},
-        {"landedAt", engine_json::instantText(sidecar.landedAt, "landedAt")},
-        {"route", sidecar.route},
-        {"model", sidecar.model},
-        {"recipeVersion", sidecar.recipeVersion},
-        {"inputHash", sidecar.inputHash},
-        {"output", toJson(sidecar.output)},
-    };
+    Json object = Json::object();
+    sidecar_header::put(object, sidecar, "landedAt", &LandSidecar::landedAt);
+    object["participants"] = platform::records::strings(sidecar.participants);
+    object["output"] = toJson(sidecar.output);
     return platform::writeJson(object, {.pretty = true, .sortedKeys = true, .escapeSlashes = false});
 }
 
@@ -39,41 +24,24 @@ namespace {
 
 LandSidecar readSidecar(const Json& object) {
     json::requireObject(object);
-    return LandSidecar{
-        .schema = json::requiredString(object, "schema"),
-        .meetingKey = json::requiredString(object, "meetingKey"),
-        .contentFingerprint = json::requiredString(object, "contentFingerprint"),
-        .relativePath = json::requiredString(object, "relativePath"),
-        .title = json::requiredString(object, "title"),
-        .date = json::requiredString(object, "date"),
-        .participants = json::requiredStringArray(object, "participants"),
-        .landedAt = engine_json::requiredInstant(object, "landedAt"),
-        .route = json::requiredString(object, "route"),
-        .model = json::requiredString(object, "model"),
-        .recipeVersion = json::requiredString(object, "recipeVersion"),
-        .inputHash = json::requiredString(object, "inputHash"),
-        .output = landOutputFromJson(json::requiredMember(object, "output")),
-    };
+    LandSidecar sidecar;
+    sidecar_header::readMeeting(object, sidecar);
+    sidecar.participants = json::requiredStringArray(object, "participants");
+    sidecar_header::readRun(object, sidecar, "landedAt", &LandSidecar::landedAt);
+    sidecar.output = landOutputFromJson(json::requiredMember(object, "output"));
+    return sidecar;
 }
 
 } // namespace
 
 LandSidecar LandSidecar::decode(std::string_view bytes) {
     const Json parsed = platform::parseJson(bytes);
-    try {
-        return readSidecar(parsed);
-    } catch (const JsonDecodingError&) {
-        throw;
-    } catch (const Json::exception& error) {
-        // The typed helpers check kinds before they read, so this is a guard:
-        // callers see one error type whatever the bytes were.
-        throw JsonDecodingError(JsonDecodingError::Kind::dataCorrupted, "", error.what());
-    }
+    return platform::records::guarded([&] { return readSidecar(parsed); });
 }
 
 std::string LandSidecar::fileName(std::string_view meetingKey) {
-    if (!MeetingKey::isStorable(meetingKey)) throw InvalidMeetingKey(std::string(meetingKey));
-    return std::string(meetingKey) + ".json";
+    if (auto name = sidecar_header::fileName(meetingKey)) return *name;
+    throw InvalidMeetingKey(std::string(meetingKey));
 }
 
 } // namespace ostrel

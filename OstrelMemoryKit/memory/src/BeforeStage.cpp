@@ -1,9 +1,9 @@
 #include "OstrelMemoryKit/Memory/BeforeStage.h"
 
-#include "JsonParts.h"
 #include "OstrelMemoryKit/Foundations/EngineIdentifiers.h"
 #include "OstrelMemoryKit/Foundations/ISODate.h"
 #include "OstrelMemoryKit/Memory/MemoryFile.h"
+#include "OstrelPlatform/JsonRecords.h"
 #include "OstrelPlatform/Text.h"
 
 namespace ostrel {
@@ -12,7 +12,7 @@ using platform::Json;
 using platform::JsonDecodingError;
 namespace json = platform::json;
 namespace text = platform::text;
-using memory_json::arrayOf;
+using platform::records::arrayOf;
 
 // ---- Input ------------------------------------------------------------------
 
@@ -65,10 +65,10 @@ BeforeInput beforeInputFromJson(const Json& value) {
     BeforeInput input{
         .version = json::requiredInt(value, "version"),
         .hash = json::requiredString(value, "hash"),
-        .people = memory_json::requiredArray<BeforeEntityText>(value, "people", beforeEntityTextFromJson),
+        .people = platform::records::requiredArray<BeforeEntityText>(value, "people", beforeEntityTextFromJson),
         .thread = std::nullopt,
-        .openFollowUps = memory_json::requiredArray<ConsolidateOpenFollowUp>(value, "open_follow_ups",
-                                                                             consolidateOpenFollowUpFromJson),
+        .openFollowUps = platform::records::requiredArray<ConsolidateOpenFollowUp>(value, "open_follow_ups",
+                                                                                   consolidateOpenFollowUpFromJson),
         .lastSummary = std::nullopt,
         .userName = json::requiredString(value, "user_name"),
         .today = json::requiredString(value, "today"),
@@ -105,8 +105,8 @@ Json toJson(const BeforeOutput& output) {
 }
 
 BeforeOutput beforeOutputFromJson(const Json& value) {
-    using memory_json::optionalArray;
-    using memory_json::requiredArray;
+    using platform::records::optionalArray;
+    using platform::records::requiredArray;
     json::requireObject(value);
     return BeforeOutput{
         .version = json::requiredInt(value, "version"),

@@ -1,39 +1,44 @@
 #include "OstrelMemoryKit/Memory/ConsolidateInput.h"
 
-#include "JsonParts.h"
 #include "OstrelMemoryKit/Foundations/EngineIdentifiers.h"
+#include "OstrelPlatform/JsonRecords.h"
 
 namespace ostrel {
 
 using platform::Json;
 namespace json = platform::json;
-using memory_json::arrayOf;
-using memory_json::putOptional;
-using memory_json::requiredArray;
-using memory_json::stringArray;
+using platform::json::putOptional;
+using platform::records::arrayOf;
+using platform::records::requiredArray;
+using platform::records::strings;
 
-std::string_view rawValue(ConsolidateCandidate::Kind kind) {
-    return kind == ConsolidateCandidate::Kind::decision ? "decision" : "open_question";
-}
+namespace {
+
+constexpr platform::records::WordTable<ConsolidateCandidate::Kind, 2> kCandidateKinds{{
+    {ConsolidateCandidate::Kind::decision, "decision"},
+    {ConsolidateCandidate::Kind::openQuestion, "open_question"},
+}};
+
+} // namespace
+
+std::string_view rawValue(ConsolidateCandidate::Kind kind) { return platform::records::wordOf(kCandidateKinds, kind); }
 
 std::optional<ConsolidateCandidate::Kind> consolidateCandidateKindFromRawValue(std::string_view raw) {
-    if (raw == "decision") return ConsolidateCandidate::Kind::decision;
-    if (raw == "open_question") return ConsolidateCandidate::Kind::openQuestion;
-    return std::nullopt;
+    return platform::records::lookUp(kCandidateKinds, raw);
 }
 
 Json toJson(const ConsolidateEntity& entity) {
     return Json{{"key", entity.key},
                 {"kind", std::string(rawValue(entity.kind))},
                 {"display", entity.display},
-                {"aliases", stringArray(entity.aliases)}};
+                {"aliases", strings(entity.aliases)}};
 }
 
 ConsolidateEntity consolidateEntityFromJson(const Json& value) {
     json::requireObject(value);
     const std::string rawKind = json::requiredString(value, "kind");
     const auto kind = landMemoryFactKindFromRawValue(rawKind);
-    if (!kind) memory_json::unknownWord("kind", rawKind);
+    if (!kind) platform::records::corrupted("unknown kind '" + rawKind + "'", "kind");
     return ConsolidateEntity{
         .key = json::requiredString(value, "key"),
         .kind = *kind,
@@ -58,7 +63,7 @@ ConsolidateCandidate consolidateCandidateFromJson(const Json& value) {
     std::optional<ConsolidateCandidate::Kind> kind;
     if (const auto rawKind = json::optionalString(value, "kind")) {
         kind = consolidateCandidateKindFromRawValue(*rawKind);
-        if (!kind) memory_json::unknownWord("kind", *rawKind);
+        if (!kind) platform::records::corrupted("unknown kind '" + *rawKind + "'", "kind");
     }
     return ConsolidateCandidate{
         .fact = json::requiredString(value, "fact"),
@@ -99,8 +104,8 @@ Json toJson(const ConsolidateInput& input) {
         {"user_name", input.userName},
         {"candidates", arrayOf(input.candidates)},
         {"open_follow_ups", arrayOf(input.openFollowUps)},
-        {"corrections", stringArray(input.corrections)},
-        {"prior_not_sure", stringArray(input.priorNotSure)},
+        {"corrections", strings(input.corrections)},
+        {"prior_not_sure", strings(input.priorNotSure)},
         {"today", input.today},
     };
 }

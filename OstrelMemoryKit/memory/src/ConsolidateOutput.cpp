@@ -1,7 +1,7 @@
 #include "OstrelMemoryKit/Memory/ConsolidateOutput.h"
 
-#include "JsonParts.h"
 #include "OstrelMemoryKit/Foundations/ISODate.h"
+#include "OstrelPlatform/JsonRecords.h"
 
 namespace ostrel {
 
@@ -10,16 +10,16 @@ namespace json = platform::json;
 
 namespace {
 
-using memory_json::arrayOf;
-using memory_json::putOptional;
-using memory_json::requiredArray;
-using memory_json::stringArray;
+using platform::json::putOptional;
+using platform::records::arrayOf;
+using platform::records::requiredArray;
+using platform::records::strings;
 
 bool isDay(const std::string& text) { return ISODate::isValid(text); }
 
 } // namespace
 
-Json toJson(const SourcedText& item) { return Json{{"text", item.text}, {"sources", stringArray(item.sources)}}; }
+Json toJson(const SourcedText& item) { return Json{{"text", item.text}, {"sources", strings(item.sources)}}; }
 
 SourcedText sourcedTextFromJson(const Json& value) {
     json::requireObject(value);
@@ -29,26 +29,27 @@ SourcedText sourcedTextFromJson(const Json& value) {
     };
 }
 
+namespace {
+
+constexpr platform::records::WordTable<ConsolidateOpen::Direction, 4> kDirections{{
+    {ConsolidateOpen::Direction::userOwes, "user_owes"},
+    {ConsolidateOpen::Direction::owedToUser, "owed_to_user"},
+    {ConsolidateOpen::Direction::question, "question"},
+    {ConsolidateOpen::Direction::other, "other"},
+}};
+
+} // namespace
+
 std::string_view rawValue(ConsolidateOpen::Direction direction) {
-    switch (direction) {
-        case ConsolidateOpen::Direction::userOwes: return "user_owes";
-        case ConsolidateOpen::Direction::owedToUser: return "owed_to_user";
-        case ConsolidateOpen::Direction::question: return "question";
-        case ConsolidateOpen::Direction::other: return "other";
-    }
-    return "other";
+    return platform::records::wordOf(kDirections, direction);
 }
 
 std::optional<ConsolidateOpen::Direction> consolidateOpenDirectionFromRawValue(std::string_view raw) {
-    for (ConsolidateOpen::Direction direction :
-         {ConsolidateOpen::Direction::userOwes, ConsolidateOpen::Direction::owedToUser,
-          ConsolidateOpen::Direction::question, ConsolidateOpen::Direction::other})
-        if (rawValue(direction) == raw) return direction;
-    return std::nullopt;
+    return platform::records::lookUp(kDirections, raw);
 }
 
 Json toJson(const ConsolidateDecision& decision) {
-    Json object{{"text", decision.text}, {"by", decision.by}, {"sources", stringArray(decision.sources)}};
+    Json object{{"text", decision.text}, {"by", decision.by}, {"sources", strings(decision.sources)}};
     putOptional(object, "date", decision.date);
     return object;
 }
@@ -64,9 +65,8 @@ ConsolidateDecision consolidateDecisionFromJson(const Json& value) {
 }
 
 Json toJson(const ConsolidateOpen& item) {
-    Json object{{"text", item.text},
-                {"direction", std::string(rawValue(item.direction))},
-                {"sources", stringArray(item.sources)}};
+    Json object{
+        {"text", item.text}, {"direction", std::string(rawValue(item.direction))}, {"sources", strings(item.sources)}};
     putOptional(object, "due", item.due);
     putOptional(object, "follow_up_id", item.followUpID);
     return object;
@@ -76,9 +76,7 @@ ConsolidateOpen consolidateOpenFromJson(const Json& value) {
     json::requireObject(value);
     const std::string raw = json::requiredString(value, "direction");
     const auto direction = consolidateOpenDirectionFromRawValue(raw);
-    if (!direction)
-        throw platform::JsonDecodingError(platform::JsonDecodingError::Kind::dataCorrupted, "direction",
-                                          "unknown direction '" + raw + "'");
+    if (!direction) platform::records::corrupted("unknown direction '" + raw + "'", "direction");
     return ConsolidateOpen{
         .text = json::requiredString(value, "text"),
         .direction = *direction,
@@ -93,7 +91,7 @@ Json toJson(const ConsolidateOutput& output) {
         {"version", output.version},          {"kind", std::string(rawValue(output.kind))},
         {"who", arrayOf(output.who)},         {"what_this_is", arrayOf(output.whatThisIs)},
         {"through_line", output.throughLine}, {"decisions", arrayOf(output.decisions)},
-        {"open", arrayOf(output.open)},       {"not_sure", stringArray(output.notSure)},
+        {"open", arrayOf(output.open)},       {"not_sure", strings(output.notSure)},
     };
 }
 
@@ -101,9 +99,7 @@ ConsolidateOutput consolidateOutputFromJson(const Json& value) {
     json::requireObject(value);
     const std::string rawKind = json::requiredString(value, "kind");
     const auto kind = landMemoryFactKindFromRawValue(rawKind);
-    if (!kind)
-        throw platform::JsonDecodingError(platform::JsonDecodingError::Kind::dataCorrupted, "kind",
-                                          "unknown kind '" + rawKind + "'");
+    if (!kind) platform::records::corrupted("unknown kind '" + rawKind + "'", "kind");
     return ConsolidateOutput{
         .version = json::requiredInt(value, "version"),
         .kind = *kind,

@@ -1,12 +1,12 @@
 #include "OstrelMemoryKit/Moves/MoveSource.h"
 
-#include "MovesJson.h"
 #include "OstrelMarkdownKit/TurnIdentity.h"
+#include "OstrelPlatform/JsonRecords.h"
 #include "OstrelPlatform/TextBreaks.h"
 
 namespace ostrel {
 
-using namespace moves_json;
+using namespace platform::records;
 namespace text = platform::text;
 
 MoveSource MoveSource::fromDocument(std::string meetingKey, const TranscriptDocument& document,

@@ -4,7 +4,9 @@
 
 namespace ostrel {
 
-using namespace moves_json;
+using namespace platform::records;
+using moves_state_json::doneByWords;
+using moves_state_json::obligationWords;
 
 namespace {
 
@@ -14,8 +16,6 @@ constexpr WordTable<Preparation, 4> preparationWords{{
     {Preparation::failed, "failed"},
     {Preparation::paused, "paused"},
 }};
-constexpr WordTable<Obligation, 2> obligationWords{{{Obligation::open, "open"}, {Obligation::done, "done"}}};
-constexpr WordTable<DoneBy, 2> doneByWords{{{DoneBy::you, "you"}, {DoneBy::evidence, "evidence"}}};
 constexpr WordTable<MoveEventKind, 17> eventKindWords{{
     {MoveEventKind::prepared, "prepared"},
     {MoveEventKind::edited, "edited"},
@@ -35,13 +35,6 @@ constexpr WordTable<MoveEventKind, 17> eventKindWords{{
     {MoveEventKind::usedNewLine, "used-new-line"},
     {MoveEventKind::handedOff, "handed-off"},
 }};
-
-template <class E, size_t N>
-std::optional<E> optionalWord(const WordTable<E, N>& table, const Json& object, std::string_view key) {
-    const Json* value = json::member(object, key);
-    if (value == nullptr) return std::nullopt;
-    return below(key, [&] { return wordFromJson(table, *value); });
-}
 
 } // namespace
 

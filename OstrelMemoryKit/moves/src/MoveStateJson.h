@@ -1,17 +1,23 @@
 // The keys a move's state and its stored record write alike.
 #pragma once
 
-#include "MovesJson.h"
 #include "OstrelMemoryKit/Moves/MoveState.h"
 #include "OstrelMemoryKit/Prepare/Revision.h"
+#include "OstrelPlatform/JsonRecords.h"
 
 namespace ostrel::moves_state_json {
+
+// The words both the state and its record read back.
+inline constexpr platform::records::WordTable<Obligation, 2> obligationWords{
+    {{Obligation::open, "open"}, {Obligation::done, "done"}}};
+inline constexpr platform::records::WordTable<DoneBy, 2> doneByWords{
+    {{DoneBy::you, "you"}, {DoneBy::evidence, "evidence"}}};
 
 // Revisions through events, as both encoders write them; `Fields` is a
 // MoveState or a MoveStateRecord.
 template <class Fields>
 void putLifecycle(platform::Json& out, const Fields& from) {
-    using namespace moves_json;
+    using namespace platform::records;
     platform::Json revisions = platform::Json::array();
     for (const Revision& revision : from.revisions) revisions.push_back(toJson(revision));
     out["revisions"] = std::move(revisions);

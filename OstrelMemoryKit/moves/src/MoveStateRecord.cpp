@@ -5,7 +5,9 @@
 
 namespace ostrel {
 
-using namespace moves_json;
+using namespace platform::records;
+using moves_state_json::doneByWords;
+using moves_state_json::obligationWords;
 
 namespace {
 
@@ -14,18 +16,6 @@ std::vector<MoveEvent> newest(std::vector<MoveEvent> events) {
         events.erase(events.begin(),
                      events.begin() + static_cast<std::ptrdiff_t>(events.size() - MoveStateRecord::eventCap));
     return events;
-}
-
-// The word of an optional key, absent when missing or null.
-template <class E>
-std::optional<E> optionalWord(const Json& root, std::string_view key, std::optional<E> (*fromRaw)(std::string_view)) {
-    const Json* value = json::member(root, key);
-    if (value == nullptr) return std::nullopt;
-    return below(key, [&]() -> E {
-        const std::string word = json::asString(*value);
-        if (const auto found = fromRaw(word)) return *found;
-        corrupted("Cannot initialize from invalid value '" + word + "'.");
-    });
 }
 
 } // namespace
@@ -100,8 +90,8 @@ MoveStateRecord MoveStateRecord::decode(std::string_view bytes) {
     if (const Json* delivery = json::member(root, "delivery"))
         record.delivery = below("delivery", [&] { return deliveryFromJson(*delivery); });
     record.copiedAt = json::optionalString(root, "copiedAt");
-    record.obligation = optionalWord<Obligation>(root, "obligation", obligationFromRawValue).value_or(Obligation::open);
-    record.doneBy = optionalWord<DoneBy>(root, "doneBy", doneByFromRawValue);
+    record.obligation = optionalWord(obligationWords, root, "obligation").value_or(Obligation::open);
+    record.doneBy = optionalWord(doneByWords, root, "doneBy");
     record.dismissed = json::optionalBool(root, "dismissed").value_or(false);
     if (const Json* events = json::member(root, "events"))
         record.events = newest(listOf<MoveEvent>(*events, "events", moveEventFromJson));

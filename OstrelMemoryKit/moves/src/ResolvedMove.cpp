@@ -1,13 +1,13 @@
 #include "OstrelMemoryKit/Moves/ResolvedMove.h"
 
-#include "MovesJson.h"
+#include "OstrelPlatform/JsonRecords.h"
 
 namespace ostrel {
 
-using moves_json::casesOf;
-using moves_json::lookUp;
-using moves_json::wordOf;
-using moves_json::WordTable;
+using platform::records::casesOf;
+using platform::records::lookUp;
+using platform::records::wordOf;
+using platform::records::WordTable;
 
 namespace {
 

@@ -3,13 +3,13 @@
 #include <utility>
 
 #include "OstrelMemoryKit/Foundations/ISODate.h"
+#include "OstrelPlatform/JsonRecords.h"
 #include "OstrelPlatform/Numbers.h"
 #include "OstrelPlatform/Text.h"
-#include "PrepareJson.h"
 
 namespace ostrel {
 
-using namespace prepare_json;
+using namespace platform::records;
 namespace text = platform::text;
 
 namespace {

@@ -2,12 +2,11 @@
 
 #include <utility>
 
-#include "OstrelMemoryKit/Foundations/EngineIdentifiers.h"
-#include "PrepareJson.h"
+#include "OstrelMemoryKit/Foundations/SidecarHeader.h"
 
 namespace ostrel {
 
-using namespace prepare_json;
+using namespace platform::records;
 
 PrepareSidecar::InvalidMeetingKey::InvalidMeetingKey(std::string key)
     : std::invalid_argument("not a storable meeting key: " + key), key(std::move(key)) {}
@@ -29,17 +28,7 @@ std::optional<platform::Instant> PrepareSidecar::parseStamp(std::string_view tex
 
 std::string PrepareSidecar::encode(const PrepareSidecar& sidecar) {
     Json object = Json::object();
-    object["schema"] = sidecar.schema;
-    object["meetingKey"] = sidecar.meetingKey;
-    object["contentFingerprint"] = sidecar.contentFingerprint;
-    object["relativePath"] = sidecar.relativePath;
-    object["title"] = sidecar.title;
-    object["date"] = sidecar.date;
-    object["preparedAt"] = engine_json::instantText(sidecar.preparedAt, "preparedAt");
-    object["route"] = sidecar.route;
-    object["model"] = sidecar.model;
-    object["recipeVersion"] = sidecar.recipeVersion;
-    object["inputHash"] = sidecar.inputHash;
+    sidecar_header::put(object, sidecar, "preparedAt", &PrepareSidecar::preparedAt);
     object["output"] = toJson(sidecar.output);
     return platform::writeJson(object, {.pretty = true, .sortedKeys = true, .escapeSlashes = false});
 }
@@ -48,20 +37,11 @@ namespace {
 
 PrepareSidecar sidecarFromJson(const Json& object) {
     json::requireObject(object);
-    return PrepareSidecar{
-        .schema = json::requiredString(object, "schema"),
-        .meetingKey = json::requiredString(object, "meetingKey"),
-        .contentFingerprint = json::requiredString(object, "contentFingerprint"),
-        .relativePath = json::requiredString(object, "relativePath"),
-        .title = json::requiredString(object, "title"),
-        .date = json::requiredString(object, "date"),
-        .preparedAt = engine_json::requiredInstant(object, "preparedAt"),
-        .route = json::requiredString(object, "route"),
-        .model = json::requiredString(object, "model"),
-        .recipeVersion = json::requiredString(object, "recipeVersion"),
-        .inputHash = json::requiredString(object, "inputHash"),
-        .output = requiredValue<PrepareOutput>(object, "output", prepareOutputFromJson),
-    };
+    PrepareSidecar sidecar;
+    sidecar_header::readMeeting(object, sidecar);
+    sidecar_header::readRun(object, sidecar, "preparedAt", &PrepareSidecar::preparedAt);
+    sidecar.output = requiredValue<PrepareOutput>(object, "output", prepareOutputFromJson);
+    return sidecar;
 }
 
 } // namespace
@@ -70,23 +50,15 @@ PrepareSidecar PrepareSidecar::decode(std::string_view bytes) {
     PrepareSidecar sidecar;
     {
         const Json parsed = platform::parseJson(bytes);
-        try {
-            sidecar = sidecarFromJson(parsed);
-        } catch (const JsonDecodingError&) {
-            throw;
-        } catch (const Json::exception& error) {
-            // The typed helpers check kinds before they read, so this is a
-            // guard: callers see one error type whatever the bytes were.
-            throw JsonDecodingError(JsonDecodingError::Kind::dataCorrupted, "", error.what());
-        }
+        sidecar = guarded([&] { return sidecarFromJson(parsed); });
     }
     if (sidecar.schema != currentSchema) throw DecodeError::unsupportedSchema(std::move(sidecar.schema));
     return sidecar;
 }
 
 std::string PrepareSidecar::fileName(std::string_view meetingKey) {
-    if (!MeetingKey::isStorable(meetingKey)) throw InvalidMeetingKey(std::string(meetingKey));
-    return std::string(meetingKey) + ".json";
+    if (auto name = sidecar_header::fileName(meetingKey)) return *name;
+    throw InvalidMeetingKey(std::string(meetingKey));
 }
 
 } // namespace ostrel

@@ -2,11 +2,11 @@
 
 #include <utility>
 
-#include "PrepareJson.h"
+#include "OstrelPlatform/JsonRecords.h"
 
 namespace ostrel {
 
-using namespace prepare_json;
+using namespace platform::records;
 
 namespace {
 

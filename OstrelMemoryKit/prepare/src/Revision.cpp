@@ -3,12 +3,12 @@
 #include <algorithm>
 
 #include "OstrelPlatform/Hash.h"
+#include "OstrelPlatform/JsonRecords.h"
 #include "OstrelPlatform/Text.h"
-#include "PrepareJson.h"
 
 namespace ostrel {
 
-using namespace prepare_json;
+using namespace platform::records;
 namespace text = platform::text;
 
 std::vector<MoveLine> Revision::lines() const {

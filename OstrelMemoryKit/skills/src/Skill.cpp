@@ -6,72 +6,63 @@
 
 #include "OstrelMarkdownKit/SkillsFolder.h"
 #include "OstrelMemoryKit/Skills/SkillFile.h"
+#include "OstrelPlatform/JsonRecords.h"
 #include "OstrelPlatform/Text.h"
 #include "Utf8Scalars.h"
 
 namespace ostrel {
 
-std::string_view rawValue(SkillOutput output) {
-    switch (output) {
-        case SkillOutput::email: return "email";
-        case SkillOutput::post: return "post";
-        case SkillOutput::invite: return "invite";
-        case SkillOutput::prompt: return "prompt";
-        case SkillOutput::doc: return "doc";
-    }
-    return "doc";
-}
+namespace records = platform::records;
+
+namespace {
+
+constexpr records::WordTable<SkillOutput, 5> kSkillOutputWords{{
+    {SkillOutput::email, "email"},
+    {SkillOutput::post, "post"},
+    {SkillOutput::invite, "invite"},
+    {SkillOutput::prompt, "prompt"},
+    {SkillOutput::doc, "doc"},
+}};
+
+constexpr records::WordTable<SkillOrigin, 2> kSkillOriginWords{{
+    {SkillOrigin::builtin, "builtin"},
+    {SkillOrigin::yours, "yours"},
+}};
+
+} // namespace
+
+std::string_view rawValue(SkillOutput output) { return records::wordOf(kSkillOutputWords, output); }
 
 const std::vector<SkillOutput>& allSkillOutputs() {
-    static const std::vector<SkillOutput> cases{SkillOutput::email, SkillOutput::post, SkillOutput::invite,
-                                                SkillOutput::prompt, SkillOutput::doc};
+    static const std::vector<SkillOutput> cases = records::casesOf(kSkillOutputWords);
     return cases;
 }
 
 std::optional<SkillOutput> skillOutputFromRawValue(std::string_view raw) {
-    for (SkillOutput output : allSkillOutputs()) {
-        if (rawValue(output) == raw) return output;
-    }
-    return std::nullopt;
+    return records::lookUp(kSkillOutputWords, raw);
 }
 
-std::string_view rawValue(SkillOrigin origin) { return origin == SkillOrigin::builtin ? "builtin" : "yours"; }
+std::string_view rawValue(SkillOrigin origin) { return records::wordOf(kSkillOriginWords, origin); }
 
 const std::vector<SkillOrigin>& allSkillOrigins() {
-    static const std::vector<SkillOrigin> cases{SkillOrigin::builtin, SkillOrigin::yours};
+    static const std::vector<SkillOrigin> cases = records::casesOf(kSkillOriginWords);
     return cases;
 }
 
 std::optional<SkillOrigin> skillOriginFromRawValue(std::string_view raw) {
-    for (SkillOrigin origin : allSkillOrigins()) {
-        if (rawValue(origin) == raw) return origin;
-    }
-    return std::nullopt;
+    return records::lookUp(kSkillOriginWords, raw);
 }
-
-namespace {
-
-[[noreturn]] void unknownValue(std::string_view what, const std::string& raw) {
-    throw platform::JsonDecodingError(platform::JsonDecodingError::Kind::dataCorrupted, "",
-                                      "unknown " + std::string(what) + " \"" + raw + "\"");
-}
-
-} // namespace
 
 platform::Json toJson(SkillOutput output) { return platform::Json(std::string(rawValue(output))); }
 
 SkillOutput skillOutputFromJson(const platform::Json& json) {
-    const std::string raw = platform::json::asString(json);
-    if (auto output = skillOutputFromRawValue(raw)) return *output;
-    unknownValue("skill output", raw);
+    return records::wordFromJson(kSkillOutputWords, json, "", records::unknownQuoted("skill output"));
 }
 
 platform::Json toJson(SkillOrigin origin) { return platform::Json(std::string(rawValue(origin))); }
 
 SkillOrigin skillOriginFromJson(const platform::Json& json) {
-    const std::string raw = platform::json::asString(json);
-    if (auto origin = skillOriginFromRawValue(raw)) return *origin;
-    unknownValue("skill origin", raw);
+    return records::wordFromJson(kSkillOriginWords, json, "", records::unknownQuoted("skill origin"));
 }
 
 const SkillProblem SkillProblem::noFrontmatter{"SKILL.md has no frontmatter"};
