@@ -163,7 +163,7 @@ void StagedWrites::discard(size_t index) {
 
 std::vector<StagedWrites::Published> StagedWrites::flush() {
     std::vector<Published> results(files_.size());
-    if (flush_ == Flush::eachFile) return results; // every file was flushed when staged
+    if (flush_ == Flush::eachFile) return results;    // every file was flushed when staged
     std::vector<std::pair<dev_t, int>> devices;       // each file system's flush result
     std::vector<std::pair<std::string, int>> folders; // a batch mostly writes into one folder
     for (size_t i = 0; i < files_.size(); ++i) {
