@@ -174,6 +174,116 @@ void QueryTokenizer::KeywordCounter::count(std::string_view input, std::vector<s
                      [&](size_t start, size_t end) { onASCIIWord(toSplit.substr(start, end - start), seen, counts); });
 }
 
+#if defined(__SSE2__)
+namespace {
+
+inline __m128i load(const char* p) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)); }
+inline __m128i splat(char c) { return _mm_set1_epi8(c); }
+inline __m128i is(__m128i x, char c) { return _mm_cmpeq_epi8(x, splat(c)); }
+inline __m128i within(__m128i x, char low, char high) {
+    return _mm_and_si128(_mm_cmpgt_epi8(x, splat(static_cast<char>(low - 1))),
+                         _mm_cmplt_epi8(x, splat(static_cast<char>(high + 1))));
+}
+// The sixteen byte tests of x as bits 16 * step and up of a 64-byte mask.
+inline uint64_t bits(__m128i x, unsigned step) {
+    return static_cast<uint64_t>(static_cast<unsigned>(_mm_movemask_epi8(x))) << (16 * step);
+}
+inline size_t bitCount(uint64_t x) {
+    x = x - ((x >> 1) & 0x5555555555555555ULL);
+    x = (x & 0x3333333333333333ULL) + ((x >> 2) & 0x3333333333333333ULL);
+    x = (x + (x >> 4)) & 0x0F0F0F0F0F0F0F0FULL;
+    return static_cast<size_t>((x * 0x0101010101010101ULL) >> 56);
+}
+
+// The first two bytes of the needles' prefixes, each splatted over sixteen bytes.
+struct LeadingPairs {
+    __m128i first[8];
+    __m128i second[8];
+    size_t count = 0;
+};
+
+// Sixty-four bytes of text, one bit a byte.
+struct ChunkClasses {
+    uint64_t high = 0, alpha = 0, digit = 0, at = 0, connector = 0, midLetter = 0, midNumber = 0;
+    uint64_t leads = 0;    // where a pair that leads to some needle starts
+    uint64_t spelling = 0; // where a one-on-one spelling may start: a "1", or "one"
+};
+
+// Step 1: classify the chunk at q, sixteen bytes at a time.
+inline ChunkClasses classifyChunk(const char* q, const LeadingPairs& pairs) {
+    const __m128i caseBit = splat(0x20);
+    ChunkClasses c;
+    c.leads = pairs.count > 0 ? 0 : ~uint64_t{0};
+    for (unsigned step = 0; step < 4; ++step, q += 16) {
+        const __m128i here = load(q);
+        const __m128i after = load(q + 1);
+        const __m128i lowerHere = _mm_or_si128(here, caseBit);
+        const __m128i lowerAfter = _mm_or_si128(after, caseBit);
+        c.high |= bits(here, step);
+        c.alpha |= bits(within(lowerHere, 'a', 'z'), step);
+        c.digit |= bits(within(here, '0', '9'), step);
+        c.at |= bits(is(here, '@'), step);
+        c.connector |= bits(is(here, '_'), step);
+        c.midLetter |= bits(_mm_or_si128(is(here, '.'), is(here, '\'')), step);
+        c.midNumber |= bits(_mm_or_si128(is(here, ','), is(here, ';')), step);
+        if (pairs.count > 0) {
+            __m128i hits = _mm_setzero_si128();
+            for (size_t p = 0; p < pairs.count; ++p) {
+                hits = _mm_or_si128(hits, _mm_and_si128(_mm_cmpeq_epi8(lowerHere, pairs.first[p]),
+                                                        _mm_cmpeq_epi8(lowerAfter, pairs.second[p])));
+            }
+            c.leads |= bits(hits, step);
+        }
+        const __m128i oneWord = _mm_and_si128(_mm_and_si128(is(lowerHere, 'o'), is(lowerAfter, 'n')),
+                                              is(_mm_or_si128(load(q + 2), caseBit), 'e'));
+        c.spelling |= bits(_mm_or_si128(is(here, '1'), oneWord), step);
+    }
+    return c;
+}
+
+// What the chunk before leaves to the next: whether its last byte was a
+// letter, a digit, part of a word.
+struct Carry {
+    uint64_t letterBefore = 0;
+    uint64_t digitBefore = 0;
+    uint64_t inWord = 0;
+};
+
+struct ChunkWords {
+    uint64_t words = 0;     // bytes that are part of a word
+    uint64_t starts = 0;    // each word's first byte
+    uint64_t alnum = 0;     // letters and digits
+    uint64_t alnumNext = 0; // bytes followed by a letter or digit
+};
+
+// Step 2: the neighbour rules worked out on the masks; the byte after the
+// chunk, `next`, is read alone.
+inline ChunkWords findWords(const ChunkClasses& c, char next, Carry& carry) {
+    const Kind nextKind = kindOf(next);
+    const uint64_t nextAlpha = (next | 0x20) >= 'a' && (next | 0x20) <= 'z' ? 1 : 0;
+    const uint64_t nextDigit = nextKind == Kind::digit ? 1 : 0;
+    const uint64_t nextLetter = nextKind == Kind::letter ? 1 : 0;
+    const uint64_t letter = c.alpha | c.at;
+    ChunkWords w;
+    w.alnum = c.alpha | c.digit;
+    const uint64_t letterPrevious = (letter << 1) | carry.letterBefore;
+    const uint64_t digitPrevious = (c.digit << 1) | carry.digitBefore;
+    const uint64_t letterNext = (letter >> 1) | (nextLetter << 63);
+    const uint64_t digitNext = (c.digit >> 1) | (nextDigit << 63);
+    w.alnumNext = (w.alnum >> 1) | ((nextAlpha | nextDigit) << 63);
+    const uint64_t joinedMid =
+        (c.midLetter & letterPrevious & letterNext) | ((c.midLetter | c.midNumber) & digitPrevious & digitNext);
+    w.words = letter | c.digit | c.connector | joinedMid;
+    w.starts = w.words & ~((w.words << 1) | carry.inWord);
+    carry.letterBefore = letter >> 63;
+    carry.digitBefore = c.digit >> 63;
+    carry.inWord = w.words >> 63;
+    return w;
+}
+
+} // namespace
+#endif
+
 // The words of ASCII text are the runs of bytes that join (letters, digits,
 // "_" and "@") together with the "." and "'" between two letters and the
 // ".", "'", "," and ";" between two digits: every rule looks at a byte and
@@ -193,100 +303,34 @@ bool QueryTokenizer::KeywordCounter::countPlain(std::string_view input, std::vec
     const char* const base = padded_.data();
     const size_t n = input.size();
 
-    auto load = [](const char* p) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)); };
-    auto splat = [](char c) { return _mm_set1_epi8(c); };
-    auto is = [&](__m128i x, char c) { return _mm_cmpeq_epi8(x, splat(c)); };
-    auto within = [&](__m128i x, char low, char high) {
-        return _mm_and_si128(_mm_cmpgt_epi8(x, splat(static_cast<char>(low - 1))),
-                             _mm_cmplt_epi8(x, splat(static_cast<char>(high + 1))));
-    };
-    auto bits = [](__m128i x, unsigned step) {
-        return static_cast<uint64_t>(static_cast<unsigned>(_mm_movemask_epi8(x))) << (16 * step);
-    };
-    auto bitCount = [](uint64_t x) {
-        x = x - ((x >> 1) & 0x5555555555555555ULL);
-        x = (x & 0x3333333333333333ULL) + ((x >> 2) & 0x3333333333333333ULL);
-        x = (x + (x >> 4)) & 0x0F0F0F0F0F0F0F0FULL;
-        return static_cast<size_t>((x * 0x0101010101010101ULL) >> 56);
-    };
-    const __m128i caseBit = splat(0x20);
-    const size_t pairCount = pairBytes_.size() / 2;
-    __m128i pairFirst[8];
-    __m128i pairSecond[8];
-    for (size_t p = 0; p < pairCount; ++p) {
-        pairFirst[p] = splat(static_cast<char>(pairBytes_[2 * p]));
-        pairSecond[p] = splat(static_cast<char>(pairBytes_[2 * p + 1]));
+    LeadingPairs pairs;
+    pairs.count = pairBytes_.size() / 2;
+    for (size_t p = 0; p < pairs.count; ++p) {
+        pairs.first[p] = splat(static_cast<char>(pairBytes_[2 * p]));
+        pairs.second[p] = splat(static_cast<char>(pairBytes_[2 * p + 1]));
     }
     // The places of words matter to phrases alone.
     const bool places = longest_ > 1;
 
     size_t seen = 0;
-    uint64_t letterBefore = 0; // the last byte of the chunk before: a letter,
-    uint64_t digitBefore = 0;  // a digit,
-    uint64_t inWord = 0;       // part of a word
+    Carry carry;
     for (size_t i = 0; i < n; i += chunk) {
-        uint64_t high = 0, alpha = 0, digit = 0, at = 0, connector = 0, midLetter = 0, midNumber = 0;
-        uint64_t leads = pairCount > 0 ? 0 : ~uint64_t{0};
-        uint64_t spelling = 0;
-        for (unsigned step = 0; step < 4; ++step) {
-            const char* q = base + i + 16 * step;
-            const __m128i here = load(q);
-            const __m128i after = load(q + 1);
-            const __m128i lowerHere = _mm_or_si128(here, caseBit);
-            const __m128i lowerAfter = _mm_or_si128(after, caseBit);
-            high |= bits(here, step);
-            alpha |= bits(within(lowerHere, 'a', 'z'), step);
-            digit |= bits(within(here, '0', '9'), step);
-            at |= bits(is(here, '@'), step);
-            connector |= bits(is(here, '_'), step);
-            midLetter |= bits(_mm_or_si128(is(here, '.'), is(here, '\'')), step);
-            midNumber |= bits(_mm_or_si128(is(here, ','), is(here, ';')), step);
-            if (pairCount > 0) {
-                __m128i hits = _mm_setzero_si128();
-                for (size_t p = 0; p < pairCount; ++p) {
-                    hits = _mm_or_si128(hits, _mm_and_si128(_mm_cmpeq_epi8(lowerHere, pairFirst[p]),
-                                                            _mm_cmpeq_epi8(lowerAfter, pairSecond[p])));
-                }
-                leads |= bits(hits, step);
-            }
-            // One-on-one spellings start with a "1", or with "one".
-            const __m128i oneWord = _mm_and_si128(_mm_and_si128(is(lowerHere, 'o'), is(lowerAfter, 'n')),
-                                                  is(_mm_or_si128(load(q + 2), caseBit), 'e'));
-            spelling |= bits(_mm_or_si128(is(here, '1'), oneWord), step);
-        }
-        if (high != 0) return false; // beyond ASCII: the folding path
-        for (; spelling != 0; spelling &= spelling - 1) {
+        const ChunkClasses classes = classifyChunk(base + i, pairs);
+        if (classes.high != 0) return false; // beyond ASCII: the folding path
+        for (uint64_t spelling = classes.spelling; spelling != 0; spelling &= spelling - 1) {
             const size_t where = i + static_cast<size_t>(__builtin_ctzll(spelling));
             if (where < n && (digitSpellingAt(input, where) || wordSpellingAt(input, where))) return false;
         }
+        const ChunkWords found = findWords(classes, base[i + chunk], carry);
+        if (found.starts == 0) continue;
 
-        // The neighbours' classes: the byte after the chunk is read alone.
-        const char next = base[i + chunk];
-        const Kind nextKind = kindOf(next);
-        const uint64_t nextAlpha = (next | 0x20) >= 'a' && (next | 0x20) <= 'z' ? 1 : 0;
-        const uint64_t nextDigit = nextKind == Kind::digit ? 1 : 0;
-        const uint64_t nextLetter = nextKind == Kind::letter ? 1 : 0;
-        const uint64_t letter = alpha | at;
-        const uint64_t alnum = alpha | digit;
-        const uint64_t letterPrevious = (letter << 1) | letterBefore;
-        const uint64_t digitPrevious = (digit << 1) | digitBefore;
-        const uint64_t letterNext = (letter >> 1) | (nextLetter << 63);
-        const uint64_t digitNext = (digit >> 1) | (nextDigit << 63);
-        const uint64_t alnumNext = (alnum >> 1) | ((nextAlpha | nextDigit) << 63);
-        const uint64_t joinedMid =
-            (midLetter & letterPrevious & letterNext) | ((midLetter | midNumber) & digitPrevious & digitNext);
-        const uint64_t words = letter | digit | connector | joinedMid;
-        const uint64_t starts = words & ~((words << 1) | inWord);
-        letterBefore = letter >> 63;
-        digitBefore = digit >> 63;
-        inWord = words >> 63;
-        if (starts == 0) continue;
-
-        // A start whose byte and the next are letters or digits counts as a
-        // word, led by those two; any other start is looked at whole.
-        const uint64_t regular = starts & alnum & alnumNext;
-        uint64_t ruledOut = regular & ~leads; // words that only take their place
-        for (uint64_t events = (regular & leads) | (starts & ~regular); events != 0; events &= events - 1) {
+        // Step 3: a start whose byte and the next are letters or digits
+        // counts as a word, led by those two; any other start is looked at
+        // whole.
+        const uint64_t regular = found.starts & found.alnum & found.alnumNext;
+        uint64_t ruledOut = regular & ~classes.leads; // words that only take their place
+        for (uint64_t events = (regular & classes.leads) | (found.starts & ~regular); events != 0;
+             events &= events - 1) {
             const unsigned bit = static_cast<unsigned>(__builtin_ctzll(events));
             if (places) {
                 const uint64_t below = (uint64_t{1} << bit) - 1;
@@ -295,7 +339,7 @@ bool QueryTokenizer::KeywordCounter::countPlain(std::string_view input, std::vec
             }
             const size_t start = i + bit;
             // The word ends at the first byte of the chunk outside a word, or after it.
-            const uint64_t outside = ~words >> bit;
+            const uint64_t outside = ~found.words >> bit;
             const size_t end =
                 outside != 0 ? start + static_cast<size_t>(__builtin_ctzll(outside)) : asciiWordEnd(input, start);
             onASCIIWord(input.substr(start, end - start), seen, counts);
