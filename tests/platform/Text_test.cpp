@@ -128,6 +128,25 @@ TEST(TextEncoding, InvalidInputCountsAsReplacementCharacters) {
     EXPECT_EQ(fromCodePoint(0xE9), "\xC3\xA9");
 }
 
+TEST(TextEncoding, RunsOfCodePointsSplitOnEveryOther) {
+    auto letters = [](char32_t c) { return isLetter(c); };
+    struct Case {
+        std::string input;
+        std::vector<std::string> runs;
+    };
+    const std::vector<Case> cases = {
+        {"", {}},
+        {"  ,, ", {}},
+        {"ab cd", {"ab", "cd"}},
+        {"--ab--cd--", {"ab", "cd"}},
+        {"caf\xC3\xA9 \xE0\xA4\x95", {"caf\xC3\xA9", "\xE0\xA4\x95"}},
+        {"ab\xFF"
+         "cd",
+         {"ab", "cd"}}, // U+FFFD is no letter
+    };
+    for (const Case& c : cases) EXPECT_EQ(runsOf(c.input, letters), c.runs) << c.input;
+}
+
 // Stepping with codePointAt reads ill-formed input exactly as codePoints and
 // repairUTF8 do, and sequenceStart leads every byte back to the start of the
 // unit that holds it.

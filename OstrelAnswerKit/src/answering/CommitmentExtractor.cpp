@@ -91,18 +91,7 @@ std::string_view trimBlanksTabs(std::string_view s) { return text::trimIf(s, isB
 
 std::vector<std::string> words(std::string_view s) {
     std::string folded = fold(s);
-    std::vector<std::string> out;
-    std::string current;
-    for (char32_t c : text::codePoints(folded)) {
-        if (text::isAlphanumeric(c)) {
-            current += text::fromCodePoint(c);
-        } else if (!current.empty()) {
-            out.push_back(std::move(current));
-            current.clear();
-        }
-    }
-    if (!current.empty()) out.push_back(std::move(current));
-    return out;
+    return text::runsOf(folded, [](char32_t c) { return text::isAlphanumeric(c); });
 }
 
 std::string trimmedBullet(std::string_view line) {

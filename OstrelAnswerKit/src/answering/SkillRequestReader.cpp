@@ -259,18 +259,7 @@ std::vector<std::string> SkillRequestReader::others(const std::vector<std::strin
 
 std::vector<std::string> SkillRequestReader::titleWords(const AskMeeting& meeting) {
     std::string folded = foldedForm(meeting.title + " " + meeting.folder);
-    std::vector<std::string> out;
-    std::string current;
-    for (char32_t c : text::codePoints(folded)) {
-        if (isTitleWordCharacter(c)) {
-            current += text::fromCodePoint(c);
-        } else if (!current.empty()) {
-            out.push_back(std::move(current));
-            current.clear();
-        }
-    }
-    if (!current.empty()) out.push_back(std::move(current));
-    return out;
+    return text::runsOf(folded, isTitleWordCharacter);
 }
 
 bool SkillRequestReader::isKind(std::string_view kind, const AskMeeting& meeting, std::string_view userName) {
@@ -295,18 +284,7 @@ std::optional<int64_t> SkillRequestReader::number(std::string_view word) {
 }
 
 std::vector<std::string> SkillRequestReader::words(std::string_view s) {
-    std::vector<std::string> out;
-    std::string current;
-    for (char32_t c : text::codePoints(s)) {
-        if (isWhitespace(c)) {
-            if (!current.empty()) out.push_back(std::move(current));
-            current.clear();
-        } else {
-            current += text::fromCodePoint(c);
-        }
-    }
-    if (!current.empty()) out.push_back(std::move(current));
-    return out;
+    return text::runsOf(s, [](char32_t c) { return !isWhitespace(c); });
 }
 
 bool SkillRequestReader::startsWithArticle(std::string_view s) {

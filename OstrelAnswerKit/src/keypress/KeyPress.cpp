@@ -55,18 +55,7 @@ const platform::Regex& KeyPress::slashQueryPattern() {
 }
 
 std::vector<std::string> KeyPress::words(std::string_view s) {
-    std::vector<std::string> out;
-    std::string current;
-    for (char32_t c : text::codePoints(text::lowercased(s))) {
-        if (text::isUnicodeWhiteSpace(c)) {
-            if (!current.empty()) out.push_back(std::move(current));
-            current.clear();
-        } else {
-            current += text::fromCodePoint(c);
-        }
-    }
-    if (!current.empty()) out.push_back(std::move(current));
-    return out;
+    return text::runsOf(text::lowercased(s), [](char32_t c) { return !text::isUnicodeWhiteSpace(c); });
 }
 
 std::vector<Candidate> KeyPress::fitting(const std::vector<Candidate>& candidates,

@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace ostrel::platform {
@@ -35,6 +36,23 @@ std::string toUTF8(std::u16string_view utf16);
 std::vector<char32_t> codePoints(std::string_view utf8);
 std::string fromCodePoint(char32_t c);
 std::string fromCodePoints(const std::vector<char32_t>& cps);
+// The runs of code points of `utf8` for which `inside(c)` holds, in order;
+// every other code point only separates them.
+template <class Inside>
+std::vector<std::string> runsOf(std::string_view utf8, Inside inside) {
+    std::vector<std::string> out;
+    std::string current;
+    for (char32_t c : codePoints(utf8)) {
+        if (inside(c)) {
+            current += fromCodePoint(c);
+        } else if (!current.empty()) {
+            out.push_back(std::move(current));
+            current.clear();
+        }
+    }
+    if (!current.empty()) out.push_back(std::move(current));
+    return out;
+}
 
 // The code point whose sequence starts at a byte offset.
 struct DecodedCodePoint {
