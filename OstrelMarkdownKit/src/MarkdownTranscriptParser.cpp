@@ -289,6 +289,15 @@ struct Split {
     std::string_view body;
 };
 
+// The text a parse reads: without a byte-order mark, and with CR LF as LF
+// (written into `normalized` when the text has any).
+std::string_view parseSource(std::string_view input, std::string& normalized) {
+    input = text::dropByteOrderMark(input);
+    if (input.find("\r\n") == npos) return input;
+    normalized = text::normalizeCRLF(input);
+    return normalized;
+}
+
 // The front matter and the body of a text whose line ends are LF; nothing
 // without the opening and closing lines.
 std::optional<Split> splitFrontMatter(std::string_view source) {
@@ -318,14 +327,8 @@ std::optional<TranscriptDocument> MarkdownTranscriptParser::parse(std::string_vi
 bool MarkdownTranscriptParser::parseInto(std::string_view input, TranscriptDocument& document) {
     std::vector<Turn> turns = std::move(document.turns);
     document = TranscriptDocument{};
-    input = text::dropByteOrderMark(input);
     std::string normalized;
-    std::string_view source = input;
-    if (input.find("\r\n") != npos) {
-        normalized = text::normalizeCRLF(input);
-        source = normalized;
-    }
-    const std::optional<Split> split = splitFrontMatter(source);
+    const std::optional<Split> split = splitFrontMatter(parseSource(input, normalized));
     if (!split) return false;
 
     document.source = "Ostrel";
@@ -343,16 +346,10 @@ bool MarkdownTranscriptParser::parseInto(std::string_view input, TranscriptDocum
 }
 
 std::optional<TranscriptDocument> MarkdownTranscriptParser::parseFrontMatter(std::string_view input) {
-    input = text::dropByteOrderMark(input);
-    std::string normalized;
-    std::string_view source = input;
     // Where the closing line lies depends on the line ends before it, and
     // whether it exists on the whole text: normalise as parse() does.
-    if (input.find("\r\n") != npos) {
-        normalized = text::normalizeCRLF(input);
-        source = normalized;
-    }
-    const std::optional<Split> split = splitFrontMatter(source);
+    std::string normalized;
+    const std::optional<Split> split = splitFrontMatter(parseSource(input, normalized));
     if (!split) return std::nullopt;
     TranscriptDocument document;
     document.source = "Ostrel";

@@ -3,7 +3,7 @@
 // followed), whole-file reads, and writes through a temporary and a rename.
 #include "OstrelPlatform/FileSystem.h"
 
-#include "ProcessUmask.h"
+#include "FileSystem_internal.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -57,7 +57,7 @@ public:
             path_.clear();
             fail("write", destination, errno);
         }
-        int error = writeAll(fd, data);
+        int error = detail::writeAll(fd, data);
         if (error == 0 && ::fchmod(fd, mode) != 0) error = errno;
         if (error == 0 && ::fsync(fd) != 0) error = errno;
         if (::close(fd) != 0 && error == 0) error = errno;
@@ -80,18 +80,6 @@ public:
     }
 
 private:
-    static int writeAll(int fd, std::string_view data) {
-        while (!data.empty()) {
-            ssize_t written = ::write(fd, data.data(), data.size());
-            if (written < 0) {
-                if (errno == EINTR) continue;
-                return errno;
-            }
-            data.remove_prefix(static_cast<size_t>(written));
-        }
-        return 0;
-    }
-
     std::string path_;
     std::string folder_;
 };
@@ -373,6 +361,18 @@ void FileManager::move(const std::string& from, const std::string& to) const {
         int error = errno;
         throw FileError(from, error, "Could not move '" + from + "' to '" + to + "': " + describe(error));
     }
+}
+
+int detail::writeAll(int fd, std::string_view data) {
+    while (!data.empty()) {
+        ssize_t written = ::write(fd, data.data(), data.size());
+        if (written < 0) {
+            if (errno == EINTR) continue;
+            return errno;
+        }
+        data.remove_prefix(static_cast<size_t>(written));
+    }
+    return 0;
 }
 
 mode_t detail::processUmask() {

@@ -7,7 +7,7 @@
 // whose data did not reach the disk.
 #include "OstrelPlatform/StagedWrites.h"
 
-#include "ProcessUmask.h"
+#include "FileSystem_internal.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -42,18 +42,6 @@ std::string writeFailure(const std::string& path, int code) {
 
 [[noreturn]] void fail(const std::string& path, int code) { throw FileError(path, code, writeFailure(path, code)); }
 
-int writeAll(int fd, std::string_view data) {
-    while (!data.empty()) {
-        ssize_t written = ::write(fd, data.data(), data.size());
-        if (written < 0) {
-            if (errno == EINTR) continue;
-            return errno;
-        }
-        data.remove_prefix(static_cast<size_t>(written));
-    }
-    return 0;
-}
-
 // Opens `path` and runs `sync` on it: 0, or the errno of the failure.
 int syncOpened(const std::string& path, int flags, int (*sync)(int)) {
     int fd = ::open(path.c_str(), flags);
@@ -73,7 +61,7 @@ void FileManager::writeStaged(std::string& temporary, const std::string& destina
                               unsigned mode) const {
     int fd = ::mkostemp(temporary.data(), O_CLOEXEC);
     if (fd < 0) fail(destination, errno);
-    int error = writeAll(fd, data);
+    int error = detail::writeAll(fd, data);
     if (error == 0 && ::fchmod(fd, static_cast<mode_t>(mode)) != 0) error = errno;
     if (::close(fd) != 0 && error == 0) error = errno;
     if (error != 0) {

@@ -1,0 +1,19 @@
+// What the atomic file writes and the staged batch share.
+#pragma once
+
+#include <string_view>
+
+#include <sys/types.h>
+
+namespace ostrel::platform::detail {
+
+// The process umask, read without changing it: from /proc/self/status rather
+// than set and reset with umask(2), which would race with other threads
+// creating files.
+mode_t processUmask();
+
+// Writes all of `data` to `fd`, again after an interrupted write: 0, or the
+// errno of the failure.
+int writeAll(int fd, std::string_view data);
+
+} // namespace ostrel::platform::detail
