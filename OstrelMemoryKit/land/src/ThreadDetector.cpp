@@ -94,12 +94,16 @@ std::vector<std::string> keysOfRemote(const std::vector<std::string>& remote, co
     return out;
 }
 
-// The remote participants of each sidecar, worked out once and only for the
-// sidecars that reach a candidate.
+// Per sidecar, worked out once and only for the sidecars that reach a
+// candidate: the remote participants, and the member keys. The members drop
+// the self labels before the remote pass, as the series rules do: a thread's
+// members never hold the user, also when a sidecar lists "Me".
 class RemoteCache {
 public:
-    RemoteCache(const std::vector<const LandSidecar*>& sidecars, std::string_view userName)
-        : sidecars_(sidecars), userName_(userName), lists_(sidecars.size()) {}
+    RemoteCache(const std::vector<const LandSidecar*>& sidecars, std::string_view userName,
+                const PersonAliases& aliases)
+        : sidecars_(sidecars), userName_(userName), aliases_(aliases), lists_(sidecars.size()), keys_(sidecars.size()) {
+    }
 
     const std::vector<std::string>& of(size_t index) {
         std::optional<std::vector<std::string>>& slot = lists_[index];
@@ -107,21 +111,27 @@ public:
         return *slot;
     }
 
+    const std::vector<std::string>& keysOf(size_t index) {
+        std::optional<std::vector<std::string>>& slot = keys_[index];
+        if (!slot)
+            slot = memberKeys(LandInputBuilder::withoutSelfLabels(sidecars_[index]->participants), userName_, aliases_);
+        return *slot;
+    }
+
 private:
     const std::vector<const LandSidecar*>& sidecars_;
     std::string_view userName_;
+    const PersonAliases& aliases_;
     std::vector<std::optional<std::vector<std::string>>> lists_;
+    std::vector<std::optional<std::vector<std::string>>> keys_;
 };
 
-// The self labels go first, as the series rules drop them: a thread's
-// members never hold the user, also when a sidecar lists "Me".
-std::vector<std::string> membersOf(const std::vector<size_t>& group, const std::vector<const LandSidecar*>& sidecars,
-                                   std::string_view userName, const PersonAliases& aliases) {
+std::vector<std::string> membersOf(const std::vector<size_t>& group, RemoteCache& remote) {
     std::vector<std::string> out;
-    for (size_t index : group)
-        for (std::string& key :
-             memberKeys(LandInputBuilder::withoutSelfLabels(sidecars[index]->participants), userName, aliases))
-            out.push_back(std::move(key));
+    for (size_t index : group) {
+        const std::vector<std::string>& keys = remote.keysOf(index);
+        out.insert(out.end(), keys.begin(), keys.end());
+    }
     std::stable_sort(out.begin(), out.end());
     out.erase(std::unique(out.begin(), out.end()), out.end());
     return out;
@@ -317,14 +327,14 @@ std::vector<DetectedThread> detect(const std::vector<LandSidecar>& sidecars, std
             Candidate{name, commonTitleOf(ordered, group), DetectedThread::Series::recurring, &group});
     }
 
-    RemoteCache remote(ordered, userName);
+    RemoteCache remote(ordered, userName, aliases);
     std::vector<DetectedThread> out;
     for (auto& [key, candidate] : candidates) {
         if (namesAPersonIn(candidate.name, *candidate.group, remote)) continue;
         DetectedThread thread{.key = key, .display = std::move(candidate.display), .series = candidate.series};
         thread.meetingKeys.reserve(candidate.group->size());
         for (size_t index : *candidate.group) thread.meetingKeys.push_back(ordered[index]->meetingKey);
-        thread.members = membersOf(*candidate.group, ordered, userName, aliases);
+        thread.members = membersOf(*candidate.group, remote);
         out.push_back(std::move(thread));
     }
     // Already in key order (the candidates' map); kept explicit for the contract.
@@ -338,7 +348,8 @@ namespace detail {
 std::vector<std::string> memberKeys(const std::vector<LandSidecar>& sidecars, std::string_view userName,
                                     const PersonAliases& aliases) {
     const std::vector<const LandSidecar*> all = pointersTo(sidecars);
-    return membersOf(everyIndex(all.size()), all, userName, aliases);
+    RemoteCache remote(all, userName, aliases);
+    return membersOf(everyIndex(all.size()), remote);
 }
 
 std::string commonTitle(const std::vector<LandSidecar>& sidecars) {
@@ -347,7 +358,7 @@ std::string commonTitle(const std::vector<LandSidecar>& sidecars) {
 
 bool namesAPerson(std::string_view name, const std::vector<LandSidecar>& sidecars, std::string_view userName) {
     const std::vector<const LandSidecar*> all = pointersTo(sidecars);
-    RemoteCache remote(all, userName);
+    RemoteCache remote(all, userName, PersonAliases::empty());
     return namesAPersonIn(name, everyIndex(all.size()), remote);
 }
 
