@@ -18,9 +18,7 @@ inline constexpr platform::records::WordTable<DoneBy, 2> doneByWords{
 template <class Fields>
 void putLifecycle(platform::Json& out, const Fields& from) {
     using namespace platform::records;
-    platform::Json revisions = platform::Json::array();
-    for (const Revision& revision : from.revisions) revisions.push_back(toJson(revision));
-    out["revisions"] = std::move(revisions);
+    out["revisions"] = arrayOf(from.revisions);
     out["current"] = from.current;
     json::putOptional(out, "candidate", from.candidate);
     out["edits"] = stringTableJson(from.edits);
@@ -30,9 +28,7 @@ void putLifecycle(platform::Json& out, const Fields& from) {
     out["obligation"] = std::string(rawValue(from.obligation));
     if (from.doneBy) out["doneBy"] = std::string(rawValue(*from.doneBy));
     out["dismissed"] = from.dismissed;
-    platform::Json events = platform::Json::array();
-    for (const MoveEvent& event : from.events) events.push_back(toJson(event));
-    out["events"] = std::move(events);
+    out["events"] = arrayOf(from.events);
 }
 
 } // namespace ostrel::moves_state_json
