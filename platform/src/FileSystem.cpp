@@ -84,15 +84,6 @@ private:
     std::string folder_;
 };
 
-// Makes the rename itself durable. The new contents are already in place
-// when this runs, so a failure here is no reason to report the write as failed.
-void syncFolder(const std::string& folder) {
-    int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0) return;
-    ::fsync(fd);
-    ::close(fd);
-}
-
 mode_t newFileMode() { return 0644 & ~detail::processUmask(); }
 
 // Lists the folder open at `fd` (taking it over), depth first, each folder's
@@ -310,7 +301,7 @@ void FileManager::writeAtomically(const std::string& path, std::string_view data
     Temporary temporary(path, data, mode);
     if (::rename(temporary.path().c_str(), path.c_str()) != 0) fail("write", path, errno);
     temporary.published();
-    syncFolder(temporary.folder());
+    detail::syncFolder(temporary.folder());
 }
 
 void FileManager::writeAtomicallyWithPermissions(const std::string& path, std::string_view data,
@@ -318,14 +309,14 @@ void FileManager::writeAtomicallyWithPermissions(const std::string& path, std::s
     Temporary temporary(path, data, static_cast<mode_t>(permissions & 07777));
     if (::rename(temporary.path().c_str(), path.c_str()) != 0) fail("write", path, errno);
     temporary.published();
-    syncFolder(temporary.folder());
+    detail::syncFolder(temporary.folder());
 }
 
 bool FileManager::writeAtomicallyNoReplace(const std::string& path, std::string_view data) const {
     Temporary temporary(path, data, newFileMode());
     if (::renameat2(AT_FDCWD, temporary.path().c_str(), AT_FDCWD, path.c_str(), RENAME_NOREPLACE) == 0) {
         temporary.published();
-        syncFolder(temporary.folder());
+        detail::syncFolder(temporary.folder());
         return true;
     }
     int error = errno;
@@ -338,7 +329,7 @@ bool FileManager::writeAtomicallyNoReplace(const std::string& path, std::string_
         if (error == EEXIST) return false;
         fail("write", path, error);
     }
-    syncFolder(temporary.folder());
+    detail::syncFolder(temporary.folder());
     return true;
 }
 
@@ -373,6 +364,13 @@ int detail::writeAll(int fd, std::string_view data) {
         data.remove_prefix(static_cast<size_t>(written));
     }
     return 0;
+}
+
+void detail::syncFolder(const std::string& folder) {
+    int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return;
+    ::fsync(fd);
+    ::close(fd);
 }
 
 mode_t detail::processUmask() {

@@ -1,6 +1,7 @@
 // What the atomic file writes and the staged batch share.
 #pragma once
 
+#include <string>
 #include <string_view>
 
 #include <sys/types.h>
@@ -15,5 +16,10 @@ mode_t processUmask();
 // Writes all of `data` to `fd`, again after an interrupted write: 0, or the
 // errno of the failure.
 int writeAll(int fd, std::string_view data);
+
+// Makes the renames into `folder` durable. The new contents are already in
+// place when this runs, so a failure here is no reason to report a write as
+// failed.
+void syncFolder(const std::string& folder);
 
 } // namespace ostrel::platform::detail

@@ -206,12 +206,7 @@ StagedWrites::Published StagedWrites::rename(size_t index) {
 void StagedWrites::syncFolders() {
     // The renames themselves become durable; the data already is, so a
     // failure here is no reason to report a file as unwritten.
-    for (const std::string& folder : touchedFolders_) {
-        int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-        if (fd < 0) continue;
-        ::fsync(fd);
-        ::close(fd);
-    }
+    for (const std::string& folder : touchedFolders_) detail::syncFolder(folder);
     touchedFolders_.clear();
 }
 
