@@ -40,17 +40,7 @@ std::string describe(int code) { return std::error_code(code, std::generic_categ
 class Temporary {
 public:
     Temporary(const std::string& destination, std::string_view data, mode_t mode) {
-        std::string name = path::lastComponent(destination);
-        if (destination.empty() || name == "/" || name == "." || name == "..") {
-            fail("write", destination, destination.empty() ? ENOENT : EISDIR);
-        }
-        folder_ = path::deletingLastComponent(destination);
-        if (folder_.empty()) folder_ = ".";
-        // Keep the temporary's name within the file system's limit even when
-        // the destination's name is near it.
-        size_t room = kMaxNameBytes - 1 - std::char_traits<char>::length(kTemporarySuffix);
-        if (name.size() > room) name.resize(room);
-        path_ = path::join(folder_, "." + name + kTemporarySuffix);
+        path_ = detail::temporaryBeside(destination, kTemporarySuffix, folder_);
 
         int fd = ::mkostemp(path_.data(), O_CLOEXEC);
         if (fd < 0) {
@@ -364,6 +354,20 @@ int detail::writeAll(int fd, std::string_view data) {
         data.remove_prefix(static_cast<size_t>(written));
     }
     return 0;
+}
+
+std::string detail::temporaryBeside(const std::string& destination, std::string_view suffix, std::string& folder) {
+    std::string name = path::lastComponent(destination);
+    if (destination.empty() || name == "/" || name == "." || name == "..") {
+        fail("write", destination, destination.empty() ? ENOENT : EISDIR);
+    }
+    folder = path::deletingLastComponent(destination);
+    if (folder.empty()) folder = ".";
+    // Keep the temporary's name within the file system's limit even when the
+    // destination's name is near it.
+    size_t room = kMaxNameBytes - 1 - suffix.size();
+    if (name.size() > room) name.resize(room);
+    return path::join(folder, "." + name + std::string(suffix));
 }
 
 void detail::syncFolder(const std::string& folder) {

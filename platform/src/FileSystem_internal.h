@@ -17,6 +17,12 @@ mode_t processUmask();
 // errno of the failure.
 int writeAll(int fd, std::string_view data);
 
+// The path of a hidden temporary beside `destination`: ".", the
+// destination's name (cut so that the whole stays within the file system's
+// limit) and `suffix`; `folder` gets the destination's folder. Throws
+// FileError when `destination` names no file.
+std::string temporaryBeside(const std::string& destination, std::string_view suffix, std::string& folder);
+
 // Makes the renames into `folder` durable. The new contents are already in
 // place when this runs, so a failure here is no reason to report a write as
 // failed.
