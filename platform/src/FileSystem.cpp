@@ -40,17 +40,7 @@ std::string describe(int code) { return std::error_code(code, std::generic_categ
 class Temporary {
 public:
     Temporary(const std::string& destination, std::string_view data, mode_t mode) {
-        std::string name = path::lastComponent(destination);
-        if (destination.empty() || name == "/" || name == "." || name == "..") {
-            fail("write", destination, destination.empty() ? ENOENT : EISDIR);
-        }
-        folder_ = path::deletingLastComponent(destination);
-        if (folder_.empty()) folder_ = ".";
-        // Keep the temporary's name within the file system's limit even when
-        // the destination's name is near it.
-        size_t room = kMaxNameBytes - 1 - std::char_traits<char>::length(kTemporarySuffix);
-        if (name.size() > room) name.resize(room);
-        path_ = path::join(folder_, "." + name + kTemporarySuffix);
+        path_ = detail::temporaryBeside(destination, kTemporarySuffix, folder_);
 
         int fd = ::mkostemp(path_.data(), O_CLOEXEC);
         if (fd < 0) {
@@ -83,15 +73,6 @@ private:
     std::string path_;
     std::string folder_;
 };
-
-// Makes the rename itself durable. The new contents are already in place
-// when this runs, so a failure here is no reason to report the write as failed.
-void syncFolder(const std::string& folder) {
-    int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0) return;
-    ::fsync(fd);
-    ::close(fd);
-}
 
 mode_t newFileMode() { return 0644 & ~detail::processUmask(); }
 
@@ -310,7 +291,7 @@ void FileManager::writeAtomically(const std::string& path, std::string_view data
     Temporary temporary(path, data, mode);
     if (::rename(temporary.path().c_str(), path.c_str()) != 0) fail("write", path, errno);
     temporary.published();
-    syncFolder(temporary.folder());
+    detail::syncFolder(temporary.folder());
 }
 
 void FileManager::writeAtomicallyWithPermissions(const std::string& path, std::string_view data,
@@ -318,14 +299,14 @@ void FileManager::writeAtomicallyWithPermissions(const std::string& path, std::s
     Temporary temporary(path, data, static_cast<mode_t>(permissions & 07777));
     if (::rename(temporary.path().c_str(), path.c_str()) != 0) fail("write", path, errno);
     temporary.published();
-    syncFolder(temporary.folder());
+    detail::syncFolder(temporary.folder());
 }
 
 bool FileManager::writeAtomicallyNoReplace(const std::string& path, std::string_view data) const {
     Temporary temporary(path, data, newFileMode());
     if (::renameat2(AT_FDCWD, temporary.path().c_str(), AT_FDCWD, path.c_str(), RENAME_NOREPLACE) == 0) {
         temporary.published();
-        syncFolder(temporary.folder());
+        detail::syncFolder(temporary.folder());
         return true;
     }
     int error = errno;
@@ -338,7 +319,7 @@ bool FileManager::writeAtomicallyNoReplace(const std::string& path, std::string_
         if (error == EEXIST) return false;
         fail("write", path, error);
     }
-    syncFolder(temporary.folder());
+    detail::syncFolder(temporary.folder());
     return true;
 }
 
@@ -373,6 +354,27 @@ int detail::writeAll(int fd, std::string_view data) {
         data.remove_prefix(static_cast<size_t>(written));
     }
     return 0;
+}
+
+std::string detail::temporaryBeside(const std::string& destination, std::string_view suffix, std::string& folder) {
+    std::string name = path::lastComponent(destination);
+    if (destination.empty() || name == "/" || name == "." || name == "..") {
+        fail("write", destination, destination.empty() ? ENOENT : EISDIR);
+    }
+    folder = path::deletingLastComponent(destination);
+    if (folder.empty()) folder = ".";
+    // Keep the temporary's name within the file system's limit even when the
+    // destination's name is near it.
+    size_t room = kMaxNameBytes - 1 - suffix.size();
+    if (name.size() > room) name.resize(room);
+    return path::join(folder, "." + name + std::string(suffix));
+}
+
+void detail::syncFolder(const std::string& folder) {
+    int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return;
+    ::fsync(fd);
+    ::close(fd);
 }
 
 mode_t detail::processUmask() {

@@ -28,7 +28,6 @@ namespace ostrel::platform {
 
 namespace {
 
-constexpr size_t kMaxNameBytes = 255;
 // A temporary is ".", the destination's name, this marker, the writer's
 // process id, "-" and six characters that mkostemp fills in.
 constexpr std::string_view kTemporaryMarker = ".staged-";
@@ -114,19 +113,10 @@ size_t StagedWrites::stageReplacing(const std::string& destination, std::string_
 }
 
 size_t StagedWrites::stage(const std::string& destination, std::string_view data, bool replaces) {
-    std::string name = path::lastComponent(destination);
-    if (destination.empty() || name == "/" || name == "." || name == "..") {
-        fail(destination, destination.empty() ? ENOENT : EISDIR);
-    }
-    std::string folder = path::deletingLastComponent(destination);
-    if (folder.empty()) folder = ".";
     const std::string suffix =
         std::string(kTemporaryMarker) + std::to_string(::getpid()) + "-" + std::string(kUniqueChars, 'X');
-    // Keep the temporary's name within the file system's limit even when the
-    // destination's name is near it.
-    size_t room = kMaxNameBytes - 1 - suffix.size();
-    if (name.size() > room) name.resize(room);
-    std::string temporary = path::join(folder, "." + name + suffix);
+    std::string folder;
+    std::string temporary = detail::temporaryBeside(destination, suffix, folder);
 
     mode_t mode = static_cast<mode_t>(mode_);
     struct stat existing {};
@@ -206,12 +196,7 @@ StagedWrites::Published StagedWrites::rename(size_t index) {
 void StagedWrites::syncFolders() {
     // The renames themselves become durable; the data already is, so a
     // failure here is no reason to report a file as unwritten.
-    for (const std::string& folder : touchedFolders_) {
-        int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-        if (fd < 0) continue;
-        ::fsync(fd);
-        ::close(fd);
-    }
+    for (const std::string& folder : touchedFolders_) detail::syncFolder(folder);
     touchedFolders_.clear();
 }
 
