@@ -64,7 +64,8 @@ struct TranscriptImportRunner {
     // are published in steps of a few hundred; when platform::interrupted()
     // (a caller's InterruptionGuard saw SIGINT or SIGTERM) the run stops
     // between sources, drops the step in progress and its temporaries, and
-    // the outcomes end before that step's first source.
+    // the outcomes end before the first source that waited for that step
+    // (sources settled without it, such as unreadable ones, keep theirs).
     static std::vector<FileOutcome> importFolder(const std::string& folder,
                                                  const std::optional<std::string>& destinationFolder,
                                                  const std::string& memoryFolderName,
