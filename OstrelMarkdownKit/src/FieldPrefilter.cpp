@@ -7,10 +7,12 @@
 
 #include "OstrelMarkdownKit/QueryTokenizer.h"
 #include "OstrelPlatform/Text.h"
+#include "QueryWords.h"
 
 namespace ostrel::search_detail {
 
 namespace text = platform::text;
+using query_words::isLetterOrNumber;
 
 namespace {
 
@@ -27,8 +29,6 @@ size_t rarestLetter(const std::string& probe) {
     }
     return best;
 }
-
-bool isLetterOrNumber(char32_t c) { return text::isLetter(c) || text::isNumber(c); }
 
 // Where every character is a single code point (a carriage return and line
 // feed aside, which are dropped either way), as in Latin text with its

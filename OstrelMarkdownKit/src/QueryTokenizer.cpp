@@ -21,8 +21,6 @@ namespace {
 using namespace query_words;
 using platform::text::endsWith;
 
-bool isLetterOrNumber(char32_t c) { return text::isLetter(c) || text::isNumber(c); }
-
 // The characters of a folded word that are letters or numbers, each judged by
 // its first code point and kept whole: a spacing vowel sign belongs to its
 // consonant, so words that differ only in their vowel signs stay apart.

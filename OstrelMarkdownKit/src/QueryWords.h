@@ -20,6 +20,10 @@ using platform::text::lowerASCII;
 
 inline size_t characterCount(std::string_view s) { return isASCII(s) ? s.size() : text::graphemeCount(s); }
 
+// Whether normalising keeps a character (grapheme cluster) led by code point
+// `c`; the field prefilter's skeleton keeps the same ones.
+inline bool isLetterOrNumber(char32_t c) { return text::isLetter(c) || text::isNumber(c); }
+
 // Drops a doubled final consonant: "plann" -> "plan"; "call", "pass" and "buzz" stay.
 inline std::string_view undouble(std::string_view w) {
     if (w.size() < 2) return w;

@@ -78,8 +78,8 @@ std::vector<std::string> NotesBlockEdit::provenanceTail(std::string_view input) 
 
 std::optional<std::string> NotesBlockEdit::replace(Section section, std::string_view body, std::string_view input,
                                                    platform::Instant now) {
-    if (!TranscriptEditor::enhancedSections(input)) return std::nullopt;
     const NotesOwnership before = NotesOwnership::classify(input);
+    if (before.kind == NotesOwnership::Kind::absent) return std::nullopt;
     const std::vector<std::string> tail = provenanceTail(input);
     const std::string newBody = neutralisedBody(body);
     // A cleared section keeps its heading: removing it could take the
