@@ -88,8 +88,9 @@ const char* const kNotReadable = "not readable as text";
 const char* const kNoFreeName = "no free destination name";
 const char* const kAppearedMeanwhile = "the destination file appeared meanwhile";
 const char* const kNameNotText = "the file name is not valid UTF-8";
-// At most this many new files, gathered for at most this long, make one step.
-constexpr size_t kStepFiles = 256;
+// New files gathered for this long make one step: each step costs one flush
+// of the whole file system, which waits for every other program's unwritten
+// data too, so a step is bounded by time rather than by a number of files.
 constexpr auto kStepTime = std::chrono::seconds(1);
 
 // A whole file as UTF-8 text without its byte-order mark; nullopt when it
@@ -187,7 +188,7 @@ struct Deferred {
 };
 
 // One run of the runner: the time zone read once, and the new files written
-// in steps of a bounded size and duration, each one batch (all data, one
+// in steps of about a second of work each, each one batch (all data, one
 // flush, then the names), so that an interruption loses at most the step it
 // falls in, and every file of a finished step stands under its name.
 class ImportRun {
@@ -234,7 +235,6 @@ public:
             if (std::find(createdFolders_.begin(), createdFolders_.end(), folder) == createdFolders_.end()) {
                 fileManager_.createDirectories(folder);
                 createdFolders_.push_back(folder);
-                removeAbandoned(folder);
             }
             if (!staged_) {
                 staged_.emplace(fileManager_);
@@ -255,10 +255,19 @@ public:
     // Keeps a source's outcome open until the step is published.
     void defer(Deferred deferred) { deferred_.push_back(std::move(deferred)); }
 
-    // Whether the step holds as many files, or has gathered them for as
-    // long, as one step may.
-    bool stepIsFull() const {
-        return staged_ && (staged_->size() >= kStepFiles || std::chrono::steady_clock::now() - stepStart_ >= kStepTime);
+    // Whether the step has gathered its files for as long as one step may.
+    bool stepIsFull() const { return staged_ && std::chrono::steady_clock::now() - stepStart_ >= kStepTime; }
+
+    // Removes what killed runs left in a folder this run may write into, at
+    // the start of every run, one with nothing left to write included: a run
+    // that finds everything imported is the one a user repeats. A live run's
+    // temporaries stay (StagedWrites::removeAbandoned).
+    void removeAbandoned(const std::string& folder) const {
+        try {
+            if (fileManager_.isDirectory(folder)) platform::StagedWrites::removeAbandoned(folder, fileManager_);
+        } catch (const std::exception&) {
+            // Leftovers cost space, not correctness: the import goes on.
+        }
     }
 
     // Publishes the step and settles the outcomes that waited for it. A file
@@ -358,15 +367,6 @@ private:
         }
         if (written.empty() && !found.empty()) return Outcome::alreadyImported(found.front());
         return Outcome::importedMany(std::move(written), deferred.format, deferred.turns);
-    }
-
-    // Temporaries that killed runs left in a folder this run writes into.
-    void removeAbandoned(const std::string& folder) const {
-        try {
-            platform::StagedWrites::removeAbandoned(folder, fileManager_);
-        } catch (const std::exception&) {
-            // Leftovers cost space, not correctness: the import goes on.
-        }
     }
 
     void clearStep() {
@@ -495,6 +495,7 @@ std::optional<std::string> TranscriptImportRunner::destinationURL(const std::str
 FileOutcome TranscriptImportRunner::importFile(const std::string& source, const std::string& destinationFolder,
                                                const platform::FileManager& fileManager) {
     ImportRun run(fileManager);
+    run.removeAbandoned(destinationFolder);
     std::vector<FileOutcome> outcomes;
     outcomes.push_back(FileOutcome{source, importInto(run, source, destinationFolder, 0)});
     run.finishStep(outcomes);
@@ -522,10 +523,11 @@ std::vector<FileOutcome> TranscriptImportRunner::importFolder(const std::string&
     }
     std::stable_sort(sources.begin(), sources.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
 
-    // An interruption (SIGINT, SIGTERM under the caller's guard) ends the
+    // An interruption (SIGINT, SIGTERM, SIGHUP under the caller's guard) ends the
     // run between sources: the step in progress is dropped with its
     // temporaries, the finished steps stay, and the outcomes stop there.
     ImportRun run(fileManager);
+    run.removeAbandoned(destination);
     std::vector<FileOutcome> outcomes;
     outcomes.reserve(sources.size());
     for (const auto& source : sources) {

@@ -9,8 +9,10 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <csignal>
 #include <filesystem>
+#include <thread>
 
 #include <sys/wait.h>
 #include <unistd.h>
@@ -159,14 +161,18 @@ TEST(TranscriptImportBatch, APendingFileThatIsNeverPublishedProvesNoImport) {
     EXPECT_TRUE(everything(dir / "out").empty());
 }
 
-// Counts the batch's flushes and sends the process SIGTERM at the n-th write.
+// Counts the batch's flushes and, with a `termAt`, sends the process SIGTERM
+// at that write after the first flush; until that flush each write then
+// takes 5 ms, so that the first step, which lasts about a second, ends after
+// a few hundred files.
 struct Interrupting : platform::FileManager {
     int termAt = 0;
     mutable int writes = 0;
     mutable int flushes = 0;
     void writeStaged(std::string& temporary, const std::string& destination, std::string_view data,
                      unsigned mode) const override {
-        if (++writes == termAt) std::raise(SIGTERM);
+        if (termAt > 0 && flushes == 0) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        if (termAt > 0 && flushes > 0 && ++writes == termAt) std::raise(SIGTERM);
         FileManager::writeStaged(temporary, destination, data, mode);
     }
     int flushFileSystem(const std::string& folder) const override {
@@ -184,7 +190,7 @@ TEST(TranscriptImportBatch, AnInterruptedRunKeepsItsFinishedStepsAndLeavesNoTemp
     Interrupting interrupting;
     {
         platform::InterruptionGuard guard;
-        interrupting.termAt = 280;
+        interrupting.termAt = 20;
         outcomes = Runner::importFolder(dir / "in", dir / "out", "Memory", interrupting);
         EXPECT_TRUE(platform::interrupted());
     }
@@ -224,6 +230,45 @@ TEST(TranscriptImportBatch, TemporariesOfKilledRunsGoAtTheNextRun) {
     testing::writeFile(dir / "in/call.vtt", kCallVTT);
     EXPECT_EQ(Runner::importFolder(dir / "in", dir / "out", "Memory").front().outcome.kind, Outcome::Kind::imported);
     EXPECT_EQ(everything(dir / "out"), (std::vector<std::string>{".other.md.swp", "call.md"}));
+}
+
+TEST(TranscriptImportBatch, ARunWithNothingToWriteStillClearsKilledRunsTemporaries) {
+    // What a neighbour killed mid-run leaves: temporaries no live run holds.
+    pid_t gone = ::fork();
+    if (gone == 0) ::_exit(0);
+    ASSERT_GT(gone, 0);
+    ASSERT_EQ(::waitpid(gone, nullptr, 0), gone);
+    const std::string left = ".call 2.md.staged-" + std::to_string(gone) + "-aB3xYz";
+
+    struct Row {
+        const char* what;
+        bool folder;
+    };
+    for (const Row& row : {Row{"a folder import", true}, Row{"a single export", false}}) {
+        testing::TempDir dir;
+        testing::writeFile(dir / "in/call.vtt", kCallVTT);
+        auto importOnce = [&] {
+            return row.folder ? Runner::importFolder(dir / "in", dir / "out", "Memory").front()
+                              : Runner::importFile(dir / "in/call.vtt", dir / "out");
+        };
+        ASSERT_EQ(importOnce().outcome.kind, Outcome::Kind::imported) << row.what;
+        testing::writeFile(dir / ("out/" + left), "left by a killed run");
+        EXPECT_EQ(importOnce().outcome.kind, Outcome::Kind::alreadyImported) << row.what;
+        EXPECT_EQ(everything(dir / "out"), std::vector<std::string>{"call.md"}) << row.what;
+    }
+}
+
+TEST(TranscriptImportBatch, AStepLastsAboutASecondWhateverTheNumberOfFiles) {
+    // Each step flushes the whole file system: a quick run of a few hundred
+    // small files is one step.
+    testing::TempDir dir;
+    const int count = 600;
+    for (int i = 0; i < count; ++i) testing::writeFile(dir / ("in/call " + std::to_string(i) + ".vtt"), kCallVTT);
+    Interrupting counting;
+    auto outcomes = Runner::importFolder(dir / "in", dir / "out", "Memory", counting);
+    ASSERT_EQ(outcomes.size(), static_cast<size_t>(count));
+    for (const auto& o : outcomes) ASSERT_EQ(o.outcome.kind, Outcome::Kind::imported) << o.source;
+    EXPECT_LE(counting.flushes, 2);
 }
 
 } // namespace

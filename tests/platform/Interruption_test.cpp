@@ -113,7 +113,9 @@ TEST(InterruptionGuard, ABlockedReadCanSeeTheSignal) {
         InterruptionGuard guard(InterruptionGuard::BlockingCalls::interrupt);
         int ends[2];
         if (::pipe(ends) != 0 || guard.wakeDescriptor() < 0) return 1;
-        struct pollfd wake {guard.wakeDescriptor(), POLLIN, 0};
+        struct pollfd wake {
+            guard.wakeDescriptor(), POLLIN, 0
+        };
         if (::poll(&wake, 1, 0) != 0) return 2;
         std::thread sender([] {
             sigset_t set;

@@ -54,15 +54,17 @@ struct TranscriptImportRunner {
     static const std::set<std::string>& candidateExtensions();
 
     // Converts one file into `destinationFolder`, created when missing.
-    // Never throws: every failure is an outcome.
+    // Never throws: every failure is an outcome. Like importFolder, it first
+    // removes what killed runs left in the destination folder, unless a live
+    // run still writes there.
     static FileOutcome importFile(const std::string& source, const std::string& destinationFolder,
                                   const platform::FileManager& fileManager = platform::files());
 
     // Every candidate file below `folder` (hidden entries, the memory folder
     // and ".ostrel" left out), in code-point order of the whole paths, into
     // `destinationFolder` or, when absent, into `folder` itself. New files
-    // are published in steps of a few hundred; when platform::interrupted()
-    // (a caller's InterruptionGuard saw SIGINT or SIGTERM) the run stops
+    // are published in steps of about a second of work each; when
+    // platform::interrupted() (a caller's InterruptionGuard saw a signal) the run stops
     // between sources, drops the step in progress and its temporaries, and
     // the outcomes end before the first source that waited for that step
     // (sources settled without it, such as unreadable ones, keep theirs).
