@@ -2,17 +2,23 @@
 // exports (WebVTT with voice tags, SubRip with labels, segment-list and
 // lifelog JSON; mostly short meetings, a few long ones) and imports it with
 // the folder runner into a fresh destination, then once more (every source
-// already imported). Prints files per second for conversion alone and both
-// runs, and how many file-system flushes the first run made.
-//   import_bench [files]     (default 1000)
+// already imported), then again into another fresh destination while
+// another program (dd) keeps rewriting a 1 GB file on the same file system,
+// whose unwritten data every file-system flush must wait for. Prints files
+// per second for conversion alone and each run, and how many file-system
+// flushes each first import made.
+//   import_bench [files...]     (default 1000 20000)
 #include <chrono>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <random>
 #include <string>
+#include <thread>
 #include <vector>
 
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include "OstrelMarkdownKit/TranscriptImportRunner.h"
@@ -135,29 +141,84 @@ struct CountingFlushes : ostrel::platform::FileManager {
 
 double secondsSince(Clock::time_point start) { return std::chrono::duration<double>(Clock::now() - start).count(); }
 
-} // namespace
+// Another program writing meanwhile: dd rewriting a 1 GB file again and
+// again until stopped. Each pass is 1024 writes of 1 MB.
+class Writer {
+public:
+    explicit Writer(const fs::path& file) {
+        const std::string of = "of=" + file.string();
+        pid_ = ::fork();
+        if (pid_ == 0) {
+            ::setpgid(0, 0);
+            for (;;) {
+                const pid_t dd = ::fork();
+                if (dd == 0) {
+                    ::execlp("dd", "dd", "if=/dev/zero", of.c_str(), "bs=1M", "count=1024", "conv=notrunc",
+                             "status=none", static_cast<char*>(nullptr));
+                    ::_exit(127);
+                }
+                int status = 0;
+                if (dd < 0 || ::waitpid(dd, &status, 0) != dd || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
+                    ::_exit(1);
+            }
+        }
+    }
+    ~Writer() {
+        if (pid_ <= 0) return;
+        // The whole group: the loop and its dd.
+        ::setpgid(pid_, pid_);
+        ::kill(-pid_, SIGKILL);
+        ::waitpid(pid_, nullptr, 0);
+    }
+    Writer(const Writer&) = delete;
+    Writer& operator=(const Writer&) = delete;
 
-int main(int argc, char** argv) {
-    const int count = argc > 1 ? std::atoi(argv[1]) : 1000;
-    if (count <= 0) {
-        std::fprintf(stderr, "usage: import_bench [files]\n");
-        return 2;
+private:
+    pid_t pid_ = -1;
+};
+
+struct Run {
+    double seconds = 0;
+    size_t files = 0;
+    size_t imported = 0;
+    size_t meetings = 0;
+    int flushes = 0;
+};
+
+Run importInto(const fs::path& sources, const fs::path& destination) {
+    auto start = Clock::now();
+    CountingFlushes counting;
+    auto outcomes = TranscriptImportRunner::importFolder(sources.string(), destination.string(), "Memory", counting);
+    Run run;
+    run.seconds = secondsSince(start);
+    run.files = outcomes.size();
+    run.flushes = counting.flushes;
+    for (const auto& o : outcomes) {
+        using Kind = TranscriptImportRunner::Outcome::Kind;
+        if (o.outcome.kind == Kind::imported || o.outcome.kind == Kind::importedMany) {
+            ++run.imported;
+            run.meetings += o.outcome.destinations.size();
+        }
     }
-    std::string pattern = (fs::temp_directory_path() / "ostrel-import-bench-XXXXXX").string();
-    if (::mkdtemp(pattern.data()) == nullptr) {
-        std::perror("mkdtemp");
-        return 1;
-    }
-    const fs::path root = pattern;
+    return run;
+}
+
+void print(const char* what, const Run& run) {
+    std::printf("%s: %zu files (%zu imported, %zu transcripts written) in %.2f s: %.0f files/s, %d flushes\n", what,
+                run.files, run.imported, run.meetings, run.seconds, static_cast<double>(run.files) / run.seconds,
+                run.flushes);
+}
+
+// One size: returns whether every export was imported, alone and beside the writer.
+bool benchmark(const fs::path& root, int count) {
     const fs::path sources = root / "exports";
-    const fs::path destination = root / "transcripts";
-
+    std::printf("-- %d exports\n", count);
     auto start = Clock::now();
     generate(sources, count);
     std::printf("generated %d exports in %.2f s\n", count, secondsSince(start));
 
     // Conversion alone, over texts already in memory, to tell CPU time from
-    // the durable writes (each new file is synced with its folder).
+    // the durable writes.
     std::vector<std::pair<std::string, std::string>> texts;
     for (const auto& entry : fs::recursive_directory_iterator(sources)) {
         if (!entry.is_regular_file()) continue;
@@ -172,29 +233,53 @@ int main(int argc, char** argv) {
     std::printf("conversion only: %zu files (%zu meetings) in %.2f s: %.0f files/s\n", texts.size(), converted,
                 conversion, static_cast<double>(texts.size()) / conversion);
 
-    start = Clock::now();
-    CountingFlushes counting;
-    auto outcomes = TranscriptImportRunner::importFolder(sources.string(), destination.string(), "Memory", counting);
-    const double first = secondsSince(start);
-    size_t imported = 0, meetings = 0;
-    for (const auto& o : outcomes) {
-        using Kind = TranscriptImportRunner::Outcome::Kind;
-        if (o.outcome.kind == Kind::imported || o.outcome.kind == Kind::importedMany) {
-            ++imported;
-            meetings += o.outcome.destinations.size();
-        }
-    }
-    std::printf("first import: %zu files (%zu imported, %zu transcripts written) in %.2f s: %.0f files/s, %d flushes\n",
-                outcomes.size(), imported, meetings, first, static_cast<double>(outcomes.size()) / first,
-                counting.flushes);
+    const Run alone = importInto(sources, root / "alone");
+    print("first import", alone);
 
     start = Clock::now();
-    auto again = TranscriptImportRunner::importFolder(sources.string(), destination.string(), "Memory");
+    auto again = TranscriptImportRunner::importFolder(sources.string(), (root / "alone").string(), "Memory");
     const double second = secondsSince(start);
     std::printf("rerun (all already imported): %zu files in %.2f s: %.0f files/s\n", again.size(), second,
                 static_cast<double>(again.size()) / second);
 
+    Run beside;
+    {
+        Writer writer(root / "ballast");
+        // Let it fill the page cache with unwritten data first.
+        std::this_thread::sleep_for(std::chrono::seconds(1));
+        beside = importInto(sources, root / "beside");
+    }
+    print("first import, dd rewriting 1 GB meanwhile", beside);
+
+    std::error_code ec;
+    fs::remove_all(root / "exports", ec);
+    fs::remove_all(root / "alone", ec);
+    fs::remove_all(root / "beside", ec);
+    fs::remove(root / "ballast", ec);
+    return alone.imported == static_cast<size_t>(count) && beside.imported == static_cast<size_t>(count);
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    std::vector<int> counts;
+    for (int i = 1; i < argc; ++i) counts.push_back(std::atoi(argv[i]));
+    if (counts.empty()) counts = {1000, 20000};
+    for (int count : counts) {
+        if (count <= 0) {
+            std::fprintf(stderr, "usage: import_bench [files...]\n");
+            return 2;
+        }
+    }
+    std::string pattern = (fs::temp_directory_path() / "ostrel-import-bench-XXXXXX").string();
+    if (::mkdtemp(pattern.data()) == nullptr) {
+        std::perror("mkdtemp");
+        return 1;
+    }
+    const fs::path root = pattern;
+    bool all = true;
+    for (int count : counts) all = benchmark(root, count) && all;
     std::error_code ec;
     fs::remove_all(root, ec);
-    return imported == static_cast<size_t>(count) ? 0 : 1;
+    return all ? 0 : 1;
 }

@@ -127,6 +127,28 @@ std::vector<TranscriptImportRunner::FileOutcome> collect(const std::string& sour
     return {TranscriptImportRunner::importFile(source, destination, fileManager)};
 }
 
+// The bytes the caller gave for a value that the entry repaired into text
+// (a file name need not be UTF-8), found among the given arguments, as the
+// whole argument or after "=" in an option; the value itself when no single
+// given form repairs to it.
+std::string givenBytes(const std::string& value, const CommandIO& io) {
+    if (value.find("\xEF\xBF\xBD") == std::string::npos) return value; // U+FFFD: nothing was repaired
+    std::optional<std::string> found;
+    for (size_t i = 1; i < io.givenArguments.size() && i < io.arguments.size(); ++i) {
+        const std::string& repaired = io.arguments[i];
+        std::string given = io.givenArguments[i];
+        if (repaired != value) {
+            const size_t equals = repaired.find('=');
+            if (repaired.rfind("--", 0) != 0 || equals == std::string::npos || repaired.substr(equals + 1) != value)
+                continue;
+            given = given.substr(given.find('=') + 1);
+        }
+        if (found && *found != given) return value;
+        found = std::move(given);
+    }
+    return found.value_or(value);
+}
+
 // A name that is not UTF-8 is shown with its bad bytes repaired.
 std::string nameOf(const std::string& file) { return platform::text::repairUTF8(path::lastComponent(file)); }
 
@@ -140,26 +162,29 @@ void runImport(const ParsedArguments& parsed, const CLIContext& context, Command
         throw CLIError::invalidInput("Pass an absolute path, got '" + argument + "'.",
                                      "For example: ostrel-cli import ~/Downloads/exports");
     }
-    std::string source = CLIContext::fileURLPath(path::expandingTildeFull(argument));
+    // Paths are looked up by the bytes given and shown repaired.
+    std::string source = CLIContext::fileURLPath(path::expandingTildeFull(givenBytes(argument, io)));
     const platform::FileManager& fileManager = platform::files();
     if (!fileManager.exists(source)) {
-        throw CLIError::invalidInput("Not found: '" + source + "'.", "Check the path to the export.");
+        throw CLIError::invalidInput("Not found: '" + platform::text::repairUTF8(source) + "'.",
+                                     "Check the path to the export.");
     }
     bool isDirectory = fileManager.isDirectory(source);
 
     std::optional<std::string> folder;
     if (auto folderOption = parsed.optionalString("folder")) {
-        folder = CLIContext::fileURLPath(path::expandingTildeFull(*folderOption));
+        folder = CLIContext::fileURLPath(path::expandingTildeFull(givenBytes(*folderOption, io)));
         if (!fileManager.exists(*folder)) {
-            throw CLIError::invalidInput("Folder not found: '" + *folder + "'.",
+            throw CLIError::invalidInput("Folder not found: '" + platform::text::repairUTF8(*folder) + "'.",
                                          "Pass the absolute path of your transcripts folder.");
         }
     }
 
     bool dryRun = parsed.flag("dry-run");
-    // Ctrl-C or a kill ends the run between sources, with the run's pending
-    // temporaries removed and its finished steps kept; the process then
-    // ends by the signal as it would have.
+    // Ctrl-C, a kill or a closed terminal ends the run between sources, with
+    // the run's pending temporaries removed and its finished steps kept; the
+    // process then ends by the signal, never with a success envelope. A
+    // signal the caller left ignored (a background job, nohup) is no stop.
     platform::InterruptionGuard guard;
     std::vector<TranscriptImportRunner::FileOutcome> outcomes =
         dryRun ? ImportCommand::plan(source, isDirectory, folder) : collect(source, isDirectory, folder, fileManager);
@@ -182,7 +207,7 @@ void runImport(const ParsedArguments& parsed, const CLIContext& context, Command
     }
 
     Json data = Json::object();
-    data["path"] = source;
+    data["path"] = platform::text::repairUTF8(source);
     data["imported"] = std::to_string(imported);
     data["skipped"] = std::to_string(skipped);
     data["refused"] = std::to_string(refused);

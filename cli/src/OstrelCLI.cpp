@@ -59,6 +59,7 @@ int OstrelCLI::run(const std::vector<std::string>& rawArguments, CommandIO& io) 
     std::vector<std::string> arguments;
     for (const auto& argument : rawArguments) arguments.push_back(platform::text::repairUTF8(argument));
     io.arguments = arguments;
+    io.givenArguments = rawArguments;
 
     CommandNode root = configuration();
     platform::ArgumentParser parser(definitionTree(root));

@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include "CLITestSupport.h"
+#include "OstrelPlatform/UTF8.h"
 
 namespace {
 
@@ -195,3 +196,50 @@ TEST(ImportCommand, DryRunNamesWhatTheRealRunWrites) {
 }
 
 } // namespace
+
+TEST(ImportCommand, APathThatIsNotUTF8IsLookedUpByItsBytesAndShownRepaired) {
+    CLIHome home;
+    const std::string exports = home.home() + "/exports";
+    writeFile(exports + "/bad\xffname.vtt", vtt);
+    writeFile(home.home() + "/ex\xffports/call.vtt", vtt);
+    const std::string repairedHome = ostrel::platform::text::repairUTF8(home.home());
+
+    struct Row {
+        std::vector<std::string> arguments;
+        std::string lines;
+        std::string path; // as the envelope shows it
+        std::string imported, refused;
+    };
+    const Row rows[] = {
+        // A single export gets the outcome a folder import gives its name.
+        {{"import", exports + "/bad\xffname.vtt"},
+         "could not read  bad\uFFFDname.vtt  (the file name is not valid UTF-8)\n",
+         repairedHome + "/exports/bad\uFFFDname.vtt",
+         "0",
+         "1"},
+        {{"import", home.home() + "/ex\xffports"},
+         "imported  call.vtt  \u2192  call.md  (vtt, 2 turns)\n",
+         repairedHome + "/ex\uFFFDports",
+         "1",
+         "0"},
+        {{"import", exports + "/bad\xffname.vtt", "--folder=" + home.home() + "/ex\xffports"},
+         "could not read  bad\uFFFDname.vtt  (the file name is not valid UTF-8)\n",
+         repairedHome + "/exports/bad\uFFFDname.vtt",
+         "0",
+         "1"},
+    };
+    for (const Row& row : rows) {
+        auto report = importRun(home, row.arguments);
+        ASSERT_EQ(report.status, 0) << row.arguments[1];
+        EXPECT_EQ(report.lines, row.lines);
+        EXPECT_EQ(report.data["path"], row.path);
+        EXPECT_EQ(report.data["imported"], row.imported);
+        EXPECT_EQ(report.data["refused"], row.refused);
+    }
+    EXPECT_TRUE(fs::exists(home.home() + "/ex\xffports/call.md"));
+
+    // Still missing: the message shows the repaired path.
+    auto missing = home.run({"import", exports + "/gone\xff.vtt"});
+    EXPECT_EQ(missing.status, 4);
+    EXPECT_NE(missing.out.find("/exports\\/gone\uFFFD.vtt'."), std::string::npos) << missing.out;
+}

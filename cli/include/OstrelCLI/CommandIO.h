@@ -45,6 +45,9 @@ struct CommandIO {
     std::vector<std::string> arguments;
     // Set when an envelope could not be encoded; the run then exits with 1.
     bool encodingFailed = false;
+    // The same invocation byte for byte, before bytes that are not UTF-8
+    // were repaired in `arguments`: a path is looked up by these.
+    std::vector<std::string> givenArguments = {};
 };
 
 // Reads file descriptor 0 to its end; a read error ends the text there.
