@@ -13,6 +13,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <random>
 #include <string>
 #include <thread>
@@ -107,9 +108,11 @@ std::string lifelogJSON(std::mt19937& rng, int lifelogs, int nodes) {
     return out + "\n]}}\n";
 }
 
+// The exports need not be durable: a plain write, so that generating
+// 20,000 of them does not take a device flush each.
 void writeFile(const fs::path& path, const std::string& text) {
     fs::create_directories(path.parent_path());
-    ostrel::platform::files().writeAtomically(path.string(), text);
+    std::ofstream(path, std::ios::binary) << text;
 }
 
 // A quarter of each kind; one file in 50 is long (an hour-long meeting).

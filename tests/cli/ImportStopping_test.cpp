@@ -51,8 +51,7 @@ std::vector<std::string> temporaries(const std::string& folder) {
 
 // Starts `ostrel-cli import <arguments>` with `ignored` set to "ignore" as a
 // shell's background job or nohup would, its standard output into `out`.
-pid_t startImport(const CLIHome& home, const std::vector<std::string>& arguments, int ignored,
-                  const std::string& out) {
+pid_t startImport(const CLIHome& home, const std::vector<std::string>& arguments, int ignored, const std::string& out) {
     std::vector<std::string> argvText{ostrel::testing::cliBinary(), "import"};
     argvText.insert(argvText.end(), arguments.begin(), arguments.end());
     std::vector<std::string> envText{"PATH=/usr/bin:/bin"};
@@ -176,10 +175,10 @@ TEST(ImportStopping, ARunInAnotherPidNamespaceLeavesALiveRunsTemporaries) {
         PausedBeforeFlush paused;
         paused.ready = ready[1];
         paused.go = go[0];
-        auto outcomes =
-            ostrel::TranscriptImportRunner::importFolder(home.path("host"), folder, "Memory", paused);
+        auto outcomes = ostrel::TranscriptImportRunner::importFolder(home.path("host"), folder, "Memory", paused);
         bool all = outcomes.size() == 20;
-        for (const auto& o : outcomes) all = all && o.outcome.kind == ostrel::TranscriptImportRunner::Outcome::Kind::imported;
+        for (const auto& o : outcomes)
+            all = all && o.outcome.kind == ostrel::TranscriptImportRunner::Outcome::Kind::imported;
         ::_exit(all ? 0 : 1);
     }
     char byte = 0;
