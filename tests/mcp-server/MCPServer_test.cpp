@@ -4,6 +4,7 @@
 #include "OstrelMCP/MCPServer.h"
 
 #include <atomic>
+#include <csignal>
 #include <filesystem>
 #include <iostream>
 #include <map>
@@ -11,6 +12,7 @@
 
 #include <sys/stat.h>
 #include <sys/syscall.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -444,6 +446,43 @@ TEST_F(MCPServerTest, ConcurrentServersLoseNoCall) {
     for (const auto& entry : entries) ++byClient[entry.client.value_or("")];
     EXPECT_EQ(byClient.size(), static_cast<size_t>(servers));
     for (const auto& [client, calls] : byClient) EXPECT_EQ(calls, callsEach) << client;
+}
+
+// A call that never ends (the server is killed first) was still counted:
+// the count is on the disk before the tool runs, the feed entry after it.
+TEST_F(MCPServerTest, CallIsCountedEvenWhenTheServerDiesBeforeItEnds) {
+    int reached[2];
+    ASSERT_EQ(::pipe(reached), 0);
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        ::close(reached[0]);
+        int clockReads = 0;
+        // The second reading dates the feed entry, once the tool has run:
+        // there the server stops for good, as if the tool had hung.
+        MCPServer hanging(
+            [&] {
+                if (++clockReads == 2) {
+                    (void)!::write(reached[1], "x", 1);
+                    for (;;) ::pause();
+                }
+                return ostrel::platform::now();
+            },
+            std::cerr);
+        hanging.resolver = server.resolver;
+        hanging.toolCall(1, Json{{"name", "list_participants"}, {"arguments", Json::object()}});
+        ::_exit(0);
+    }
+    ::close(reached[1]);
+    char byte = 0;
+    const bool hung = ::read(reached[0], &byte, 1) == 1;
+    ::close(reached[0]);
+    ::kill(child, SIGKILL);
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(hung);
+    EXPECT_EQ(countOf("list_participants"), 1);
+    EXPECT_TRUE(feed().empty());
 }
 
 TEST_F(MCPServerTest, RecordingIsDatedByTheGivenClockAndWarnsOnTheGivenStream) {

@@ -1,8 +1,8 @@
-// The two activity files an agent's call rewrites, replaced together: both
-// new contents go to temporaries, each flushed on its own (never the whole
-// file system), then each takes its name and the support folder is synced
-// once. Each file keeps its own lock (held by its prepared value until the
-// write is done) and outcome.
+// The two activity files an agent's call rewrites, replaced one at a time
+// or together: the new contents go to temporaries, each flushed on its own
+// (never the whole file system), then each takes its name and the support
+// folder is synced once. Each file keeps its own lock (held by its prepared
+// value until the write is done) and outcome.
 #pragma once
 
 #include "OstrelMarkdownKit/AgentActivityFeed.h"
@@ -17,6 +17,9 @@ struct AgentActivityFiles {
     // one whose file cannot be written becomes `writeFailed`, leaving its old
     // file as it was and the other's write unaffected.
     static void writeTogether(AgentActivityLog::PreparedRecord* record, AgentActivityFeed::PreparedAppend* append);
+    // One file alone, the same way.
+    static void write(AgentActivityLog::PreparedRecord& record) { writeTogether(&record, nullptr); }
+    static void write(AgentActivityFeed::PreparedAppend& append) { writeTogether(nullptr, &append); }
 };
 
 } // namespace ostrel
