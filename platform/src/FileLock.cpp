@@ -4,7 +4,9 @@
 #include "OstrelPlatform/FileLock.h"
 
 #include <cerrno>
+#include <chrono>
 #include <cstring>
+#include <thread>
 #include <utility>
 
 #include <fcntl.h>
@@ -51,6 +53,79 @@ FileLock& FileLock::operator=(FileLock&& other) noexcept {
 void FileLock::unlock() noexcept {
     if (fd_ < 0) return;
     ::flock(fd_, LOCK_UN);
+    ::close(fd_);
+    fd_ = -1;
+}
+
+namespace {
+
+int openFolder(const std::string& folder) {
+    int fd = -1;
+    do {
+        fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    } while (fd < 0 && errno == EINTR);
+    return fd;
+}
+
+// 0, or the errno of the failure (EWOULDBLOCK: someone else holds it).
+int lockNow(int fd, int operation) {
+    int rc = 0;
+    do {
+        rc = ::flock(fd, operation | LOCK_NB);
+    } while (rc != 0 && errno == EINTR);
+    return rc == 0 ? 0 : errno;
+}
+
+// A shared holder waits at most this long for a cleaner to let go.
+constexpr auto kSharedWait = std::chrono::seconds(5);
+
+} // namespace
+
+FolderLock FolderLock::shared(const std::string& folder) {
+    int fd = openFolder(folder);
+    if (fd < 0) return FolderLock();
+    // Polled rather than blocking: a blocking flock is restarted after the
+    // interruption handler, and a foreign program holding the folder must
+    // not hang the writer for good.
+    const auto giveUp = std::chrono::steady_clock::now() + kSharedWait;
+    for (;;) {
+        int error = lockNow(fd, LOCK_SH);
+        if (error == 0) return FolderLock(fd);
+        if (error != EWOULDBLOCK || std::chrono::steady_clock::now() >= giveUp) {
+            ::close(fd);
+            if (error != EWOULDBLOCK) return FolderLock();
+            throw FileError(folder, error, "cannot lock " + folder + ": " + std::strerror(error));
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+}
+
+FolderLock FolderLock::tryExclusive(const std::string& folder) {
+    int fd = openFolder(folder);
+    if (fd < 0) return FolderLock();
+    if (lockNow(fd, LOCK_EX) != 0) {
+        ::close(fd);
+        return FolderLock();
+    }
+    return FolderLock(fd);
+}
+
+FolderLock::~FolderLock() { unlock(); }
+
+FolderLock::FolderLock(FolderLock&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
+
+FolderLock& FolderLock::operator=(FolderLock&& other) noexcept {
+    if (this != &other) {
+        unlock();
+        fd_ = std::exchange(other.fd_, -1);
+    }
+    return *this;
+}
+
+void FolderLock::unlock() noexcept {
+    if (fd_ < 0) return;
+    // Only closed, not unlocked: a child forked meanwhile shares the lock,
+    // and may still have temporaries of the batch, until it ends too.
     ::close(fd_);
     fd_ = -1;
 }

@@ -17,7 +17,6 @@
 #include <system_error>
 
 #include <fcntl.h>
-#include <signal.h>
 #include <sys/stat.h>
 #include <sys/types.h>
 #include <unistd.h>
@@ -117,6 +116,8 @@ size_t StagedWrites::stage(const std::string& destination, std::string_view data
         std::string(kTemporaryMarker) + std::to_string(::getpid()) + "-" + std::string(kUniqueChars, 'X');
     std::string folder;
     std::string temporary = detail::temporaryBeside(destination, suffix, folder);
+    if (std::none_of(folderLocks_.begin(), folderLocks_.end(), [&](const auto& held) { return held.first == folder; }))
+        folderLocks_.emplace_back(folder, FolderLock::shared(folder));
 
     mode_t mode = static_cast<mode_t>(mode_);
     struct stat existing {};
@@ -219,13 +220,16 @@ std::optional<long> StagedWrites::writerOf(std::string_view name) {
 }
 
 size_t StagedWrites::removeAbandoned(const std::string& folder, const FileManager& files) {
+    // A process id proves nothing here: a writer in another pid namespace is
+    // invisible to kill(), and a dead writer's id may belong to another
+    // process by now. The folder lock is the same in every namespace and
+    // goes with its holder, and the directory is listed only once it is held.
+    FolderLock alone = FolderLock::tryExclusive(folder);
+    if (!alone.isHeld()) return 0;
     size_t removed = 0;
     for (const std::string& name : files.contentsOfDirectory(folder)) {
         std::optional<long> writer = writerOf(name);
         if (!writer || *writer == ::getpid()) continue;
-        // Only "no such process" proves the writer gone; a process of
-        // another user answers EPERM and may still be writing.
-        if (::kill(static_cast<pid_t>(*writer), 0) == 0 || errno != ESRCH) continue;
         files.removeStaged(path::join(folder, name));
         ++removed;
     }

@@ -216,13 +216,14 @@ TEST(TranscriptImportBatch, TemporariesOfKilledRunsGoAtTheNextRun) {
     ASSERT_GT(gone, 0);
     ASSERT_EQ(::waitpid(gone, nullptr, 0), gone);
     const std::string dead = ".call.md.staged-" + std::to_string(gone) + "-aB3xYz";
-    const std::string live = ".other.md.staged-" + std::to_string(::getppid()) + "-aB3xYz";
+    // A killed run's id that a live process, writing nothing here, has now.
+    const std::string reused = ".other.md.staged-" + std::to_string(::getppid()) + "-aB3xYz";
     testing::writeFile(dir / ("out/" + dead), "left by a killed run");
     testing::writeFile(dir / "out/.other.md.swp", "someone else's");
-    testing::writeFile(dir / ("out/" + live), "a live run's");
+    testing::writeFile(dir / ("out/" + reused), "left by another killed run");
     testing::writeFile(dir / "in/call.vtt", kCallVTT);
     EXPECT_EQ(Runner::importFolder(dir / "in", dir / "out", "Memory").front().outcome.kind, Outcome::Kind::imported);
-    EXPECT_EQ(everything(dir / "out"), (std::vector<std::string>{live, ".other.md.swp", "call.md"}));
+    EXPECT_EQ(everything(dir / "out"), (std::vector<std::string>{".other.md.swp", "call.md"}));
 }
 
 } // namespace

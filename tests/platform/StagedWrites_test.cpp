@@ -10,6 +10,8 @@
 #include <filesystem>
 #include <optional>
 
+#include <signal.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include "OstrelPlatform/FileSystem.h"
@@ -144,6 +146,53 @@ TEST(StagedWrites, TemporariesNameTheirWriter) {
          }) {
         EXPECT_EQ(StagedWrites::writerOf(row.name), row.writer) << row.name;
     }
+}
+
+// The id of a process that has ended.
+pid_t endedProcess() {
+    pid_t gone = ::fork();
+    if (gone == 0) ::_exit(0);
+    ::waitpid(gone, nullptr, 0);
+    return gone;
+}
+
+TEST(StagedWrites, AbandonedTemporariesGoOnlyWhenNoLiveBatchHoldsTheFolder) {
+    testing::TempDir dir;
+    // A name whose writer this process cannot see, as for a writer in
+    // another pid namespace, and one whose writer's id now belongs to a
+    // live process that writes nothing here.
+    const std::string unseen = ".b.md.staged-" + std::to_string(endedProcess()) + "-aB3xYz";
+    const std::string reused = ".c.md.staged-" + std::to_string(::getppid()) + "-aB3xYz";
+    testing::writeFile(dir / ".b.md.swp", "the user's");
+
+    int ready[2];
+    ASSERT_EQ(::pipe(ready), 0);
+    const pid_t writer = ::fork();
+    ASSERT_GE(writer, 0);
+    if (writer == 0) {
+        StagedWrites batch;
+        batch.stage(dir / "a.md", "a live batch's");
+        testing::writeFile(dir / unseen, "x");
+        testing::writeFile(dir / reused, "x");
+        [[maybe_unused]] ssize_t written = ::write(ready[1], "r", 1);
+        for (;;) ::pause();
+    }
+    char byte = 0;
+    ASSERT_EQ(::read(ready[0], &byte, 1), 1);
+    ::close(ready[0]);
+    ::close(ready[1]);
+
+    // While a live batch holds the folder, nothing goes, whatever the names say.
+    const size_t whileLive = StagedWrites::removeAbandoned(dir.path());
+    const std::vector<std::string> seen = everything(dir.path());
+    ::kill(writer, SIGKILL);
+    ASSERT_EQ(::waitpid(writer, nullptr, 0), writer);
+    EXPECT_EQ(whileLive, 0u);
+    EXPECT_EQ(seen.size(), 4u);
+
+    // Once its writer is gone every temporary goes, and nothing else.
+    EXPECT_EQ(StagedWrites::removeAbandoned(dir.path()), 3u);
+    EXPECT_EQ(everything(dir.path()), std::vector<std::string>{".b.md.swp"});
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 // An exclusive advisory lock (flock) held on a small lock file for the life of
 // a value, so processes that rewrite a shared file in the same folder take
 // turns. The lock file is left in place: removing it would let two holders in.
+// And a lock on a folder itself, for writers of temporaries and their cleaners.
 #pragma once
 
 #include <string>
@@ -26,6 +27,41 @@ public:
     bool isHeld() const { return fd_ >= 0; }
 
 private:
+    int fd_ = -1;
+};
+
+// An advisory lock (flock) on a folder's own descriptor, so that no lock file
+// is added to a folder that belongs to the user. Writers that leave hidden
+// temporaries in a folder hold it shared while they have any there; a
+// cleaner that gets it exclusively knows that no live writer, in whatever
+// pid namespace or container sharing the folder, owns a temporary in it.
+// The kernel releases it when its holder dies, however it dies.
+class FolderLock {
+public:
+    // Holds nothing.
+    FolderLock() = default;
+    // Waits (a cleaner holds the folder for a moment only, so at most a few
+    // seconds) until this process holds the folder shared. Holds nothing
+    // when the folder cannot be opened or the file system has no locks;
+    // throws FileError (EWOULDBLOCK) when another holds it exclusively for
+    // longer than that wait.
+    static FolderLock shared(const std::string& folder);
+    // Takes the folder exclusively without waiting; holds nothing when
+    // anyone else holds it (this process too, through another FolderLock),
+    // or when it cannot be opened or locked.
+    static FolderLock tryExclusive(const std::string& folder);
+    ~FolderLock();
+
+    FolderLock(FolderLock&& other) noexcept;
+    FolderLock& operator=(FolderLock&& other) noexcept;
+    FolderLock(const FolderLock&) = delete;
+    FolderLock& operator=(const FolderLock&) = delete;
+
+    void unlock() noexcept;
+    bool isHeld() const { return fd_ >= 0; }
+
+private:
+    explicit FolderLock(int fd) : fd_(fd) {}
     int fd_ = -1;
 };
 

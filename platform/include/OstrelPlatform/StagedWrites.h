@@ -4,8 +4,9 @@
 // flush fails), and only then does each temporary take its name (never
 // replacing anything), each folder synced once. A crash at any point leaves
 // at most hidden temporaries, never an empty or partial file under a real
-// name, and each temporary's name carries the writing process's id, so a
-// later batch can remove those whose writer is gone.
+// name. While a batch has temporaries in a folder it holds that folder
+// shared (FolderLock), so a later run can tell that their writer is gone
+// and remove them.
 #pragma once
 
 #include <cstddef>
@@ -14,6 +15,7 @@
 #include <string_view>
 #include <vector>
 
+#include "OstrelPlatform/FileLock.h"
 #include "OstrelPlatform/FileSystem.h"
 
 namespace ostrel::platform {
@@ -49,7 +51,9 @@ public:
     StagedWrites& operator=(const StagedWrites&) = delete;
 
     // Writes `data` to a temporary in `destination`'s folder, which must
-    // exist, without flushing it. Returns the file's index. Throws FileError.
+    // exist, without flushing it; the batch holds that folder shared from
+    // before the temporary is made until the batch ends. Returns the file's
+    // index. Throws FileError.
     size_t stage(const std::string& destination, std::string_view data);
     // Same, but the file will replace whatever holds the name when it is
     // published (a symbolic link itself, never its target), and an existing
@@ -97,12 +101,17 @@ public:
         return results;
     }
 
-    // Removes the temporaries in `folder` that a batch of a process which no
-    // longer exists left behind (killed before it could clean up); never
-    // those of a live process. Returns how many went.
+    // Removes the temporaries in `folder` that batches of ended processes
+    // left behind (killed before they could clean up), for any folder that
+    // batches write into. Only when it gets the folder exclusively, that is
+    // when no live batch, in whatever pid namespace, holds it; otherwise it
+    // removes nothing and leaves them to a later call. Only names of the
+    // exact temporary pattern (writerOf), never this process's own. Returns
+    // how many went.
     static size_t removeAbandoned(const std::string& folder, const FileManager& files = FileManager::defaultManager());
-    // The id of the process that wrote the temporary of this file name, or
-    // nullopt when the name is not one of a batch's temporaries.
+    // The id of the process that wrote the temporary of this file name (in
+    // the writer's pid namespace), or nullopt when the name is not one of a
+    // batch's temporaries.
     static std::optional<long> writerOf(std::string_view name);
 
 private:
@@ -122,6 +131,8 @@ private:
     Flush flush_ = Flush::fileSystem;
     std::vector<File> files_;
     std::vector<std::string> touchedFolders_;
+    // Released after the destructor has removed the temporaries.
+    std::vector<std::pair<std::string, FolderLock>> folderLocks_;
 };
 
 } // namespace ostrel::platform
