@@ -11,6 +11,7 @@
 #include "OstrelMarkdownKit/AgentActivityLog.h"
 #include "OstrelMarkdownKit/MarkdownTranscriptParser.h"
 #include "OstrelMarkdownKit/OstrelTranscriptMarker.h"
+#include "OstrelPlatform/Interruption.h"
 #include "OstrelPlatform/Numbers.h"
 #include "OstrelPlatform/Paths.h"
 #include "OstrelPlatform/Text.h"
@@ -126,13 +127,23 @@ Json textContent(std::string_view body) { return Json::array({Json{{"type", "tex
 
 bool isRelevanceSort(const std::optional<std::string>& sort) { return sort && text::lowercased(*sort) == "relevance"; }
 
+// A stop signal that comes while an activity file is staged is held off
+// until the write has given up and removed its temporary; then it ends the
+// server as it would have.
+template <class Prepared>
+void writeActivity(Prepared& prepared) {
+    platform::InterruptionGuard guard;
+    AgentActivityFiles::write(prepared);
+    guard.endIfInterrupted();
+}
+
 // Each activity file is written on its own, flushed by itself; an existing
 // file that cannot be read is left alone rather than replaced, and the
 // server says so, since the count or the entry is then lost.
 void countCall(const MCPServer& server, const std::string& name, const std::string& supportDirectory) {
     const std::string fileURL = AgentActivityLog::fileURL(supportDirectory);
     AgentActivityLog::PreparedRecord record = AgentActivityLog::prepareCall(name, fileURL, server.clock());
-    AgentActivityFiles::write(record);
+    writeActivity(record);
     if (record.result == AgentActivityLog::RecordResult::unreadable)
         *server.warnings << "ostrel-mcp: " << fileURL << " exists but cannot be read; this call was not counted\n";
 }
@@ -158,7 +169,7 @@ void feedCall(const MCPServer& server, const std::string& name, const Json& argu
     entry.triggered = server.attribution == MCPServer::ActivityAttribution::ostrelTriggered;
     entry.client = server.clientContext->name;
     AgentActivityFeed::PreparedAppend append = AgentActivityFeed::prepareAppend(entry, supportDirectory, now);
-    AgentActivityFiles::write(append);
+    writeActivity(append);
     if (append.result == AgentActivityFeed::AppendResult::unreadable)
         *server.warnings << "ostrel-mcp: the agent activity feed in " << supportDirectory
                          << " exists but cannot be read; this call was not added\n";
