@@ -49,7 +49,7 @@ std::atomic<int> flushesBeforeSignal{0};
 
 } // namespace
 
-extern "C" int fdatasync(int fd) noexcept {
+extern "C" int fdatasync(int fd) {
     if (const int signal = signalAtFlush.load(); signal != 0 && flushesBeforeSignal.fetch_sub(1) == 0) {
         signalAtFlush = 0;
         ::raise(signal);
