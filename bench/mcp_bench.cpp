@@ -127,20 +127,26 @@ void runRecording(const std::string& root, int calls) {
     ostrel::MCPServer server(ostrel::platform::now, std::cerr);
     server.resolver = {home, folder};
     const Json call = {{"name", "list_participants"}, {"arguments", Json::object()}};
-    auto timeCalls = [&](ostrel::MCPServer::ActivityAttribution attribution, int count) {
+    auto timeCalls = [&](ostrel::MCPServer::ActivityAttribution attribution, int count, std::vector<double>& times) {
         server.attribution = attribution;
-        std::vector<double> times;
         for (int i = 0; i < count; ++i) {
             auto start = Clock::now();
             server.toolCall(i, call);
             times.push_back(millisecondsSince(start));
         }
-        return median(times);
+        return times.empty() ? 0.0 : times.back();
     };
     using Attribution = ostrel::MCPServer::ActivityAttribution;
-    timeCalls(Attribution::user, 1);
-    const double probe = timeCalls(Attribution::probe, calls * 4);
-    const double recorded = timeCalls(Attribution::user, calls * 4);
+    std::vector<double> warmup, probes, records;
+    timeCalls(Attribution::user, 1, warmup);
+    // A disk shared with other programs flushes at an uneven pace: short
+    // rounds of each kind in turn spread that over both figures.
+    for (int round = 0; round < calls * 4; ++round) {
+        timeCalls(Attribution::probe, 10, probes);
+        timeCalls(Attribution::user, 10, records);
+    }
+    const double probe = median(probes);
+    const double recorded = median(records);
     std::vector<double> pending;
     const std::string block(1 << 20, 'x');
     for (int round = 0; round < 3; ++round) {
@@ -148,13 +154,13 @@ void runRecording(const std::string& root, int calls) {
             std::ofstream other(root + "/pending", std::ios::binary | std::ios::trunc);
             for (int mb = 0; mb < 128; ++mb) other.write(block.data(), static_cast<std::streamsize>(block.size()));
         }
-        pending.push_back(timeCalls(Attribution::user, 1));
+        pending.push_back(timeCalls(Attribution::user, 1, warmup));
         fs::remove(root + "/pending");
     }
     std::printf(
-        "\nrecorded call (list_participants, 20 transcripts): probe %.2f ms, recorded %.2f ms, "
+        "\nrecorded call (list_participants, 20 transcripts; median of %zu): probe %.2f ms, recorded %.2f ms, "
         "recorded with 128 MB pending elsewhere %.2f ms\n",
-        probe, recorded, median(pending));
+        records.size(), probe, recorded, median(pending));
 }
 
 } // namespace

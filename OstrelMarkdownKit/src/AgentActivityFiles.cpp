@@ -1,11 +1,37 @@
 #include "OstrelMarkdownKit/AgentActivityFiles.h"
 
 #include <optional>
+#include <string_view>
+#include <vector>
 
 #include "OstrelPlatform/FileSystem.h"
+#include "OstrelPlatform/Interruption.h"
 #include "OstrelPlatform/StagedWrites.h"
 
 namespace ostrel {
+namespace {
+
+bool isActivityTemporary(std::string_view name) {
+    for (std::string_view file : {AgentActivityLog::fileName, AgentActivityFeed::fileName}) {
+        if (name.size() > file.size() + 1 && name[0] == '.' && name.substr(1, file.size()) == file &&
+            name.substr(file.size() + 1).starts_with(".staged-"))
+            return true;
+    }
+    return false;
+}
+
+// The support folder as the batch cleaner sees it: only the activity files'
+// temporaries, so every other program's are left to that program.
+class ActivityTemporaries final : public platform::FileManager {
+public:
+    std::vector<std::string> contentsOfDirectory(const std::string& path) const override {
+        std::vector<std::string> names = platform::FileManager::contentsOfDirectory(path);
+        std::erase_if(names, [](const std::string& name) { return !isActivityTemporary(name); });
+        return names;
+    }
+};
+
+} // namespace
 
 void AgentActivityFiles::writeTogether(AgentActivityLog::PreparedRecord* record,
                                        AgentActivityFeed::PreparedAppend* append) {
@@ -31,11 +57,18 @@ void AgentActivityFiles::writeTogether(AgentActivityLog::PreparedRecord* record,
     if (!recordIndex && !appendIndex) return;
 
     using Published = platform::StagedWrites::Published;
-    std::vector<Published> published = batch.publish([](size_t, const std::vector<Published>&) { return true; });
+    // A stop signal noted by the caller's guard gives the write up: the
+    // temporary goes and the old file stays whole.
+    std::vector<Published> published =
+        batch.publish([](size_t, const std::vector<Published>&) { return !platform::interrupted(); });
     if (recordIndex && published[*recordIndex].status != Published::Status::published)
         record->result = AgentActivityLog::RecordResult::writeFailed;
     if (appendIndex && published[*appendIndex].status != Published::Status::published)
         append->result = AgentActivityFeed::AppendResult::writeFailed;
+}
+
+size_t AgentActivityFiles::removeAbandoned(const std::string& supportDirectory) {
+    return platform::StagedWrites::removeAbandoned(supportDirectory, ActivityTemporaries());
 }
 
 } // namespace ostrel

@@ -8,6 +8,7 @@
 #include <optional>
 
 #include "OstrelMCP/MCPServer.h"
+#include "OstrelMarkdownKit/AgentActivityFiles.h"
 #include "OstrelPlatform/Environment.h"
 #include "OstrelPlatform/Paths.h"
 #include "OstrelPlatform/Text.h"
@@ -81,6 +82,10 @@ int MCPProgram::run(const std::vector<std::string>& arguments, const Context& co
 
     err << "ostrel-mcp " << MCPServer::serverVersion << " serving " << server.resolver.resolve() << '\n';
     err.flush();
+    // What killed servers left half-written goes now, unless another live
+    // writer may still own it; a probe leaves the folder as it is.
+    if (server.attribution != MCPServer::ActivityAttribution::probe)
+        AgentActivityFiles::removeAbandoned(server.resolver.supportDirectory());
 
     std::string line;
     while (std::getline(in, line)) {

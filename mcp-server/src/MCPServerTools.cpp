@@ -11,6 +11,7 @@
 #include "OstrelMarkdownKit/AgentActivityLog.h"
 #include "OstrelMarkdownKit/MarkdownTranscriptParser.h"
 #include "OstrelMarkdownKit/OstrelTranscriptMarker.h"
+#include "OstrelPlatform/Interruption.h"
 #include "OstrelPlatform/Numbers.h"
 #include "OstrelPlatform/Paths.h"
 #include "OstrelPlatform/Text.h"
@@ -126,6 +127,54 @@ Json textContent(std::string_view body) { return Json::array({Json{{"type", "tex
 
 bool isRelevanceSort(const std::optional<std::string>& sort) { return sort && text::lowercased(*sort) == "relevance"; }
 
+// A stop signal that comes while an activity file is staged is held off
+// until the write has given up and removed its temporary; then it ends the
+// server as it would have.
+template <class Prepared>
+void writeActivity(Prepared& prepared) {
+    platform::InterruptionGuard guard;
+    AgentActivityFiles::write(prepared);
+    guard.endIfInterrupted();
+}
+
+// Each activity file is written on its own, flushed by itself; an existing
+// file that cannot be read is left alone rather than replaced, and the
+// server says so, since the count or the entry is then lost.
+void countCall(const MCPServer& server, const std::string& name, const std::string& supportDirectory) {
+    const std::string fileURL = AgentActivityLog::fileURL(supportDirectory);
+    AgentActivityLog::PreparedRecord record = AgentActivityLog::prepareCall(name, fileURL, server.clock());
+    writeActivity(record);
+    if (record.result == AgentActivityLog::RecordResult::unreadable)
+        *server.warnings << "ostrel-mcp: " << fileURL << " exists but cannot be read; this call was not counted\n";
+}
+
+void feedCall(const MCPServer& server, const std::string& name, const Json& arguments, const Json& result,
+              const std::string& supportDirectory) {
+    AgentActivityFeed::Entry entry;
+    entry.tool = name;
+    if (name == "search_meetings") {
+        if (std::optional<std::string> query = stringArgument(arguments, "query")) {
+            std::string_view trimmed = text::trimWhitespaceAndNewlines(*query);
+            if (!trimmed.empty()) entry.detail = std::string(trimmed);
+        }
+    } else if (name == "read_meeting") {
+        std::optional<std::string> sent = stringArgument(arguments, "path");
+        if (!sent || sent->empty()) return;
+        entry.detail = MCPServer::titleFromReadResult(result);
+        if (!entry.detail) entry.detail = path::deletingExtension(path::lastComponent(*sent));
+        entry.path = *sent;
+    }
+    const platform::Instant now = server.clock();
+    entry.ts = now;
+    entry.triggered = server.attribution == MCPServer::ActivityAttribution::ostrelTriggered;
+    entry.client = server.clientContext->name;
+    AgentActivityFeed::PreparedAppend append = AgentActivityFeed::prepareAppend(entry, supportDirectory, now);
+    writeActivity(append);
+    if (append.result == AgentActivityFeed::AppendResult::unreadable)
+        *server.warnings << "ostrel-mcp: the agent activity feed in " << supportDirectory
+                         << " exists but cannot be read; this call was not added\n";
+}
+
 } // namespace
 
 const Json& MCPServer::readOnlyAnnotations() {
@@ -165,14 +214,14 @@ Json MCPServer::toolCall(const Json& id, const Json& params) const {
     const bool known = knownTools().count(name) > 0;
     const bool recorded = known && attribution != ActivityAttribution::probe;
 
-    // Counted whether or not the call fails, dated when it came in; written
-    // after it ran, together with the feed, so both files cost one flush.
-    const platform::Instant calledAt = recorded ? clock() : platform::Instant{};
     if (!known) {
         return errorResponse(id, kInvalidParams,
                              "Unknown tool: " + name +
                                  ". Available tools: search_meetings, read_meeting, list_participants");
     }
+    // Counted before the tool runs, so a call that fails, hangs or is killed
+    // still counts.
+    if (recorded) countCall(*this, name, supportDirectory);
 
     Json result;
     try {
@@ -189,47 +238,7 @@ Json MCPServer::toolCall(const Json& id, const Json& params) const {
         result = toolErrorResult(std::string("Unexpected error: ") + error.what());
     }
     Json reply = Json{{"jsonrpc", "2.0"}, {"id", id}, {"result", result}};
-
-    const bool failed = result.value("isError", false);
-    if (!recorded) return reply;
-    AgentActivityLog::PreparedRecord record =
-        AgentActivityLog::prepareCall(name, AgentActivityLog::fileURL(supportDirectory), calledAt);
-    std::optional<AgentActivityFeed::PreparedAppend> append;
-    if (!failed) {
-        AgentActivityFeed::Entry entry;
-        entry.tool = name;
-        bool feeds = true;
-        if (name == "search_meetings") {
-            if (std::optional<std::string> query = stringArgument(arguments, "query")) {
-                std::string_view trimmed = text::trimWhitespaceAndNewlines(*query);
-                if (!trimmed.empty()) entry.detail = std::string(trimmed);
-            }
-        } else if (name == "read_meeting") {
-            std::optional<std::string> sent = stringArgument(arguments, "path");
-            feeds = sent && !sent->empty();
-            if (feeds) {
-                entry.detail = titleFromReadResult(result);
-                if (!entry.detail) entry.detail = path::deletingExtension(path::lastComponent(*sent));
-                entry.path = *sent;
-            }
-        }
-        if (feeds) {
-            const platform::Instant now = clock();
-            entry.ts = now;
-            entry.triggered = attribution == ActivityAttribution::ostrelTriggered;
-            entry.client = clientContext->name;
-            append = AgentActivityFeed::prepareAppend(entry, supportDirectory, now);
-        }
-    }
-    AgentActivityFiles::writeTogether(&record, append ? &*append : nullptr);
-    // An activity file that exists but cannot be read is left alone rather
-    // than replaced; say so, since the count or the entry is then lost.
-    if (record.result == AgentActivityLog::RecordResult::unreadable)
-        *warnings << "ostrel-mcp: " << AgentActivityLog::fileURL(supportDirectory)
-                  << " exists but cannot be read; this call was not counted\n";
-    if (append && append->result == AgentActivityFeed::AppendResult::unreadable)
-        *warnings << "ostrel-mcp: the agent activity feed in " << supportDirectory
-                  << " exists but cannot be read; this call was not added\n";
+    if (recorded && !result.value("isError", false)) feedCall(*this, name, arguments, result, supportDirectory);
     return reply;
 }
 

@@ -3,7 +3,9 @@
 // recorded in the activity files for which calls.
 #include "OstrelMCP/MCPServer.h"
 
+#include <algorithm>
 #include <atomic>
+#include <csignal>
 #include <filesystem>
 #include <iostream>
 #include <map>
@@ -11,13 +13,16 @@
 
 #include <sys/stat.h>
 #include <sys/syscall.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
 #include "McpTestSupport.h"
+#include "OstrelMCP/MCPProgram.h"
 #include "OstrelMarkdownKit/AgentActivityFeed.h"
 #include "OstrelMarkdownKit/AgentActivityLog.h"
+#include "OstrelPlatform/FileLock.h"
 #include "OstrelPlatform/StagedWrites.h"
 #include "TwoProcesses.h"
 
@@ -32,6 +37,24 @@ std::atomic<int> fileSystemFlushes{0};
 extern "C" int syncfs(int fd) noexcept {
     fileSystemFlushes.fetch_add(1);
     return static_cast<int>(::syscall(SYS_syncfs, fd));
+}
+
+namespace {
+
+// When set, the flush of a file, after `flushesBeforeSignal` others, first
+// sends this signal to the process: it arrives once a temporary is written
+// and before it takes its name.
+std::atomic<int> signalAtFlush{0};
+std::atomic<int> flushesBeforeSignal{0};
+
+} // namespace
+
+extern "C" int fdatasync(int fd) {
+    if (const int signal = signalAtFlush.load(); signal != 0 && flushesBeforeSignal.fetch_sub(1) == 0) {
+        signalAtFlush = 0;
+        ::raise(signal);
+    }
+    return static_cast<int>(::syscall(SYS_fdatasync, fd));
 }
 
 namespace {
@@ -96,6 +119,33 @@ protected:
             if (found != tools.end()) total += found->second;
         }
         return total;
+    }
+
+    // The hidden temporaries in the support directory, sorted.
+    std::vector<std::string> temporaries() const {
+        std::vector<std::string> names;
+        for (const auto& item : std::filesystem::directory_iterator(supportDirectory())) {
+            std::string name = item.path().filename().string();
+            if (name.find(".staged-") != std::string::npos) names.push_back(name);
+        }
+        std::sort(names.begin(), names.end());
+        return names;
+    }
+    // One list_participants call in a child process that gets `signal` at
+    // its activity write number `write` (0: the count, 1: the feed entry);
+    // the child's wait status.
+    int callSignalledAtWrite(int signal, int write) const {
+        const pid_t child = ::fork();
+        if (child == 0) {
+            std::signal(signal, SIG_DFL);
+            flushesBeforeSignal = write;
+            signalAtFlush = signal;
+            server.toolCall(1, Json{{"name", "list_participants"}, {"arguments", Json::object()}});
+            ::_exit(0);
+        }
+        int status = 0;
+        if (child < 0 || ::waitpid(child, &status, 0) != child) return -1;
+        return status;
     }
 
     TempDir home;
@@ -444,6 +494,93 @@ TEST_F(MCPServerTest, ConcurrentServersLoseNoCall) {
     for (const auto& entry : entries) ++byClient[entry.client.value_or("")];
     EXPECT_EQ(byClient.size(), static_cast<size_t>(servers));
     for (const auto& [client, calls] : byClient) EXPECT_EQ(calls, callsEach) << client;
+}
+
+// A call that never ends (the server is killed first) was still counted:
+// the count is on the disk before the tool runs, the feed entry after it.
+TEST_F(MCPServerTest, CallIsCountedEvenWhenTheServerDiesBeforeItEnds) {
+    int reached[2];
+    ASSERT_EQ(::pipe(reached), 0);
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        ::close(reached[0]);
+        int clockReads = 0;
+        // The second reading dates the feed entry, once the tool has run:
+        // there the server stops for good, as if the tool had hung.
+        MCPServer hanging(
+            [&] {
+                if (++clockReads == 2) {
+                    (void)!::write(reached[1], "x", 1);
+                    for (;;) ::pause();
+                }
+                return ostrel::platform::now();
+            },
+            std::cerr);
+        hanging.resolver = server.resolver;
+        hanging.toolCall(1, Json{{"name", "list_participants"}, {"arguments", Json::object()}});
+        ::_exit(0);
+    }
+    ::close(reached[1]);
+    char byte = 0;
+    const bool hung = ::read(reached[0], &byte, 1) == 1;
+    ::close(reached[0]);
+    ::kill(child, SIGKILL);
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(hung);
+    EXPECT_EQ(countOf("list_participants"), 1);
+    EXPECT_TRUE(feed().empty());
+}
+
+// A server stopped while it writes an activity file drops the file's
+// temporary, keeps the old file whole and then ends by the signal.
+TEST_F(MCPServerTest, StopSignalDuringAnActivityWriteLeavesNoTemporary) {
+    call("list_participants");
+    int64_t counted = 1;
+    for (int signal : {SIGTERM, SIGINT, SIGHUP}) {
+        for (int write : {0, 1}) {
+            SCOPED_TRACE("signal " + std::to_string(signal) + " at write " + std::to_string(write));
+            const int status = callSignalledAtWrite(signal, write);
+            EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == signal) << "wait status " << status;
+            EXPECT_EQ(temporaries(), std::vector<std::string>{});
+            if (write == 1) ++counted; // the count was written before the feed's turn
+            EXPECT_EQ(countOf("list_participants"), counted);
+            EXPECT_EQ(feed().size(), 1u);
+        }
+    }
+}
+
+// A killed server's temporaries go at the start of a later session, but
+// only once no live writer holds the support folder; a probe session and
+// other programs' temporaries are left alone.
+TEST_F(MCPServerTest, ALaterSessionClearsAKilledServersTemporaries) {
+    for (int write : {0, 1}) {
+        const int status = callSignalledAtWrite(SIGKILL, write);
+        ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << "wait status " << status;
+    }
+    ASSERT_EQ(temporaries().size(), 2u);
+    const std::string foreign = ".config.json.staged-1-abcdef";
+    writeFile(supportDirectory() + "/" + foreign, "{}");
+
+    auto session = [&](std::map<std::string, std::string> environment) {
+        std::istringstream in;
+        std::ostringstream out, err;
+        return ostrel::MCPProgram::run({"--transcripts-folder", folder()},
+                                       ostrel::MCPProgram::Context{home.path(), std::move(environment)},
+                                       ostrel::platform::now, in, out, err);
+    };
+    {
+        const ostrel::platform::FolderLock liveWriter = ostrel::platform::FolderLock::shared(supportDirectory());
+        ASSERT_TRUE(liveWriter.isHeld());
+        EXPECT_EQ(session({}), 0);
+        EXPECT_EQ(temporaries().size(), 3u);
+    }
+    EXPECT_EQ(session({{"OSTREL_CONNECT_PROBE", "1"}}), 0);
+    EXPECT_EQ(temporaries().size(), 3u);
+    EXPECT_EQ(session({}), 0);
+    EXPECT_EQ(temporaries(), std::vector<std::string>{foreign});
+    EXPECT_EQ(countOf("list_participants"), 1); // the second call's count was published
 }
 
 TEST_F(MCPServerTest, RecordingIsDatedByTheGivenClockAndWarnsOnTheGivenStream) {

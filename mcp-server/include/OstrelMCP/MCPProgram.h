@@ -35,7 +35,10 @@ struct MCPProgram {
     // Arguments without the program name; `clock` dates the recorded calls
     // and warnings go to `err`. Returns the exit status: 0 after help,
     // version or end of input (also when writing a reply fails), 2 when
-    // "--transcripts-folder" lacks its path.
+    // "--transcripts-folder" lacks its path. SIGTERM, SIGINT and SIGHUP
+    // (unless inherited as ignored) end the process by the signal; one that
+    // comes while an activity file is written takes effect once the file's
+    // temporary is gone.
     static int run(const std::vector<std::string>& arguments, const Context& context,
                    const std::function<platform::Instant()>& clock, std::istream& in, std::ostream& out,
                    std::ostream& err);
