@@ -4,6 +4,9 @@
 // instance), which keeps Calendar values free to share between threads.
 #include "OstrelPlatform/Time.h"
 
+#include "OstrelPlatform/Environment.h"
+
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -13,6 +16,7 @@
 
 #include <unicode/gregocal.h>
 #include <unicode/locid.h>
+#include <unicode/region.h>
 #include <unicode/smpdtfmt.h>
 #include <unicode/timezone.h>
 #include <unicode/unistr.h>
@@ -44,6 +48,32 @@ bool isKnownZone(const std::string& id) {
         found = known.emplace(id, knownZone(id) != nullptr).first;
     }
     return found->second;
+}
+
+// The locale name that governs dates, as POSIX orders the variables.
+std::string timeLocaleName() {
+    for (const char* variable : {"LC_ALL", "LC_TIME", "LANG"}) {
+        if (std::optional<std::string> value = env::get(variable); value && !value->empty()) return *value;
+    }
+    return "";
+}
+
+// The first weekday of the region a locale name such as "de_DE.UTF-8" or
+// "nl_NL@euro" names. ICU's week data is keyed by region alone and answers
+// the world's default (Monday) for a region it does not know, so the region
+// is checked first and anything unknown keeps Sunday.
+int firstWeekdayOfLocale(std::string name) {
+    name.erase(std::min(name.find_first_of(".@"), name.size()));
+    if (name.empty() || name == "C" || name == "POSIX") return 1;
+    const icu::Locale locale(name.c_str());
+    if (locale.isBogus() || *locale.getCountry() == '\0') return 1;
+    UErrorCode status = U_ZERO_ERROR;
+    const icu::Region* region = icu::Region::getInstance(locale.getCountry(), status);
+    if (U_FAILURE(status) || region == nullptr || region->getType() != URGN_TERRITORY) return 1;
+    const icu::GregorianCalendar calendar(icu::Locale("und", region->getRegionCode()), status);
+    if (U_FAILURE(status)) return 1;
+    const UCalendarDaysOfWeek first = calendar.getFirstDayOfWeek(status);
+    return U_FAILURE(status) ? 1 : static_cast<int>(first);
 }
 
 int validWeekday(int weekday) { return weekday >= 1 && weekday <= 7 ? weekday : 1; }
@@ -189,7 +219,7 @@ Calendar Calendar::current() {
         id.clear();
         hostID.toUTF8String(id);
     }
-    return Calendar(std::move(id), 1);
+    return Calendar(std::move(id), firstWeekdayOfLocale(timeLocaleName()));
 }
 
 DateComponents Calendar::components(Instant t) const {

@@ -4,6 +4,8 @@
 #include "OstrelCLI/AnswerCommand.h"
 
 #include <filesystem>
+#include <map>
+#include <vector>
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -142,6 +144,38 @@ TEST(AnswerCommand, ProseAsksCarryTheirNote) {
     EXPECT_EQ(data["note"], ostrel::AnswerCommand::proseNote);
     EXPECT_FALSE(data.contains("floor"));
     EXPECT_EQ(data["sources"].size(), 1u);
+}
+
+TEST(AnswerCommand, LastWeekStartsOnTheFirstDayOfTheUsersRegion) {
+    // Asked on Wednesday 2026-12-16: a Sunday-first week reaches back to
+    // Sunday the 6th, a Monday-first one to Sunday the 13th.
+    CLIHome home;
+    std::string folder = home.path("t");
+    writeFile(folder + "/a.md", transcript("Early pricing", "2026-12-06", "We decided the pricing tiers."));
+    writeFile(folder + "/b.md", transcript("Late pricing", "2026-12-13", "We decided the pricing page."));
+    std::string support = supportFor(home, folder);
+    struct Row {
+        std::map<std::string, std::string> environment;
+        std::string title;
+    };
+    const std::vector<Row> rows = {
+        {{{"LANG", "de_DE.UTF-8"}}, "Late pricing"},
+        {{{"LANG", "en_GB.UTF-8"}, {"LC_ALL", ""}}, "Late pricing"},
+        {{{"LANG", "en_US.UTF-8"}}, "Early pricing"},
+        {{{"LANG", "de_DE.UTF-8"}, {"LC_TIME", "C"}}, "Early pricing"},
+        {{}, "Early pricing"},
+    };
+    for (const Row& row : rows) {
+        auto environment = row.environment;
+        environment["TZ"] = "UTC";
+        auto run = home.run(
+            {"answer", "what did we decide about pricing last week", "--support-dir", support, "--now", "2026-12-16"},
+            "", environment);
+        ASSERT_EQ(run.status, 0) << run.err;
+        auto sources = run.envelope()["data"]["sources"];
+        ASSERT_EQ(sources.size(), 1u) << sources.dump();
+        EXPECT_EQ(sources[0]["title"], row.title) << nlohmann::json(row.environment).dump();
+    }
 }
 
 TEST(AnswerCommand, SkillAsksPrintTheirLinesBeforeTheEnvelope) {

@@ -3,10 +3,15 @@
 #include "OstrelPlatform/Time.h"
 
 #include <cstdlib>
+#include <utility>
+#include <vector>
 
 #include <gtest/gtest.h>
 
+#include "ScopedEnv.h"
+
 using namespace ostrel::platform;
+using ostrel::testing::ScopedEnv;
 
 namespace {
 
@@ -53,9 +58,64 @@ TEST(Calendar, ZonesAndComponents) {
 
 TEST(Calendar, CurrentFollowsTZ) {
     ScopedTZ tz("America/New_York");
+    ScopedEnv all("LC_ALL", std::nullopt), time("LC_TIME", std::nullopt), lang("LANG", "C.UTF-8");
     const Calendar current = Calendar::current();
     EXPECT_EQ(current.timeZoneID(), "America/New_York");
     EXPECT_EQ(current.firstWeekday(), 1);
+}
+
+TEST(Calendar, CurrentWeekStartsOnTheFirstDayOfTheLocalesRegion) {
+    // Most of these locales are not installed here; the region alone decides.
+    const std::vector<std::pair<std::string, int>> rows = {
+        {"de_DE.UTF-8", 2},
+        {"fr_FR", 2},
+        {"en_GB.UTF-8", 2},
+        {"nl_NL@euro", 2},
+        {"de_AT.ISO-8859-1@euro", 2},
+        {"en_US.UTF-8", 1},
+        {"en_US", 1},
+        {"pt_BR.UTF-8", 1},
+        {"fa_IR.UTF-8", 7},
+        {"C", 1},
+        {"C.UTF-8", 1},
+        {"POSIX", 1},
+        {"de", 1},
+        {"en_ZZ.UTF-8", 1},
+        {"xx_QQ", 1},
+        {"es_419", 1},
+        {"../../etc/passwd", 1},
+        {"_", 1},
+    };
+    ScopedEnv all("LC_ALL", std::nullopt), time("LC_TIME", std::nullopt);
+    for (const auto& [locale, weekday] : rows) {
+        ScopedEnv lang("LANG", locale);
+        EXPECT_EQ(Calendar::current().firstWeekday(), weekday) << locale;
+    }
+}
+
+TEST(Calendar, CurrentTakesTheLocaleFromLCAllThenLCTimeThenLang) {
+    const std::optional<std::string> unset;
+    struct Row {
+        std::optional<std::string> all, time, lang;
+        int weekday;
+    };
+    const std::vector<Row> rows = {
+        {"en_US.UTF-8", "de_DE.UTF-8", "de_DE.UTF-8", 1},
+        {"de_DE.UTF-8", "en_US.UTF-8", "en_US.UTF-8", 2},
+        {"C", unset, "de_DE.UTF-8", 1},
+        {"", "de_DE.UTF-8", "en_US.UTF-8", 2}, // an empty variable counts as unset
+        {unset, "en_US.UTF-8", "de_DE.UTF-8", 1},
+        {unset, "", "fr_FR", 2},
+        {"", "", "en_GB.UTF-8", 2},
+        {"", "", "", 1},
+        {unset, unset, unset, 1},
+    };
+    for (const Row& row : rows) {
+        ScopedEnv all("LC_ALL", row.all), time("LC_TIME", row.time), lang("LANG", row.lang);
+        EXPECT_EQ(Calendar::current().firstWeekday(), row.weekday)
+            << row.all.value_or("(unset)") << " / " << row.time.value_or("(unset)") << " / "
+            << row.lang.value_or("(unset)");
+    }
 }
 
 TEST(Calendar, DateRefusesImpossibleComponents) {

@@ -46,7 +46,11 @@ public:
     // `timeZoneID` is an Olson id ("Europe/Berlin") or "UTC"; an unknown id
     // behaves as UTC. `firstWeekday`: 1 = Sunday, 2 = Monday, ...
     explicit Calendar(std::string timeZoneID = "UTC", int firstWeekday = 1);
-    // The host's zone (TZ, else the system setting) and a Sunday-first week.
+    // The host's zone (TZ, else the system setting) and the first weekday of
+    // the user's region: the region of the locale that LC_ALL, else LC_TIME,
+    // else LANG names (an empty variable counts as unset), looked up in ICU's
+    // region data, so the locale need not be installed. Sunday for "C",
+    // "POSIX", no locale at all, or one without a known region.
     static Calendar current();
     static Calendar utc() { return Calendar("UTC", 1); }
 
