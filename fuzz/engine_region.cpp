@@ -2,8 +2,9 @@
 // machine-line readers and notes ownership must never crash; a file whose
 // region was found must still have exactly one region after its open line and
 // content are replaced with values built from the input; and a notes edit
-// whose body is the whole input, or empty, keeps the block's end markers as
-// they were and leaves the block owned by the user (or foreign, as it was).
+// whose body is the whole input, or empty, changes nothing in front of the
+// block or behind its end marker, keeps the block's end markers as they were
+// and leaves the block owned by the user (or foreign, as it was).
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -45,11 +46,21 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         };
         const auto [count, atLineStarts] = markers(bytes);
         const NotesOwnership owner = NotesOwnership::classify(bytes);
+        const auto block = TranscriptEditor::enhancedBlockSpan(bytes);
+        if (!block) std::abort();
         for (const auto section : NotesBlockEdit::allSections) {
             for (const std::string_view body : {bytes, std::string_view()}) {
                 const auto edited = NotesBlockEdit::replace(section, body, bytes, platform::Instant{1e9});
                 if (!edited) continue;
                 if (atLineStarts && markers(*edited).first != count) std::abort();
+                // Only the block changed: the text in front of its start and
+                // behind its end marker comes back byte for byte.
+                const auto editedBlock = TranscriptEditor::enhancedBlockSpan(*edited);
+                if (!editedBlock || editedBlock->begin != block->begin ||
+                    std::string_view(*edited).substr(0, block->begin) != bytes.substr(0, block->begin) ||
+                    std::string_view(*edited).substr(editedBlock->end) != bytes.substr(block->end)) {
+                    std::abort();
+                }
                 // Whatever the body, a written edit leaves the block in place:
                 // an engine's or user's block is the user's, a foreign one
                 // stays foreign.

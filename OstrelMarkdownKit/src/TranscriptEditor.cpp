@@ -217,6 +217,12 @@ std::string setEnhancedSections(std::string_view s, std::string_view sections) {
     return concat({kept, "\n\n", content, "\n\n", enhancedBlockEndMarker, "\n"});
 }
 
+std::optional<EnhancedBlockSpan> enhancedBlockSpan(std::string_view s) {
+    const std::optional<Span> block = machineBlockRange(s);
+    if (!block) return std::nullopt;
+    return EnhancedBlockSpan{block->begin, block->end};
+}
+
 std::optional<std::string> enhancedSections(std::string_view s) {
     std::optional<Span> block = machineBlockRange(s);
     if (!block) return std::nullopt;

@@ -397,6 +397,12 @@ std::string iso8601(Instant t) {
     return buffer;
 }
 
+std::optional<std::string> readableISO8601(Instant t) {
+    std::string text = iso8601(t);
+    if (!std::isfinite(t.seconds) || !parseISO8601(text)) return std::nullopt;
+    return text;
+}
+
 std::optional<Instant> parseISO8601(std::string_view text) {
     // yyyy-MM-ddTHH:mm:ss then Z, ±hh:mm or ±hhmm.
     int year = 0, month = 0, day = 0, hour = 0, minute = 0, second = 0;

@@ -62,8 +62,9 @@ struct SemanticIndex {
     // When the embedding gives no vector for any chunk, nothing changes (an
     // earlier entry stays) and the result is false, so a later pass retries.
     // An id or chunk text that is not valid UTF-8 (a Linux file name may hold
-    // any bytes) is refused alike before the embedding is asked: false,
-    // nothing changes, so no entry can keep save from writing the file.
+    // any bytes) is refused before the embedding is asked: false, and the
+    // document's earlier entry is dropped, so no entry can keep save from
+    // writing the file and none goes on citing text the document lost.
     bool update(const std::string& docID, const TranscriptDocument& document, const SentenceEmbedding& embedding);
     // Removes every entry whose id is not kept.
     void prune(const std::set<std::string>& keeping);

@@ -131,14 +131,19 @@ std::string SemanticIndex::contentHash(const TranscriptDocument& document) {
 bool SemanticIndex::update(const std::string& docID, const TranscriptDocument& document,
                            const SentenceEmbedding& embedding) {
     // The file holds ids and chunk texts as JSON text, which must be UTF-8;
-    // one entry that cannot be written would stop every later save.
-    if (!platform::text::isValidUTF8(docID)) return false;
+    // one entry that cannot be written would stop every later save. A refused
+    // document loses its earlier entry too, which holds text it no longer has.
+    const auto refuse = [&] {
+        entries.erase(docID);
+        return false;
+    };
+    if (!platform::text::isValidUTF8(docID)) return refuse();
     std::string hash = contentHash(document);
     auto existing = entries.find(docID);
     if (existing != entries.end() && existing->second.contentHash == hash) return false;
     std::vector<std::string> texts = chunkTexts(document);
     for (const std::string& text : texts)
-        if (!platform::text::isValidUTF8(text)) return false;
+        if (!platform::text::isValidUTF8(text)) return refuse();
     std::vector<Chunk> kept;
     for (std::string& text : texts) {
         std::optional<std::vector<float>> vector = embedding.vector(text);

@@ -4,6 +4,7 @@
 // back byte for byte, so the user's own edits elsewhere survive.
 #pragma once
 
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -51,6 +52,16 @@ std::string clearAISection(std::string_view text, std::string_view header);
 // sections are empty, or appends a new block at the end of the text when the
 // text has none.
 std::string setEnhancedSections(std::string_view text, std::string_view sections);
+
+// Where the machine-written block lies: from the line feed in front of its
+// first section heading below the transcript heading to the end of the first
+// end marker after that heading. Absent without a block.
+struct EnhancedBlockSpan {
+    size_t begin = 0;
+    size_t end = 0;
+    bool operator==(const EnhancedBlockSpan&) const = default;
+};
+std::optional<EnhancedBlockSpan> enhancedBlockSpan(std::string_view text);
 
 // The block's content up to the end marker, trimmed; absent without a block.
 std::optional<std::string> enhancedSections(std::string_view text);

@@ -22,31 +22,8 @@ std::string neutralisedBody(std::string_view body) {
     return text::replaceAll(out, EngineProvenance::machinePrefix, "<! -- ostrel:written-by ");
 }
 
-size_t endMarkers(std::string_view text) {
-    size_t count = 0;
-    const std::string_view marker = TranscriptEditor::enhancedBlockEndMarker;
-    for (size_t at = text.find(marker); at != std::string_view::npos; at = text.find(marker, at + marker.size())) {
-        ++count;
-    }
-    return count;
-}
-
 bool contains(std::string_view haystack, std::string_view needle) {
     return haystack.find(needle) != std::string_view::npos;
-}
-
-// Whether a section edit stayed inside the block: the block lies below the
-// transcript heading, so the text in front of it is the user's and must come
-// back as it was (a section heading typed in the notes comes first in the
-// text); and the block still ends where it did, with as many end markers as
-// before (a section whose heading directly precedes the marker has a body
-// that runs past it to the end of the file).
-bool editedTheBlock(std::string_view input, std::string_view edited) {
-    constexpr std::string_view transcriptHeading = "## Transcript";
-    const size_t heading = input.find(transcriptHeading);
-    if (heading == std::string_view::npos || !edited.starts_with(input.substr(0, heading + transcriptHeading.size())))
-        return false;
-    return endMarkers(edited) == endMarkers(input);
 }
 
 } // namespace
@@ -80,13 +57,30 @@ std::optional<std::string> NotesBlockEdit::replace(Section section, std::string_
                                                    platform::Instant now) {
     const NotesOwnership before = NotesOwnership::classify(input);
     if (before.kind == NotesOwnership::Kind::absent) return std::nullopt;
-    const std::vector<std::string> tail = provenanceTail(input);
+    const std::optional<TranscriptEditor::EnhancedBlockSpan> span = TranscriptEditor::enhancedBlockSpan(input);
+    if (!span) return std::nullopt;
+    // Everything around the block is the user's or the transcript's: the
+    // section, the provenance lines and the stamp are all looked for inside
+    // the block alone, so a heading's words ending a turn, a section the
+    // block lacks but the user's text has, or copies of the end marker and
+    // the machine line in the notes cannot draw the edit out of it.
+    const std::string_view above = input.substr(0, span->begin);
+    const std::string_view block = input.substr(span->begin, span->end - span->begin);
+    const std::string_view below = input.substr(span->end);
+
+    // The block starts with a line feed, so its first section is found too.
+    const std::string headingLine = "\n" + std::string(rawValue(section)) + "\n";
+    const size_t heading = block.find(headingLine);
+    if (heading == std::string_view::npos) return std::nullopt;
+    const std::string_view fromHeading = block.substr(heading + 1);
+    const std::vector<std::string> tail = provenanceTail(block);
     const std::string newBody = neutralisedBody(body);
     // A cleared section keeps its heading: removing it could take the
     // block's first heading, and with it the block, away.
-    std::string edited = text::trimWhitespaceAndNewlines(newBody).empty()
-                             ? TranscriptEditor::clearAISection(input, rawValue(section))
-                             : TranscriptEditor::setAISection(input, rawValue(section), newBody);
+    std::string edited(block.substr(0, heading + 1));
+    edited += text::trimWhitespaceAndNewlines(newBody).empty()
+                  ? TranscriptEditor::clearAISection(fromHeading, rawValue(section))
+                  : TranscriptEditor::setAISection(fromHeading, rawValue(section), newBody);
 
     bool lost = false;
     for (const std::string& line : tail) lost = lost || !contains(edited, line);
@@ -99,27 +93,43 @@ std::optional<std::string> NotesBlockEdit::replace(Section section, std::string_
         insert += '\n';
         edited.insert(marker, insert);
     }
-    if (edited == input || !editedTheBlock(input, edited)) return std::nullopt;
+    if (edited == block) return std::nullopt;
+
+    const auto spliced = [&](std::string_view newBlock) {
+        std::string out(above);
+        out += newBlock;
+        out += below;
+        return out;
+    };
+    // The edited block must be read as the block again, with the text in
+    // front of it and behind its end marker byte for byte as it was (a body
+    // that runs past a marker not at a line start takes the marker along).
+    std::string result = spliced(edited);
+    const std::optional<TranscriptEditor::EnhancedBlockSpan> after = TranscriptEditor::enhancedBlockSpan(result);
+    if (!after || std::string_view(result).substr(0, after->begin) != above ||
+        std::string_view(result).substr(after->end) != below) {
+        return std::nullopt;
+    }
 
     std::optional<std::string> stamped;
-    if (const std::optional<std::string> oldLine = TranscriptEditor::machineProvenance(edited)) {
+    if (const std::optional<std::string> oldLine = TranscriptEditor::machineProvenance(result)) {
         if (std::optional<EngineProvenance> provenance = EngineProvenance::parse(*oldLine)) {
             provenance->edited = now;
             stamped = provenance->machineLine();
-            edited = text::replaceAll(edited, *oldLine, *stamped);
+            result = spliced(text::replaceAll(edited, *oldLine, *stamped));
         }
     }
     // The edit hands an engine's block to the user, or leaves a foreign
     // block foreign; any other reading means the block was broken.
-    const NotesOwnership after = NotesOwnership::classify(edited);
+    const NotesOwnership owner = NotesOwnership::classify(result);
     if (before.provenance) {
-        if (after.kind != NotesOwnership::Kind::user || TranscriptEditor::machineProvenance(edited) != stamped) {
+        if (owner.kind != NotesOwnership::Kind::user || TranscriptEditor::machineProvenance(result) != stamped) {
             return std::nullopt;
         }
-    } else if (after.kind != NotesOwnership::Kind::foreign) {
+    } else if (owner.kind != NotesOwnership::Kind::foreign) {
         return std::nullopt;
     }
-    return edited;
+    return result;
 }
 
 std::string_view NotesActionItems::rawValue(Group group) {

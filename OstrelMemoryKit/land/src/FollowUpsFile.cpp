@@ -122,6 +122,9 @@ std::string FollowUpsFile::regionContent(const FollowUpsLedger& ledger, std::str
 
 std::optional<std::string> FollowUpsFile::render(const FollowUpsLedger& ledger, std::string_view writer,
                                                  platform::Instant updated, std::optional<std::string_view> existing) {
+    // parseFrontmatter must read the file back, and refuses the text of such
+    // an instant; the host then keeps the file it has.
+    if (!platform::readableISO8601(updated)) return std::nullopt;
     const std::string openLine =
         EngineRegion::openMarker(std::string(writer) + "; laid out by Ostrel", updated, ledger.meetingsRead);
     const std::string content = regionContent(ledger, writer);

@@ -91,8 +91,7 @@ std::optional<T> optionalValue(const Json& object, std::string_view key, F&& rea
 // never written: such an instant, or one that is not finite, throws
 // platform::JsonEncodingError, as a text that is not UTF-8 does.
 inline std::string instantText(platform::Instant instant, std::string_view key) {
-    std::string text = platform::iso8601(instant);
-    if (std::isfinite(instant.seconds) && platform::parseISO8601(text)) return text;
+    if (std::optional<std::string> text = platform::readableISO8601(instant)) return std::move(*text);
     throw platform::JsonEncodingError("Cannot write the instant of key '" + std::string(key) +
                                       "' as an ISO 8601 date-time that reads back.");
 }

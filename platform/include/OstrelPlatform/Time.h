@@ -96,5 +96,9 @@ std::string iso8601(Instant t);
 // Accepts "yyyy-MM-ddTHH:mm:ssZ" or a numeric offset ("+02:00", "+0200");
 // refuses fractional seconds and anything else.
 std::optional<Instant> parseISO8601(std::string_view text);
+// iso8601 of an instant that parseISO8601 reads back; absent for one that is
+// not finite or lies outside the years 0000 to 9999 in UTC, which a writer of
+// a file its own reader must read never writes.
+std::optional<std::string> readableISO8601(Instant t);
 
 } // namespace ostrel::platform

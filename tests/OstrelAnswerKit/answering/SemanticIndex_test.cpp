@@ -6,6 +6,7 @@
 
 #include <cmath>
 #include <functional>
+#include <optional>
 
 #include "OstrelPlatform/Text.h"
 #include "TestSupport.h"
@@ -134,13 +135,16 @@ TEST(SemanticIndexTest, TotalEmbeddingFailureStoresNothing) {
 }
 
 // A Linux file name, and so a document id, may hold any bytes; such an entry
-// would stop every later save, so update refuses it before embedding.
+// would stop every later save, so update refuses it before embedding. A
+// document that was indexed and then refused loses its entry: answers must not
+// go on citing the text it no longer has.
 TEST(SemanticIndexTest, TextThatIsNotUTF8IsRefused) {
     struct Case {
         const char* name;
         std::string id;
         TranscriptDocument document;
         bool stored;
+        std::optional<TranscriptDocument> earlier = std::nullopt;
     };
     const Case cases[] = {
         {"plain", "plain.md", withTurns({"hello"}), true},
@@ -152,6 +156,9 @@ TEST(SemanticIndexTest, TextThatIsNotUTF8IsRefused) {
         // Speakers are hashed but never embedded, so they cannot reach the file.
         {"stray byte in a speaker", "speaker.md", TranscriptDocument{.title = "T", .turns = {{"S\xFF", "hello"}}},
          true},
+        {"a turn that becomes a cut sequence", "cut later.md", withTurns({"caf\xC3"}), false, withTurns({"cafe"})},
+        {"a title that gains a stray byte", "title later.md", TranscriptDocument{.title = "Sync \x80"}, false,
+         TranscriptDocument{.title = "Sync"}},
     };
     ostrel::testing::TempDir dir;
     const std::string path = dir / "index.json";
@@ -159,6 +166,10 @@ TEST(SemanticIndexTest, TextThatIsNotUTF8IsRefused) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         FakeEmbedding embedding;
+        if (c.earlier) {
+            ASSERT_TRUE(index.update(c.id, *c.earlier, embedding));
+            embedding.calls = 0;
+        }
         EXPECT_EQ(index.update(c.id, c.document, embedding), c.stored);
         EXPECT_EQ(index.entries.count(c.id), c.stored ? 1u : 0u);
         if (!c.stored) {

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <iterator>
+#include <optional>
 #include <string>
 
 #include "OstrelMemoryKit/Foundations/EngineProvenance.h"
@@ -28,10 +29,25 @@ const std::string kStamped =
     "edited=\"2026-03-06T09:00:00Z\" -->";
 const std::string kHead = "---\ntitle: Sync\nsource: Ostrel\n---\n\n## Notes\n\n## Transcript\n\n**Mirel:** Hi\n\n";
 
-std::string file(const std::string& summary, const std::string& items, const std::string& machine = kMachine) {
-    return kHead + "## Summary\n\n" + summary + "\n\n## Action Items\n\n" + items + "\n\n" + kHuman + "\n" + machine +
+std::string file(const std::string& summary, const std::string& items, const std::string& machine = kMachine,
+                 const std::string& head = kHead) {
+    return head + "## Summary\n\n" + summary + "\n\n## Action Items\n\n" + items + "\n\n" + kHuman + "\n" + machine +
            "\n<!-- /ostrel:ai -->\n";
 }
+
+// Transcripts whose text outside the block holds what a search of the whole
+// file takes for the block's: a turn ending with a heading's words, and notes
+// holding copies of the end marker and the machine line.
+const std::string kTurnsHead =
+    "---\ntitle: Sync\nsource: Ostrel\n---\n\n## Notes\n\n## Transcript\n\n"
+    "**A:** Let us go through the ## Summary\n**B:** Sure.\n\n";
+const std::string kNotesHead = "---\ntitle: Sync\nsource: Ostrel\n---\n\n## Notes\n\nmine\n" + kMachine +
+                               "\n<!-- /ostrel:ai -->\n\n## Transcript\n\n**Mirel:** Hi\n\n";
+// The block as the land renderer writes it (no action items), with the
+// user's own action items below it.
+const std::string kRenderedBlock = "## Summary\nPricing agreed.\n\n## Meeting Notes\n\n### Pricing\n- Tiers stay.\n\n" +
+                                   kHuman + "\n" + kMachine + "\n\n<!-- /ostrel:ai -->";
+const std::string kOwnItems = "\n\n## Action Items\n- my own todo\n";
 
 TEST(NotesBlockEditTest, ReplaceSummaryStampsTheMachineLine) {
     const std::string before = file("Old summary.", "**You owe**\n- Send it");
@@ -145,17 +161,44 @@ TEST(NotesBlockEditTest, ClearingASectionKeepsItsHeadingAndHandsTheBlockToTheUse
 }
 
 TEST(NotesBlockEditTest, AnEditLandsInTheBlockOrNowhere) {
-    const auto now = at("2026-03-06T09:00:00Z");
-    // A summary heading the user typed in the notes comes first in the text;
-    // editing it would change the user's notes and stamp the block untouched.
-    std::string typed = file("S.", "**You owe**\n- Send it");
-    typed.replace(typed.find("## Notes\n\n"), 10, "## Notes\n\n## Summary\nmine\n\n");
-    EXPECT_FALSE(NotesBlockEdit::replace(NotesBlockEdit::Section::summary, "New.", typed, now));
-    EXPECT_FALSE(NotesBlockEdit::replace(NotesBlockEdit::Section::summary, "", typed, now));
-    // The block's action items below it are still edited.
-    const auto items = NotesBlockEdit::replace(NotesBlockEdit::Section::actionItems, "- x", typed, now);
-    ASSERT_TRUE(items);
-    EXPECT_EQ(NotesOwnership::classify(*items).kind, NotesOwnership::Kind::user);
+    using Section = NotesBlockEdit::Section;
+    const std::string items = "**You owe**\n- Send it";
+    // A summary heading the user typed in the notes comes first in the text,
+    // but the edit is the block's: the notes stay as they were.
+    const std::string typedHead = platform::text::replaceAll(kHead, "## Notes\n\n", "## Notes\n\n## Summary\nmine\n\n");
+    const std::string kRenderedAfterSummary =
+        "\n## Meeting Notes\n\n### Pricing\n- Tiers stay.\n\n" + kHuman + "\n" + kStamped + "\n\n<!-- /ostrel:ai -->";
+    struct Case {
+        const char* name;
+        std::string before;
+        Section section;
+        std::string body;
+        std::optional<std::string> after;
+    };
+    const Case cases[] = {
+        {"a summary heading typed in the notes", file("S.", items, kMachine, typedHead), Section::summary, "New.",
+         file("New.", items, kStamped, typedHead)},
+        {"the same, cleared", file("S.", items, kMachine, typedHead), Section::summary, "",
+         typedHead + "## Summary\n\n\n## Action Items\n\n" + items + "\n\n" + kHuman + "\n" + kStamped +
+             "\n<!-- /ostrel:ai -->\n"},
+        {"the block's action items below it", file("S.", items, kMachine, typedHead), Section::actionItems, "- x",
+         file("S.", "- x", kStamped, typedHead)},
+        {"a turn ending with the heading's words", file("Old summary.", items, kMachine, kTurnsHead), Section::summary,
+         "New summary", file("New summary", items, kStamped, kTurnsHead)},
+        {"a section the block lacks but the user's text has", kHead + kRenderedBlock + kOwnItems, Section::actionItems,
+         "Send the deck", std::nullopt},
+        {"the same block's summary", kHead + kRenderedBlock + kOwnItems, Section::summary, "Pricing moved.",
+         kHead + "## Summary\n\nPricing moved.\n" + kRenderedAfterSummary + kOwnItems},
+        {"copies of the end marker and machine line in the notes, last section",
+         file("S.", items, kMachine, kNotesHead), Section::actionItems, "**You owe**\n- Send it today",
+         file("S.", "**You owe**\n- Send it today", kStamped, kNotesHead)},
+        {"the same, first section", file("S.", items, kMachine, kNotesHead), Section::summary, "T.",
+         file("T.", items, kStamped, kNotesHead)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(NotesBlockEdit::replace(c.section, c.body, c.before, at("2026-03-06T09:00:00Z")), c.after);
+    }
 }
 
 TEST(NotesBlockEditTest, RandomEditsKeepOneBlockOwnedByTheUser) {
@@ -177,8 +220,26 @@ TEST(NotesBlockEditTest, RandomEditsKeepOneBlockOwnedByTheUser) {
                                   "\r\n",
                                   "_Written by someone_",
                                   "<!-- ostrel:written-by route=\"web\" -->",
-                                  "## Key Moments\n- 00:10"};
-    const std::string tail = "\nThe user's own text.\n";
+                                  "## Key Moments\n- 00:10",
+                                  "Let us go through the ## Summary",
+                                  "- my own todo"};
+    // Each file is the text in front of the block, the block up to its end
+    // marker, and the text behind it; only the block may change.
+    struct Fixture {
+        const char* name;
+        std::string above;
+        std::string block;
+        std::string below;
+    };
+    const std::string standard = file("Old summary.", "**You owe**\n- Send it");
+    const std::string standardBlock = standard.substr(kHead.size(), standard.size() - kHead.size() - 1);
+    const Fixture fixtures[] = {
+        {"the user's text below", kHead, standardBlock, "\nThe user's own text.\n"},
+        {"a turn ending with a heading's words", kTurnsHead, standardBlock, "\n"},
+        {"a block without action items", kHead, kRenderedBlock, kOwnItems},
+        {"copies of the marker and machine line above", kNotesHead, standardBlock, "\nThe user's own text.\n"},
+    };
+    const std::string_view marker = "<!-- /ostrel:ai -->";
     uint64_t seed = 0x9E3779B97F4A7C15ull;
     auto next = [&seed](size_t bound) {
         seed ^= seed << 13;
@@ -186,34 +247,40 @@ TEST(NotesBlockEditTest, RandomEditsKeepOneBlockOwnedByTheUser) {
         seed ^= seed << 17;
         return static_cast<size_t>(seed % bound);
     };
-    int written = 0;
-    for (int run = 0; run < 40; ++run) {
-        std::string text = file("Old summary.", "**You owe**\n- Send it") + tail.substr(1);
-        platform::Instant now = at("2026-03-06T09:00:00Z");
-        for (int step = 0; step < 12; ++step) {
-            std::string body;
-            for (size_t n = next(4); n > 0; --n) body += pieces[next(std::size(pieces))] + (next(2) ? "\n" : " ");
-            const auto section = NotesBlockEdit::allSections[next(2)];
-            now = now.advanced(60);
-            const auto edited = NotesBlockEdit::replace(section, body, text, now);
-            if (!edited) continue;
-            SCOPED_TRACE(*edited);
-            const NotesOwnership owner = NotesOwnership::classify(*edited);
-            ASSERT_EQ(owner.kind, NotesOwnership::Kind::user);
-            EXPECT_EQ(owner.provenance->edited, now);
-            size_t markers = 0;
-            for (size_t p = edited->find("<!-- /ostrel:ai -->"); p != std::string::npos;
-                 p = edited->find("<!-- /ostrel:ai -->", p + 1)) {
-                ++markers;
+    int edits = 0;
+    for (const Fixture& fixture : fixtures) {
+        SCOPED_TRACE(fixture.name);
+        int written = 0;
+        for (int run = 0; run < 625; ++run) {
+            std::string text = fixture.above + fixture.block + fixture.below;
+            platform::Instant now = at("2026-03-06T09:00:00Z");
+            for (int step = 0; step < 12; ++step) {
+                std::string body;
+                for (size_t n = next(4); n > 0; --n) body += pieces[next(std::size(pieces))] + (next(2) ? "\n" : " ");
+                const auto section = NotesBlockEdit::allSections[next(2)];
+                now = now.advanced(60);
+                ++edits;
+                const auto edited = NotesBlockEdit::replace(section, body, text, now);
+                if (!edited) continue;
+                SCOPED_TRACE(*edited);
+                const NotesOwnership owner = NotesOwnership::classify(*edited);
+                ASSERT_EQ(owner.kind, NotesOwnership::Kind::user);
+                EXPECT_EQ(owner.provenance->edited, now);
+                ASSERT_TRUE(platform::text::startsWith(*edited, fixture.above));
+                ASSERT_TRUE(platform::text::endsWith(*edited, fixture.below));
+                ASSERT_GE(edited->size(), fixture.above.size() + fixture.below.size());
+                // One end marker between them, the block's own, at its end.
+                const std::string_view block = std::string_view(*edited).substr(
+                    fixture.above.size(), edited->size() - fixture.above.size() - fixture.below.size());
+                ASSERT_TRUE(block.ends_with(marker));
+                ASSERT_EQ(block.find(marker), block.size() - marker.size());
+                text = *edited;
+                ++written;
             }
-            ASSERT_EQ(markers, 1u);
-            ASSERT_TRUE(platform::text::endsWith(*edited, "<!-- /ostrel:ai -->\n" + tail.substr(1)));
-            ASSERT_TRUE(platform::text::startsWith(*edited, kHead));
-            text = *edited;
-            ++written;
         }
+        EXPECT_GT(written, 1000);
     }
-    EXPECT_GT(written, 200);
+    EXPECT_EQ(edits, 30000);
 }
 
 TEST(NotesBlockEditTest, UnreadableMachineLineLeavesTheEditUnstamped) {

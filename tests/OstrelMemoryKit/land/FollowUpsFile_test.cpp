@@ -4,6 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <optional>
+#include <string_view>
+
 #include "OstrelMemoryKit/Foundations/Corrections.h"
 #include "OstrelMemoryKit/Foundations/EngineRegion.h"
 #include "OstrelPlatform/Hash.h"
@@ -272,6 +276,25 @@ TEST(FollowUpsFileTest, ClipQuote) {
     EXPECT_TRUE(clipped.ends_with("word\u2026")) << clipped;
     EXPECT_LE(platform::text::graphemeCount(clipped), 241u);
     EXPECT_EQ(FollowUpsFile::clipQuote(""), "");
+}
+
+// A file whose `updated` its own reader refuses is never written, neither
+// new nor over an existing one.
+TEST(FollowUpsFileTest, WritesOnlyAnUpdatedItReadsBack) {
+    const std::string old = *FollowUpsFile::render(FollowUpsLedger{}, "W", updated, std::nullopt) + "mine\n";
+    for (const testing::StampEdge& edge : testing::stampEdges()) {
+        SCOPED_TRACE(edge.name);
+        for (const std::optional<std::string_view> existing : {std::optional<std::string_view>(), {old}}) {
+            const auto text = FollowUpsFile::render(FollowUpsLedger{.meetingsRead = 2}, "W", edge.instant, existing);
+            if (!edge.writable) {
+                EXPECT_EQ(text, std::nullopt);
+                continue;
+            }
+            ASSERT_TRUE(text);
+            EXPECT_EQ(FollowUpsFile::parseFrontmatter(*text),
+                      (FollowUpsFile::Frontmatter{platform::Instant{std::floor(edge.instant.seconds)}, 2}));
+        }
+    }
 }
 
 TEST(FollowUpsFileTest, ParseFrontmatterAndDeclares) {

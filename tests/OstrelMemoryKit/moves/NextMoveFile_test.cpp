@@ -2,8 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdlib>
 #include <ctime>
+#include <limits>
+#include <optional>
+#include <string>
 
 #include "MovesFixtures.h"
 #include "OstrelMemoryKit/Foundations/EngineRegion.h"
@@ -115,6 +119,40 @@ TEST(NextMoveFile, FrontMatterQuotingRoundTrips) {
     const std::string bare = NextMoveFile::frontmatter(m);
     EXPECT_EQ(bare.find("due:"), std::string::npos);
     EXPECT_NE(bare.find("\ncommitments: []\n"), std::string::npos);
+}
+
+// A file whose `updated` its own reader refuses is never written, neither
+// new nor over an existing one; what is written reads back to the second.
+TEST(NextMoveFile, WritesOnlyAnUpdatedItReadsBack) {
+    struct Case {
+        const char* name;
+        platform::Instant updated;
+        bool writable;
+    };
+    const Case cases[] = {
+        {"a fraction of a second", at("2026-03-04T15:30:00Z").advanced(0.5), true},
+        {"first second of 10000", at("9999-12-31T23:59:59Z").advanced(1), true},
+        {"infinity", platform::Instant{std::numeric_limits<double>::infinity()}, false},
+        {"minus infinity", platform::Instant{-std::numeric_limits<double>::infinity()}, false},
+        {"not a number", platform::Instant{std::numeric_limits<double>::quiet_NaN()}, false},
+    };
+    const std::string old = newFile() + "mine\n";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        NextMoveFile::Meta m = meta();
+        m.updated = c.updated;
+        for (const std::optional<std::string>& existing : {std::optional<std::string>(), std::optional(old)}) {
+            const auto text = NextMoveFile::render(resolvedMove(), m, "Hannah", "Ostrel", writtenAt, existing);
+            if (!c.writable) {
+                EXPECT_EQ(text, std::nullopt);
+                continue;
+            }
+            ASSERT_TRUE(text);
+            const auto parsed = NextMoveFile::parse(*text);
+            ASSERT_TRUE(parsed);
+            EXPECT_EQ(parsed->meta.updated, platform::Instant{std::floor(c.updated.seconds)});
+        }
+    }
 }
 
 TEST(NextMoveFile, ParseReadsItsFrontMatterLeniently) {

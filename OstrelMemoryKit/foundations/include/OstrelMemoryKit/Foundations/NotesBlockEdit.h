@@ -24,13 +24,15 @@ struct NotesBlockEdit {
     static std::string_view rawValue(Section section);
     static std::optional<Section> sectionFromRawValue(std::string_view raw);
 
-    // The transcript text with the section's body replaced (an empty body
-    // leaves the heading with an empty section), the provenance lines
-    // restored when the new body swallowed them, and the machine line stamped
-    // `edited = now`; absent when there is nothing to write (no
-    // machine-written block, no change) and whenever the edited text would
-    // not be the same block edited: changed text in front of the block or a
-    // lost end marker, or a block that no longer reads as the user's (as
+    // The transcript text with the body of the block's own section replaced
+    // (the first line inside the machine-written block that is the heading;
+    // an empty body leaves the heading with an empty section), the block's
+    // provenance lines restored when the new body swallowed them, and the
+    // machine line stamped `edited = now` inside the block. Absent when there
+    // is nothing to write (no machine-written block, a section the block
+    // lacks, no change) and whenever the edited text would not be the same
+    // block edited: any change to the text in front of the block or behind
+    // its end marker, or a block that no longer reads as the user's (as
     // foreign, for a block without a readable machine line, which comes back
     // unstamped). Copies of the block's end marker and of the machine-line
     // prefix inside the body are neutralised, so an edit can neither end the

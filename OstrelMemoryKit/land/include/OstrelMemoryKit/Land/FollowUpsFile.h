@@ -35,7 +35,9 @@ struct FollowUpsFile {
     // one) a whole new file; else the existing text with its front matter and
     // region replaced and all other text kept byte for byte (CR LF pairs
     // become LF). Absent when the existing text has no single well-formed
-    // region: the caller must then leave the file alone.
+    // region, and when `updated` is not finite or lies outside the years 0000
+    // to 9999 (parseFrontmatter could not read it back): the caller must then
+    // leave the file alone.
     //
     // Every interpolated value is made single-line and comment-free first, so
     // no row text can close the region or forge a "## Corrections" line.

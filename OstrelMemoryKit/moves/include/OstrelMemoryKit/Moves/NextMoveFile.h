@@ -90,8 +90,9 @@ struct NextMoveFile {
     // The whole new file. Without a (non-blank) existing text: front matter,
     // region, human tail. With one: only its front matter, open line and
     // region content are replaced (CR LF becomes LF). Absent when the existing
-    // text has no single region, or when its front matter names another move
-    // (so two moves sharing one file name never overwrite each other).
+    // text has no single region, when its front matter names another move
+    // (so two moves sharing one file name never overwrite each other), or
+    // when `meta.updated` is not finite (parse could not read it back).
     static std::optional<std::string> render(const ResolvedMove& move, const Meta& meta,
                                              const std::optional<std::string>& userName, std::string_view writer,
                                              platform::Instant at,
