@@ -1,8 +1,12 @@
 // Text rules the memory writers and readers share (private to this area).
 #pragma once
 
+#include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
+
+#include "OstrelMemoryKit/Memory/MemoryRegionParser.h"
 
 namespace ostrel::memory_text {
 
@@ -22,6 +26,54 @@ std::string regionLine(std::string_view text);
 // A region line, trimmed of blanks as the readers trim it, with the escape
 // regionLine puts in front of it undone; any other line as it stands.
 std::string_view regionText(std::string_view trimmedLine);
+
+// ---- Source tags of list lines ----
+//
+// A card line and a memory item are words followed by source tags, "[title,
+// yyyy-MM-dd]" (on a card the date may be left out). Their readers take the
+// first "[" that opens a tag for the end of the words, and a tag ends at its
+// first "]". So the writers put one backslash where the reader would
+// otherwise misread, and the readers take exactly those away:
+// - before a "[" of the words that would open a tag: read, a "[" after one
+//   or more backslashes that would open a tag is a "[" of the words, and
+//   one of the backslashes goes;
+// - inside a tag, a bracket after an odd run of backslashes is the title's
+//   own, the run standing for half of its other backslashes; an even run
+//   before the closing "]" stands for half as many.
+// A line without a backslash before a bracket reads as it always has.
+
+enum class TagDates { required, optional };
+
+struct TaggedWords {
+    std::string words; // before the first tag, the escapes taken away
+    std::vector<MemoryRegionParser::Source> sources;
+    bool anyTag = false;
+};
+
+TaggedWords readTags(std::string_view body, TagDates dates);
+
+// The words with a backslash put before each "[" that would open a tag,
+// followed by `after` (the rest of the line, as written).
+std::string escapedWords(std::string_view words, std::string_view after, TagDates dates);
+
+// "[" title ", " date "]", or "[" title "]" without a date, the title's
+// brackets (and the backslashes before them) escaped.
+std::string sourceTag(std::string_view title, std::string_view date);
+
+// The title and date of a "[title, yyyy-MM-dd]" text (blanks around it
+// allowed), as a writer of memory items is handed it; absent for any other.
+std::optional<MemoryRegionParser::Source> datedTag(std::string_view tag);
+
+// A text whose trimmed words are `marker` after a run of backslashes (none
+// too) gets one more backslash in front of them; readLeading takes it away
+// from trimmed words that begin with such a run and the marker.
+std::string escapeLeading(std::string_view text, std::string_view marker);
+std::string_view readLeading(std::string_view trimmedWords, std::string_view marker);
+
+// " · id ", a run of backslashes (none too), a follow-up id and nothing but
+// white space to the end: the run is group 1. Without backslashes the
+// region reader takes such an end for the line's follow-up id.
+const platform::Regex& idLikeEnd();
 
 // Every CR LF pair as LF.
 std::string lf(std::string_view text);

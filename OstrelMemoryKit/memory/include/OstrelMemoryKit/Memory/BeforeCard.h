@@ -88,8 +88,11 @@ struct BeforeFile {
 
     // Front matter, a blank line, the open line of (writer, at, sources), the
     // region content and the close line. The card's own writer and writtenAt
-    // are not used.
-    static std::string render(const BeforeCard& card, std::string_view writer, platform::Instant at, int64_t sources);
+    // are not used. Absent when the card's forDate has no wall-clock text
+    // that parse reads back (not finite, or outside the years 0000 to 9999):
+    // such a file would be no card, so the host keeps the file it has.
+    static std::optional<std::string> render(const BeforeCard& card, std::string_view writer, platform::Instant at,
+                                             int64_t sources);
     // Lines "---" to "---", each ending with a line feed.
     static std::string frontmatter(std::string_view title, platform::Instant forDate,
                                    const std::vector<std::string>& people, const std::optional<std::string>& thread);
