@@ -19,11 +19,43 @@ public:
 
     // Up to `most` pieces; blanks, brackets and backslashes at either end too.
     std::string words(size_t most) {
-        static const std::vector<std::string> pieces{
-            "[", "]", "\\", "\\\\", "Reads as: ", "Reads as:", " \u00B7 id c-1234abcd", " \u00B7 id ", "c-0000abcd",
-            ", 2026-02-23", "(", ")", " ", "\t", "\u3000", "Plan", "beta", "ready", "x", "Caf\u00E9", "\u4E2D\u6587",
-            "\U0001F642", "[Weekly sync, 2026-02-23]", "[beta]", "[EXT] ", "## ", "- ", "1. ", ", ", "due ", "<!--",
-            "\n", "\r", "\f", "\v", "\u0085", "\u2028"};
+        static const std::vector<std::string> pieces{"[",
+                                                     "]",
+                                                     "\\",
+                                                     "\\\\",
+                                                     "Reads as: ",
+                                                     "Reads as:",
+                                                     " \u00B7 id c-1234abcd",
+                                                     " \u00B7 id ",
+                                                     "c-0000abcd",
+                                                     ", 2026-02-23",
+                                                     "(",
+                                                     ")",
+                                                     " ",
+                                                     "\t",
+                                                     "\u3000",
+                                                     "Plan",
+                                                     "beta",
+                                                     "ready",
+                                                     "x",
+                                                     "Caf\u00E9",
+                                                     "\u4E2D\u6587",
+                                                     "\U0001F642",
+                                                     "[Weekly sync, 2026-02-23]",
+                                                     "[beta]",
+                                                     "[EXT] ",
+                                                     "## ",
+                                                     "- ",
+                                                     "1. ",
+                                                     ", ",
+                                                     "due ",
+                                                     "<!--",
+                                                     "\n",
+                                                     "\r",
+                                                     "\f",
+                                                     "\v",
+                                                     "\u0085",
+                                                     "\u2028"};
         std::string out;
         for (size_t i = 0, n = pick(most + 1); i < n; ++i) out += pieces[pick(pieces.size())];
         return out;
@@ -31,8 +63,9 @@ public:
 
     // A meeting title with at least one character that is not a blank.
     std::string title() {
-        static const std::vector<std::string> pieces{"[", "]", "\\", "EXT", "Weekly sync", " ", ", ", "Plan, phase 2",
-                                                     "Caf\u00E9", "\u4E2D", "(", ")", "Reads as: ", "-"};
+        static const std::vector<std::string> pieces{
+            "[",         "]",      "\\", "EXT", "Weekly sync", " ", ", ", "Plan, phase 2",
+            "Caf\u00E9", "\u4E2D", "(",  ")",   "Reads as: ",  "-"};
         std::string out;
         for (size_t i = 0, n = 1 + pick(5); i < n; ++i) out += pieces[pick(pieces.size())];
         return out + (chance(3) ? " sync" : "");
