@@ -29,17 +29,18 @@ std::string_view regionText(std::string_view trimmedLine);
 
 // ---- Source tags of list lines ----
 //
-// A card line and a memory item are words followed by source tags, "[title,
-// yyyy-MM-dd]" (on a card the date may be left out). Their readers take the
-// first "[" that opens a tag for the end of the words, and a tag ends at its
-// first "]". So the writers put one backslash where the reader would
-// otherwise misread, and the readers take exactly those away:
-// - before a "[" of the words that would open a tag: read, a "[" after one
-//   or more backslashes that would open a tag is a "[" of the words, and
-//   one of the backslashes goes;
-// - inside a tag, a bracket after an odd run of backslashes is the title's
-//   own, the run standing for half of its other backslashes; an even run
-//   before the closing "]" stands for half as many.
+// A card line and a memory item are words followed by source tags,
+// "[title, yyyy-MM-dd]" (a card's may leave out the date). Their readers end
+// the words at the first "[" that opens a tag, and a tag at its first "]".
+// The writers put a backslash only where that reading would go wrong, and
+// the readers take exactly those backslashes off:
+// - a "[" of the words that would open a tag is written after one more
+//   backslash; read, such a "[" after one or more backslashes belongs to the
+//   words and loses one of them (any other backslash is the words' own);
+// - in a title, a bracket is written after an odd run of backslashes (twice
+//   those before it in the title, plus one), and a title without a date that
+//   ends in backslashes has them doubled, so the closing "]" follows an even
+//   run; read, a run before a bracket stands for half as many.
 // A line without a backslash before a bracket reads as it always has.
 
 enum class TagDates { required, optional };
@@ -64,9 +65,9 @@ std::string sourceTag(std::string_view title, std::string_view date);
 // allowed), as a writer of memory items is handed it; absent for any other.
 std::optional<MemoryRegionParser::Source> datedTag(std::string_view tag);
 
-// A text whose trimmed words are `marker` after a run of backslashes (none
-// too) gets one more backslash in front of them; readLeading takes it away
-// from trimmed words that begin with such a run and the marker.
+// A text whose trimmed words begin with `marker` after a run of backslashes
+// (none too) gets one more backslash in front of them; readLeading takes one
+// off trimmed words that begin with a run of one or more and the marker.
 std::string escapeLeading(std::string_view text, std::string_view marker);
 std::string_view readLeading(std::string_view trimmedWords, std::string_view marker);
 

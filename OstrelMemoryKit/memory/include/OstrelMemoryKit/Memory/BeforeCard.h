@@ -83,7 +83,9 @@ struct BeforeFile {
     static constexpr std::string_view closingLine = "Ask your Claude to go further.";
     static constexpr std::string_view wallClockPattern = "yyyy-MM-dd'T'HH:mm:ss";
 
-    // \s*\[([^\[\]]+?)(?:, (\d{4}-\d{2}-\d{2}))?\] : a line's source tags.
+    // \s*\[([^\[\]]+?)(?:, (\d{4}-\d{2}-\d{2}))?\] : a line's source tags, as
+    // a line without the writer's escapes holds them (parse reads those
+    // escapes too).
     static const platform::Regex& citeRE();
 
     // Front matter, a blank line, the open line of (writer, at, sources), the
