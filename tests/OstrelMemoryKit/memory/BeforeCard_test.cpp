@@ -449,6 +449,27 @@ TEST(BeforeFileTest, RandomLinesReadBackAsWritten) {
     }
     ::testing::Test::RecordProperty("lines", static_cast<int>(lines));
 
+    // A line without backslashes that the cite pattern reads back right is
+    // written as it always was.
+    size_t unchanged = 0;
+    for (int round = 0; round < 20000; ++round) {
+        BeforeCard::Line written = line(Kind::youOwe, random.words(6), {}, certainties[random.pick(2)]);
+        for (size_t s = 0, count = random.pick(3); s < count; ++s)
+            written.sources.push_back({random.title(), random.chance(3) ? "" : random.date()});
+        std::string plain = std::string(written.certainty == Certainty::read ? "Reads as: " : "") +
+                            EngineRegion::singleLine(written.text);
+        for (const Source& source : written.sources)
+            plain += " [" + source.title + (source.date.empty() ? "" : ", " + source.date) + "]";
+        if (plain.find('\\') != std::string::npos || plain.find_first_of("\n\r\f\v") != std::string::npos) continue;
+        BeforeCard::Line back = written;
+        back.text = std::string(text::trimBlanks(EngineRegion::singleLine(written.text)));
+        if (patternReading(text::trimBlanks(plain), Kind::youOwe) != std::optional(back)) continue;
+        ++unchanged;
+        const std::string region = BeforeFile::regionContent("", {written});
+        ASSERT_NE(region.find("\n- " + plain + "\n"), std::string::npos) << region;
+    }
+    ::testing::Test::RecordProperty("unchanged", static_cast<int>(unchanged));
+
     // Lines without backslashes: as the cite pattern reads them.
     for (int round = 0; round < 20000; ++round) {
         std::string body = random.words(8);

@@ -581,6 +581,33 @@ TEST(MemoryFileTest, RandomItemsReadBackAsWritten) {
     }
     ::testing::Test::RecordProperty("items", static_cast<int>(items));
 
+    // An item without backslashes that the patterns read back right is
+    // written as it always was.
+    size_t unchanged = 0;
+    for (int round = 0; round < 20000; ++round) {
+        std::vector<MemoryRegionParser::Source> cited;
+        const size_t direction = random.pick(4);
+        ConsolidateOpen item{.text = random.words(6), .direction = directions[direction]};
+        if (random.chance(2)) item.due = random.chance(2) ? random.date() : random.words(2);
+        if (random.chance(2)) item.followUpID = random.followUpID();
+        item.sources = sources(cited);
+        std::string words = prefixes[direction] + EngineRegion::singleLine(item.text);
+        if (item.due) words += ", due " + EngineRegion::singleLine(ostrel::ISODate::shortForm(*item.due));
+        std::string plain = words;
+        for (const std::string& tag : item.sources) plain += " " + tag;
+        if (item.followUpID) plain += " \u00B7 id " + *item.followUpID;
+        if (plain.find('\\') != std::string::npos || plain.find_first_of("\n\r\f\v") != std::string::npos) continue;
+        std::vector<MemoryRegionParser::Line> expected;
+        back(expected, words, cited, item.followUpID);
+        const auto reading = patternReading(text::trimBlanks(plain));
+        if (expected.size() != 1 || reading != expected.front()) continue;
+        ++unchanged;
+        const std::string region = MemoryFile::regionContent(
+            ConsolidateOutput{.kind = FactKind::person, .throughLine = "Story", .open = {item}});
+        ASSERT_NE(region.find("\n- " + plain + "\n"), std::string::npos) << region;
+    }
+    ::testing::Test::RecordProperty("unchanged", static_cast<int>(unchanged));
+
     // Lines without backslashes: as the patterns read them.
     for (int round = 0; round < 20000; ++round) {
         std::string body = random.words(8);
