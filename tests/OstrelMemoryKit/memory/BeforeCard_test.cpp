@@ -471,6 +471,7 @@ TEST(BeforeFileTest, RandomLinesReadBackAsWritten) {
     ::testing::Test::RecordProperty("unchanged", static_cast<int>(unchanged));
 
     // Lines without backslashes: as the cite pattern reads them.
+    size_t unescaped = 0;
     for (int round = 0; round < 20000; ++round) {
         std::string body = random.words(8);
         if (body.find('\\') != std::string::npos || body.find('\n') != std::string::npos) continue;
@@ -486,7 +487,9 @@ TEST(BeforeFileTest, RandomLinesReadBackAsWritten) {
         const auto reading = patternReading(body, Kind::youOwe);
         ASSERT_EQ(parsed->lines, reading ? std::vector{*reading} : std::vector<BeforeCard::Line>{})
             << ::testing::PrintToString(body);
+        ++unescaped;
     }
+    ::testing::Test::RecordProperty("unescaped", static_cast<int>(unescaped));
 }
 
 TEST(BeforeFileTest, RefusesToWriteACardItCouldNotRead) {

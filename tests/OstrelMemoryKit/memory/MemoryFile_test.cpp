@@ -599,8 +599,9 @@ TEST(MemoryFileTest, RandomItemsReadBackAsWritten) {
         if (plain.find('\\') != std::string::npos || plain.find_first_of("\n\r\f\v") != std::string::npos) continue;
         std::vector<MemoryRegionParser::Line> expected;
         back(expected, words, cited, item.followUpID);
-        const auto reading = patternReading(text::trimBlanks(plain));
-        if (expected.size() != 1 || reading != expected.front()) continue;
+        if (expected.size() != 1) continue;
+        // The reader trims the whole line, so blanks after the dash stay.
+        if (patternReading(text::trimBlanks("- " + plain).substr(2)) != expected.front()) continue;
         ++unchanged;
         const std::string region = MemoryFile::regionContent(
             ConsolidateOutput{.kind = FactKind::person, .throughLine = "Story", .open = {item}});
@@ -609,13 +610,16 @@ TEST(MemoryFileTest, RandomItemsReadBackAsWritten) {
     ::testing::Test::RecordProperty("unchanged", static_cast<int>(unchanged));
 
     // Lines without backslashes: as the patterns read them.
+    size_t unescaped = 0;
     for (int round = 0; round < 20000; ++round) {
         std::string body = random.words(8);
         if (random.chance(3)) body += " \u00B7 id " + random.followUpID();
         if (body.find('\\') != std::string::npos || body.find('\n') != std::string::npos) continue;
         body = std::string(text::trimBlanks(body));
         ASSERT_EQ(MemoryRegionParser::parseLine("- " + body), patternReading(body)) << body;
+        ++unescaped;
     }
+    ::testing::Test::RecordProperty("unescaped", static_cast<int>(unescaped));
 }
 
 TEST(MemoryFileTest, FileNamesAndFolders) {
