@@ -40,8 +40,10 @@ std::optional<MemoryRegionParser::Line> MemoryRegionParser::parseLine(std::strin
         line.followUpID = id->group(1);
         const auto range = id->groups[0]->bytes;
         body.erase(range.location, range.length);
-    } else if (const auto idLike = memory_text::idLikeEnd().firstMatch(body); idLike && !idLike->group(1).empty()) {
-        body.erase(idLike->groups[1]->bytes.location, 1);
+    } else if (body.find("id \\") != std::string::npos) {
+        // An id-like end of the words, escaped by the writer.
+        if (const auto idLike = memory_text::idLikeEnd().firstMatch(body); idLike && !idLike->group(1).empty())
+            body.erase(idLike->groups[1]->bytes.location, 1);
     }
 
     memory_text::TaggedWords tagged = memory_text::readTags(body, memory_text::TagDates::required);
