@@ -60,8 +60,10 @@ std::optional<std::pair<std::string_view, std::string_view>> splitDated(std::str
     return std::pair{inner.substr(0, comma), inner.substr(comma + 2)};
 }
 
-// A title as written between a tag's brackets: its escapes taken away.
-std::string titleText(std::string_view written, bool endsTag) {
+// A title as written between a tag's brackets, its escapes taken away: a run
+// of backslashes before a bracket, or at the end of the title, stands for
+// half as many.
+std::string titleText(std::string_view written) {
     std::string out;
     size_t offset = 0;
     while (offset < written.size()) {
@@ -72,17 +74,29 @@ std::string titleText(std::string_view written, bool endsTag) {
         size_t run = 0;
         while (offset + run < written.size() && written[offset + run] == '\\') ++run;
         const size_t next = offset + run;
-        const bool beforeBracket = next < written.size() && (written[next] == '[' || written[next] == ']');
-        if (beforeBracket) {
+        if (next < written.size() && (written[next] == '[' || written[next] == ']')) {
             out.append((run - 1) / 2, '\\');
             out += written[next];
             offset = next + 1;
         } else {
-            out.append(next == written.size() && endsTag ? run / 2 : run, '\\');
+            out.append(next == written.size() ? run / 2 : run, '\\');
             offset = next;
         }
     }
     return out;
+}
+
+// The title written with its brackets escaped; the backslashes it ends in are
+// left to the caller, who doubles them (and adds one where the comma before a
+// date-like end of the title is the title's own).
+size_t appendTitle(std::string& out, std::string_view title) {
+    size_t run = 0;
+    for (const char c : title) {
+        if (c == '[' || c == ']') out.append(run + 1, '\\');
+        run = c == '\\' ? run + 1 : 0;
+        out += c;
+    }
+    return run;
 }
 
 struct Tag {
@@ -108,10 +122,17 @@ std::optional<Tag> tagAt(std::string_view line, size_t open, TagDates dates) {
     }
     if (offset >= line.size() || offset == open + 1) return std::nullopt;
     const std::string_view inner = line.substr(open + 1, offset - open - 1);
-    if (const auto dated = splitDated(inner))
-        return Tag{offset, {titleText(dated->first, false), std::string(dated->second)}};
+    if (const auto dated = splitDated(inner)) {
+        // After an odd run of backslashes the comma is the title's: a title
+        // without a date that only ends like one.
+        if (backslashesBefore(dated->first, dated->first.size()) % 2 == 0)
+            return Tag{offset, {titleText(dated->first), std::string(dated->second)}};
+        if (dates == TagDates::required) return std::nullopt;
+        const std::string_view title = dated->first.substr(0, dated->first.size() - 1);
+        return Tag{offset, {titleText(title) + ", " + std::string(dated->second), ""}};
+    }
     if (dates == TagDates::required) return std::nullopt;
-    return Tag{offset, {titleText(inner, true), ""}};
+    return Tag{offset, {titleText(inner), ""}};
 }
 
 } // namespace
@@ -152,17 +173,16 @@ std::string escapedWords(std::string_view words, std::string_view after, TagDate
 
 std::string sourceTag(std::string_view title, std::string_view date) {
     std::string out = "[";
-    size_t run = 0;
-    for (const char c : title) {
-        if (c == '[' || c == ']') out.append(run + 1, '\\');
-        run = c == '\\' ? run + 1 : 0;
-        out += c;
-    }
-    if (date.empty()) {
-        out.append(run, '\\');
-    } else {
+    if (!date.empty()) {
+        out.append(appendTitle(out, title), '\\');
         out += ", ";
         out += date;
+    } else if (const auto dateLike = splitDated(title)) {
+        out.append(appendTitle(out, dateLike->first) + 1, '\\');
+        out += ", ";
+        out += dateLike->second;
+    } else {
+        out.append(appendTitle(out, title), '\\');
     }
     return out + "]";
 }

@@ -38,10 +38,15 @@ std::string_view regionText(std::string_view trimmedLine);
 //   backslash; read, such a "[" after one or more backslashes belongs to the
 //   words and loses one of them (any other backslash is the words' own);
 // - in a title, a bracket is written after an odd run of backslashes (twice
-//   those before it in the title, plus one), and a title without a date that
-//   ends in backslashes has them doubled, so the closing "]" follows an even
-//   run; read, a run before a bracket stands for half as many.
-// A line without a backslash before a bracket reads as it always has.
+//   those before it in the title, plus one), and the backslashes a title
+//   ends in are doubled, so the closing "]" or the ", " of the date follows
+//   an even run; read, a run before a bracket or at the title's end stands
+//   for half as many;
+// - a title without a date that ends like "title, yyyy-MM-dd" gets an odd
+//   run before that comma (one more than twice its own): read, the comma
+//   and the date-like end are the title's.
+// A line without a backslash before a bracket or before a title's ", "
+// reads as it always has.
 
 enum class TagDates { required, optional };
 

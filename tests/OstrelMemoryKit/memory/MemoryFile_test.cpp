@@ -464,6 +464,10 @@ TEST(MemoryFileTest, ItemLinesReadBackAsWritten) {
          }),
          "- Send \u00B7 id c-1234abcd \u00B7 id c-0000abcd",
          Line{"Send \u00B7 id c-1234abcd", {}, false, "c-0000abcd"}},
+        {"a title ending in a backslash", with([](ConsolidateOutput& o) {
+             o.whatThisIs = {{"Pricing", {"[Sync\\, 2026-02-01]"}}};
+         }),
+         "- Pricing [Sync\\\\, 2026-02-01]", Line{"Pricing", {{"Sync\\", "2026-02-01"}}, false, {}}},
         {"brackets that open no tag", with([](ConsolidateOutput& o) { o.notSure = {"Plan [beta] ready [v2, soon]"}; }),
          "- Plan [beta] ready [v2, soon]", Line{"Plan [beta] ready [v2, soon]", {}, false, {}}},
     };

@@ -64,8 +64,8 @@ public:
     // A meeting title with at least one character that is not a blank.
     std::string title() {
         static const std::vector<std::string> pieces{
-            "[",         "]",      "\\", "EXT", "Weekly sync", " ", ", ", "Plan, phase 2",
-            "Caf\u00E9", "\u4E2D", "(",  ")",   "Reads as: ",  "-"};
+            "[",         "]",      "\\", "EXT", "Weekly sync", " ", ", ",          "Plan, phase 2",
+            "Caf\u00E9", "\u4E2D", "(",  ")",   "Reads as: ",  "-", ", 2026-02-30"};
         std::string out;
         for (size_t i = 0, n = 1 + pick(5); i < n; ++i) out += pieces[pick(pieces.size())];
         return out + (chance(3) ? " sync" : "");
