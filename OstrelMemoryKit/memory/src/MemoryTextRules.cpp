@@ -37,19 +37,17 @@ size_t backslashesBefore(std::string_view text, size_t at) {
 // take them) joined by hyphens.
 bool isDateShaped(std::string_view value) {
     size_t offset = 0;
-    for (int count : {4, 2, 2}) {
-        if (count != 4) {
-            if (offset >= value.size() || value[offset] != '-') return false;
-            ++offset;
-        }
+    auto digits = [&](int count) {
         for (int i = 0; i < count; ++i) {
             if (offset >= value.size()) return false;
             const text::DecodedCodePoint decoded = text::codePointAt(value, offset);
             if (!decoded.valid || !text::isDecimalDigit(decoded.value)) return false;
             offset += decoded.length;
         }
-    }
-    return offset == value.size();
+        return true;
+    };
+    auto hyphen = [&] { return offset < value.size() && value[offset++] == '-'; };
+    return digits(4) && hyphen() && digits(2) && hyphen() && digits(2) && offset == value.size();
 }
 
 // The title and date of a tag's inner text: "title, date" with a title of

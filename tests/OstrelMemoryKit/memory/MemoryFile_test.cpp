@@ -536,6 +536,17 @@ TEST(MemoryFileTest, RandomItemsReadBackAsWritten) {
         const std::string_view trimmed = text::trimBlanks(words);
         if (!trimmed.empty()) lines.push_back({std::string(trimmed), std::move(cited), false, std::move(id)});
     };
+    // An open item and the words its line reads back with.
+    auto randomOpen = [&](std::vector<MemoryRegionParser::Source>& cited, std::string& words) {
+        const size_t direction = random.pick(4);
+        ConsolidateOpen item{.text = random.words(6), .direction = directions[direction]};
+        if (random.chance(2)) item.due = random.chance(2) ? random.date() : random.words(2);
+        if (random.chance(2)) item.followUpID = random.followUpID();
+        item.sources = sources(cited);
+        words = prefixes[direction] + EngineRegion::singleLine(item.text);
+        if (item.due) words += ", due " + EngineRegion::singleLine(ostrel::ISODate::shortForm(*item.due));
+        return item;
+    };
     size_t items = 0;
     for (int round = 0; round < 20000; ++round) {
         const bool person = random.chance(2);
@@ -560,13 +571,8 @@ TEST(MemoryFileTest, RandomItemsReadBackAsWritten) {
         }
         for (size_t i = 0, n = random.pick(3); i < n; ++i) {
             std::vector<MemoryRegionParser::Source> cited;
-            const size_t direction = random.pick(4);
-            ConsolidateOpen item{.text = random.words(6), .direction = directions[direction]};
-            if (random.chance(2)) item.due = random.chance(2) ? random.date() : random.words(2);
-            if (random.chance(2)) item.followUpID = random.followUpID();
-            item.sources = sources(cited);
-            std::string words = prefixes[direction] + EngineRegion::singleLine(item.text);
-            if (item.due) words += ", due " + EngineRegion::singleLine(ostrel::ISODate::shortForm(*item.due));
+            std::string words;
+            ConsolidateOpen item = randomOpen(cited, words);
             back(open, words, cited, item.followUpID);
             output.open.push_back(std::move(item));
         }
@@ -590,13 +596,8 @@ TEST(MemoryFileTest, RandomItemsReadBackAsWritten) {
     size_t unchanged = 0;
     for (int round = 0; round < 20000; ++round) {
         std::vector<MemoryRegionParser::Source> cited;
-        const size_t direction = random.pick(4);
-        ConsolidateOpen item{.text = random.words(6), .direction = directions[direction]};
-        if (random.chance(2)) item.due = random.chance(2) ? random.date() : random.words(2);
-        if (random.chance(2)) item.followUpID = random.followUpID();
-        item.sources = sources(cited);
-        std::string words = prefixes[direction] + EngineRegion::singleLine(item.text);
-        if (item.due) words += ", due " + EngineRegion::singleLine(ostrel::ISODate::shortForm(*item.due));
+        std::string words;
+        const ConsolidateOpen item = randomOpen(cited, words);
         std::string plain = words;
         for (const std::string& tag : item.sources) plain += " " + tag;
         if (item.followUpID) plain += " \u00B7 id " + *item.followUpID;
