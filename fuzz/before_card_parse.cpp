@@ -1,11 +1,13 @@
 // Fuzzes the before-call card file reader: any text gives a card or nothing,
 // and a card read from it renders a file that reads back as a card with the
-// same who-and-when.
+// same who-and-when and the same lines.
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "OstrelMemoryKit/Foundations/EngineRegion.h"
 #include "OstrelMemoryKit/Memory/BeforeCard.h"
@@ -32,5 +34,23 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     // The who-and-when comes back as it was read, but for what writing it on
     // one line changes (line breaks to blanks, "<!--" neutralised).
     if (again->whoAndWhen != platform::text::trimBlanks(EngineRegion::singleLine(card->whoAndWhen))) std::abort();
+    // The lines come back as they were read, but for what writing them on
+    // one line changes; a line left without words is not written.
+    std::vector<BeforeCard::Line> expected;
+    for (BeforeCard::Line line : card->lines) {
+        line.text = std::string(platform::text::trimBlanks(EngineRegion::singleLine(line.text)));
+        for (MemoryRegionParser::Source& source : line.sources) {
+            source.title = EngineRegion::singleLine(source.title);
+            source.date = EngineRegion::singleLine(source.date);
+        }
+        const bool placeholder = line.certainty != Certainty::read && line.sources.empty() &&
+                                 platform::text::startsWith(line.text, "(") && platform::text::endsWith(line.text, ")");
+        if (!line.text.empty() && !placeholder) expected.push_back(std::move(line));
+    }
+    // Card order is kind order.
+    std::stable_sort(expected.begin(), expected.end(), [](const BeforeCard::Line& a, const BeforeCard::Line& b) {
+        return static_cast<int>(a.kind) < static_cast<int>(b.kind);
+    });
+    if (again->lines != expected) std::abort();
     return 0;
 }

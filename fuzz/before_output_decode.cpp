@@ -21,8 +21,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     const platform::Instant at{1772440800};
     const BeforeCard card = output.card("Weekly sync", at, {"name:first last"}, std::string("planning"), "Ostrel", at);
-    const std::string file = BeforeFile::render(card, "Ostrel", at, 1);
-    const auto parsed = BeforeFile::parse(file);
+    const auto file = BeforeFile::render(card, "Ostrel", at, 1);
+    if (!file) std::abort();
+    const auto parsed = BeforeFile::parse(*file);
     if (!parsed || parsed->writer != "Ostrel" || parsed->writtenAt != at || parsed->title != "Weekly sync")
         std::abort();
     return 0;

@@ -1,12 +1,14 @@
 // Fuzzes the memory file readers over any text (front matter, notes, region
 // sections) and rendering over it: whatever render gives must read back,
-// keep the text below the region and render over itself unchanged; and any
-// through-line reads back from the region as it was written.
+// keep the text below the region and render over itself unchanged; any
+// through-line reads back from the region as it was written; and every list
+// line read from the text, written again as an item, reads back the same.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "OstrelMemoryKit/Foundations/EngineRegion.h"
 #include "OstrelMemoryKit/Memory/MemoryFile.h"
@@ -45,6 +47,29 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (storySections.size() != 5 || storySections[1].title != "The through-line" ||
         storySections[1].prose != expected || !storySections[1].lines.empty()) {
         std::abort();
+    }
+
+    // Each line read, as an open item with its words, sources and id, reads
+    // back but for what writing it on one line changes; none without words.
+    for (const MemoryRegionParser::Section& section : MemoryRegionParser::sections(text)) {
+        for (const MemoryRegionParser::Line& line : section.lines) {
+            ConsolidateOpen item{.text = line.text, .direction = ConsolidateOpen::Direction::other};
+            item.followUpID = line.followUpID;
+            MemoryRegionParser::Line expected{
+                std::string(platform::text::trimBlanks(EngineRegion::singleLine(line.text))),
+                {},
+                false,
+                line.followUpID};
+            for (const MemoryRegionParser::Source& source : line.sources) {
+                item.sources.push_back("[" + source.title + ", " + source.date + "]");
+                expected.sources.push_back({EngineRegion::singleLine(source.title), source.date});
+            }
+            ConsolidateOutput single{.kind = LandMemoryFact::Kind::person, .throughLine = "Story"};
+            single.open.push_back(std::move(item));
+            const auto back = MemoryRegionParser::sections(MemoryFile::regionContent(single));
+            if (back.size() != 4 || back[2].title != "Open between you") std::abort();
+            if (expected.text.empty() ? !back[2].lines.empty() : back[2].lines != std::vector{expected}) std::abort();
+        }
     }
 
     const platform::Instant at{1741168800};

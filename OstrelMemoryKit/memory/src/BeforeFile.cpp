@@ -1,5 +1,7 @@
 #include "OstrelMemoryKit/Memory/BeforeCard.h"
 
+#include <cmath>
+
 #include "MemoryTextRules.h"
 #include "OstrelMemoryKit/Foundations/EngineRegion.h"
 #include "OstrelMemoryKit/Foundations/ISODate.h"
@@ -21,16 +23,31 @@ const platform::Calendar& machineCalendar() {
     return calendar;
 }
 
+// A line's words and tags, escaped where its reader would misread them.
 std::string itemLine(const BeforeCard::Line& line, std::string_view marker) {
-    std::string out(marker);
-    if (line.certainty == Certainty::read) out += BeforeCard::readsAsPrefix;
-    out += EngineRegion::singleLine(line.text);
-    for (const MemoryRegionParser::Source& source : line.sources) {
-        out += " [" + EngineRegion::singleLine(source.title);
-        if (!source.date.empty()) out += ", " + EngineRegion::singleLine(source.date);
-        out += "]";
+    const bool read = line.certainty == Certainty::read;
+    std::string words = EngineRegion::singleLine(line.text);
+    if (!read) words = memory_text::escapeLeading(words, BeforeCard::readsAsPrefix);
+    std::string tags;
+    for (const MemoryRegionParser::Source& source : line.sources)
+        tags +=
+            " " + memory_text::sourceTag(EngineRegion::singleLine(source.title), EngineRegion::singleLine(source.date));
+    return std::string(marker) + (read ? std::string(BeforeCard::readsAsPrefix) : std::string()) +
+           memory_text::escapedWords(words, tags, memory_text::TagDates::optional);
+}
+
+// A line with no words reads back as none (or as its own prefix).
+bool hasWords(const BeforeCard::Line& line) { return !text::trimBlanks(EngineRegion::singleLine(line.text)).empty(); }
+
+// Without the white space the cite pattern's "\s*" takes in front of a tag.
+std::string_view withoutTrailingPatternSpace(std::string_view words) {
+    while (!words.empty()) {
+        const size_t start = text::sequenceStart(words, words.size() - 1);
+        const text::DecodedCodePoint last = text::codePointAt(words, start);
+        if (!last.valid || start + last.length != words.size() || !text::isUnicodeWhiteSpace(last.value)) break;
+        words = words.substr(0, start);
     }
-    return out;
+    return words;
 }
 
 // The body of a "- " item or of a numbered one ("12. "); absent otherwise.
@@ -97,7 +114,7 @@ std::string BeforeFile::regionContent(std::string_view whoAndWhen, const std::ve
     auto items = [&](Kind kind, std::string_view placeholder) {
         bool any = false;
         for (const BeforeCard::Line& line : lines)
-            if (line.kind == kind) {
+            if (line.kind == kind && hasWords(line)) {
                 out.push_back(itemLine(line, "- "));
                 any = true;
             }
@@ -117,13 +134,15 @@ std::string BeforeFile::regionContent(std::string_view whoAndWhen, const std::ve
     out.push_back("## " + std::string(BeforeCard::heading(Kind::opener)));
     int number = 0;
     for (const BeforeCard::Line& line : lines)
-        if (line.kind == Kind::opener) out.push_back(itemLine(line, std::to_string(++number) + ". "));
+        if (line.kind == Kind::opener && hasWords(line)) out.push_back(itemLine(line, std::to_string(++number) + ". "));
     out.emplace_back("");
     out.emplace_back(closingLine);
     return text::join(out, "\n") + "\n";
 }
 
-std::string BeforeFile::render(const BeforeCard& card, std::string_view writer, platform::Instant at, int64_t sources) {
+std::optional<std::string> BeforeFile::render(const BeforeCard& card, std::string_view writer, platform::Instant at,
+                                              int64_t sources) {
+    if (!std::isfinite(card.forDate.seconds) || !parseWallClock(wallClockString(card.forDate))) return std::nullopt;
     std::string body = regionContent(card.whoAndWhen, card.lines);
     if (!text::endsWith(body, "\n")) body += "\n";
     return frontmatter(card.title, card.forDate, card.people, card.thread) + "\n" +
@@ -204,15 +223,17 @@ std::optional<BeforeCard> BeforeFile::parse(std::string_view raw, const platform
         const std::string body(text::trimBlanks(*rawBody));
         if (text::startsWith(body, "(") && text::endsWith(body, ")")) continue;
         BeforeCard::Line item{.kind = *kind};
-        const std::vector<platform::RegexMatch> cites = citeRE().allMatches(body);
-        for (const platform::RegexMatch& cite : cites)
-            item.sources.push_back(MemoryRegionParser::Source{cite.group(1), cite.group(2)});
-        std::string_view words = text::trimBlanks(
-            std::string_view(body).substr(0, cites.empty() ? body.size() : cites.front().groups[0]->bytes.location));
+        memory_text::TaggedWords tagged = memory_text::readTags(body, memory_text::TagDates::optional);
+        item.sources = std::move(tagged.sources);
+        std::string_view words = tagged.words;
+        if (tagged.anyTag) words = withoutTrailingPatternSpace(words);
+        words = text::trimBlanks(words);
         item.certainty = certainty;
         if (text::startsWith(words, BeforeCard::readsAsPrefix)) {
             words = text::trimBlanks(words.substr(BeforeCard::readsAsPrefix.size()));
             item.certainty = Certainty::read;
+        } else {
+            words = memory_text::readLeading(words, BeforeCard::readsAsPrefix);
         }
         if (words.empty()) continue;
         item.text = std::string(words);

@@ -14,22 +14,48 @@ namespace {
 
 constexpr std::string_view kMiddleDot = " \u00B7 ";
 
-// " " and the tags joined by blanks, or nothing without tags.
-std::string sourcesPart(const std::vector<std::string>& sources) {
-    std::string out;
-    for (const std::string& source : sources) out += " " + EngineRegion::singleLine(source);
-    return out;
+// An item's line: its words, then its sources, then its follow-up id,
+// escaped where the region reader would misread them (a "[" of the words
+// that would open a tag, brackets in a tag's title, words that begin with
+// "Reads as:", an id-like end). Absent for words that read back as none.
+std::optional<std::string> itemLine(std::string_view words, const std::vector<std::string>& sources,
+                                    const std::optional<std::string>& followUpID = std::nullopt) {
+    if (text::trimBlanks(words).empty()) return std::nullopt;
+    // Sources handed in as something other than a dated tag are written as
+    // they stand, as words, up to the first tag.
+    std::string loose = memory_text::escapeLeading(words, "Reads as:");
+    std::string tags;
+    for (const std::string& raw : sources) {
+        const std::string source = EngineRegion::singleLine(raw);
+        const auto dated = memory_text::datedTag(source);
+        if (!dated) {
+            (tags.empty() ? loose : tags) += " " + source;
+            continue;
+        }
+        const std::string_view trimmed = text::trimBlanks(source);
+        const size_t lead = static_cast<size_t>(trimmed.data() - source.data());
+        tags += " " + source.substr(0, lead) + memory_text::sourceTag(dated->title, dated->date) +
+                source.substr(lead + trimmed.size());
+    }
+    std::string after = tags;
+    if (followUpID) after += std::string(kMiddleDot) + "id " + EngineRegion::singleLine(*followUpID);
+    std::string body = memory_text::escapedWords(loose, after, memory_text::TagDates::required);
+    if (!followUpID) {
+        if (const auto idLike = memory_text::idLikeEnd().firstMatch(body))
+            body.insert(idLike->groups[1]->bytes.location, 1, '\\');
+    }
+    return "- " + body;
 }
 
-std::string sourcedLine(const SourcedText& item) {
-    return "- " + EngineRegion::singleLine(item.text) + sourcesPart(item.sources);
+std::optional<std::string> sourcedLine(const SourcedText& item) {
+    return itemLine(EngineRegion::singleLine(item.text), item.sources);
 }
 
-std::string decisionLine(const ConsolidateDecision& decision) {
-    std::string line = "- " + EngineRegion::singleLine(decision.text) + std::string(kMiddleDot) +
-                       EngineRegion::singleLine(decision.by);
-    if (decision.date) line += " (" + EngineRegion::singleLine(ISODate::monthDay(*decision.date)) + ")";
-    return line + sourcesPart(decision.sources);
+std::optional<std::string> decisionLine(const ConsolidateDecision& decision) {
+    std::string words =
+        EngineRegion::singleLine(decision.text) + std::string(kMiddleDot) + EngineRegion::singleLine(decision.by);
+    if (decision.date) words += " (" + EngineRegion::singleLine(ISODate::monthDay(*decision.date)) + ")";
+    return itemLine(words, decision.sources);
 }
 
 std::string_view prefix(ConsolidateOpen::Direction direction) {
@@ -42,12 +68,10 @@ std::string_view prefix(ConsolidateOpen::Direction direction) {
     return "";
 }
 
-std::string openLine(const ConsolidateOpen& item) {
-    std::string line = "- " + std::string(prefix(item.direction)) + EngineRegion::singleLine(item.text);
-    if (item.due) line += ", due " + EngineRegion::singleLine(ISODate::shortForm(*item.due));
-    line += sourcesPart(item.sources);
-    if (item.followUpID) line += std::string(kMiddleDot) + "id " + EngineRegion::singleLine(*item.followUpID);
-    return line;
+std::optional<std::string> openLine(const ConsolidateOpen& item) {
+    std::string words = std::string(prefix(item.direction)) + EngineRegion::singleLine(item.text);
+    if (item.due) words += ", due " + EngineRegion::singleLine(ISODate::shortForm(*item.due));
+    return itemLine(words, item.sources, item.followUpID);
 }
 
 void appendSection(std::vector<std::string>& lines, std::string_view heading, std::vector<std::string> items) {
@@ -61,7 +85,8 @@ template <class T, class F>
 std::vector<std::string> linesOf(const std::vector<T>& values, F&& line) {
     std::vector<std::string> out;
     out.reserve(values.size());
-    for (const T& value : values) out.push_back(line(value));
+    for (const T& value : values)
+        if (std::optional<std::string> written = line(value)) out.push_back(std::move(*written));
     return out;
 }
 
@@ -128,7 +153,7 @@ std::string MemoryFile::regionContent(const ConsolidateOutput& output) {
     if (!person) appendSection(lines, "## Decisions", linesOf(output.decisions, decisionLine));
     appendSection(lines, person ? "## Open between you" : "## Open", linesOf(output.open, openLine));
     appendSection(lines, "## Not sure", linesOf(output.notSure, [](const std::string& doubt) {
-                      return "- " + EngineRegion::singleLine(doubt);
+                      return itemLine(EngineRegion::singleLine(doubt), {});
                   }));
     lines.emplace_back(closingLine);
     return text::join(lines, "\n") + "\n";

@@ -40,16 +40,20 @@ std::optional<MemoryRegionParser::Line> MemoryRegionParser::parseLine(std::strin
         line.followUpID = id->group(1);
         const auto range = id->groups[0]->bytes;
         body.erase(range.location, range.length);
+    } else if (body.find("id \\") != std::string::npos) {
+        // An id-like end of the words, escaped by the writer.
+        if (const auto idLike = memory_text::idLikeEnd().firstMatch(body); idLike && !idLike->group(1).empty())
+            body.erase(idLike->groups[1]->bytes.location, 1);
     }
 
-    const std::vector<platform::RegexMatch> cites = sourceRE().allMatches(body);
-    for (const platform::RegexMatch& cite : cites) line.sources.push_back(Source{cite.group(1), cite.group(2)});
-    if (!cites.empty()) body.resize(cites.front().groups[0]->bytes.location);
-
-    std::string_view words = text::trimBlanks(body);
+    memory_text::TaggedWords tagged = memory_text::readTags(body, memory_text::TagDates::required);
+    line.sources = std::move(tagged.sources);
+    std::string_view words = text::trimBlanks(tagged.words);
     if (text::startsWith(words, kReadsAs)) {
         line.readsAs = true;
         words = text::trimBlanks(words.substr(kReadsAs.size()));
+    } else {
+        words = memory_text::readLeading(words, kReadsAs);
     }
     if (words.empty()) return std::nullopt;
     line.text = std::string(words);

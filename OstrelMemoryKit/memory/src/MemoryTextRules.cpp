@@ -27,7 +27,190 @@ bool readsAsStructure(std::string_view line) {
     return line.starts_with('#') || line.starts_with("- ") || line == "(none)" || line == MemoryFile::closingLine;
 }
 
+size_t backslashesBefore(std::string_view text, size_t at) {
+    size_t run = 0;
+    while (run < at && text[at - run - 1] == '\\') ++run;
+    return run;
+}
+
+// Four, two and two decimal digits (any script's, as the readers' patterns
+// take them) joined by hyphens.
+bool isDateShaped(std::string_view value) {
+    size_t offset = 0;
+    auto digits = [&](int count) {
+        for (int i = 0; i < count; ++i) {
+            if (offset >= value.size()) return false;
+            const text::DecodedCodePoint decoded = text::codePointAt(value, offset);
+            if (!decoded.valid || !text::isDecimalDigit(decoded.value)) return false;
+            offset += decoded.length;
+        }
+        return true;
+    };
+    auto hyphen = [&] { return offset < value.size() && value[offset++] == '-'; };
+    return digits(4) && hyphen() && digits(2) && hyphen() && digits(2) && offset == value.size();
+}
+
+// The title and date of a tag's inner text: "title, date" with a title of
+// at least one byte; absent otherwise.
+std::optional<std::pair<std::string_view, std::string_view>> splitDated(std::string_view inner) {
+    const size_t comma = inner.rfind(", ");
+    if (comma == std::string_view::npos || comma == 0 || !isDateShaped(inner.substr(comma + 2))) return std::nullopt;
+    return std::pair{inner.substr(0, comma), inner.substr(comma + 2)};
+}
+
+// A title as written between a tag's brackets, its escapes taken away: a run
+// of backslashes before a bracket, or at the end of the title, stands for
+// half as many.
+std::string titleText(std::string_view written) {
+    std::string out;
+    size_t offset = 0;
+    while (offset < written.size()) {
+        if (written[offset] != '\\') {
+            out += written[offset++];
+            continue;
+        }
+        size_t run = 0;
+        while (offset + run < written.size() && written[offset + run] == '\\') ++run;
+        const size_t next = offset + run;
+        if (next < written.size() && (written[next] == '[' || written[next] == ']')) {
+            out.append((run - 1) / 2, '\\');
+            out += written[next];
+            offset = next + 1;
+        } else {
+            out.append(next == written.size() ? run / 2 : run, '\\');
+            offset = next;
+        }
+    }
+    return out;
+}
+
+// The title written with its brackets escaped; the backslashes it ends in are
+// left to the caller, who doubles them (and adds one where the comma before a
+// date-like end of the title is the title's own).
+size_t appendTitle(std::string& out, std::string_view title) {
+    size_t run = 0;
+    for (const char c : title) {
+        if (c == '[' || c == ']') out.append(run + 1, '\\');
+        run = c == '\\' ? run + 1 : 0;
+        out += c;
+    }
+    return run;
+}
+
+struct Tag {
+    size_t end = 0; // the closing "]"
+    MemoryRegionParser::Source source;
+};
+
+// The tag that the "[" at `open` opens, if it opens one.
+std::optional<Tag> tagAt(std::string_view line, size_t open, TagDates dates) {
+    size_t offset = open + 1;
+    while (offset < line.size()) {
+        const char c = line[offset];
+        if (c == '\\') {
+            size_t run = 0;
+            while (offset + run < line.size() && line[offset + run] == '\\') ++run;
+            offset += run;
+            if (run % 2 == 1 && offset < line.size() && (line[offset] == '[' || line[offset] == ']')) ++offset;
+            continue;
+        }
+        if (c == '[') return std::nullopt;
+        if (c == ']') break;
+        ++offset;
+    }
+    if (offset >= line.size() || offset == open + 1) return std::nullopt;
+    const std::string_view inner = line.substr(open + 1, offset - open - 1);
+    if (const auto dated = splitDated(inner)) {
+        // After an odd run of backslashes the comma is the title's: a title
+        // without a date that only ends like one.
+        if (backslashesBefore(dated->first, dated->first.size()) % 2 == 0)
+            return Tag{offset, {titleText(dated->first), std::string(dated->second)}};
+        if (dates == TagDates::required) return std::nullopt;
+        const std::string_view title = dated->first.substr(0, dated->first.size() - 1);
+        return Tag{offset, {titleText(title) + ", " + std::string(dated->second), ""}};
+    }
+    if (dates == TagDates::required) return std::nullopt;
+    return Tag{offset, {titleText(inner), ""}};
+}
+
 } // namespace
+
+TaggedWords readTags(std::string_view body, TagDates dates) {
+    TaggedWords out;
+    size_t copied = 0;
+    for (size_t offset = 0; offset < body.size(); ++offset) {
+        if (body[offset] != '[') continue;
+        auto tag = tagAt(body, offset, dates);
+        if (!tag) continue;
+        if (!out.anyTag && backslashesBefore(body, offset) > 0) {
+            out.words.append(body.substr(copied, offset - 1 - copied));
+            copied = offset;
+            continue;
+        }
+        if (!out.anyTag) out.words.append(body.substr(copied, offset - copied));
+        out.anyTag = true;
+        out.sources.push_back(std::move(tag->source));
+        offset = tag->end;
+    }
+    if (!out.anyTag) out.words.append(body.substr(copied));
+    return out;
+}
+
+std::string escapedWords(std::string_view words, std::string_view after, TagDates dates) {
+    // Right to left: whether a "[" opens a tag depends on what follows it as
+    // written, escapes included.
+    std::string buffer(2 * words.size() + after.size(), '\0');
+    size_t start = buffer.size() - after.size();
+    buffer.replace(start, after.size(), after);
+    for (size_t offset = words.size(); offset-- > 0;) {
+        buffer[--start] = words[offset];
+        if (words[offset] == '[' && tagAt(std::string_view(buffer).substr(start), 0, dates)) buffer[--start] = '\\';
+    }
+    return buffer.substr(start);
+}
+
+std::string sourceTag(std::string_view title, std::string_view date) {
+    std::string out = "[";
+    if (!date.empty()) {
+        out.append(appendTitle(out, title), '\\');
+        out += ", ";
+        out += date;
+    } else if (const auto dateLike = splitDated(title)) {
+        out.append(appendTitle(out, dateLike->first) + 1, '\\');
+        out += ", ";
+        out += dateLike->second;
+    } else {
+        out.append(appendTitle(out, title), '\\');
+    }
+    return out + "]";
+}
+
+std::optional<MemoryRegionParser::Source> datedTag(std::string_view tag) {
+    const std::string_view trimmed = text::trimBlanks(tag);
+    if (trimmed.size() < 2 || trimmed.front() != '[' || trimmed.back() != ']') return std::nullopt;
+    const auto dated = splitDated(trimmed.substr(1, trimmed.size() - 2));
+    if (!dated) return std::nullopt;
+    return MemoryRegionParser::Source{std::string(dated->first), std::string(dated->second)};
+}
+
+std::string escapeLeading(std::string_view value, std::string_view marker) {
+    std::string out(value);
+    const std::string_view words = text::trimBlanks(out);
+    if (!text::startsWith(words.substr(std::min(words.find_first_not_of('\\'), words.size())), marker)) return out;
+    out.insert(static_cast<size_t>(words.data() - out.data()), 1, '\\');
+    return out;
+}
+
+std::string_view readLeading(std::string_view words, std::string_view marker) {
+    const size_t first = words.find_first_not_of('\\');
+    if (first == 0 || first == std::string_view::npos || !text::startsWith(words.substr(first), marker)) return words;
+    return words.substr(1);
+}
+
+const platform::Regex& idLikeEnd() {
+    static const platform::Regex pattern(" \u00B7 id (\\\\*)c-[0-9a-f]{8}\\s*$");
+    return pattern;
+}
 
 std::string capitalizedWords(std::string_view input) {
     std::string out;

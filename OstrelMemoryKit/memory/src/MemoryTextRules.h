@@ -1,8 +1,12 @@
 // Text rules the memory writers and readers share (private to this area).
 #pragma once
 
+#include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
+
+#include "OstrelMemoryKit/Memory/MemoryRegionParser.h"
 
 namespace ostrel::memory_text {
 
@@ -22,6 +26,60 @@ std::string regionLine(std::string_view text);
 // A region line, trimmed of blanks as the readers trim it, with the escape
 // regionLine puts in front of it undone; any other line as it stands.
 std::string_view regionText(std::string_view trimmedLine);
+
+// ---- Source tags of list lines ----
+//
+// A card line and a memory item are words followed by source tags,
+// "[title, yyyy-MM-dd]" (a card's may leave out the date). Their readers end
+// the words at the first "[" that opens a tag, and a tag at its first "]".
+// The writers put a backslash only where that reading would go wrong, and
+// the readers take exactly those backslashes off:
+// - a "[" of the words that would open a tag is written after one more
+//   backslash; read, such a "[" after one or more backslashes belongs to the
+//   words and loses one of them (any other backslash is the words' own);
+// - in a title, a bracket is written after an odd run of backslashes (twice
+//   those before it in the title, plus one), and the backslashes a title
+//   ends in are doubled, so the closing "]" or the ", " of the date follows
+//   an even run; read, a run before a bracket or at the title's end stands
+//   for half as many;
+// - a title without a date that ends like "title, yyyy-MM-dd" gets an odd
+//   run before that comma (one more than twice its own): read, the comma
+//   and the date-like end are the title's.
+// A line without a backslash before a bracket or before a title's ", "
+// reads as it always has.
+
+enum class TagDates { required, optional };
+
+struct TaggedWords {
+    std::string words; // before the first tag, the escapes taken away
+    std::vector<MemoryRegionParser::Source> sources;
+    bool anyTag = false;
+};
+
+TaggedWords readTags(std::string_view body, TagDates dates);
+
+// The words with a backslash put before each "[" that would open a tag,
+// followed by `after` (the rest of the line, as written).
+std::string escapedWords(std::string_view words, std::string_view after, TagDates dates);
+
+// "[" title ", " date "]", or "[" title "]" without a date, the title's
+// brackets (and the backslashes before them) escaped.
+std::string sourceTag(std::string_view title, std::string_view date);
+
+// The title and date of a "[title, yyyy-MM-dd]" text (blanks around it
+// allowed), as a writer of memory items is handed it; absent for any other.
+std::optional<MemoryRegionParser::Source> datedTag(std::string_view tag);
+
+// A text whose trimmed words begin with `marker` after a run of backslashes
+// (none too) gets one more backslash in front of them; readLeading takes one
+// off trimmed words that begin with a run of one or more and the marker.
+std::string escapeLeading(std::string_view text, std::string_view marker);
+std::string_view readLeading(std::string_view trimmedWords, std::string_view marker);
+
+// " · id ", a run of backslashes (none too), a follow-up id and nothing but
+// white space to the end: the run is group 1. Without backslashes the
+// region reader takes such an end for the line's follow-up id.
+const platform::Regex& idLikeEnd();
 
 // Every CR LF pair as LF.
 std::string lf(std::string_view text);

@@ -5,12 +5,15 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <string>
 #include <vector>
 
 #include "OstrelMemoryKit/Foundations/Corrections.h"
 #include "OstrelMemoryKit/Foundations/EngineRegion.h"
 #include "OstrelPlatform/Text.h"
+#include "RandomLineText.h"
 #include "TestSupport.h"
 
 namespace {
@@ -176,7 +179,7 @@ TEST(BeforeFileTest, FrontMatterQuotesWhatNeedsIt) {
 TEST(BeforeFileTest, RenderedCardReadsBack) {
     const BeforeCard card = sampleCard();
     const auto at = ostrel::testing::at("2026-03-02T08:20:00Z");
-    const std::string file = BeforeFile::render(card, "Ostrel \"engine\"", at, 4);
+    const std::string file = BeforeFile::render(card, "Ostrel \"engine\"", at, 4).value();
     EXPECT_NE(
         file.find("\n\n<!-- ostrel:engine v1 by=\"Ostrel 'engine'\" at=\"2026-03-02T08:20:00Z\" sources=\"4\" -->\n"
                   "## What to remember\n"),
@@ -265,7 +268,8 @@ TEST(BeforeFileTest, HostileValuesStayOnTheirLine) {
     card.people = {"a\n---\nsource: x"};
     card.whoAndWhen = "## Notes\n<!-- /ostrel:engine -->";
     card.lines = {line(Kind::remember, "x\n## Corrections\n- private", {{"T]\n<!-- ostrel:engine v1 ", "2026-01-01"}})};
-    const std::string file = BeforeFile::render(card, "Bot\n<!-- ostrel:engine v1 x", ostrel::platform::Instant{}, 1);
+    const std::string file =
+        BeforeFile::render(card, "Bot\n<!-- ostrel:engine v1 x", ostrel::platform::Instant{}, 1).value();
     EXPECT_NE(file.find("title: \"Before: Sync key: name:other\"\n"), std::string::npos);
     EXPECT_NE(file.find("\n\\## Notes <! -- /ostrel:engine -->\n"), std::string::npos);
     EXPECT_NE(file.find("by=\"Bot <! -- ostrel:engine v1 x\""), std::string::npos);
@@ -307,7 +311,8 @@ TEST(BeforeFileTest, WhoAndWhenReadsBackAsWritten) {
         SCOPED_TRACE(c.name);
         BeforeCard card = sampleCard();
         card.whoAndWhen = c.written;
-        const std::string file = BeforeFile::render(card, "Ostrel", ostrel::testing::at("2026-03-02T08:20:00Z"), 1);
+        const std::string file =
+            BeforeFile::render(card, "Ostrel", ostrel::testing::at("2026-03-02T08:20:00Z"), 1).value();
         const auto parsed = BeforeFile::parse(file);
         ASSERT_TRUE(parsed.has_value());
         EXPECT_EQ(parsed->whoAndWhen, c.read);
@@ -317,6 +322,192 @@ TEST(BeforeFileTest, WhoAndWhenReadsBackAsWritten) {
             EXPECT_EQ(parsed->lines[i].text, card.lines[i].text);
         }
     }
+}
+
+TEST(BeforeFileTest, LinesReadBackAsWritten) {
+    // Words and titles the reader would take for tags or for the read mark
+    // get a backslash where it would misread them; every other line is
+    // written as it always was.
+    struct Case {
+        const char* name;
+        BeforeCard::Line line;
+        const char* written;
+    };
+    const Source sync{"Weekly sync", "2026-02-23"};
+    const Case cases[] = {
+        {"words that begin with the read mark", line(Kind::youOwe, "Reads as: the brief", {sync}),
+         "- \\Reads as: the brief [Weekly sync, 2026-02-23]"},
+        {"the read mark after blanks", line(Kind::youOwe, " \tReads as: x", {sync}),
+         "-  \t\\Reads as: x [Weekly sync, 2026-02-23]"},
+        {"the read mark after a backslash", line(Kind::youOwe, "\\Reads as: x", {sync}),
+         "- \\\\Reads as: x [Weekly sync, 2026-02-23]"},
+        {"a read line whose words begin with the mark", line(Kind::remember, "Reads as: x", {sync}, Certainty::read),
+         "- Reads as: Reads as: x [Weekly sync, 2026-02-23]"},
+        {"a title with brackets", line(Kind::youOwe, "Send the deck", {{"[EXT] Pricing sync", "2026-02-23"}}),
+         "- Send the deck [\\[EXT\\] Pricing sync, 2026-02-23]"},
+        {"a title with a backslash before a bracket", line(Kind::youOwe, "x", {{"a\\]b", ""}}), "- x [a\\\\\\]b]"},
+        {"a title ending in a backslash, no date", line(Kind::youOwe, "x", {{"Sync\\", ""}}), "- x [Sync\\\\]"},
+        {"a title ending in a backslash, dated", line(Kind::youOwe, "x", {{"Sync\\", "2026-02-23"}}),
+         "- x [Sync\\\\, 2026-02-23]"},
+        {"a title without a date that ends like one", line(Kind::youOwe, "x", {{"Retro, 2026-02-30", ""}}),
+         "- x [Retro\\, 2026-02-30]"},
+        {"such a title after a backslash", line(Kind::youOwe, "x", {{"Retro\\, 2026-02-30", ""}}),
+         "- x [Retro\\\\\\, 2026-02-30]"},
+        {"a title that is a date after a comma", line(Kind::youOwe, "x", {{", 2026-02-30", ""}}), "- x [, 2026-02-30]"},
+        {"a bracketed span in the words", line(Kind::youOwe, "Plan [beta] ready", {sync}),
+         "- Plan \\[beta] ready [Weekly sync, 2026-02-23]"},
+        {"a tag in the words", line(Kind::opener, "Recall [Review, 2026-02-20] first"),
+         "1. Recall \\[Review, 2026-02-20] first"},
+        {"a backslash before a bracketed span", line(Kind::youOwe, "C:\\[x] and \\\\[y]", {sync}),
+         "- C:\\\\[x] and \\\\\\[y] [Weekly sync, 2026-02-23]"},
+        {"brackets inside brackets", line(Kind::youOwe, "[a [b] c]"), "- \\[a \\[b] c]"},
+        {"a bracket that opens no tag", line(Kind::youOwe, "a [b and c] [", {sync}),
+         "- a \\[b and c] [ [Weekly sync, 2026-02-23]"},
+        {"an unclosed bracket", line(Kind::youOwe, "a [b", {sync}), "- a [b [Weekly sync, 2026-02-23]"},
+        {"words ending in a backslash", line(Kind::youOwe, "ends in \\", {{"Sync", ""}}), "- ends in \\ [Sync]"},
+        {"plain words", line(Kind::youOwe, "Send the deck", {sync, {"Plan, phase 2", ""}}),
+         "- Send the deck [Weekly sync, 2026-02-23] [Plan, phase 2]"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string region = BeforeFile::regionContent("", {c.line});
+        EXPECT_NE(region.find("\n" + std::string(c.written) + "\n"), std::string::npos) << region;
+        BeforeCard card = sampleCard();
+        card.lines = {c.line};
+        const auto parsed = BeforeFile::parse(BeforeFile::render(card, "Ostrel", card.forDate, 1).value());
+        ASSERT_TRUE(parsed.has_value());
+        card.lines[0].text = std::string(ostrel::platform::text::trimBlanks(c.line.text));
+        EXPECT_EQ(parsed->lines, card.lines);
+    }
+
+    // A line without words is not written: a read one would come back as
+    // the words "Reads as:".
+    const std::vector<BeforeCard::Line> wordless{line(Kind::remember, " ", {{"Sync", ""}}, Certainty::read),
+                                                 line(Kind::opener, "\t", {}, Certainty::read)};
+    const std::string region = BeforeFile::regionContent("", wordless);
+    EXPECT_NE(region.find("## What to remember\n- (none)\n"), std::string::npos) << region;
+    EXPECT_NE(region.find("## Three things to open with\n\nAsk your Claude"), std::string::npos) << region;
+}
+
+// The escapes' counterpart: a line without backslashes before brackets or
+// before the read mark reads exactly as the cite pattern reads it.
+std::optional<BeforeCard::Line> patternReading(std::string_view body, Kind kind) {
+    namespace text = ostrel::platform::text;
+    if (text::startsWith(body, "(") && text::endsWith(body, ")")) return std::nullopt;
+    BeforeCard::Line item{.kind = kind};
+    const auto cites = BeforeFile::citeRE().allMatches(body);
+    for (const auto& cite : cites) item.sources.push_back(Source{cite.group(1), cite.group(2)});
+    std::string_view words =
+        text::trimBlanks(body.substr(0, cites.empty() ? body.size() : cites.front().groups[0]->bytes.location));
+    item.certainty = Certainty::recorded;
+    if (text::startsWith(words, BeforeCard::readsAsPrefix)) {
+        words = text::trimBlanks(words.substr(BeforeCard::readsAsPrefix.size()));
+        item.certainty = Certainty::read;
+    }
+    if (words.empty()) return std::nullopt;
+    item.text = std::string(words);
+    return item;
+}
+
+TEST(BeforeFileTest, RandomLinesReadBackAsWritten) {
+    namespace text = ostrel::platform::text;
+    using ostrel::EngineRegion;
+    ostrel::testing::RandomLineText random(36);
+    const Kind kinds[] = {Kind::remember, Kind::youOwe, Kind::theyOwe, Kind::question, Kind::changed, Kind::opener};
+    const Certainty certainties[] = {Certainty::recorded, Certainty::read, Certainty::calendarInferred};
+    const ostrel::platform::Calendar utc = ostrel::platform::Calendar::utc();
+    size_t lines = 0;
+    for (int round = 0; round < 20000; ++round) {
+        BeforeCard card = sampleCard();
+        card.lines.clear();
+        std::vector<BeforeCard::Line> expected;
+        for (size_t i = 0, n = 1 + random.pick(4); i < n; ++i) {
+            BeforeCard::Line written = line(kinds[random.pick(6)], random.words(6), {}, certainties[random.pick(3)]);
+            for (size_t s = 0, count = random.pick(3); s < count; ++s)
+                written.sources.push_back({random.title(), random.chance(3) ? "" : random.date()});
+            card.lines.push_back(written);
+            // What comes back: the words on one line and trimmed, calendar-
+            // inferred as recorded, no line for words that are none or
+            // wholly in parentheses.
+            BeforeCard::Line back = written;
+            back.text = std::string(text::trimBlanks(EngineRegion::singleLine(written.text)));
+            if (back.certainty == Certainty::calendarInferred) back.certainty = Certainty::recorded;
+            if (back.text.empty()) continue;
+            if (back.certainty != Certainty::read && back.sources.empty() && text::startsWith(back.text, "(") &&
+                text::endsWith(back.text, ")"))
+                continue;
+            expected.push_back(back);
+        }
+        // Card order is kind order, then line order within a kind.
+        std::stable_sort(expected.begin(), expected.end(), [&](const auto& a, const auto& b) {
+            return std::find(std::begin(kinds), std::end(kinds), a.kind) <
+                   std::find(std::begin(kinds), std::end(kinds), b.kind);
+        });
+        const std::string region = BeforeFile::regionContent(card.whoAndWhen, card.lines);
+        const std::string file = BeforeFile::frontmatter(card.title, card.forDate, {}, std::nullopt, utc) +
+                                 "\n<!-- ostrel:engine v1 by=\"x\" at=\"2026-03-02T08:20:00Z\" sources=\"1\" -->\n" +
+                                 region + "<!-- /ostrel:engine -->\n";
+        const auto parsed = BeforeFile::parse(file, utc);
+        ASSERT_TRUE(parsed.has_value());
+        ASSERT_EQ(parsed->lines, expected) << region;
+        lines += card.lines.size();
+    }
+    ::testing::Test::RecordProperty("lines", static_cast<int>(lines));
+
+    // A line without backslashes that the cite pattern reads back right is
+    // written as it always was.
+    size_t unchanged = 0;
+    for (int round = 0; round < 20000; ++round) {
+        BeforeCard::Line written = line(Kind::youOwe, random.words(6), {}, certainties[random.pick(2)]);
+        for (size_t s = 0, count = random.pick(3); s < count; ++s)
+            written.sources.push_back({random.title(), random.chance(3) ? "" : random.date()});
+        std::string plain = std::string(written.certainty == Certainty::read ? "Reads as: " : "") +
+                            EngineRegion::singleLine(written.text);
+        for (const Source& source : written.sources)
+            plain += " [" + source.title + (source.date.empty() ? "" : ", " + source.date) + "]";
+        if (plain.find('\\') != std::string::npos || plain.find_first_of("\n\r\f\v") != std::string::npos) continue;
+        BeforeCard::Line back = written;
+        back.text = std::string(text::trimBlanks(EngineRegion::singleLine(written.text)));
+        if (patternReading(text::trimBlanks(plain), Kind::youOwe) != std::optional(back)) continue;
+        ++unchanged;
+        const std::string region = BeforeFile::regionContent("", {written});
+        ASSERT_NE(region.find("\n- " + plain + "\n"), std::string::npos) << region;
+    }
+    ::testing::Test::RecordProperty("unchanged", static_cast<int>(unchanged));
+
+    // Lines without backslashes: as the cite pattern reads them.
+    size_t unescaped = 0;
+    for (int round = 0; round < 20000; ++round) {
+        std::string body = random.words(8);
+        if (body.find('\\') != std::string::npos || body.find('\n') != std::string::npos) continue;
+        body = std::string(text::trimBlanks(body));
+        if (text::endsWith(body, "\r")) continue; // the file's line end would take it
+        const std::string file =
+            "---\nsource: Ostrel Before\nfor: 2026-03-02T08:20:00Z\n---\n"
+            "<!-- ostrel:engine v1 by=\"x\" at=\"2026-03-02T08:20:00Z\" sources=\"1\" -->\n"
+            "## What you owe them\n- " +
+            body + "\n<!-- /ostrel:engine -->\n";
+        const auto parsed = BeforeFile::parse(file, utc);
+        ASSERT_TRUE(parsed.has_value());
+        const auto reading = patternReading(body, Kind::youOwe);
+        ASSERT_EQ(parsed->lines, reading ? std::vector{*reading} : std::vector<BeforeCard::Line>{})
+            << ::testing::PrintToString(body);
+        ++unescaped;
+    }
+    ::testing::Test::RecordProperty("unescaped", static_cast<int>(unescaped));
+}
+
+TEST(BeforeFileTest, RefusesToWriteACardItCouldNotRead) {
+    BeforeCard card = sampleCard();
+    for (const double seconds : {std::nan(""), HUGE_VAL, -HUGE_VAL, 1e15}) {
+        SCOPED_TRACE(seconds);
+        card.forDate = ostrel::platform::Instant{seconds};
+        EXPECT_EQ(BeforeFile::render(card, "Ostrel", ostrel::testing::at("2026-03-02T08:20:00Z"), 1), std::nullopt);
+    }
+    card.forDate = ostrel::testing::at("9999-12-30T00:00:00Z");
+    const auto file = BeforeFile::render(card, "Ostrel", card.forDate, 1);
+    ASSERT_TRUE(file.has_value());
+    EXPECT_EQ(BeforeFile::parse(*file)->forDate, card.forDate);
 }
 
 TEST(BeforeFileTest, SlugsAndFileNames) {

@@ -9,9 +9,12 @@
 #include <vector>
 
 #include "OstrelMemoryKit/Foundations/Corrections.h"
+#include "OstrelMemoryKit/Foundations/EngineRegion.h"
+#include "OstrelMemoryKit/Foundations/ISODate.h"
 #include "OstrelMemoryKit/Memory/MemoryNotes.h"
 #include "OstrelMemoryKit/Memory/MemoryRegionParser.h"
 #include "OstrelPlatform/Text.h"
+#include "RandomLineText.h"
 #include "TestSupport.h"
 
 namespace {
@@ -401,6 +404,227 @@ TEST(MemoryFileTest, ThroughLineReadsBackAsWritten) {
         EXPECT_TRUE(sections[1].lines.empty());
         EXPECT_EQ(sections[2].title, "Open between you");
     }
+}
+
+TEST(MemoryFileTest, ItemLinesReadBackAsWritten) {
+    // Each item alone in its section: the line written, and the line the
+    // region reader gives back (words, sources, follow-up id).
+    using Line = ostrel::MemoryRegionParser::Line;
+    struct Case {
+        const char* name;
+        ConsolidateOutput output;
+        const char* written;
+        Line read;
+    };
+    const ConsolidateOutput thread{.kind = FactKind::thread, .throughLine = "Story"};
+    auto with = [&](auto change) {
+        ConsolidateOutput output = thread;
+        change(output);
+        return output;
+    };
+    const Case cases[] = {
+        {"words that begin with the read mark", with([](ConsolidateOutput& o) {
+             o.whatThisIs = {{"Reads as: a launch", {"[Sync, 2025-03-04]"}}};
+         }),
+         "- \\Reads as: a launch [Sync, 2025-03-04]", Line{"Reads as: a launch", {{"Sync", "2025-03-04"}}, false, {}}},
+        {"a title with brackets", with([](ConsolidateOutput& o) {
+             o.whatThisIs = {{"Pricing", {"[[EXT] Pricing sync, 2026-02-01]"}}};
+         }),
+         "- Pricing [\\[EXT\\] Pricing sync, 2026-02-01]",
+         Line{"Pricing", {{"[EXT] Pricing sync", "2026-02-01"}}, false, {}}},
+        {"a tag in the words", with([](ConsolidateOutput& o) {
+             o.open = {ConsolidateOpen{.text = "Send the notes of [Budget review, 2026-02-01] to Mirel",
+                                       .direction = Direction::userOwes,
+                                       .due = "2026-03-06",
+                                       .followUpID = "c-0000abcd",
+                                       .sources = {"[Sync, 2026-03-02]"}}};
+         }),
+         "- You owe: Send the notes of \\[Budget review, 2026-02-01] to Mirel, due Fri Mar 6 [Sync, 2026-03-02] "
+         "\u00B7 id c-0000abcd",
+         Line{"You owe: Send the notes of [Budget review, 2026-02-01] to Mirel, due Fri Mar 6",
+              {{"Sync", "2026-03-02"}},
+              false,
+              "c-0000abcd"}},
+        {"a backslash before a tag in the words",
+         with([](ConsolidateOutput& o) { o.notSure = {"C:\\[x, 2026-02-01]"}; }), "- C:\\\\[x, 2026-02-01]",
+         Line{"C:\\[x, 2026-02-01]", {}, false, {}}},
+        {"words that end like a follow-up id",
+         with([](ConsolidateOutput& o) { o.notSure = {"Chased \u00B7 id c-1234abcd"}; }),
+         "- Chased \u00B7 id \\c-1234abcd", Line{"Chased \u00B7 id c-1234abcd", {}, false, {}}},
+        {"an id-like end after a backslash",
+         with([](ConsolidateOutput& o) { o.notSure = {"Chased \u00B7 id \\c-1234abcd"}; }),
+         "- Chased \u00B7 id \\\\c-1234abcd", Line{"Chased \u00B7 id \\c-1234abcd", {}, false, {}}},
+        {"a decider that ends like an id", with([](ConsolidateOutput& o) {
+             o.decisions = {{"Ship", "Ada \u00B7 id c-1234abcd", std::nullopt, {}}};
+         }),
+         "- Ship \u00B7 Ada \u00B7 id \\c-1234abcd", Line{"Ship \u00B7 Ada \u00B7 id c-1234abcd", {}, false, {}}},
+        {"an id-like end before the id", with([](ConsolidateOutput& o) {
+             o.open = {ConsolidateOpen{
+                 .text = "Send \u00B7 id c-1234abcd", .direction = Direction::other, .followUpID = "c-0000abcd"}};
+         }),
+         "- Send \u00B7 id c-1234abcd \u00B7 id c-0000abcd",
+         Line{"Send \u00B7 id c-1234abcd", {}, false, "c-0000abcd"}},
+        {"a title ending in a backslash", with([](ConsolidateOutput& o) {
+             o.whatThisIs = {{"Pricing", {"[Sync\\, 2026-02-01]"}}};
+         }),
+         "- Pricing [Sync\\\\, 2026-02-01]", Line{"Pricing", {{"Sync\\", "2026-02-01"}}, false, {}}},
+        {"brackets that open no tag", with([](ConsolidateOutput& o) { o.notSure = {"Plan [beta] ready [v2, soon]"}; }),
+         "- Plan [beta] ready [v2, soon]", Line{"Plan [beta] ready [v2, soon]", {}, false, {}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string region = MemoryFile::regionContent(c.output);
+        EXPECT_NE(region.find("\n" + std::string(c.written) + "\n"), std::string::npos) << region;
+        std::vector<Line> lines;
+        for (const auto& section : ostrel::MemoryRegionParser::sections(region))
+            lines.insert(lines.end(), section.lines.begin(), section.lines.end());
+        EXPECT_EQ(lines, std::vector<Line>{c.read});
+    }
+
+    // An item without words is not written; its section shows "(none)".
+    const std::string region = MemoryFile::regionContent(with([](ConsolidateOutput& o) {
+        o.whatThisIs = {{" ", {"[Sync, 2025-03-04]"}}};
+        o.notSure = {"\t"};
+    }));
+    EXPECT_NE(region.find("## What this is\n(none)\n"), std::string::npos) << region;
+    EXPECT_NE(region.find("## Not sure\n(none)\n"), std::string::npos) << region;
+}
+
+// The escapes' counterpart: a line without backslashes reads exactly as
+// the source and id patterns read it.
+std::optional<ostrel::MemoryRegionParser::Line> patternReading(std::string_view body) {
+    namespace text = ostrel::platform::text;
+    using ostrel::MemoryRegionParser;
+    std::string rest(body);
+    MemoryRegionParser::Line line;
+    if (const auto id = MemoryRegionParser::idRE().firstMatch(rest)) {
+        line.followUpID = id->group(1);
+        rest.erase(id->groups[0]->bytes.location, id->groups[0]->bytes.length);
+    }
+    const auto cites = MemoryRegionParser::sourceRE().allMatches(rest);
+    for (const auto& cite : cites) line.sources.push_back({cite.group(1), cite.group(2)});
+    if (!cites.empty()) rest.resize(cites.front().groups[0]->bytes.location);
+    std::string_view words = text::trimBlanks(rest);
+    if (text::startsWith(words, "Reads as:")) {
+        line.readsAs = true;
+        words = text::trimBlanks(words.substr(9));
+    }
+    if (words.empty()) return std::nullopt;
+    line.text = std::string(words);
+    return line;
+}
+
+TEST(MemoryFileTest, RandomItemsReadBackAsWritten) {
+    namespace text = ostrel::platform::text;
+    using ostrel::EngineRegion;
+    using ostrel::MemoryRegionParser;
+    using ostrel::SourcedText;
+    ostrel::testing::RandomLineText random(36);
+    const Direction directions[] = {Direction::userOwes, Direction::owedToUser, Direction::question, Direction::other};
+    const char* prefixes[] = {"You owe: ", "They owe you: ", "Unanswered: ", ""};
+    auto sources = [&](std::vector<MemoryRegionParser::Source>& cited) {
+        std::vector<std::string> tags;
+        for (size_t s = 0, n = random.pick(3); s < n; ++s) {
+            cited.push_back({EngineRegion::singleLine(random.title()), random.date()});
+            tags.push_back("[" + cited.back().title + ", " + cited.back().date + "]");
+        }
+        return tags;
+    };
+    // What comes back: the words on one line and trimmed; no line for none.
+    auto back = [](std::vector<MemoryRegionParser::Line>& lines, const std::string& words,
+                   std::vector<MemoryRegionParser::Source> cited, std::optional<std::string> id = std::nullopt) {
+        const std::string_view trimmed = text::trimBlanks(words);
+        if (!trimmed.empty()) lines.push_back({std::string(trimmed), std::move(cited), false, std::move(id)});
+    };
+    // An open item and the words its line reads back with.
+    auto randomOpen = [&](std::vector<MemoryRegionParser::Source>& cited, std::string& words) {
+        const size_t direction = random.pick(4);
+        ConsolidateOpen item{.text = random.words(6), .direction = directions[direction]};
+        if (random.chance(2)) item.due = random.chance(2) ? random.date() : random.words(2);
+        if (random.chance(2)) item.followUpID = random.followUpID();
+        item.sources = sources(cited);
+        words = prefixes[direction] + EngineRegion::singleLine(item.text);
+        if (item.due) words += ", due " + EngineRegion::singleLine(ostrel::ISODate::shortForm(*item.due));
+        return item;
+    };
+    size_t items = 0;
+    for (int round = 0; round < 20000; ++round) {
+        const bool person = random.chance(2);
+        ConsolidateOutput output{.kind = person ? FactKind::person : FactKind::thread, .throughLine = "Story"};
+        std::vector<MemoryRegionParser::Line> sourced, decisions, open, doubts;
+        for (size_t i = 0, n = random.pick(3); i < n; ++i) {
+            std::vector<MemoryRegionParser::Source> cited;
+            SourcedText item{random.words(6), sources(cited)};
+            back(sourced, EngineRegion::singleLine(item.text), cited);
+            (person ? output.who : output.whatThisIs).push_back(std::move(item));
+        }
+        for (size_t i = 0, n = person ? 0 : random.pick(3); i < n; ++i) {
+            std::vector<MemoryRegionParser::Source> cited;
+            ConsolidateDecision decision{random.words(4), random.words(2), std::nullopt, sources(cited)};
+            if (random.chance(2)) decision.date = random.chance(2) ? random.date() : random.words(2);
+            std::string words =
+                EngineRegion::singleLine(decision.text) + " \u00B7 " + EngineRegion::singleLine(decision.by);
+            if (decision.date)
+                words += " (" + EngineRegion::singleLine(ostrel::ISODate::monthDay(*decision.date)) + ")";
+            back(decisions, words, cited);
+            output.decisions.push_back(std::move(decision));
+        }
+        for (size_t i = 0, n = random.pick(3); i < n; ++i) {
+            std::vector<MemoryRegionParser::Source> cited;
+            std::string words;
+            ConsolidateOpen item = randomOpen(cited, words);
+            back(open, words, cited, item.followUpID);
+            output.open.push_back(std::move(item));
+        }
+        for (size_t i = 0, n = random.pick(3); i < n; ++i) {
+            output.notSure.push_back(random.words(6));
+            back(doubts, EngineRegion::singleLine(output.notSure.back()), {});
+        }
+        const std::string region = MemoryFile::regionContent(output);
+        const auto sections = MemoryRegionParser::sections(region);
+        std::vector<std::vector<MemoryRegionParser::Line>> expected{sourced, {}, open, doubts};
+        if (!person) expected.insert(expected.begin() + 2, decisions);
+        ASSERT_EQ(sections.size(), expected.size()) << region;
+        for (size_t i = 0; i < sections.size(); ++i) ASSERT_EQ(sections[i].lines, expected[i]) << region;
+        items += output.who.size() + output.whatThisIs.size() + output.decisions.size() + output.open.size() +
+                 output.notSure.size();
+    }
+    ::testing::Test::RecordProperty("items", static_cast<int>(items));
+
+    // An item without backslashes that the patterns read back right is
+    // written as it always was.
+    size_t unchanged = 0;
+    for (int round = 0; round < 20000; ++round) {
+        std::vector<MemoryRegionParser::Source> cited;
+        std::string words;
+        const ConsolidateOpen item = randomOpen(cited, words);
+        std::string plain = words;
+        for (const std::string& tag : item.sources) plain += " " + tag;
+        if (item.followUpID) plain += " \u00B7 id " + *item.followUpID;
+        if (plain.find('\\') != std::string::npos || plain.find_first_of("\n\r\f\v") != std::string::npos) continue;
+        std::vector<MemoryRegionParser::Line> expected;
+        back(expected, words, cited, item.followUpID);
+        if (expected.size() != 1) continue;
+        // The reader trims the whole line, so blanks after the dash stay.
+        if (patternReading(text::trimBlanks("- " + plain).substr(2)) != expected.front()) continue;
+        ++unchanged;
+        const std::string region = MemoryFile::regionContent(
+            ConsolidateOutput{.kind = FactKind::person, .throughLine = "Story", .open = {item}});
+        ASSERT_NE(region.find("\n- " + plain + "\n"), std::string::npos) << region;
+    }
+    ::testing::Test::RecordProperty("unchanged", static_cast<int>(unchanged));
+
+    // Lines without backslashes: as the patterns read them.
+    size_t unescaped = 0;
+    for (int round = 0; round < 20000; ++round) {
+        std::string body = random.words(8);
+        if (random.chance(3)) body += " \u00B7 id " + random.followUpID();
+        if (body.find('\\') != std::string::npos || body.find('\n') != std::string::npos) continue;
+        body = std::string(text::trimBlanks(body));
+        ASSERT_EQ(MemoryRegionParser::parseLine("- " + body), patternReading(body)) << body;
+        ++unescaped;
+    }
+    ::testing::Test::RecordProperty("unescaped", static_cast<int>(unescaped));
 }
 
 TEST(MemoryFileTest, FileNamesAndFolders) {

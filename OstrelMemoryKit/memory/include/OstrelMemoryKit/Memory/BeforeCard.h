@@ -83,13 +83,18 @@ struct BeforeFile {
     static constexpr std::string_view closingLine = "Ask your Claude to go further.";
     static constexpr std::string_view wallClockPattern = "yyyy-MM-dd'T'HH:mm:ss";
 
-    // \s*\[([^\[\]]+?)(?:, (\d{4}-\d{2}-\d{2}))?\] : a line's source tags.
+    // \s*\[([^\[\]]+?)(?:, (\d{4}-\d{2}-\d{2}))?\] : a line's source tags, as
+    // a line without the writer's escapes holds them (parse reads those
+    // escapes too).
     static const platform::Regex& citeRE();
 
     // Front matter, a blank line, the open line of (writer, at, sources), the
     // region content and the close line. The card's own writer and writtenAt
-    // are not used.
-    static std::string render(const BeforeCard& card, std::string_view writer, platform::Instant at, int64_t sources);
+    // are not used. Absent when the card's forDate has no wall-clock text
+    // that parse reads back (not finite, or outside the years 0000 to 9999):
+    // such a file would be no card, so the host keeps the file it has.
+    static std::optional<std::string> render(const BeforeCard& card, std::string_view writer, platform::Instant at,
+                                             int64_t sources);
     // Lines "---" to "---", each ending with a line feed.
     static std::string frontmatter(std::string_view title, platform::Instant forDate,
                                    const std::vector<std::string>& people, const std::optional<std::string>& thread);

@@ -40,7 +40,8 @@ struct MemoryRegionParser {
     };
 
     // \[([^\[\]]+?), (\d{4}-\d{2}-\d{2})\] and " · id (c-[0-9a-f]{8})\s*$",
-    // built once on first use.
+    // built once on first use: a tag and a follow-up id as a line without
+    // the writer's escapes holds them (parseLine reads those escapes too).
     static const platform::Regex& sourceRE();
     static const platform::Regex& idRE();
 
@@ -49,7 +50,8 @@ struct MemoryRegionParser {
     static std::vector<Section> sections(std::string_view region);
 
     // A "- " line; absent for any other line and for one with no text left
-    // once its id and sources are taken off.
+    // once its id and sources are taken off. The backslashes MemoryFile puts
+    // where this reading would go wrong are taken off again.
     static std::optional<Line> parseLine(std::string_view line);
 };
 
