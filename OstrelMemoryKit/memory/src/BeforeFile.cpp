@@ -88,6 +88,17 @@ std::optional<platform::Instant> BeforeFile::parseWallClock(std::string_view tex
     return platform::parseISO8601(text);
 }
 
+bool BeforeFile::wallClockReadsBack(platform::Instant instant) {
+    if (!std::isfinite(instant.seconds)) return false;
+    const std::optional<platform::Instant> read = parseWallClock(wallClockString(instant));
+    // A local wall clock without an offset names the repeated hour of a
+    // fall-back twice, so its read may differ by the zone's shift; anything
+    // further is another day: a year before 1 written without its era, or
+    // one past what the pattern reads.
+    constexpr double largestZoneShift = 86400;
+    return read && std::fabs(read->seconds - std::floor(instant.seconds)) < largestZoneShift;
+}
+
 std::string BeforeFile::frontmatter(std::string_view title, platform::Instant forDate,
                                     const std::vector<std::string>& people, const std::optional<std::string>& thread) {
     return frontmatter(title, forDate, people, thread, machineCalendar());
@@ -142,7 +153,7 @@ std::string BeforeFile::regionContent(std::string_view whoAndWhen, const std::ve
 
 std::optional<std::string> BeforeFile::render(const BeforeCard& card, std::string_view writer, platform::Instant at,
                                               int64_t sources) {
-    if (!std::isfinite(card.forDate.seconds) || !parseWallClock(wallClockString(card.forDate))) return std::nullopt;
+    if (!wallClockReadsBack(card.forDate)) return std::nullopt;
     std::string body = regionContent(card.whoAndWhen, card.lines);
     if (!text::endsWith(body, "\n")) body += "\n";
     return frontmatter(card.title, card.forDate, card.people, card.thread) + "\n" +

@@ -499,7 +499,11 @@ TEST(BeforeFileTest, RandomLinesReadBackAsWritten) {
 
 TEST(BeforeFileTest, RefusesToWriteACardItCouldNotRead) {
     BeforeCard card = sampleCard();
-    for (const double seconds : {std::nan(""), HUGE_VAL, -HUGE_VAL, 1e15}) {
+    // The last two lie in year 0000 and a century before it, which a wall
+    // clock without an era would write as years after Christ.
+    const double yearOne = ostrel::testing::at("0001-01-01T00:00:00Z").seconds;
+    for (const double seconds :
+         {std::nan(""), HUGE_VAL, -HUGE_VAL, 1e15, yearOne - 200 * 86400.0, yearOne - 100 * 365.25 * 86400.0}) {
         SCOPED_TRACE(seconds);
         card.forDate = ostrel::platform::Instant{seconds};
         EXPECT_EQ(BeforeFile::render(card, "Ostrel", ostrel::testing::at("2026-03-02T08:20:00Z"), 1), std::nullopt);

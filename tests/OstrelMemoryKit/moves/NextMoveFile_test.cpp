@@ -132,6 +132,11 @@ TEST(NextMoveFile, WritesOnlyAnUpdatedItReadsBack) {
     const Case cases[] = {
         {"a fraction of a second", at("2026-03-04T15:30:00Z").advanced(0.5), true},
         {"first second of 10000", at("9999-12-31T23:59:59Z").advanced(1), true},
+        // A wall clock writes its year without an era, so these would read
+        // back as years after Christ.
+        {"year 0000", at("0001-01-01T00:00:00Z").advanced(-200 * 86400.0), false},
+        {"a century before", at("0001-01-01T00:00:00Z").advanced(-100 * 365.25 * 86400.0), false},
+        {"first day of year 1", at("0001-01-02T12:00:00Z"), true},
         {"infinity", platform::Instant{std::numeric_limits<double>::infinity()}, false},
         {"minus infinity", platform::Instant{-std::numeric_limits<double>::infinity()}, false},
         {"not a number", platform::Instant{std::numeric_limits<double>::quiet_NaN()}, false},

@@ -127,6 +127,9 @@ struct BeforeFile {
     // A wall-clock text, else an ISO 8601 date-time with a zone; else absent.
     static std::optional<platform::Instant> parseWallClock(std::string_view text);
     static std::optional<platform::Instant> parseWallClock(std::string_view text, const platform::Calendar& calendar);
+    // Whether the wall clock of `instant`, in the machine's zone, reads back
+    // as that instant to the second, so a file that writes it can be read.
+    static bool wallClockReadsBack(platform::Instant instant);
 };
 
 } // namespace ostrel
