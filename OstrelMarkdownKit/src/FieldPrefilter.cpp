@@ -3,6 +3,7 @@
 #include "FieldPrefilter.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 
 #include "OstrelMarkdownKit/QueryTokenizer.h"
@@ -115,6 +116,51 @@ bool KeywordPrefilter::mayHold(std::string_view field) const {
         }
     }
     return holdsProbe(skeleton);
+}
+
+namespace {
+
+bool isBlank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
+
+// The first byte at or after `from` beyond ASCII, or the text's size; eight
+// bytes at a time, since such bytes are few.
+size_t nextHighByte(std::string_view text, size_t from) {
+    while (from + 8 <= text.size()) {
+        uint64_t word = 0;
+        std::memcpy(&word, text.data() + from, 8);
+        if ((word & 0x8080808080808080ULL) != 0) break;
+        from += 8;
+    }
+    while (from < text.size() && static_cast<unsigned char>(text[from]) < 0x80) ++from;
+    return from;
+}
+
+} // namespace
+
+// No word runs over an ASCII blank or line end, so the text is judged as
+// its ASCII letters and digits in place, and only the blank-separated pieces
+// that hold other characters, which folding may turn into letters, are
+// judged whole. Transcripts repeat the same few such pieces (the names of
+// their speakers), so each piece's verdict is remembered.
+bool KeywordPrefilter::mayHoldAnywhere(std::string_view text) const {
+    if (!enabled_) return true;
+    if (skeletonHoldsASCII(text)) return true;
+    for (size_t high = nextHighByte(text, 0); high < text.size(); high = nextHighByte(text, high)) {
+        size_t start = high;
+        while (start > 0 && !isBlank(text[start - 1])) --start;
+        size_t end = high;
+        while (end < text.size() && !isBlank(text[end])) ++end;
+        const std::string_view piece = text.substr(start, end - start);
+        high = end;
+        if (auto known = pieces_.find(piece); known != pieces_.end()) {
+            if (known->second) return true;
+            continue;
+        }
+        const bool may = mayHold(piece);
+        if (pieces_.size() < maxRememberedPieces) pieces_.emplace(std::string(piece), may);
+        if (may) return true;
+    }
+    return false;
 }
 
 bool KeywordPrefilter::holdsProbe(const std::string& skeleton) const {

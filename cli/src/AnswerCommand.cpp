@@ -210,38 +210,78 @@ RankedAsk rankWholeFolder(ScannedFolder scanned, std::string_view question, cons
     return result;
 }
 
+// The text of a meeting the scan read, read again the way the scan reads a
+// linked one: through its checked place inside the folder.
+std::optional<std::string> readAgain(const std::string& folder, const std::string& memoryFolderName,
+                                     const std::string& id) {
+    std::optional<std::string> target = OwnTranscriptScan::resolveInside(folder, id, memoryFolderName);
+    if (!target) return std::nullopt;
+    platform::FileRead read = platform::files().readUTF8NoFollow(*target);
+    if (!read.ok()) return std::nullopt;
+    return std::move(read.contents);
+}
+
 // Any other scope is decided by each meeting alone, so each is ranked as it
-// is read and only the meetings that can still be shown are kept.
+// is read and only the meetings that can still be shown are kept. Those are
+// kept as fingerprints of their texts, and the hits read again at the end;
+// should one have changed meanwhile, the folder is ranked again keeping the
+// texts themselves (`keepTexts`).
 RankedAsk rankAsRead(const std::string& folder, const std::string& memoryFolderName, std::string_view question,
                      const AnswerScope& scope, const RankedTranscriptSearch::AnswerRankOptions& options, size_t cut,
-                     bool lists) {
+                     bool lists, bool keepTexts = false) {
     using Ranker = RankedTranscriptSearch::AnswerRanker;
     Ranker ranker(question, options, cut, Ranker::Order::newestFirst);
     // The first admitted meetings in listing order, for an ask that lists
     // when nothing matches.
     std::vector<Item> newest;
-    // Every file is parsed into this one document; the ranker copies the few it keeps.
+    // The listing's order reads front matter alone.
+    auto listingPlace = [&](const std::string& id, const TranscriptDocument& document) {
+        size_t at = newest.size();
+        while (at > 0 && listsBefore(id, document, newest[at - 1].first, newest[at - 1].second)) --at;
+        return at;
+    };
+    auto list = [&](size_t at, const std::string& id, const TranscriptDocument& document) {
+        newest.insert(newest.begin() + static_cast<std::ptrdiff_t>(at), Item{id, document});
+        if (newest.size() > cut) newest.pop_back();
+    };
+    // Every file is parsed into this one document.
     TranscriptDocument document;
     OwnTranscriptScan::forEach(folder, memoryFolderName, [&](const std::string& entryPath, std::string&& text) {
         std::string id = platform::path::standardized(entryPath);
+        std::optional<TranscriptDocument> head;
         if (!scope.isAll()) {
             // Scopes test front matter only, but for the speaker filter, which reads the turns.
-            std::optional<TranscriptDocument> head = MarkdownTranscriptParser::parseFrontMatter(text);
+            head = MarkdownTranscriptParser::parseFrontMatter(text);
             if (!head || (!scope.speaker && !scope.admits(id, *head))) return;
+        }
+        // A transcript that cannot hold a keyword is counted unparsed: its
+        // front matter says whether it parses at all, and where it lists.
+        if (!scope.speaker && !ranker.mayMatch(text)) {
+            if (!head) head = MarkdownTranscriptParser::parseFrontMatter(text);
+            if (!head) return;
+            if (lists) {
+                const size_t at = listingPlace(id, *head);
+                if (at < cut && MarkdownTranscriptParser::parseInto(text, document)) list(at, id, document);
+            }
+            ranker.skip();
+            return;
         }
         if (!MarkdownTranscriptParser::parseInto(text, document)) return;
         if (!scope.isAll() && !scope.admits(id, document)) return;
         if (lists) {
-            size_t at = newest.size();
-            while (at > 0 && listsBefore(id, document, newest[at - 1].first, newest[at - 1].second)) --at;
-            if (at < cut) {
-                newest.insert(newest.begin() + static_cast<std::ptrdiff_t>(at), Item{id, document});
-                if (newest.size() > cut) newest.pop_back();
-            }
+            const size_t at = listingPlace(id, document);
+            if (at < cut) list(at, id, document);
         }
-        ranker.add(std::move(id), document);
+        if (keepTexts) {
+            ranker.add(std::move(id), document, std::move(text));
+        } else {
+            ranker.addRereadable(std::move(id), document, text);
+        }
     });
-    Ranker::Result ranked = ranker.finish();
+    std::optional<Ranker::Result> finished =
+        ranker.finish([&](const std::string& id) { return readAgain(folder, memoryFolderName, id); });
+    if (!finished) return rankAsRead(folder, memoryFolderName, question, scope, options, cut, lists, true);
+    Ranker::Result& ranked = *finished;
     RankedAsk result;
     result.scannedCount = ranked.scannedCount;
     result.totalMatched = ranked.totalMatched;
