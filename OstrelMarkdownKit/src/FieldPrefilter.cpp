@@ -144,7 +144,12 @@ size_t nextHighByte(std::string_view text, size_t from) {
 // their speakers), so each piece's verdict is remembered.
 bool KeywordPrefilter::mayHoldAnywhere(std::string_view text) const {
     if (!enabled_) return true;
-    if (skeletonHoldsASCII(text)) return true;
+    // A text that holds a keyword mostly holds it early: every probe is
+    // looked for a stretch at a time, so the search stops near the first.
+    constexpr size_t stretch = 4096;
+    for (size_t from = 0; from < text.size(); from += stretch) {
+        if (anchorsMeetProbe(text, from, std::min(text.size(), from + stretch))) return true;
+    }
     for (size_t high = nextHighByte(text, 0); high < text.size(); high = nextHighByte(text, high)) {
         size_t start = high;
         while (start > 0 && !isBlank(text[start - 1])) --start;
@@ -171,6 +176,11 @@ bool KeywordPrefilter::holdsProbe(const std::string& skeleton) const {
 // The skeleton of ASCII text is its lower-cased letters and digits; it is
 // searched in place rather than built.
 bool KeywordPrefilter::skeletonHoldsASCII(std::string_view field) const {
+    return anchorsMeetProbe(field, 0, field.size());
+}
+
+// Whether some probe stands around an anchor letter in field[from, to).
+bool KeywordPrefilter::anchorsMeetProbe(std::string_view field, size_t from, size_t to) const {
     const char* data = field.data();
     for (const Anchor& anchor : anchors_) {
         const std::string& probe = probes_[anchor.probe];
@@ -178,13 +188,13 @@ bool KeywordPrefilter::skeletonHoldsASCII(std::string_view field) const {
         const char upper = lower >= 'a' && lower <= 'z' ? static_cast<char>(lower - 'a' + 'A') : lower;
         for (int variant = 0; variant < (upper == lower ? 1 : 2); ++variant) {
             const char c = variant == 0 ? lower : upper;
-            size_t from = 0;
-            while (from < field.size()) {
-                const void* found = std::memchr(data + from, c, field.size() - from);
+            size_t at = from;
+            while (at < to) {
+                const void* found = std::memchr(data + at, c, to - at);
                 if (found == nullptr) break;
                 size_t j = static_cast<size_t>(static_cast<const char*>(found) - data);
                 if (matchesAround(field, j, probe, anchor.at)) return true;
-                from = j + 1;
+                at = j + 1;
             }
         }
     }

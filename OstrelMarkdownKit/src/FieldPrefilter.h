@@ -52,6 +52,7 @@ private:
     };
 
     bool skeletonHoldsASCII(std::string_view field) const;
+    bool anchorsMeetProbe(std::string_view field, size_t from, size_t to) const;
     bool holdsProbe(const std::string& skeleton) const;
 
     bool enabled_ = true;

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <unordered_map>
 
 #include "FieldPrefilter.h"
@@ -334,11 +335,33 @@ RankedTranscriptSearch::ScopedAnswerResult RankedTranscriptSearch::answerRank(
 // `limit` others can never be shown and is dropped with its document.
 
 struct RankedTranscriptSearch::AnswerRanker::State {
+    // What tells a text from an edited version of itself: its size, and
+    // four lanes that each mix every fourth eight-byte word in. Each step of
+    // a lane is one-to-one in its state, so texts of one size that differ
+    // in the words of one lane never share a fingerprint.
     struct TextFingerprint {
         size_t size = 0;
-        size_t hash = 0;
-        explicit TextFingerprint(std::string_view text)
-            : size(text.size()), hash(std::hash<std::string_view>{}(text)) {}
+        uint64_t lanes[4] = {0x9E3779B97F4A7C15ULL, 0xC2B2AE3D27D4EB4FULL, 0x165667B19E3779F9ULL,
+                             0x27D4EB2F165667C5ULL};
+        explicit TextFingerprint(std::string_view text) : size(text.size()) {
+            auto mix = [](uint64_t lane, uint64_t word) {
+                lane = (lane ^ word) * 0x9FB21C651E98DF25ULL;
+                return lane ^ (lane >> 29);
+            };
+            size_t at = 0;
+            for (; at + 32 <= text.size(); at += 32) {
+                for (size_t l = 0; l < 4; ++l) {
+                    uint64_t word = 0;
+                    std::memcpy(&word, text.data() + at + 8 * l, 8);
+                    lanes[l] = mix(lanes[l], word);
+                }
+            }
+            for (size_t l = 0; at < text.size(); ++l, at += 8) {
+                uint64_t word = 0;
+                std::memcpy(&word, text.data() + at, std::min<size_t>(8, text.size() - at));
+                lanes[l] = mix(lanes[l], word);
+            }
+        }
         bool operator==(const TextFingerprint&) const = default;
     };
 
