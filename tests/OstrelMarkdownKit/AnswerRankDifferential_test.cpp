@@ -169,6 +169,18 @@ std::vector<Search::AnswerHit<std::string>> firstOf(std::vector<Search::AnswerHi
     return hits;
 }
 
+// Every factor the ranker's dropping has to respect.
+Search::AnswerRankOptions everyFactor() {
+    Search::AnswerRankOptions options;
+    options.useIDF = true;
+    options.tfSaturationK = 1.5;
+    options.recencyHalfLifeDays = 30;
+    options.participation = Search::ParticipationBoost{{"Me", "You"}, 0.6, 2};
+    options.unmatchedMassLimit = 0.5;
+    options.now = ostrel::platform::Calendar::utc().date(2026, 12, 14).value();
+    return options;
+}
+
 TEST(AnswerRankDifferential, RankerKeepsOnlyWhatReachesThePageAndGivesItsHitsExactly) {
     const std::vector<std::string> questions = {
         "pricing",
@@ -180,13 +192,7 @@ TEST(AnswerRankDifferential, RankerKeepsOnlyWhatReachesThePageAndGivesItsHitsExa
         "the and",
         "launch 🚀 naïve x",
     };
-    Search::AnswerRankOptions full;
-    full.useIDF = true;
-    full.tfSaturationK = 1.5;
-    full.recencyHalfLifeDays = 30;
-    full.participation = Search::ParticipationBoost{{"Me", "You"}, 0.6, 2};
-    full.unmatchedMassLimit = 0.5;
-    full.now = ostrel::platform::Calendar::utc().date(2026, 12, 14).value();
+    Search::AnswerRankOptions full = everyFactor();
     Search::AnswerRankOptions unsaturated = full; // every positive count gives the same term
     unsaturated.tfSaturationK = 0;
     unsaturated.recencyHalfLifeDays = std::nullopt;
@@ -298,13 +304,7 @@ TEST(AnswerRankDifferential, FileTextRulesOutOnlyTranscriptsThatHoldNoKeyword) {
 // documents: whether it skips the texts that cannot hold a keyword, keeps
 // the texts of what it keeps, or keeps fingerprints and reads the hits again.
 TEST(AnswerRankDifferential, RankerFedFileTextsGivesTheHitsOfTheirDocuments) {
-    Search::AnswerRankOptions options;
-    options.useIDF = true;
-    options.tfSaturationK = 1.5;
-    options.recencyHalfLifeDays = 30;
-    options.participation = Search::ParticipationBoost{{"Me", "You"}, 0.6, 2};
-    options.unmatchedMassLimit = 0.5;
-    options.now = ostrel::platform::Calendar::utc().date(2026, 12, 14).value();
+    const Search::AnswerRankOptions options = everyFactor();
     std::map<std::string, std::string> files;
     Items parsed;
     for (const auto& [id, document] : withScanDetails(generated(7, 150), 7)) {
