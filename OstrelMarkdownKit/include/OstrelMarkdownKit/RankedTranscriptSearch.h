@@ -194,11 +194,13 @@ struct RankedTranscriptSearch {
         // would: it counts the transcript as scanned.
         bool mayMatch(std::string_view text) const;
         void skip();
-        // The hits answerRank() would give for every added transcript, cut to `limit`.
+        // The hits answerRank() would give for every added transcript, cut to
+        // `limit`; for a ranker given nothing rereadable (else no hits).
         Result finish();
         // finish() that reads the text of each hit added rereadable again
         // with `read` (nothing: it cannot be read). Nothing when some text
-        // is not the one added, as when its file changed meanwhile.
+        // is not the one added, as when its file changed meanwhile: the
+        // caller ranks again, keeping the texts.
         using ReadText = std::function<std::optional<std::string>(const std::string& id)>;
         std::optional<Result> finish(const ReadText& read);
 
