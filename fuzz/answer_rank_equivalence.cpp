@@ -2,7 +2,8 @@
 // question and transcripts: answerRank matches the plain reference (every
 // field tokenised whole, every keyword counted in its tokens), and the ranker
 // fed one transcript at a time gives exactly answerRank's first hits, in the
-// order they were added and in scan order.
+// order they were added and in scan order, and fed the transcripts' file
+// texts the hits of the documents parsed from them.
 //
 // Input: the question, then transcripts separated by NUL bytes. A transcript
 // is lines: "T:" title, "D:" date, "S:" start time, "P:" participant,
@@ -12,12 +13,15 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
+#include <map>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
 #include <vector>
 
 #include "AnswerRankReference.h"
+#include "OstrelMarkdownKit/MarkdownTranscriptParser.h"
 #include "OstrelMarkdownKit/OwnTranscriptScan.h"
 #include "OstrelMarkdownKit/RankedTranscriptSearch.h"
 #include "OstrelPlatform/Text.h"
@@ -106,6 +110,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     full.now = ostrel::platform::Calendar::utc().date(2026, 6, 1).value();
     Items scanOrder = items;
     ostrel::OwnTranscriptScan::sortNewestFirst(scanOrder);
+    // The transcripts as the files a scan reads, and what it parses from them.
+    std::vector<std::string> files;
+    Items parsed;
+    std::map<std::string, size_t> fileOf;
+    for (const auto& [id, document] : items) {
+        std::string file = ostrel::testing::transcriptMarkdown(document);
+        std::optional<TranscriptDocument> read = ostrel::MarkdownTranscriptParser::parse(file);
+        if (!read) std::abort();
+        fileOf[id] = files.size();
+        files.push_back(std::move(file));
+        parsed.emplace_back(id, std::move(*read));
+    }
+    const auto readFile = [&](const std::string& id) -> std::optional<std::string> { return files[fileOf.at(id)]; };
     for (const auto* options : {&plain, &full}) {
         const auto byAdded = RankedTranscriptSearch::answerRank(items, question, ostrel::AnswerScope::all(), *options);
         const auto byScan =
@@ -123,6 +140,26 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             if (a.hits != firstOf(byAdded.hits, limit) || b.hits != firstOf(byScan.hits, limit)) std::abort();
             if (a.totalMatched != byAdded.totalMatched() || b.totalMatched != byAdded.totalMatched()) std::abort();
             if (a.scannedCount != byAdded.scannedCount || b.scannedCount != byAdded.scannedCount) std::abort();
+
+            // Fed file texts: those that cannot hold a keyword skipped, the
+            // others kept as texts or fingerprints, the same as their documents.
+            Ranker documents(question, *options, limit, Ranker::Order::newestFirst);
+            Ranker texts(question, *options, limit, Ranker::Order::newestFirst);
+            Ranker fingerprints(question, *options, limit, Ranker::Order::newestFirst);
+            for (size_t i = 0; i < files.size(); ++i) {
+                const auto& [id, document] = parsed[i];
+                documents.add(id, document);
+                if (!texts.mayMatch(files[i])) {
+                    texts.skip();
+                    fingerprints.skip();
+                    continue;
+                }
+                texts.add(id, document, std::string(files[i]));
+                fingerprints.addRereadable(id, document, files[i]);
+            }
+            const Ranker::Result fromDocuments = documents.finish();
+            const std::optional<Ranker::Result> fromFingerprints = fingerprints.finish(readFile);
+            if (texts.finish() != fromDocuments || fromFingerprints != fromDocuments) std::abort();
         }
     }
     return 0;

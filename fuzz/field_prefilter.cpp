@@ -1,7 +1,7 @@
 // Fuzzes the answer ranking's field prefilter on a question (the first line)
 // and a field (the rest): a field it rules out must hold none of the
 // question's keywords among its tokens, or the ranking would silently drop
-// an answer.
+// an answer; so must every line of a file's text it rules out.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -33,10 +33,21 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         keywords.push_back(std::move(stems));
     }
     const ostrel::search_detail::KeywordPrefilter prefilter(keywords);
-    if (prefilter.mayHold(field)) return 0;
-    const std::vector<std::string> tokens = QueryTokenizer::tokens(field);
-    for (const auto& keyword : keywords) {
-        if (QueryTokenizer::count(keyword, tokens) > 0) std::abort();
+    auto holdsNone = [&](std::string_view piece) {
+        const std::vector<std::string> tokens = QueryTokenizer::tokens(piece);
+        for (const auto& keyword : keywords) {
+            if (QueryTokenizer::count(keyword, tokens) > 0) return false;
+        }
+        return true;
+    };
+    // The field as a whole file's text: ruled out, none of its lines, nor
+    // the field itself, may hold a keyword.
+    if (!prefilter.mayHoldAnywhere(field)) {
+        if (!holdsNone(field)) std::abort();
+        for (std::string_view line : text::split(field, "\n")) {
+            if (!holdsNone(line)) std::abort();
+        }
     }
+    if (!prefilter.mayHold(field) && !holdsNone(field)) std::abort();
     return 0;
 }

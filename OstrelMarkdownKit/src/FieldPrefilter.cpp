@@ -3,6 +3,7 @@
 #include "FieldPrefilter.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 
 #include "OstrelMarkdownKit/QueryTokenizer.h"
@@ -117,6 +118,56 @@ bool KeywordPrefilter::mayHold(std::string_view field) const {
     return holdsProbe(skeleton);
 }
 
+namespace {
+
+bool isBlank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
+
+// The first byte at or after `from` beyond ASCII, or the text's size; eight
+// bytes at a time, since such bytes are few.
+size_t nextHighByte(std::string_view text, size_t from) {
+    while (from + 8 <= text.size()) {
+        uint64_t word = 0;
+        std::memcpy(&word, text.data() + from, 8);
+        if ((word & 0x8080808080808080ULL) != 0) break;
+        from += 8;
+    }
+    while (from < text.size() && static_cast<unsigned char>(text[from]) < 0x80) ++from;
+    return from;
+}
+
+} // namespace
+
+// No word runs over an ASCII blank or line end, so the text is judged as
+// its ASCII letters and digits in place, and only the blank-separated pieces
+// that hold other characters, which folding may turn into letters, are
+// judged whole. Transcripts repeat the same few such pieces (the names of
+// their speakers), so each piece's verdict is remembered.
+bool KeywordPrefilter::mayHoldAnywhere(std::string_view text) const {
+    if (!enabled_) return true;
+    // A text that holds a keyword mostly holds it early: every probe is
+    // looked for a stretch at a time, so the search stops near the first.
+    constexpr size_t stretch = 4096;
+    for (size_t from = 0; from < text.size(); from += stretch) {
+        if (anchorsMeetProbe(text, from, std::min(text.size(), from + stretch))) return true;
+    }
+    for (size_t high = nextHighByte(text, 0); high < text.size(); high = nextHighByte(text, high)) {
+        size_t start = high;
+        while (start > 0 && !isBlank(text[start - 1])) --start;
+        size_t end = high;
+        while (end < text.size() && !isBlank(text[end])) ++end;
+        const std::string_view piece = text.substr(start, end - start);
+        high = end;
+        if (auto known = pieces_.find(piece); known != pieces_.end()) {
+            if (known->second) return true;
+            continue;
+        }
+        const bool may = mayHold(piece);
+        if (pieces_.size() < maxRememberedPieces) pieces_.emplace(std::string(piece), may);
+        if (may) return true;
+    }
+    return false;
+}
+
 bool KeywordPrefilter::holdsProbe(const std::string& skeleton) const {
     return std::any_of(probes_.begin(), probes_.end(),
                        [&](const std::string& probe) { return skeleton.find(probe) != std::string::npos; });
@@ -125,6 +176,11 @@ bool KeywordPrefilter::holdsProbe(const std::string& skeleton) const {
 // The skeleton of ASCII text is its lower-cased letters and digits; it is
 // searched in place rather than built.
 bool KeywordPrefilter::skeletonHoldsASCII(std::string_view field) const {
+    return anchorsMeetProbe(field, 0, field.size());
+}
+
+// Whether some probe stands around an anchor letter in field[from, to).
+bool KeywordPrefilter::anchorsMeetProbe(std::string_view field, size_t from, size_t to) const {
     const char* data = field.data();
     for (const Anchor& anchor : anchors_) {
         const std::string& probe = probes_[anchor.probe];
@@ -132,13 +188,13 @@ bool KeywordPrefilter::skeletonHoldsASCII(std::string_view field) const {
         const char upper = lower >= 'a' && lower <= 'z' ? static_cast<char>(lower - 'a' + 'A') : lower;
         for (int variant = 0; variant < (upper == lower ? 1 : 2); ++variant) {
             const char c = variant == 0 ? lower : upper;
-            size_t from = 0;
-            while (from < field.size()) {
-                const void* found = std::memchr(data + from, c, field.size() - from);
+            size_t at = from;
+            while (at < to) {
+                const void* found = std::memchr(data + at, c, to - at);
                 if (found == nullptr) break;
                 size_t j = static_cast<size_t>(static_cast<const char*>(found) - data);
                 if (matchesAround(field, j, probe, anchor.at)) return true;
-                from = j + 1;
+                at = j + 1;
             }
         }
     }

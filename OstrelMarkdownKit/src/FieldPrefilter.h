@@ -16,8 +16,10 @@
 #pragma once
 
 #include <cstddef>
+#include <functional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 namespace ostrel::search_detail {
@@ -30,21 +32,35 @@ public:
 
     // False only when no keyword can occur among the field's tokens.
     bool mayHold(std::string_view field) const;
+    // mayHold() for every field at once, given the text they were all cut
+    // from: false only when no keyword can occur among the tokens of any
+    // piece of `text` that starts and ends at a line end, a blank or a
+    // character that joins no word. Not for use from two threads at once:
+    // it remembers the pieces of text it judged.
+    bool mayHoldAnywhere(std::string_view text) const;
 
 private:
     // A probe is looked for at the occurrences of its least common letter,
     // which memchr finds quickly, and checked in both directions from there.
+    struct PieceHash {
+        using is_transparent = void;
+        size_t operator()(std::string_view piece) const { return std::hash<std::string_view>{}(piece); }
+    };
     struct Anchor {
         size_t probe; // index in probes_
         size_t at;    // index in the probe
     };
 
     bool skeletonHoldsASCII(std::string_view field) const;
+    bool anchorsMeetProbe(std::string_view field, size_t from, size_t to) const;
     bool holdsProbe(const std::string& skeleton) const;
 
     bool enabled_ = true;
     std::vector<std::string> probes_;
     std::vector<Anchor> anchors_;
+    // mayHold() of pieces of text beyond ASCII, as met.
+    static constexpr size_t maxRememberedPieces = 4096;
+    mutable std::unordered_map<std::string, bool, PieceHash, std::equal_to<>> pieces_;
 };
 
 } // namespace ostrel::search_detail

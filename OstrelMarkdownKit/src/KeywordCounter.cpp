@@ -296,11 +296,13 @@ bool QueryTokenizer::KeywordCounter::countPlain(std::string_view input, std::vec
     counts.assign(needles_.size(), 0);
     if (longest_ == 0) return true;
     std::fill(windowWord_.begin(), windowWord_.end(), SIZE_MAX);
-    // Zero bytes after the text read as no part of a word.
+    // A chunk is classified from its bytes and the two after it, in place
+    // while the text has them; the last chunks are read from a copy, where
+    // zero bytes after the text read as no part of a word.
     constexpr size_t chunk = 64;
-    padded_.assign(input);
-    padded_.append(chunk + 16, '\0');
-    const char* const base = padded_.data();
+    constexpr size_t reach = chunk + 2;
+    alignas(16) char tail[2 * chunk + 32];
+    size_t tailStart = SIZE_MAX;
     const size_t n = input.size();
 
     LeadingPairs pairs;
@@ -315,13 +317,22 @@ bool QueryTokenizer::KeywordCounter::countPlain(std::string_view input, std::vec
     size_t seen = 0;
     Carry carry;
     for (size_t i = 0; i < n; i += chunk) {
-        const ChunkClasses classes = classifyChunk(base + i, pairs);
+        const char* q = input.data() + i;
+        if (i + reach > n) {
+            if (tailStart == SIZE_MAX) {
+                tailStart = i;
+                std::memset(tail, 0, sizeof tail);
+                std::memcpy(tail, q, n - i);
+            }
+            q = tail + (i - tailStart);
+        }
+        const ChunkClasses classes = classifyChunk(q, pairs);
         if (classes.high != 0) return false; // beyond ASCII: the folding path
         for (uint64_t spelling = classes.spelling; spelling != 0; spelling &= spelling - 1) {
             const size_t where = i + static_cast<size_t>(__builtin_ctzll(spelling));
             if (where < n && (digitSpellingAt(input, where) || wordSpellingAt(input, where))) return false;
         }
-        const ChunkWords found = findWords(classes, base[i + chunk], carry);
+        const ChunkWords found = findWords(classes, q[chunk], carry);
         if (found.starts == 0) continue;
 
         // Step 3: a start whose byte and the next are letters or digits

@@ -210,19 +210,30 @@ std::array<std::string_view, sectionCount> findSections(std::string_view body) {
         size_t lineFeed;
         size_t kind; // a heading's index, or endMarkerKind
     };
+    // Lines are many and headings few: the boundaries are found at the
+    // "#" and "<" that start a line, in line order.
     std::vector<Boundary> boundaries;
-    for (size_t lineFeed = body.find('\n'); lineFeed != npos; lineFeed = body.find('\n', lineFeed + 1)) {
-        const std::string_view next = body.substr(lineFeed + 1);
+    size_t hash = body.find('#', 1);
+    size_t angle = body.find('<', 1);
+    while (hash != npos || angle != npos) {
+        const size_t at = std::min(hash, angle);
+        if (at == hash) {
+            hash = body.find('#', at + 1);
+        } else {
+            angle = body.find('<', at + 1);
+        }
+        if (body[at - 1] != '\n') continue;
+        const std::string_view next = body.substr(at);
         if (next.starts_with("## ")) {
             // No heading's name is a prefix of another's, so at most one fits.
             for (size_t h = 0; h < sectionCount; ++h) {
                 if (next.starts_with(headings[h])) {
-                    boundaries.push_back({lineFeed, h});
+                    boundaries.push_back({at - 1, h});
                     break;
                 }
             }
         } else if (next.starts_with(endMarker)) {
-            boundaries.push_back({lineFeed, endMarkerKind});
+            boundaries.push_back({at - 1, endMarkerKind});
         }
     }
 

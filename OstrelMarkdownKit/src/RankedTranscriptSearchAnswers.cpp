@@ -6,10 +6,12 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <unordered_map>
 
 #include "FieldPrefilter.h"
 #include "OstrelMarkdownKit/KeywordCounter.h"
+#include "OstrelMarkdownKit/MarkdownTranscriptParser.h"
 #include "OstrelMarkdownKit/QueryTokenizer.h"
 #include "OstrelPlatform/Numbers.h"
 #include "RankedTranscriptSearch_internal.h"
@@ -333,10 +335,45 @@ RankedTranscriptSearch::ScopedAnswerResult RankedTranscriptSearch::answerRank(
 // `limit` others can never be shown and is dropped with its document.
 
 struct RankedTranscriptSearch::AnswerRanker::State {
+    // What tells a text from an edited version of itself: its size, and
+    // four lanes that each mix every fourth eight-byte word in. Each step of
+    // a lane is one-to-one in its state, so texts of one size that differ
+    // in the words of one lane never share a fingerprint.
+    struct TextFingerprint {
+        size_t size = 0;
+        uint64_t lanes[4] = {0x9E3779B97F4A7C15ULL, 0xC2B2AE3D27D4EB4FULL, 0x165667B19E3779F9ULL,
+                             0x27D4EB2F165667C5ULL};
+        explicit TextFingerprint(std::string_view text) : size(text.size()) {
+            auto mix = [](uint64_t lane, uint64_t word) {
+                lane = (lane ^ word) * 0x9FB21C651E98DF25ULL;
+                return lane ^ (lane >> 29);
+            };
+            size_t at = 0;
+            for (; at + 32 <= text.size(); at += 32) {
+                for (size_t l = 0; l < 4; ++l) {
+                    uint64_t word = 0;
+                    std::memcpy(&word, text.data() + at + 8 * l, 8);
+                    lanes[l] = mix(lanes[l], word);
+                }
+            }
+            for (size_t l = 0; at < text.size(); ++l, at += 8) {
+                uint64_t word = 0;
+                std::memcpy(&word, text.data() + at, std::min<size_t>(8, text.size() - at));
+                lanes[l] = mix(lanes[l], word);
+            }
+        }
+        bool operator==(const TextFingerprint&) const = default;
+    };
+
     struct Candidate {
         std::string id;
         TranscriptDocument document;
+        std::optional<std::string> text; // when set, `document` is parsed from it at the end
+        // When set, `document` is parsed at the end from the text read again,
+        // which must have this fingerprint.
+        std::optional<TextFingerprint> reread;
         std::vector<TermEvidence> evidence;
+        std::vector<double> gains; // each keyword's saturated evidence, 0 where it has none
         double recency = 1;
         bool spoke = false;
         std::string canonicalDate; // dates compare as their canonical forms
@@ -386,15 +423,17 @@ struct RankedTranscriptSearch::AnswerRanker::State {
         return a.id > b.id;
     }
 
-    // Whether `tfA` gives at least the term that `tfB` gives under any weight,
-    // with room for the rounding of the two computations.
-    bool evidenceAtLeast(double tfA, double tfB) const {
+    double gain(double tf) const { return tf > 0 ? tf * (k + 1) / (tf + k) : 0; }
+
+    // Whether keyword `w` gives `a` at least the term it gives `b` under any
+    // weight, with room for the rounding of the two computations.
+    static bool evidenceAtLeast(const Candidate& a, const Candidate& b, size_t w) {
+        const double tfA = a.evidence[w].tf;
+        const double tfB = b.evidence[w].tf;
         if (!(tfB > 0)) return true;
         if (!(tfA > 0)) return false;
         if (tfA == tfB) return true;
-        const double a = tfA * (k + 1) / (tfA + k);
-        const double b = tfB * (k + 1) / (tfB + k);
-        return a > b * (1 + 1e-9);
+        return a.gains[w] > b.gains[w] * (1 + 1e-9);
     }
 
     double factor(const Candidate& c) const { return c.spoke ? participationFactor : 1; }
@@ -405,17 +444,17 @@ struct RankedTranscriptSearch::AnswerRanker::State {
         if (factor(a) < factor(b)) return false;
         if (!(a.canonicalDate > b.canonicalDate || (a.canonicalDate == b.canonicalDate && before(a, b)))) return false;
         for (size_t w = 0; w < keywords.size(); ++w) {
-            if (!evidenceAtLeast(a.evidence[w].tf, b.evidence[w].tf)) return false;
+            if (!evidenceAtLeast(a, b, w)) return false;
         }
         return true;
     }
 
-    // `Document` is TranscriptDocument&& or const TranscriptDocument&: a
-    // kept transcript's document is moved or copied in.
-    template <class Document>
-    void add(std::string id, Document&& document) {
+    // The transcript as a candidate, or nothing when it holds no keyword or
+    // can never be shown; the caller stores its document. Candidates it beats
+    // are counted and those beaten `limit` times dropped.
+    std::optional<Candidate> consider(std::string id, const TranscriptDocument& document) {
         const size_t position = added++;
-        if (keywords.empty()) return;
+        if (keywords.empty()) return std::nullopt;
         std::vector<TermEvidence> evidence = documentEvidence(document, counter, prefilter, counts);
         bool any = false;
         for (size_t w = 0; w < keywords.size(); ++w) {
@@ -423,9 +462,9 @@ struct RankedTranscriptSearch::AnswerRanker::State {
             ++documentFrequency[w];
             any = true;
         }
-        if (!any) return;
+        if (!any) return std::nullopt;
         ++matched;
-        if (limit == 0) return;
+        if (limit == 0) return std::nullopt;
 
         Candidate candidate;
         auto known = dates.find(document.date);
@@ -439,6 +478,8 @@ struct RankedTranscriptSearch::AnswerRanker::State {
         if (order == Order::newestFirst) candidate.sortKey = document.newestFirstKey();
         candidate.added = position;
         candidate.id = std::move(id);
+        candidate.gains.resize(keywords.size());
+        for (size_t w = 0; w < keywords.size(); ++w) candidate.gains[w] = gain(evidence[w].tf);
         candidate.evidence = std::move(evidence);
         auto beatenByLimit = [&] {
             size_t beaten = 0;
@@ -452,20 +493,44 @@ struct RankedTranscriptSearch::AnswerRanker::State {
         // it raised is dropped without it.
         const bool mayBeRaised = user && !document.turns.empty();
         candidate.spoke = mayBeRaised;
-        if (prunes && mayBeRaised && beatenByLimit()) return;
+        if (prunes && mayBeRaised && beatenByLimit()) return std::nullopt;
         candidate.spoke = mayBeRaised && Participation::spoke(document, *user, options.participation->minTurns);
         if (prunes) {
-            if (beatenByLimit()) return;
+            if (beatenByLimit()) return std::nullopt;
             for (Candidate& other : candidates) {
                 if (beats(candidate, other)) ++other.beatenBy;
             }
             std::erase_if(candidates, [&](const Candidate& other) { return other.beatenBy >= limit; });
         }
-        candidate.document = std::forward<Document>(document);
-        candidates.push_back(std::move(candidate));
+        return candidate;
     }
 
-    Result finish() {
+    // `Document` is TranscriptDocument&& or const TranscriptDocument&: a
+    // kept transcript's document is moved or copied in.
+    template <class Document>
+    void add(std::string id, Document&& document) {
+        std::optional<Candidate> candidate = consider(std::move(id), document);
+        if (!candidate) return;
+        candidate->document = std::forward<Document>(document);
+        candidates.push_back(std::move(*candidate));
+    }
+
+    void add(std::string id, const TranscriptDocument& document, std::string&& text) {
+        std::optional<Candidate> candidate = consider(std::move(id), document);
+        if (!candidate) return;
+        candidate->text = std::move(text);
+        candidates.push_back(std::move(*candidate));
+    }
+
+    void addRereadable(std::string id, const TranscriptDocument& document, std::string_view text) {
+        std::optional<Candidate> candidate = consider(std::move(id), document);
+        if (!candidate) return;
+        candidate->reread = TextFingerprint(text);
+        candidates.push_back(std::move(*candidate));
+    }
+
+    // Nothing when a text read again is not the one added.
+    std::optional<Result> finish(const ReadText* read) {
         Result result;
         result.scannedCount = static_cast<int64_t>(added);
         if (keywords.empty() || added == 0) return result;
@@ -492,6 +557,14 @@ struct RankedTranscriptSearch::AnswerRanker::State {
         if (ranked.size() > limit) ranked.resize(limit);
         for (size_t c : ranked) {
             Candidate& candidate = candidates[c];
+            if (candidate.text) MarkdownTranscriptParser::parseInto(*candidate.text, candidate.document);
+            if (candidate.reread) {
+                std::optional<std::string> text = read ? (*read)(candidate.id) : std::nullopt;
+                if (!text || TextFingerprint(*text) != *candidate.reread ||
+                    !MarkdownTranscriptParser::parseInto(*text, candidate.document)) {
+                    return std::nullopt;
+                }
+            }
             std::vector<const TermEvidence*> found;
             for (const TermEvidence& e : candidate.evidence) {
                 if (e.tf > 0) found.push_back(&e);
@@ -520,6 +593,29 @@ void RankedTranscriptSearch::AnswerRanker::add(std::string id, const TranscriptD
     state_->add(std::move(id), document);
 }
 
-RankedTranscriptSearch::AnswerRanker::Result RankedTranscriptSearch::AnswerRanker::finish() { return state_->finish(); }
+void RankedTranscriptSearch::AnswerRanker::add(std::string id, const TranscriptDocument& document, std::string&& text) {
+    state_->add(std::move(id), document, std::move(text));
+}
+
+bool RankedTranscriptSearch::AnswerRanker::mayMatch(std::string_view text) const {
+    return state_->prefilter.mayHoldAnywhere(text);
+}
+
+void RankedTranscriptSearch::AnswerRanker::skip() { ++state_->added; }
+
+void RankedTranscriptSearch::AnswerRanker::addRereadable(std::string id, const TranscriptDocument& document,
+                                                         std::string_view text) {
+    state_->addRereadable(std::move(id), document, text);
+}
+
+RankedTranscriptSearch::AnswerRanker::Result RankedTranscriptSearch::AnswerRanker::finish() {
+    std::optional<Result> result = state_->finish(nullptr);
+    return result ? std::move(*result) : Result{};
+}
+
+std::optional<RankedTranscriptSearch::AnswerRanker::Result> RankedTranscriptSearch::AnswerRanker::finish(
+    const ReadText& read) {
+    return state_->finish(&read);
+}
 
 } // namespace ostrel

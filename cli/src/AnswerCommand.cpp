@@ -77,57 +77,19 @@ bool listsBefore(const std::string& idA, const TranscriptDocument& a, const std:
 }
 
 // The folder's own transcripts in scan order with only their front matter
-// parsed, and each file's text, so that a plain ask parses in full only the
-// meetings its scope can admit, and a skill ask, which reads front matter
-// alone, parses none.
-struct ScannedFolder {
+// parsed: a skill ask reads front matter alone.
+std::vector<Item> scanFrontMatter(const std::string& folder, const std::string& memoryFolderName) {
     std::vector<Item> items;
-    std::vector<std::string> contents; // parallel to items
-
-    // The items, each parsed in full when the scope may admit it. Scopes test
-    // front matter only, but for the speaker filter, which reads the turns.
-    std::vector<Item> parsedWithin(const AnswerScope& scope) {
-        std::vector<Item> documents;
-        documents.reserve(items.size());
-        for (size_t i = 0; i < items.size(); ++i) {
-            if (scope.speaker || scope.admits(items[i].first, items[i].second)) {
-                if (auto document = MarkdownTranscriptParser::parse(contents[i])) {
-                    documents.emplace_back(items[i].first, std::move(*document));
-                    continue;
-                }
-            }
-            documents.push_back(std::move(items[i]));
-        }
-        contents.clear();
-        return documents;
-    }
-};
-
-// `keepTexts` false: a skill ask reads front matter alone and needs no texts.
-ScannedFolder scanFrontMatter(const std::string& folder, const std::string& memoryFolderName, bool keepTexts) {
-    std::vector<std::pair<Item, std::string>> found;
     OwnTranscriptScan::forEach(folder, memoryFolderName, [&](const std::string& entryPath, std::string&& text) {
         // parseFrontMatter gives nothing exactly when parse does.
         if (auto document = MarkdownTranscriptParser::parseFrontMatter(text)) {
-            found.emplace_back(Item{platform::path::standardized(entryPath), std::move(*document)},
-                               keepTexts ? std::move(text) : std::string());
+            items.emplace_back(platform::path::standardized(entryPath), std::move(*document));
         }
     });
     // The scan's order: startedAt and date are front matter, so sorting the
     // partial documents orders them as the whole ones would.
-    std::unordered_map<std::string, size_t> position;
-    for (size_t i = 0; i < found.size(); ++i) position.emplace(found[i].first.first, i);
-    std::vector<Item> sorted;
-    sorted.reserve(found.size());
-    for (auto& entry : found) sorted.push_back(std::move(entry.first));
-    OwnTranscriptScan::sortNewestFirst(sorted);
-    ScannedFolder scanned;
-    for (auto& item : sorted) {
-        size_t at = position.at(item.first);
-        scanned.contents.push_back(std::move(found[at].second));
-        scanned.items.push_back(std::move(item));
-    }
-    return scanned;
+    OwnTranscriptScan::sortNewestFirst(items);
+    return items;
 }
 
 void runSkillAsk(const ParsedArguments& parsed, const CLIContext& context, CommandIO& io, const std::string& question,
@@ -182,11 +144,50 @@ struct RankedAsk {
 };
 
 // The hits a scope cut to its last N meetings gives: which N remain is only
-// known once the whole folder is in scan order, so every front matter is
-// read first and the admitted meetings parsed in full.
-RankedAsk rankWholeFolder(ScannedFolder scanned, std::string_view question, const AnswerScope& scope,
-                          const RankedTranscriptSearch::AnswerRankOptions& options, size_t cut, bool lists) {
-    const std::vector<Item> documents = scanned.parsedWithin(scope);
+// known once the whole folder is in scan order, so the first N admitted so
+// far are kept with their texts as the folder is read (their front matter
+// orders them; the speaker filter alone reads the turns), and only the N
+// that remain are parsed in full.
+RankedAsk rankLastMeetings(const std::string& folder, const std::string& memoryFolderName, std::string_view question,
+                           const AnswerScope& scope, const RankedTranscriptSearch::AnswerRankOptions& options,
+                           size_t cut, bool lists) {
+    const size_t limit = *scope.lastN <= 0 ? 0 : static_cast<size_t>(*scope.lastN);
+    struct Kept {
+        Item head; // the id and the front matter
+        std::string text;
+    };
+    std::vector<Kept> kept;
+    auto scanOrder = [](const Kept& a, const Kept& b) {
+        return OwnTranscriptScan::scansBefore(a.head.first, a.head.second, b.head.first, b.head.second);
+    };
+    // Sorting and cutting once the list doubles keeps it short at little cost.
+    auto cutToLimit = [&] {
+        std::sort(kept.begin(), kept.end(), scanOrder);
+        if (kept.size() > limit) kept.resize(limit);
+    };
+    if (limit > 0) {
+        OwnTranscriptScan::forEach(folder, memoryFolderName, [&](const std::string& entryPath, std::string&& text) {
+            std::optional<TranscriptDocument> head = MarkdownTranscriptParser::parseFrontMatter(text);
+            if (!head) return;
+            std::string id = platform::path::standardized(entryPath);
+            if (scope.speaker) {
+                std::optional<TranscriptDocument> document = MarkdownTranscriptParser::parse(text);
+                if (!document || !scope.admits(id, *document)) return;
+            } else if (!scope.admits(id, *head)) {
+                return;
+            }
+            kept.push_back(Kept{Item{std::move(id), std::move(*head)}, std::move(text)});
+            if (kept.size() >= 2 * limit) cutToLimit();
+        });
+        cutToLimit();
+    }
+    std::vector<Item> documents;
+    documents.reserve(kept.size());
+    for (Kept& meeting : kept) {
+        std::optional<TranscriptDocument> document = MarkdownTranscriptParser::parse(meeting.text);
+        if (document) documents.emplace_back(std::move(meeting.head.first), std::move(*document));
+    }
+    kept.clear();
     // At most N hits, so copying their documents costs little.
     RankedTranscriptSearch::ScopedAnswerResult ranked =
         RankedTranscriptSearch::answerRank(documents, question, scope, options);
@@ -210,38 +211,78 @@ RankedAsk rankWholeFolder(ScannedFolder scanned, std::string_view question, cons
     return result;
 }
 
+// The text of a meeting the scan read, read again the way the scan reads a
+// linked one: through its checked place inside the folder.
+std::optional<std::string> readAgain(const std::string& folder, const std::string& memoryFolderName,
+                                     const std::string& id) {
+    std::optional<std::string> target = OwnTranscriptScan::resolveInside(folder, id, memoryFolderName);
+    if (!target) return std::nullopt;
+    platform::FileRead read = platform::files().readUTF8NoFollow(*target);
+    if (!read.ok()) return std::nullopt;
+    return std::move(read.contents);
+}
+
 // Any other scope is decided by each meeting alone, so each is ranked as it
-// is read and only the meetings that can still be shown are kept.
+// is read and only the meetings that can still be shown are kept. Those are
+// kept as fingerprints of their texts, and the hits read again at the end;
+// should one have changed meanwhile, the folder is ranked again keeping the
+// texts themselves (`keepTexts`).
 RankedAsk rankAsRead(const std::string& folder, const std::string& memoryFolderName, std::string_view question,
                      const AnswerScope& scope, const RankedTranscriptSearch::AnswerRankOptions& options, size_t cut,
-                     bool lists) {
+                     bool lists, bool keepTexts = false) {
     using Ranker = RankedTranscriptSearch::AnswerRanker;
     Ranker ranker(question, options, cut, Ranker::Order::newestFirst);
     // The first admitted meetings in listing order, for an ask that lists
     // when nothing matches.
     std::vector<Item> newest;
-    // Every file is parsed into this one document; the ranker copies the few it keeps.
+    // The listing's order reads front matter alone.
+    auto listingPlace = [&](const std::string& id, const TranscriptDocument& document) {
+        size_t at = newest.size();
+        while (at > 0 && listsBefore(id, document, newest[at - 1].first, newest[at - 1].second)) --at;
+        return at;
+    };
+    auto list = [&](size_t at, const std::string& id, const TranscriptDocument& document) {
+        newest.insert(newest.begin() + static_cast<std::ptrdiff_t>(at), Item{id, document});
+        if (newest.size() > cut) newest.pop_back();
+    };
+    // Every file is parsed into this one document.
     TranscriptDocument document;
     OwnTranscriptScan::forEach(folder, memoryFolderName, [&](const std::string& entryPath, std::string&& text) {
         std::string id = platform::path::standardized(entryPath);
+        std::optional<TranscriptDocument> head;
         if (!scope.isAll()) {
             // Scopes test front matter only, but for the speaker filter, which reads the turns.
-            std::optional<TranscriptDocument> head = MarkdownTranscriptParser::parseFrontMatter(text);
+            head = MarkdownTranscriptParser::parseFrontMatter(text);
             if (!head || (!scope.speaker && !scope.admits(id, *head))) return;
+        }
+        // A transcript that cannot hold a keyword is counted unparsed: its
+        // front matter says whether it parses at all, and where it lists.
+        if (!scope.speaker && !ranker.mayMatch(text)) {
+            if (!head) head = MarkdownTranscriptParser::parseFrontMatter(text);
+            if (!head) return;
+            if (lists) {
+                const size_t at = listingPlace(id, *head);
+                if (at < cut && MarkdownTranscriptParser::parseInto(text, document)) list(at, id, document);
+            }
+            ranker.skip();
+            return;
         }
         if (!MarkdownTranscriptParser::parseInto(text, document)) return;
         if (!scope.isAll() && !scope.admits(id, document)) return;
         if (lists) {
-            size_t at = newest.size();
-            while (at > 0 && listsBefore(id, document, newest[at - 1].first, newest[at - 1].second)) --at;
-            if (at < cut) {
-                newest.insert(newest.begin() + static_cast<std::ptrdiff_t>(at), Item{id, document});
-                if (newest.size() > cut) newest.pop_back();
-            }
+            const size_t at = listingPlace(id, document);
+            if (at < cut) list(at, id, document);
         }
-        ranker.add(std::move(id), document);
+        if (keepTexts) {
+            ranker.add(std::move(id), document, std::move(text));
+        } else {
+            ranker.addRereadable(std::move(id), document, text);
+        }
     });
-    Ranker::Result ranked = ranker.finish();
+    std::optional<Ranker::Result> finished =
+        ranker.finish([&](const std::string& id) { return readAgain(folder, memoryFolderName, id); });
+    if (!finished) return rankAsRead(folder, memoryFolderName, question, scope, options, cut, lists, true);
+    Ranker::Result& ranked = *finished;
     RankedAsk result;
     result.scannedCount = ranked.scannedCount;
     result.totalMatched = ranked.totalMatched;
@@ -294,8 +335,7 @@ void runPlainAsk(const CLIContext& context, CommandIO& io, const std::string& qu
     const size_t cut = static_cast<size_t>(std::max<int64_t>(limit, 1));
     const bool lists = listsWhenNothingMatches(plan.intent);
     RankedAsk ranked =
-        scope.lastN ? rankWholeFolder(scanFrontMatter(folder, memoryFolderName, true), timeScope.strippedQuestion,
-                                      scope, options, cut, lists)
+        scope.lastN ? rankLastMeetings(folder, memoryFolderName, timeScope.strippedQuestion, scope, options, cut, lists)
                     : rankAsRead(folder, memoryFolderName, timeScope.strippedQuestion, scope, options, cut, lists);
     payload.scannedCount = ranked.scannedCount;
     payload.totalMatched = ranked.totalMatched;
@@ -354,8 +394,8 @@ void runAnswer(const ParsedArguments& parsed, const CLIContext& context, Command
     const std::optional<std::string> userName = AnswerFolderResolver::userName(context.supportDirectory);
 
     if (std::optional<SkillRequestReader::Split> split = SkillRequestReader::split(question)) {
-        const ScannedFolder scanned = scanFrontMatter(folder, memoryFolderName, false);
-        runSkillAsk(parsed, context, io, question, *split, folder, scanned.items, userName, now, calendar);
+        runSkillAsk(parsed, context, io, question, *split, folder, scanFrontMatter(folder, memoryFolderName), userName,
+                    now, calendar);
         return;
     }
     runPlainAsk(context, io, question, parsed.integer("limit"), folder, memoryFolderName, userName, now, calendar);

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <map>
 #include <random>
 #include <string>
 #include <utility>
@@ -13,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include "AnswerRankReference.h"
+#include "OstrelMarkdownKit/MarkdownTranscriptParser.h"
 #include "OstrelMarkdownKit/OwnTranscriptScan.h"
 #include "OstrelMarkdownKit/QueryTokenizer.h"
 #include "OstrelMarkdownKit/RankedTranscriptSearch.h"
@@ -167,6 +169,18 @@ std::vector<Search::AnswerHit<std::string>> firstOf(std::vector<Search::AnswerHi
     return hits;
 }
 
+// Every factor the ranker's dropping has to respect.
+Search::AnswerRankOptions everyFactor() {
+    Search::AnswerRankOptions options;
+    options.useIDF = true;
+    options.tfSaturationK = 1.5;
+    options.recencyHalfLifeDays = 30;
+    options.participation = Search::ParticipationBoost{{"Me", "You"}, 0.6, 2};
+    options.unmatchedMassLimit = 0.5;
+    options.now = ostrel::platform::Calendar::utc().date(2026, 12, 14).value();
+    return options;
+}
+
 TEST(AnswerRankDifferential, RankerKeepsOnlyWhatReachesThePageAndGivesItsHitsExactly) {
     const std::vector<std::string> questions = {
         "pricing",
@@ -178,13 +192,7 @@ TEST(AnswerRankDifferential, RankerKeepsOnlyWhatReachesThePageAndGivesItsHitsExa
         "the and",
         "launch 🚀 naïve x",
     };
-    Search::AnswerRankOptions full;
-    full.useIDF = true;
-    full.tfSaturationK = 1.5;
-    full.recencyHalfLifeDays = 30;
-    full.participation = Search::ParticipationBoost{{"Me", "You"}, 0.6, 2};
-    full.unmatchedMassLimit = 0.5;
-    full.now = ostrel::platform::Calendar::utc().date(2026, 12, 14).value();
+    Search::AnswerRankOptions full = everyFactor();
     Search::AnswerRankOptions unsaturated = full; // every positive count gives the same term
     unsaturated.tfSaturationK = 0;
     unsaturated.recencyHalfLifeDays = std::nullopt;
@@ -254,6 +262,107 @@ TEST(AnswerRankDifferential, RankerFedOneReusedDocumentKeepsItsOwnCopies) {
             }
         }
     }
+}
+
+// A file's text rules a transcript out only when no field parsed from it
+// holds a keyword, also where folding makes the letters: a ligature, an
+// accent, a sharp s or a dotted capital I (a fullwidth letter stays apart).
+TEST(AnswerRankDifferential, FileTextRulesOutOnlyTranscriptsThatHoldNoKeyword) {
+    struct Case {
+        const char* question;
+        const char* text;
+        bool mayMatch;
+    };
+    const Case cases[] = {
+        {"pricing", "---\ntitle: Sync\n---\n**Me:** the price is fine", true},
+        {"pricing", "---\ntitle: Sync\n---\n**Me:** the budget is fine", false},
+        {"pricing", "**Zo\u00EB:** the budget, caf\u00E9 and na\u00EFve", false},
+        {"finance", "**Zo\u00EB:** the \uFB01nance plan", true},
+        {"finance", "**Zo\u00EB:** a \uFB01ne plan", false},
+        {"cafe", "**Me:** we met at the caf\u00E9", true},
+        {"cafe", "**Me:** we met at the cafe\u0301 again", true},
+        {"strasse", "**Me:** Stra\u00DFe", true},
+        {"roadmap", "**Me:** \uFF32\uFF4F\uFF41\uFF44\uFF4D\uFF41\uFF50", false},
+        {"istanbul", "**Me:** \u0130stanbul", true},
+        {"deja vu", "title: D\u00E9j\u00E0 vu", true},
+        {"zephyrine", "**Tom\u00E1s Ib\u00E1\u00F1ez:** a zephyr, no more", false},
+        {"zephyrine", "**Tom\u00E1s Ib\u00E1\u00F1ez:** ZEPHYRINE", true},
+    };
+    Search::AnswerRankOptions options;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.question) + " in " + c.text);
+        size_t held = 0;
+        for (const std::string& keyword : QueryTokenizer::keywords(c.question)) {
+            held += QueryTokenizer::count(ostrel::platform::text::split(keyword, " "), QueryTokenizer::tokens(c.text));
+        }
+        EXPECT_EQ(held > 0, c.mayMatch);
+        EXPECT_EQ(Search::AnswerRanker(c.question, options, 5).mayMatch(c.text), c.mayMatch);
+    }
+}
+
+// Fed file texts, the ranker gives the hits it gives for their parsed
+// documents: whether it skips the texts that cannot hold a keyword, keeps
+// the texts of what it keeps, or keeps fingerprints and reads the hits again.
+TEST(AnswerRankDifferential, RankerFedFileTextsGivesTheHitsOfTheirDocuments) {
+    const Search::AnswerRankOptions options = everyFactor();
+    std::map<std::string, std::string> files;
+    Items parsed;
+    for (const auto& [id, document] : withScanDetails(generated(7, 150), 7)) {
+        const std::string text = ostrel::testing::transcriptMarkdown(document);
+        std::optional<TranscriptDocument> read = ostrel::MarkdownTranscriptParser::parse(text);
+        ASSERT_TRUE(read.has_value()) << text;
+        files[id] = text;
+        parsed.emplace_back(id, std::move(*read));
+    }
+    using Ranker = Search::AnswerRanker;
+    const auto readFile = [&](const std::string& id) -> std::optional<std::string> { return files.at(id); };
+    size_t skipped = 0;
+    for (const std::string question : {"pricing", "Strasse café", "ﬁnance İstanbul", "\"deja vu\" hiring", "ohm Ω",
+                                       "1:1 budget", "naive", "launch 🚀", "policies x", "nothing here"}) {
+        for (size_t limit : {size_t{1}, size_t{5}}) {
+            SCOPED_TRACE(question + ", limit " + std::to_string(limit));
+            Ranker documents(question, options, limit, Ranker::Order::newestFirst);
+            Ranker texts(question, options, limit, Ranker::Order::newestFirst);
+            Ranker fingerprints(question, options, limit, Ranker::Order::newestFirst);
+            for (const auto& [id, document] : parsed) {
+                documents.add(id, document);
+                const std::string& text = files.at(id);
+                if (!texts.mayMatch(text)) {
+                    texts.skip();
+                    fingerprints.skip();
+                    ++skipped;
+                    continue;
+                }
+                texts.add(id, document, std::string(text));
+                fingerprints.addRereadable(id, document, text);
+            }
+            const Ranker::Result expected = documents.finish();
+            EXPECT_EQ(texts.finish(), expected);
+            EXPECT_EQ(fingerprints.finish(readFile), expected);
+        }
+    }
+    EXPECT_GT(skipped, 0u);
+}
+
+// A hit whose file changed, or went, after it was ranked gives no result:
+// its document would no longer be the one ranked.
+TEST(AnswerRankDifferential, RankerReadingAHitAgainRefusesAChangedText) {
+    const std::string text = "---\ntitle: Pricing\ndate: 2026-12-01\n---\n\n## Transcript\n\n**Me:** pricing\n";
+    const std::optional<TranscriptDocument> document = ostrel::MarkdownTranscriptParser::parse(text);
+    ASSERT_TRUE(document.has_value());
+    using Ranker = Search::AnswerRanker;
+    const std::vector<std::optional<std::string>> readings = {std::nullopt, text + " ", std::string()};
+    for (const std::optional<std::string>& reading : readings) {
+        Ranker ranker("pricing", Search::AnswerRankOptions{}, 5);
+        ranker.addRereadable("a", *document, text);
+        EXPECT_FALSE(ranker.finish([&](const std::string&) { return reading; }).has_value());
+    }
+    Ranker same("pricing", Search::AnswerRankOptions{}, 5);
+    same.addRereadable("a", *document, text);
+    const std::optional<Ranker::Result> result = same.finish([&](const std::string&) { return text; });
+    ASSERT_TRUE(result.has_value());
+    ASSERT_EQ(result->hits.size(), 1u);
+    EXPECT_EQ(result->hits[0].document, *document);
 }
 
 } // namespace

@@ -5,6 +5,7 @@
 
 #include <filesystem>
 #include <map>
+#include <set>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -358,3 +359,43 @@ TEST(AnswerCommand, PassesOverAFileNameThatIsNotUTF8) {
 }
 
 } // namespace
+
+// An ask about the last N meetings reads them in scan order (start time, else
+// date) whatever order the folder lists its files in, and past twice N
+// admitted meetings; one without a keyword still counts as scanned, and a
+// listing ask lists the newest of them.
+TEST(AnswerCommand, LastMeetingsAreTheNewestInScanOrder) {
+    CLIHome home;
+    std::string root = home.path("t");
+    // File names in the reverse of scan order, with a start time that puts
+    // "m2" before "m1" on one day and a meeting without the keyword.
+    writeFile(root + "/m0.md", transcript("Zero", "2026-11-19", "the budget only"));
+    writeFile(root + "/m1.md", transcript("One", "2026-11-18", "pricing once", "2026-11-18T08:00:00Z"));
+    writeFile(root + "/m2.md", transcript("Two", "2026-11-18", "pricing and pricing", "2026-11-18T17:00:00Z"));
+    for (int i = 3; i < 10; ++i) {
+        writeFile(root + "/m" + std::to_string(i) + ".md",
+                  transcript("Old " + std::to_string(i), "2026-10-0" + std::to_string(i), "pricing pricing pricing"));
+    }
+    std::string support = supportFor(home, root);
+    auto ask = [&](const std::string& question) {
+        auto run = home.run({"answer", question, "--json", "--support-dir", support, "--now", "2026-11-20"});
+        EXPECT_EQ(run.status, 0) << run.err;
+        return run.envelope()["data"];
+    };
+    auto paths = [](const nlohmann::json& sources) {
+        std::set<std::string> out;
+        for (const auto& source : sources) out.insert(source["path"].get<std::string>());
+        return out;
+    };
+    auto pricing = ask("pricing in my last 3 meetings");
+    EXPECT_EQ(pricing["scannedCount"], 3);
+    EXPECT_EQ(pricing["totalMatched"], 2);
+    EXPECT_EQ(paths(pricing["sources"]), (std::set<std::string>{root + "/m1.md", root + "/m2.md"}));
+    auto lastTwo = ask("pricing in my last 2 meetings");
+    EXPECT_EQ(paths(lastTwo["sources"]), (std::set<std::string>{root + "/m2.md"}));
+    auto listed = ask("what did I commit to in my last 2 meetings");
+    EXPECT_EQ(listed["scannedCount"], 2);
+    ASSERT_EQ(listed["sources"].size(), 2u);
+    EXPECT_EQ(listed["sources"][0]["path"], root + "/m0.md");
+    EXPECT_EQ(listed["sources"][1]["path"], root + "/m2.md");
+}

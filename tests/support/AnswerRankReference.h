@@ -99,4 +99,24 @@ inline std::vector<ReferenceAnswerHit> referenceAnswerRank(
     return hits;
 }
 
+// The document as a transcript file a scan reads, each field in its place;
+// what MarkdownTranscriptParser makes of it is the document that file gives.
+inline std::string transcriptMarkdown(const TranscriptDocument& document) {
+    std::string text = "---\ntitle: " + document.title + "\ndate: " + document.date + "\n";
+    if (!document.startedAt.empty()) text += "started_at: " + document.startedAt + "\n";
+    text += "participants:\n";
+    for (const std::string& name : document.participants) text += "  - " + name + "\n";
+    text += "source: Ostrel\n---\n\n## Notes\n\n" + document.notes + "\n\n## Transcript\n\n";
+    for (const auto& turn : document.turns) text += "**" + turn.speaker + ":** " + turn.text + "\n\n";
+    const std::pair<const char*, const std::string*> sections[] = {
+        {"## Summary", &document.summary},
+        {"## Action Items", &document.actionItems},
+        {"## Key Moments", &document.keyMoments},
+    };
+    for (const auto& [heading, body] : sections) {
+        if (!body->empty()) text += std::string(heading) + "\n\n" + *body + "\n\n";
+    }
+    return text;
+}
+
 } // namespace ostrel::testing

@@ -62,7 +62,6 @@ private:
     std::vector<CachedWord> cache_;
     std::string buffer_;
     std::string raw_;
-    std::string padded_;
 };
 
 } // namespace ostrel

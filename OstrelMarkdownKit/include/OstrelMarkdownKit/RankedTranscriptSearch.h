@@ -179,8 +179,30 @@ struct RankedTranscriptSearch {
         // add() that copies the document only when it is kept, for a caller
         // that parses every file into one reused document.
         void add(std::string id, const TranscriptDocument& document);
-        // The hits answerRank() would give for every added transcript, cut to `limit`.
+        // add() for the document MarkdownTranscriptParser::parseInto() gave
+        // from `text`: a kept transcript keeps the text it was moved in
+        // with, one block rather than every field, and is parsed again only
+        // when it is a hit.
+        void add(std::string id, const TranscriptDocument& document, std::string&& text);
+        // add() of that document that keeps neither it nor its text, only
+        // the text's fingerprint: memory follows the page, not the texts of
+        // every transcript that may still reach it. finish(read) reads the
+        // hits' texts again.
+        void addRereadable(std::string id, const TranscriptDocument& document, std::string_view text);
+        // Whether a transcript file's text may hold some keyword. When it
+        // cannot, skip() does what add() of the document parsed from it
+        // would: it counts the transcript as scanned.
+        bool mayMatch(std::string_view text) const;
+        void skip();
+        // The hits answerRank() would give for every added transcript, cut to
+        // `limit`; for a ranker given nothing rereadable (else no hits).
         Result finish();
+        // finish() that reads the text of each hit added rereadable again
+        // with `read` (nothing: it cannot be read). Nothing when some text
+        // is not the one added, as when its file changed meanwhile: the
+        // caller ranks again, keeping the texts.
+        using ReadText = std::function<std::optional<std::string>(const std::string& id)>;
+        std::optional<Result> finish(const ReadText& read);
 
     private:
         struct State;
