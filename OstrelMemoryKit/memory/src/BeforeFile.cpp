@@ -153,7 +153,7 @@ std::string BeforeFile::regionContent(std::string_view whoAndWhen, const std::ve
 
 std::optional<std::string> BeforeFile::render(const BeforeCard& card, std::string_view writer, platform::Instant at,
                                               int64_t sources) {
-    if (!wallClockReadsBack(card.forDate)) return std::nullopt;
+    if (!wallClockReadsBack(card.forDate) || !platform::readableISO8601(at)) return std::nullopt;
     std::string body = regionContent(card.whoAndWhen, card.lines);
     if (!text::endsWith(body, "\n")) body += "\n";
     return frontmatter(card.title, card.forDate, card.people, card.thread) + "\n" +

@@ -162,6 +162,8 @@ std::string MemoryFile::regionContent(const ConsolidateOutput& output) {
 std::optional<std::string> MemoryFile::render(const MemoryFileMeta& meta, const ConsolidateOutput& output,
                                               std::string_view writer, platform::Instant at,
                                               std::optional<std::string_view> existing) {
+    // The open line's time would read back as another one.
+    if (!platform::readableISO8601(at)) return std::nullopt;
     const std::string open = EngineRegion::openMarker(writer, at, meta.meetings);
     std::string body = regionContent(output);
     if (!text::endsWith(body, "\n")) body += "\n";

@@ -169,8 +169,9 @@ std::string NextMoveFile::regionContent(const ResolvedMove& move, const std::opt
 std::optional<std::string> NextMoveFile::render(const ResolvedMove& move, const Meta& meta,
                                                 const std::optional<std::string>& userName, std::string_view writer,
                                                 platform::Instant at, const std::optional<std::string>& existing) {
-    // A file without a readable `updated` is no next-move file.
-    if (!BeforeFile::wallClockReadsBack(meta.updated)) return std::nullopt;
+    // A file without a readable `updated` is no next-move file, and an open
+    // line's time that reads back as another is no writer time.
+    if (!BeforeFile::wallClockReadsBack(meta.updated) || !platform::readableISO8601(at)) return std::nullopt;
     std::set<std::string> sourceIds;
     for (const ResolvedExchange& exchange : move.exchanges) sourceIds.insert(exchange.source.id);
     const std::string openLine = EngineRegion::openMarker(writer, at, static_cast<int64_t>(sourceIds.size()));

@@ -508,6 +508,12 @@ TEST(BeforeFileTest, RefusesToWriteACardItCouldNotRead) {
         card.forDate = ostrel::platform::Instant{seconds};
         EXPECT_EQ(BeforeFile::render(card, "Ostrel", ostrel::testing::at("2026-03-02T08:20:00Z"), 1), std::nullopt);
     }
+    card = sampleCard();
+    // Nor a writer time the open line could not give back.
+    for (const double seconds : {std::nan(""), HUGE_VAL, 1e15}) {
+        SCOPED_TRACE(seconds);
+        EXPECT_EQ(BeforeFile::render(card, "Ostrel", ostrel::platform::Instant{seconds}, 1), std::nullopt);
+    }
     card.forDate = ostrel::testing::at("9999-12-30T00:00:00Z");
     const auto file = BeforeFile::render(card, "Ostrel", card.forDate, 1);
     ASSERT_TRUE(file.has_value());

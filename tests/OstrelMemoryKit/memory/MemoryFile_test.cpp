@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include <string>
 #include <vector>
 
@@ -99,6 +101,21 @@ TEST(MemoryFileTest, NewPersonFileIsExact) {
     EXPECT_EQ(MemoryFile::render(personMeta(), personOutput(), "Ostrel \"bot\"", kAt), kPersonFile);
     // Blank existing text is no file yet.
     EXPECT_EQ(MemoryFile::render(personMeta(), personOutput(), "Ostrel \"bot\"", kAt, "\n\n  \n"), kPersonFile);
+}
+
+// The open line's time is read back by the region's reader, so a writer time
+// that has no readable ISO 8601 text is not written as some other time.
+TEST(MemoryFileTest, RefusesAWriterTimeItCouldNotReadBack) {
+    for (const double seconds : {std::nan(""), HUGE_VAL, -HUGE_VAL, 1e15}) {
+        SCOPED_TRACE(seconds);
+        EXPECT_EQ(MemoryFile::render(personMeta(), personOutput(), "Ostrel", ostrel::platform::Instant{seconds}),
+                  std::nullopt);
+    }
+    const auto file = MemoryFile::render(personMeta(), personOutput(), "Ostrel", kAt);
+    ASSERT_TRUE(file);
+    const auto region = ostrel::EngineRegion::parse(*file);
+    ASSERT_TRUE(region);
+    EXPECT_EQ(ostrel::EngineRegion::parseOpenLine(region->openLine)->at, kAt);
 }
 
 TEST(MemoryFileTest, NewThreadFileIsExact) {

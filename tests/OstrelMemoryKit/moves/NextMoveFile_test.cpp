@@ -158,6 +158,12 @@ TEST(NextMoveFile, WritesOnlyAnUpdatedItReadsBack) {
             EXPECT_EQ(parsed->meta.updated, platform::Instant{std::floor(c.updated.seconds)});
         }
     }
+    // Nor a writer time the open line could not give back.
+    for (const double seconds : {std::nan(""), HUGE_VAL, 1e15}) {
+        SCOPED_TRACE(seconds);
+        EXPECT_EQ(NextMoveFile::render(resolvedMove(), meta(), "Hannah", "Ostrel", platform::Instant{seconds}, old),
+                  std::nullopt);
+    }
 }
 
 TEST(NextMoveFile, ParseReadsItsFrontMatterLeniently) {
