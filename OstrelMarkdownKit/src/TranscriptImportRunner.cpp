@@ -4,6 +4,7 @@
 #include "OstrelMarkdownKit/TranscriptImportRunner.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <unordered_map>
@@ -231,6 +232,7 @@ public:
     // `destination` for the source numbered `owner`; the reason when that fails.
     std::optional<std::string> write(const std::string& source, const std::string& folder, const NameRule& rule,
                                      const std::string& destination, const std::string& markdown, size_t owner) {
+        if (auto held = heldFolders_.find(folder); held != heldFolders_.end()) return held->second;
         try {
             if (std::find(createdFolders_.begin(), createdFolders_.end(), folder) == createdFolders_.end()) {
                 fileManager_.createDirectories(folder);
@@ -243,6 +245,11 @@ public:
             size_t index = staged_->stage(destination, markdown);
             pendingIndex_[destination] = index;
             stagedFiles_.push_back(StagedFile{owner, source, folder, rule, std::nullopt, std::nullopt, std::nullopt});
+        } catch (const platform::FileError& error) {
+            // Another program held the folder for longer than a writer waits:
+            // every later file would wait as long again for the same answer.
+            if (error.code == EWOULDBLOCK) heldFolders_.emplace(folder, error.what());
+            return std::string(error.what());
         } catch (const std::exception& error) {
             return std::string(error.what());
         }
@@ -384,6 +391,7 @@ private:
     std::vector<StagedFile> stagedFiles_; // per staged file
     std::vector<Deferred> deferred_;
     std::vector<std::string> createdFolders_;
+    std::unordered_map<std::string, std::string> heldFolders_; // why nothing can be staged there
 };
 
 // Converts one source within the run; `owner` numbers it among the run's

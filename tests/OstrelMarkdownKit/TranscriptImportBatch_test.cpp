@@ -232,6 +232,27 @@ TEST(TranscriptImportBatch, TemporariesOfKilledRunsGoAtTheNextRun) {
     EXPECT_EQ(everything(dir / "out"), (std::vector<std::string>{".other.md.swp", "call.md"}));
 }
 
+TEST(TranscriptImportBatch, AFolderHeldByAnotherProgramFailsTheRestOfTheRunAtOnce) {
+    testing::TempDir dir;
+    for (const char* name : {"a", "b", "c", "d"})
+        testing::writeFile(dir / ("in/" + std::string(name) + ".vtt"), kCallVTT);
+    std::filesystem::create_directories(dir / "out");
+    // Another program holds the folder as a cleaner would, and for good.
+    platform::FolderLock holder = platform::FolderLock::tryExclusive(dir / "out");
+    ASSERT_TRUE(holder.isHeld());
+    const auto start = std::chrono::steady_clock::now();
+    auto outcomes = Runner::importFolder(dir / "in", dir / "out", "Memory");
+    const auto waited = std::chrono::steady_clock::now() - start;
+    ASSERT_EQ(outcomes.size(), 4u);
+    for (const auto& outcome : outcomes) {
+        EXPECT_EQ(outcome.outcome.kind, Outcome::Kind::unreadable) << outcome.source;
+        EXPECT_NE(outcome.outcome.reason.find("cannot lock"), std::string::npos) << outcome.outcome.reason;
+    }
+    // One wait for the folder, not one per source: four waits would be 20 s.
+    EXPECT_LT(waited, std::chrono::seconds(9));
+    EXPECT_EQ(everything(dir / "out"), std::vector<std::string>{});
+}
+
 TEST(TranscriptImportBatch, ARunWithNothingToWriteStillClearsKilledRunsTemporaries) {
     // What a neighbour killed mid-run leaves: temporaries no live run holds.
     pid_t gone = ::fork();
