@@ -133,8 +133,9 @@ const char* const folderOption = "folder";
 // The bytes the caller gave for a value that the entry repaired into text
 // (a file name need not be UTF-8): the positional path's (`option` empty) or
 // the option's, found at its own place among the given arguments, so that a
-// path and a folder that repair alike are still told apart; the value itself
-// when no single given form repairs to it.
+// path and a folder that repair alike are still told apart. Of an option
+// given twice the last counts, as in the parser; the value itself when no
+// given form repairs to it.
 std::string givenBytes(const std::string& value, const CommandIO& io, std::string_view option = {}) {
     if (value.find("\xEF\xBF\xBD") == std::string::npos) return value; // U+FFFD: nothing was repaired
     const std::string separate = "--" + std::string(folderOption);
@@ -160,9 +161,7 @@ std::string givenBytes(const std::string& value, const CommandIO& io, std::strin
         } else if (option.empty() && word == value) {
             given = io.givenArguments[i];
         }
-        if (!given) continue;
-        if (found && *found != *given) return value;
-        found = std::move(given);
+        if (given) found = std::move(given);
     }
     return found.value_or(value);
 }

@@ -224,6 +224,13 @@ TEST(ImportCommand, APathThatIsNotUTF8IsLookedUpByItsBytesAndShownRepaired) {
          repairedHome + "/ex\uFFFDports",
          "0",
          "0"},
+        // Of an option given twice, the last counts.
+        {{"import", home.home() + "/ex\xffports", "--folder", home.home() + "/ex\xfdports", "--folder",
+          home.home() + "/ex\xfeports"},
+         "already imported  call.vtt  \u2192  call.md\n",
+         repairedHome + "/ex\uFFFDports",
+         "0",
+         "0"},
         // A single export gets the outcome a folder import gives its name.
         {{"import", exports + "/bad\xffname.vtt"},
          "could not read  bad\uFFFDname.vtt  (the file name is not valid UTF-8)\n",
