@@ -232,7 +232,13 @@ public:
     // `destination` for the source numbered `owner`; the reason when that fails.
     std::optional<std::string> write(const std::string& source, const std::string& folder, const NameRule& rule,
                                      const std::string& destination, const std::string& markdown, size_t owner) {
-        if (auto held = heldFolders_.find(folder); held != heldFolders_.end()) return held->second;
+        // A folder that another program held past the writer's wait is asked
+        // once more without waiting: the rest of the run must not wait that
+        // long again for each file, and a holder that has let go lets it on.
+        if (auto held = heldFolders_.find(folder); held != heldFolders_.end()) {
+            if (!platform::FolderLock::tryShared(folder).isHeld()) return held->second;
+            heldFolders_.erase(held);
+        }
         try {
             if (std::find(createdFolders_.begin(), createdFolders_.end(), folder) == createdFolders_.end()) {
                 fileManager_.createDirectories(folder);
@@ -246,8 +252,6 @@ public:
             pendingIndex_[destination] = index;
             stagedFiles_.push_back(StagedFile{owner, source, folder, rule, std::nullopt, std::nullopt, std::nullopt});
         } catch (const platform::FileError& error) {
-            // Another program held the folder for longer than a writer waits:
-            // every later file would wait as long again for the same answer.
             if (error.code == EWOULDBLOCK) heldFolders_.emplace(folder, error.what());
             return std::string(error.what());
         } catch (const std::exception& error) {
