@@ -4,6 +4,7 @@
 #include "OstrelMarkdownKit/TranscriptImportRunner.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <unordered_map>
@@ -231,6 +232,13 @@ public:
     // `destination` for the source numbered `owner`; the reason when that fails.
     std::optional<std::string> write(const std::string& source, const std::string& folder, const NameRule& rule,
                                      const std::string& destination, const std::string& markdown, size_t owner) {
+        // A folder that another program held past the writer's wait is asked
+        // once more without waiting: the rest of the run must not wait that
+        // long again for each file, and a holder that has let go lets it on.
+        if (auto held = heldFolders_.find(folder); held != heldFolders_.end()) {
+            if (!platform::FolderLock::tryShared(folder).isHeld()) return held->second;
+            heldFolders_.erase(held);
+        }
         try {
             if (std::find(createdFolders_.begin(), createdFolders_.end(), folder) == createdFolders_.end()) {
                 fileManager_.createDirectories(folder);
@@ -243,6 +251,9 @@ public:
             size_t index = staged_->stage(destination, markdown);
             pendingIndex_[destination] = index;
             stagedFiles_.push_back(StagedFile{owner, source, folder, rule, std::nullopt, std::nullopt, std::nullopt});
+        } catch (const platform::FileError& error) {
+            if (error.code == EWOULDBLOCK) heldFolders_.emplace(folder, error.what());
+            return std::string(error.what());
         } catch (const std::exception& error) {
             return std::string(error.what());
         }
@@ -384,6 +395,7 @@ private:
     std::vector<StagedFile> stagedFiles_; // per staged file
     std::vector<Deferred> deferred_;
     std::vector<std::string> createdFolders_;
+    std::unordered_map<std::string, std::string> heldFolders_; // why nothing can be staged there
 };
 
 // Converts one source within the run; `owner` numbers it among the run's

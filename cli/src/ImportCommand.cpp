@@ -3,6 +3,7 @@
 // is that source's outcome.
 #include "OstrelCLI/ImportCommand.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <map>
@@ -127,24 +128,40 @@ std::vector<TranscriptImportRunner::FileOutcome> collect(const std::string& sour
     return {TranscriptImportRunner::importFile(source, destination, fileManager)};
 }
 
+const char* const folderOption = "folder";
+
 // The bytes the caller gave for a value that the entry repaired into text
-// (a file name need not be UTF-8), found among the given arguments, as the
-// whole argument or after "=" in an option; the value itself when no single
+// (a file name need not be UTF-8): the positional path's (`option` empty) or
+// the option's, found at its own place among the given arguments, so that a
+// path and a folder that repair alike are still told apart. Of an option
+// given twice the last counts, as in the parser; the value itself when no
 // given form repairs to it.
-std::string givenBytes(const std::string& value, const CommandIO& io) {
+std::string givenBytes(const std::string& value, const CommandIO& io, std::string_view option = {}) {
     if (value.find("\xEF\xBF\xBD") == std::string::npos) return value; // U+FFFD: nothing was repaired
+    const std::string separate = "--" + std::string(folderOption);
+    const std::string joined = separate + "=";
+    const size_t count = std::min(io.givenArguments.size(), io.arguments.size());
     std::optional<std::string> found;
-    for (size_t i = 1; i < io.givenArguments.size() && i < io.arguments.size(); ++i) {
-        const std::string& repaired = io.arguments[i];
-        std::string given = io.givenArguments[i];
-        if (repaired != value) {
-            const size_t equals = repaired.find('=');
-            if (repaired.rfind("--", 0) != 0 || equals == std::string::npos || repaired.substr(equals + 1) != value)
-                continue;
-            given = given.substr(given.find('=') + 1);
+    bool optionsEnded = false;
+    for (size_t i = 1; i < count; ++i) {
+        const std::string& word = io.arguments[i];
+        std::optional<std::string> given;
+        if (!optionsEnded && word == "--") {
+            optionsEnded = true;
+        } else if (!optionsEnded && word == separate) {
+            // The value is the next word, unless that is an option itself.
+            if (i + 1 < count && !(io.arguments[i + 1].size() > 1 && io.arguments[i + 1][0] == '-')) {
+                ++i;
+                if (option == folderOption && io.arguments[i] == value) given = io.givenArguments[i];
+            }
+        } else if (!optionsEnded && word.starts_with(joined)) {
+            // The option's name is ASCII: the value starts at the same byte in both forms.
+            if (option == folderOption && word.substr(joined.size()) == value)
+                given = io.givenArguments[i].substr(joined.size());
+        } else if (option.empty() && word == value) {
+            given = io.givenArguments[i];
         }
-        if (found && *found != given) return value;
-        found = std::move(given);
+        if (given) found = std::move(given);
     }
     return found.value_or(value);
 }
@@ -172,8 +189,8 @@ void runImport(const ParsedArguments& parsed, const CLIContext& context, Command
     bool isDirectory = fileManager.isDirectory(source);
 
     std::optional<std::string> folder;
-    if (auto folderOption = parsed.optionalString("folder")) {
-        folder = CLIContext::fileURLPath(path::expandingTildeFull(givenBytes(*folderOption, io)));
+    if (auto folderValue = parsed.optionalString(folderOption)) {
+        folder = CLIContext::fileURLPath(path::expandingTildeFull(givenBytes(*folderValue, io, folderOption)));
         if (!fileManager.exists(*folder)) {
             throw CLIError::invalidInput("Folder not found: '" + platform::text::repairUTF8(*folder) + "'.",
                                          "Pass the absolute path of your transcripts folder.");
@@ -252,7 +269,7 @@ CommandNode ImportCommand::node() {
     return leafCommand(
         "import", "Convert another tool's export into a Ostrel transcript. A directory imports everything inside it.",
         {ArgumentDefinition::positional("path", "path", "The export file, or a directory of exports (absolute path)."),
-         ArgumentDefinition::option("folder", "folder",
+         ArgumentDefinition::option(folderOption, "folder",
                                     "Where the converted transcripts are written. Defaults to beside each original."),
          ArgumentDefinition::flag("dry-run", "Report what would be imported without writing anything.")},
         runImport);

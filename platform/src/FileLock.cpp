@@ -100,15 +100,19 @@ FolderLock FolderLock::shared(const std::string& folder) {
     }
 }
 
-FolderLock FolderLock::tryExclusive(const std::string& folder) {
+FolderLock FolderLock::tryLocking(const std::string& folder, int operation) {
     int fd = openFolder(folder);
     if (fd < 0) return FolderLock();
-    if (lockNow(fd, LOCK_EX) != 0) {
+    if (lockNow(fd, operation) != 0) {
         ::close(fd);
         return FolderLock();
     }
     return FolderLock(fd);
 }
+
+FolderLock FolderLock::tryShared(const std::string& folder) { return tryLocking(folder, LOCK_SH); }
+
+FolderLock FolderLock::tryExclusive(const std::string& folder) { return tryLocking(folder, LOCK_EX); }
 
 FolderLock::~FolderLock() { unlock(); }
 

@@ -205,11 +205,17 @@ std::optional<long> StagedWrites::writerOf(std::string_view name) {
     if (name.size() < 2 || name[0] != '.') return std::nullopt;
     size_t marker = name.rfind(kTemporaryMarker);
     if (marker == std::string_view::npos || marker == 0) return std::nullopt;
+    // What lies between the leading "." and the marker is the destination's
+    // name, which a writer never has empty, "." or "..".
+    std::string_view destination = name.substr(1, marker - 1);
+    if (destination.empty() || destination == "." || destination == "..") return std::nullopt;
     std::string_view rest = name.substr(marker + kTemporaryMarker.size());
     size_t dash = rest.find('-');
     if (dash == 0 || dash == std::string_view::npos || dash > 10) return std::nullopt;
     std::string_view unique = rest.substr(dash + 1);
     if (unique.size() != kUniqueChars || !std::all_of(unique.begin(), unique.end(), isUniqueChar)) return std::nullopt;
+    // A process id is written without leading zeros.
+    if (rest[0] == '0') return std::nullopt;
     long pid = 0;
     for (char c : rest.substr(0, dash)) {
         if (c < '0' || c > '9') return std::nullopt;

@@ -232,6 +232,55 @@ TEST(TranscriptImportBatch, TemporariesOfKilledRunsGoAtTheNextRun) {
     EXPECT_EQ(everything(dir / "out"), (std::vector<std::string>{".other.md.swp", "call.md"}));
 }
 
+// Lets another program's hold on a folder go as the run reads a given source.
+class ReleasingAtSource final : public platform::FileManager {
+public:
+    ReleasingAtSource(platform::FolderLock& holder, std::string source) : holder_(holder), source_(std::move(source)) {}
+    platform::FileRead readUTF8(const std::string& path) const override {
+        if (path == source_) holder_.unlock();
+        return platform::FileManager::readUTF8(path);
+    }
+
+private:
+    platform::FolderLock& holder_;
+    std::string source_;
+};
+
+TEST(TranscriptImportBatch, AFolderHeldByAnotherProgramIsWaitedForOncePerRun) {
+    testing::TempDir dir;
+    for (const char* name : {"a", "b", "c", "d"})
+        testing::writeFile(dir / ("in/" + std::string(name) + ".vtt"), kCallVTT);
+    struct Row {
+        const char* what;
+        const char* releasedAt; // the source being read when the holder lets go; none: held for good
+        size_t failed;          // the first sources, which fail for the hold
+    };
+    for (const Row& row : {Row{"held for good", "", 4}, Row{"let go meanwhile", "c.vtt", 2}}) {
+        testing::TempDir out;
+        // Another program holds the folder as a cleaner would.
+        platform::FolderLock holder = platform::FolderLock::tryExclusive(out.path());
+        ASSERT_TRUE(holder.isHeld());
+        const ReleasingAtSource files(holder,
+                                      *row.releasedAt ? dir / ("in/" + std::string(row.releasedAt)) : std::string());
+        const auto start = std::chrono::steady_clock::now();
+        auto outcomes = Runner::importFolder(dir / "in", out.path(), "Memory", files);
+        const auto waited = std::chrono::steady_clock::now() - start;
+        ASSERT_EQ(outcomes.size(), 4u) << row.what;
+        for (size_t i = 0; i < outcomes.size(); ++i) {
+            const Outcome& outcome = outcomes[i].outcome;
+            if (i < row.failed) {
+                EXPECT_EQ(outcome.kind, Outcome::Kind::unreadable) << row.what << ": " << outcomes[i].source;
+                EXPECT_NE(outcome.reason.find("cannot lock"), std::string::npos) << outcome.reason;
+            } else {
+                EXPECT_EQ(outcome.kind, Outcome::Kind::imported) << row.what << ": " << outcomes[i].source;
+            }
+        }
+        // One wait for the folder, not one per source: four would be 20 s.
+        EXPECT_LT(waited, std::chrono::seconds(9)) << row.what;
+        EXPECT_EQ(everything(out.path()).size(), 4 - row.failed) << row.what;
+    }
+}
+
 TEST(TranscriptImportBatch, ARunWithNothingToWriteStillClearsKilledRunsTemporaries) {
     // What a neighbour killed mid-run leaves: temporaries no live run holds.
     pid_t gone = ::fork();

@@ -202,6 +202,9 @@ TEST(ImportCommand, APathThatIsNotUTF8IsLookedUpByItsBytesAndShownRepaired) {
     const std::string exports = home.home() + "/exports";
     writeFile(exports + "/bad\xffname.vtt", vtt);
     writeFile(home.home() + "/ex\xffports/call.vtt", vtt);
+    // Repaired, this folder's name is the one above: only its place among
+    // the arguments tells the two apart.
+    fs::create_directories(home.home() + "/ex\xfeports");
     const std::string repairedHome = ostrel::platform::text::repairUTF8(home.home());
 
     struct Row {
@@ -211,6 +214,23 @@ TEST(ImportCommand, APathThatIsNotUTF8IsLookedUpByItsBytesAndShownRepaired) {
         std::string imported, refused;
     };
     const Row rows[] = {
+        {{"import", home.home() + "/ex\xffports", "--folder", home.home() + "/ex\xfeports"},
+         "imported  call.vtt  \u2192  call.md  (vtt, 2 turns)\n",
+         repairedHome + "/ex\uFFFDports",
+         "1",
+         "0"},
+        {{"import", home.home() + "/ex\xffports", "--folder=" + home.home() + "/ex\xfeports"},
+         "already imported  call.vtt  \u2192  call.md\n",
+         repairedHome + "/ex\uFFFDports",
+         "0",
+         "0"},
+        // Of an option given twice, the last counts.
+        {{"import", home.home() + "/ex\xffports", "--folder", home.home() + "/ex\xfdports", "--folder",
+          home.home() + "/ex\xfeports"},
+         "already imported  call.vtt  \u2192  call.md\n",
+         repairedHome + "/ex\uFFFDports",
+         "0",
+         "0"},
         // A single export gets the outcome a folder import gives its name.
         {{"import", exports + "/bad\xffname.vtt"},
          "could not read  bad\uFFFDname.vtt  (the file name is not valid UTF-8)\n",
@@ -237,6 +257,7 @@ TEST(ImportCommand, APathThatIsNotUTF8IsLookedUpByItsBytesAndShownRepaired) {
         EXPECT_EQ(report.data["refused"], row.refused);
     }
     EXPECT_TRUE(fs::exists(home.home() + "/ex\xffports/call.md"));
+    EXPECT_TRUE(fs::exists(home.home() + "/ex\xfeports/call.md"));
 
     // Still missing: the message shows the repaired path.
     auto missing = home.run({"import", exports + "/gone\xff.vtt"});

@@ -143,6 +143,15 @@ TEST(StagedWrites, TemporariesNameTheirWriter) {
              {".call.md.staged-0-aB3xYz", std::nullopt},
              {".call.md.staged-99999999999-aB3xYz", std::nullopt},
              {".call.md.swp", std::nullopt},
+             // Near the pattern, but never a writer's name: a process id is
+             // written without leading zeros, and a destination has a name.
+             {".call.md.staged-0123-aB3xYz", std::nullopt},
+             {".call.md.staged-00-aB3xYz", std::nullopt},
+             {"..staged-123-aB3xYz", std::nullopt},
+             {"...staged-123-aB3xYz", std::nullopt},
+             {"....staged-123-aB3xYz", std::nullopt},
+             {".x.staged-123-aB3xYz", 123},
+             {"....x.staged-123-aB3xYz", 123},
          }) {
         EXPECT_EQ(StagedWrites::writerOf(row.name), row.writer) << row.name;
     }

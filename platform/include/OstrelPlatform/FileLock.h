@@ -50,6 +50,9 @@ public:
     // anyone else holds it (this process too, through another FolderLock),
     // or when it cannot be opened or locked.
     static FolderLock tryExclusive(const std::string& folder);
+    // Takes the folder shared without waiting; holds nothing when another
+    // holds it exclusively, or when it cannot be opened or locked.
+    static FolderLock tryShared(const std::string& folder);
     ~FolderLock();
 
     FolderLock(FolderLock&& other) noexcept;
@@ -62,6 +65,7 @@ public:
 
 private:
     explicit FolderLock(int fd) : fd_(fd) {}
+    static FolderLock tryLocking(const std::string& folder, int operation);
     int fd_ = -1;
 };
 
