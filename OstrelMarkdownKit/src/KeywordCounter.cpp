@@ -241,6 +241,64 @@ inline ChunkClasses classifyChunk(const char* q, const LeadingPairs& pairs) {
     return c;
 }
 
+// The places in the chunk at q where a word that may count toward a
+// single-word needle can start, found more cheaply than by classifying the
+// chunk: a word counts only when its first two letters or digits are a pair
+// of some needle, and those are the two bytes at its start or, where the
+// start's next byte is a part of a word other than a letter or digit, the
+// start and some later byte; a word may also start with "_" or "@". Each
+// place is a start or not by its neighbours alone. `folding` is set where
+// the text may need the folding path: a byte beyond ASCII or a one-on-one
+// spelling. Only for pairs that are not empty.
+struct QuickChunk {
+    uint64_t places = 0;
+    bool folding = false;
+};
+
+inline QuickChunk quickChunk(const char* q, const LeadingPairs& pairs) {
+    const __m128i caseBit = splat(0x20);
+    QuickChunk found;
+    __m128i folding = _mm_setzero_si128();
+    for (unsigned step = 0; step < 4; ++step, q += 16) {
+        const __m128i here = load(q);
+        const __m128i after = load(q + 1);
+        const __m128i lowerHere = _mm_or_si128(here, caseBit);
+        const __m128i lowerAfter = _mm_or_si128(after, caseBit);
+        __m128i leading = _mm_setzero_si128();
+        __m128i hits = _mm_setzero_si128();
+        for (size_t p = 0; p < pairs.count; ++p) {
+            const __m128i first = _mm_cmpeq_epi8(lowerHere, pairs.first[p]);
+            leading = _mm_or_si128(leading, first);
+            hits = _mm_or_si128(hits, _mm_and_si128(first, _mm_cmpeq_epi8(lowerAfter, pairs.second[p])));
+        }
+        const __m128i joinerAfter = _mm_or_si128(
+            _mm_or_si128(_mm_or_si128(is(after, '_'), is(after, '@')), _mm_or_si128(is(after, '.'), is(after, '\''))),
+            _mm_or_si128(is(after, ','), is(after, ';')));
+        hits = _mm_or_si128(hits, _mm_and_si128(leading, joinerAfter));
+        hits = _mm_or_si128(hits, _mm_or_si128(is(here, '_'), is(here, '@')));
+        found.places |= bits(hits, step);
+        const __m128i oneWord = _mm_and_si128(_mm_and_si128(is(lowerHere, 'o'), is(lowerAfter, 'n')),
+                                              is(_mm_or_si128(load(q + 2), caseBit), 'e'));
+        // A byte beyond ASCII has its top bit set, as every test that holds has.
+        folding = _mm_or_si128(folding, _mm_or_si128(_mm_or_si128(is(here, '1'), oneWord), here));
+    }
+    found.folding = _mm_movemask_epi8(folding) != 0;
+    return found;
+}
+
+// Whether the byte at `at` of ASCII text is part of a word, by the rules
+// findWords() works out on masks.
+inline bool partOfWord(std::string_view text, size_t at) {
+    const Kind kind = kindOf(text[at]);
+    if (joins(kind)) return true;
+    if (kind != Kind::midLetter && kind != Kind::midNumber) return false;
+    if (at == 0 || at + 1 >= text.size()) return false;
+    const Kind before = kindOf(text[at - 1]);
+    const Kind next = kindOf(text[at + 1]);
+    return (kind == Kind::midLetter && before == Kind::letter && next == Kind::letter) ||
+           (before == Kind::digit && next == Kind::digit);
+}
+
 // What the chunk before leaves to the next: whether its last byte was a
 // letter, a digit, part of a word.
 struct Carry {
@@ -255,6 +313,20 @@ struct ChunkWords {
     uint64_t alnum = 0;     // letters and digits
     uint64_t alnumNext = 0; // bytes followed by a letter or digit
 };
+
+// The carry of a chunk looked at by quickChunk() alone: what
+// findWords() leaves, from its last two bytes and the one after it.
+inline void carryPast(const char* q, Carry& carry) {
+    const Kind before = kindOf(q[62]);
+    const Kind last = kindOf(q[63]);
+    const Kind next = kindOf(q[64]);
+    const bool joined =
+        (last == Kind::midLetter && before == Kind::letter && next == Kind::letter) ||
+        ((last == Kind::midLetter || last == Kind::midNumber) && before == Kind::digit && next == Kind::digit);
+    carry.letterBefore = last == Kind::letter ? 1 : 0;
+    carry.digitBefore = last == Kind::digit ? 1 : 0;
+    carry.inWord = joins(last) || joined ? 1 : 0;
+}
 
 // Step 2: the neighbour rules worked out on the masks; the byte after the
 // chunk, `next`, is read alone.
@@ -313,6 +385,8 @@ bool QueryTokenizer::KeywordCounter::countPlain(std::string_view input, std::vec
     }
     // The places of words matter to phrases alone.
     const bool places = longest_ > 1;
+    // Without phrases a word that cannot count need not even be found.
+    const bool quick = !places && pairs.count > 0;
 
     size_t seen = 0;
     Carry carry;
@@ -325,6 +399,21 @@ bool QueryTokenizer::KeywordCounter::countPlain(std::string_view input, std::vec
                 std::memcpy(tail, q, n - i);
             }
             q = tail + (i - tailStart);
+        }
+        if (quick) {
+            const QuickChunk found = quickChunk(q, pairs);
+            if (!found.folding) {
+                for (uint64_t places = found.places; places != 0; places &= places - 1) {
+                    const size_t start = i + static_cast<size_t>(__builtin_ctzll(places));
+                    if (start >= n || !partOfWord(input, start) || (start > 0 && partOfWord(input, start - 1))) {
+                        continue;
+                    }
+                    const size_t end = asciiWordEnd(input, start);
+                    onASCIIWord(input.substr(start, end - start), seen, counts);
+                }
+                carryPast(q, carry);
+                continue;
+            }
         }
         const ChunkClasses classes = classifyChunk(q, pairs);
         if (classes.high != 0) return false; // beyond ASCII: the folding path

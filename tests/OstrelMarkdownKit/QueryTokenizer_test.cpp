@@ -252,6 +252,11 @@ TEST(QueryTokenizer, PlainCountingAgreesWithTheTokenList) {
         {{"1o1"}, {"pric"}}, // what the shadow writes
         {{"pric"}, {"policy"}, {"review"}, {"budget"}, {"decid"}, {"3"}, {"q3"}, {"zz"}, {"someon"}}, // many pairs
         {{"35"}, {"1000"}, {"45"}, {"000"}, {"50"}},
+        // Single words alone, so words that cannot count are not even found:
+        // those that start with a joining byte or join over "." and "'".
+        {{"pr"}, {"review"}},
+        {{"budget"}},
+        {{"ab"}, {"dont"}, {"it"}, {"x7"}},
     };
     std::vector<std::string> texts;
     std::mt19937 random(1312);
