@@ -442,11 +442,11 @@ struct RankedTranscriptSearch::AnswerRanker::State {
     bool beats(const Candidate& a, const Candidate& b) const {
         if (!(std::isfinite(a.recency) && std::isfinite(b.recency) && a.recency >= b.recency)) return false;
         if (factor(a) < factor(b)) return false;
-        if (!(a.canonicalDate > b.canonicalDate || (a.canonicalDate == b.canonicalDate && before(a, b)))) return false;
+        // The evidence, cheaper to compare than the dates, is looked at first.
         for (size_t w = 0; w < keywords.size(); ++w) {
             if (!evidenceAtLeast(a, b, w)) return false;
         }
-        return true;
+        return a.canonicalDate > b.canonicalDate || (a.canonicalDate == b.canonicalDate && before(a, b));
     }
 
     // The transcript as a candidate, or nothing when it holds no keyword or
