@@ -395,7 +395,11 @@ bool QueryTokenizer::KeywordCounter::countPlain(std::string_view input, std::vec
         if (i + reach > n) {
             if (tailStart == SIZE_MAX) {
                 tailStart = i;
-                std::memset(tail, 0, sizeof tail);
+                // Stores of sixteen bytes: a text's last chunk is most of a
+                // turn's, and a string instruction's start-up would be its cost.
+                for (size_t at = 0; at < sizeof tail; at += 16) {
+                    _mm_store_si128(reinterpret_cast<__m128i*>(tail + at), _mm_setzero_si128());
+                }
                 std::memcpy(tail, q, n - i);
             }
             q = tail + (i - tailStart);
@@ -450,6 +454,92 @@ bool QueryTokenizer::KeywordCounter::countPlain(std::string_view input, std::vec
 #else
     (void)input;
     (void)counts;
+    return false;
+#endif
+}
+
+// The texts are walked as one, each ended by a line feed, which joins no word
+// and stands for the end of a text in every rule that looks past a byte. A
+// chunk that may need the folding path sends every text it touches there.
+bool QueryTokenizer::KeywordCounter::countPlainEach(const std::vector<std::string_view>& texts,
+                                                    std::vector<size_t>& counts, std::vector<bool>& folding) {
+#if defined(__SSE2__)
+    const size_t needles = needles_.size();
+    if (longest_ != 1 || pairBytes_.empty()) return false;
+    joined_.clear();
+    joinedStarts_.clear();
+    for (std::string_view text : texts) {
+        joinedStarts_.push_back(joined_.size());
+        joined_.append(text);
+        joined_.push_back('\n');
+    }
+    joinedStarts_.push_back(joined_.size());
+    counts.assign(texts.size() * needles, 0);
+    folding.assign(texts.size(), false);
+    std::fill(windowWord_.begin(), windowWord_.end(), SIZE_MAX);
+    wordCounts_.assign(needles, 0);
+    if (texts.empty()) return true;
+
+    constexpr size_t chunk = 64;
+    constexpr size_t reach = chunk + 2;
+    alignas(16) char tail[2 * chunk + 32];
+    size_t tailStart = SIZE_MAX;
+    const std::string_view input = joined_;
+    const size_t n = input.size();
+    LeadingPairs pairs;
+    pairs.count = pairBytes_.size() / 2;
+    for (size_t p = 0; p < pairs.count; ++p) {
+        pairs.first[p] = splat(static_cast<char>(pairBytes_[2 * p]));
+        pairs.second[p] = splat(static_cast<char>(pairBytes_[2 * p + 1]));
+    }
+    size_t seen = 0;
+    size_t current = 0; // the text the counts in wordCounts_ belong to
+    auto flush = [&] {
+        for (size_t k = 0; k < needles; ++k) {
+            counts[current * needles + k] += wordCounts_[k];
+            wordCounts_[k] = 0;
+        }
+    };
+    size_t touched = 0; // the first text a chunk may touch
+    for (size_t i = 0; i < n; i += chunk) {
+        const char* q = input.data() + i;
+        if (i + reach > n) {
+            if (tailStart == SIZE_MAX) {
+                tailStart = i;
+                for (size_t at = 0; at < sizeof tail; at += 16) {
+                    _mm_store_si128(reinterpret_cast<__m128i*>(tail + at), _mm_setzero_si128());
+                }
+                std::memcpy(tail, q, n - i);
+            }
+            q = tail + (i - tailStart);
+        }
+        const QuickChunk found = quickChunk(q, pairs);
+        while (joinedStarts_[touched + 1] <= i) ++touched;
+        if (found.folding) {
+            for (size_t t = touched; t < texts.size() && joinedStarts_[t] < i + chunk; ++t) folding[t] = true;
+        }
+        for (uint64_t places = found.places; places != 0; places &= places - 1) {
+            const size_t start = i + static_cast<size_t>(__builtin_ctzll(places));
+            if (start >= n || !partOfWord(input, start) || (start > 0 && partOfWord(input, start - 1))) continue;
+            const size_t end = asciiWordEnd(input, start);
+            if (joinedStarts_[current + 1] <= start) {
+                flush();
+                while (joinedStarts_[current + 1] <= start) ++current;
+            }
+            onASCIIWord(input.substr(start, end - start), seen, wordCounts_);
+        }
+    }
+    flush();
+    for (size_t t = 0; t < texts.size(); ++t) {
+        if (!folding[t]) continue;
+        std::fill(counts.begin() + static_cast<std::ptrdiff_t>(t * needles),
+                  counts.begin() + static_cast<std::ptrdiff_t>((t + 1) * needles), 0);
+    }
+    return true;
+#else
+    (void)texts;
+    (void)counts;
+    (void)folding;
     return false;
 #endif
 }

@@ -296,6 +296,31 @@ TEST(QueryTokenizer, PlainCountingAgreesWithTheTokenList) {
             }
         }
     }
+    // All the texts walked as one, among them texts beyond ASCII and empty
+    // ones, must count each as it counts alone, or send it to folding.
+    texts.insert(texts.begin() + 3, {"", "Caf\xc3\xa9 price policy", "price", "", "re\xcc\x81view price"});
+    const std::vector<std::string_view> views(texts.begin(), texts.end());
+    for (const auto& needles : needleSets) {
+        QueryTokenizer::KeywordCounter counter(needles);
+        std::vector<size_t> counts;
+        std::vector<bool> folding;
+        if (!counter.countPlainEach(views, counts, folding)) continue;
+        ASSERT_EQ(counts.size(), texts.size() * needles.size());
+        ASSERT_EQ(folding.size(), texts.size());
+        std::vector<size_t> alone;
+        for (size_t t = 0; t < texts.size(); ++t) {
+            SCOPED_TRACE(texts[t]);
+            const std::vector<size_t> each(counts.begin() + static_cast<std::ptrdiff_t>(t * needles.size()),
+                                           counts.begin() + static_cast<std::ptrdiff_t>((t + 1) * needles.size()));
+            if (folding[t]) {
+                EXPECT_EQ(each, std::vector<size_t>(needles.size(), 0));
+                continue;
+            }
+            EXPECT_TRUE(counter.countPlain(texts[t], alone));
+            counter.count(texts[t], alone);
+            EXPECT_EQ(each, alone);
+        }
+    }
 }
 
 TEST(QueryTokenizer, FirstRange) {
