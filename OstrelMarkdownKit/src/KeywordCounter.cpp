@@ -474,18 +474,18 @@ bool QueryTokenizer::KeywordCounter::countPlainEach(const std::vector<std::strin
         joined_.push_back('\n');
     }
     joinedStarts_.push_back(joined_.size());
+    // Zeros after the texts, read as no part of a word: every chunk and word
+    // is read in place.
+    constexpr size_t chunk = 64;
+    const size_t n = joined_.size();
+    joined_.append(2 * chunk, '\0');
     counts.assign(texts.size() * needles, 0);
     folding.assign(texts.size(), false);
     std::fill(windowWord_.begin(), windowWord_.end(), SIZE_MAX);
     wordCounts_.assign(needles, 0);
     if (texts.empty()) return true;
 
-    constexpr size_t chunk = 64;
-    constexpr size_t reach = chunk + 2;
-    alignas(16) char tail[2 * chunk + 32];
-    size_t tailStart = SIZE_MAX;
-    const std::string_view input = joined_;
-    const size_t n = input.size();
+    const std::string_view input(joined_.data(), n);
     LeadingPairs pairs;
     pairs.count = pairBytes_.size() / 2;
     for (size_t p = 0; p < pairs.count; ++p) {
@@ -503,16 +503,6 @@ bool QueryTokenizer::KeywordCounter::countPlainEach(const std::vector<std::strin
     size_t touched = 0; // the first text a chunk may touch
     for (size_t i = 0; i < n; i += chunk) {
         const char* q = input.data() + i;
-        if (i + reach > n) {
-            if (tailStart == SIZE_MAX) {
-                tailStart = i;
-                for (size_t at = 0; at < sizeof tail; at += 16) {
-                    _mm_store_si128(reinterpret_cast<__m128i*>(tail + at), _mm_setzero_si128());
-                }
-                std::memcpy(tail, q, n - i);
-            }
-            q = tail + (i - tailStart);
-        }
         const QuickChunk found = quickChunk(q, pairs);
         while (joinedStarts_[touched + 1] <= i) ++touched;
         if (found.folding) {
@@ -521,11 +511,36 @@ bool QueryTokenizer::KeywordCounter::countPlainEach(const std::vector<std::strin
         for (uint64_t places = found.places; places != 0; places &= places - 1) {
             const size_t start = i + static_cast<size_t>(__builtin_ctzll(places));
             if (start >= n || !partOfWord(input, start) || (start > 0 && partOfWord(input, start - 1))) continue;
-            const size_t end = asciiWordEnd(input, start);
             if (joinedStarts_[current + 1] <= start) {
                 flush();
                 while (joinedStarts_[current + 1] <= start) ++current;
             }
+            // The common word: under sixteen letters and digits, ended by a
+            // byte that does not carry it on. It is its own normal form.
+            const __m128i word = load(input.data() + start);
+            const __m128i lower = _mm_or_si128(word, splat(0x20));
+            const unsigned alnum =
+                static_cast<unsigned>(_mm_movemask_epi8(_mm_or_si128(within(lower, 'a', 'z'), within(word, '0', '9'))));
+            const unsigned length = static_cast<unsigned>(__builtin_ctz(~alnum));
+            if (length >= 2 && length < 16) {
+                const Kind next = kindOf(input.data()[start + length]);
+                const Kind after = kindOf(input.data()[start + length + 1]);
+                const bool carriedOn = joins(next) || ((next == Kind::midLetter || next == Kind::midNumber) &&
+                                                       (after == Kind::letter || after == Kind::digit));
+                if (!carriedOn) {
+                    alignas(16) char bytes[16];
+                    _mm_store_si128(reinterpret_cast<__m128i*>(bytes), lower);
+                    std::memset(bytes + length, 0, 16 - length);
+                    const size_t index = seen++;
+                    const auto first = static_cast<unsigned char>(bytes[0]);
+                    const auto second = static_cast<unsigned char>(bytes[1]);
+                    if (leadingPairs_[first * 128u + second]) {
+                        onStem(cachedStem(bytes, std::string_view(bytes, length)), index, wordCounts_);
+                    }
+                    continue;
+                }
+            }
+            const size_t end = asciiWordEnd(input, start);
             onASCIIWord(input.substr(start, end - start), seen, wordCounts_);
         }
     }

@@ -257,6 +257,7 @@ TEST(QueryTokenizer, PlainCountingAgreesWithTheTokenList) {
         {{"pr"}, {"review"}},
         {{"budget"}},
         {{"ab"}, {"dont"}, {"it"}, {"x7"}},
+        {{"zzzzzzzzzzzzzzzz"}, {"zz"}}, // words of sixteen bytes and more
     };
     std::vector<std::string> texts;
     std::mt19937 random(1312);
@@ -274,6 +275,7 @@ TEST(QueryTokenizer, PlainCountingAgreesWithTheTokenList) {
             std::string(shift, 'q') +
             " price zz policy budget 1,000 review price policy's budget, review price.policy 2;50 x.policy");
     }
+    texts.push_back("zzzzzzzzzzzzzzzzz zzzzzzzzzzzzzzzz, zz zzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzz. zzzzzzzzzzzzzzz");
     for (const std::string& text : texts) {
         SCOPED_TRACE(text);
         const Strings tokens = QueryTokenizer::tokens(text);
