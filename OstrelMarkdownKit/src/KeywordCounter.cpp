@@ -241,6 +241,64 @@ inline ChunkClasses classifyChunk(const char* q, const LeadingPairs& pairs) {
     return c;
 }
 
+// The places in the chunk at q where a word that may count toward a
+// single-word needle can start, found more cheaply than by classifying the
+// chunk: a word counts only when its first two letters or digits are a pair
+// of some needle, and those are the two bytes at its start or, where the
+// start's next byte is a part of a word other than a letter or digit, the
+// start and some later byte; a word may also start with "_" or "@". Each
+// place is a start or not by its neighbours alone. `folding` is set where
+// the text may need the folding path: a byte beyond ASCII or a one-on-one
+// spelling. Only for pairs that are not empty.
+struct QuickChunk {
+    uint64_t places = 0;
+    bool folding = false;
+};
+
+inline QuickChunk quickChunk(const char* q, const LeadingPairs& pairs) {
+    const __m128i caseBit = splat(0x20);
+    QuickChunk found;
+    __m128i folding = _mm_setzero_si128();
+    for (unsigned step = 0; step < 4; ++step, q += 16) {
+        const __m128i here = load(q);
+        const __m128i after = load(q + 1);
+        const __m128i lowerHere = _mm_or_si128(here, caseBit);
+        const __m128i lowerAfter = _mm_or_si128(after, caseBit);
+        __m128i leading = _mm_setzero_si128();
+        __m128i hits = _mm_setzero_si128();
+        for (size_t p = 0; p < pairs.count; ++p) {
+            const __m128i first = _mm_cmpeq_epi8(lowerHere, pairs.first[p]);
+            leading = _mm_or_si128(leading, first);
+            hits = _mm_or_si128(hits, _mm_and_si128(first, _mm_cmpeq_epi8(lowerAfter, pairs.second[p])));
+        }
+        const __m128i joinerAfter = _mm_or_si128(
+            _mm_or_si128(_mm_or_si128(is(after, '_'), is(after, '@')), _mm_or_si128(is(after, '.'), is(after, '\''))),
+            _mm_or_si128(is(after, ','), is(after, ';')));
+        hits = _mm_or_si128(hits, _mm_and_si128(leading, joinerAfter));
+        hits = _mm_or_si128(hits, _mm_or_si128(is(here, '_'), is(here, '@')));
+        found.places |= bits(hits, step);
+        const __m128i oneWord = _mm_and_si128(_mm_and_si128(is(lowerHere, 'o'), is(lowerAfter, 'n')),
+                                              is(_mm_or_si128(load(q + 2), caseBit), 'e'));
+        // A byte beyond ASCII has its top bit set, as every test that holds has.
+        folding = _mm_or_si128(folding, _mm_or_si128(_mm_or_si128(is(here, '1'), oneWord), here));
+    }
+    found.folding = _mm_movemask_epi8(folding) != 0;
+    return found;
+}
+
+// Whether the byte at `at` of ASCII text is part of a word, by the rules
+// findWords() works out on masks.
+inline bool partOfWord(std::string_view text, size_t at) {
+    const Kind kind = kindOf(text[at]);
+    if (joins(kind)) return true;
+    if (kind != Kind::midLetter && kind != Kind::midNumber) return false;
+    if (at == 0 || at + 1 >= text.size()) return false;
+    const Kind before = kindOf(text[at - 1]);
+    const Kind next = kindOf(text[at + 1]);
+    return (kind == Kind::midLetter && before == Kind::letter && next == Kind::letter) ||
+           (before == Kind::digit && next == Kind::digit);
+}
+
 // What the chunk before leaves to the next: whether its last byte was a
 // letter, a digit, part of a word.
 struct Carry {
@@ -255,6 +313,20 @@ struct ChunkWords {
     uint64_t alnum = 0;     // letters and digits
     uint64_t alnumNext = 0; // bytes followed by a letter or digit
 };
+
+// The carry of a chunk looked at by quickChunk() alone: what
+// findWords() leaves, from its last two bytes and the one after it.
+inline void carryPast(const char* q, Carry& carry) {
+    const Kind before = kindOf(q[62]);
+    const Kind last = kindOf(q[63]);
+    const Kind next = kindOf(q[64]);
+    const bool joined =
+        (last == Kind::midLetter && before == Kind::letter && next == Kind::letter) ||
+        ((last == Kind::midLetter || last == Kind::midNumber) && before == Kind::digit && next == Kind::digit);
+    carry.letterBefore = last == Kind::letter ? 1 : 0;
+    carry.digitBefore = last == Kind::digit ? 1 : 0;
+    carry.inWord = joins(last) || joined ? 1 : 0;
+}
 
 // Step 2: the neighbour rules worked out on the masks; the byte after the
 // chunk, `next`, is read alone.
@@ -313,6 +385,8 @@ bool QueryTokenizer::KeywordCounter::countPlain(std::string_view input, std::vec
     }
     // The places of words matter to phrases alone.
     const bool places = longest_ > 1;
+    // Without phrases a word that cannot count need not even be found.
+    const bool quick = !places && pairs.count > 0;
 
     size_t seen = 0;
     Carry carry;
@@ -321,10 +395,29 @@ bool QueryTokenizer::KeywordCounter::countPlain(std::string_view input, std::vec
         if (i + reach > n) {
             if (tailStart == SIZE_MAX) {
                 tailStart = i;
-                std::memset(tail, 0, sizeof tail);
+                // Stores of sixteen bytes: a text's last chunk is most of a
+                // turn's, and a string instruction's start-up would be its cost.
+                for (size_t at = 0; at < sizeof tail; at += 16) {
+                    _mm_store_si128(reinterpret_cast<__m128i*>(tail + at), _mm_setzero_si128());
+                }
                 std::memcpy(tail, q, n - i);
             }
             q = tail + (i - tailStart);
+        }
+        if (quick) {
+            const QuickChunk found = quickChunk(q, pairs);
+            if (!found.folding) {
+                for (uint64_t places = found.places; places != 0; places &= places - 1) {
+                    const size_t start = i + static_cast<size_t>(__builtin_ctzll(places));
+                    if (start >= n || !partOfWord(input, start) || (start > 0 && partOfWord(input, start - 1))) {
+                        continue;
+                    }
+                    const size_t end = asciiWordEnd(input, start);
+                    onASCIIWord(input.substr(start, end - start), seen, counts);
+                }
+                carryPast(q, carry);
+                continue;
+            }
         }
         const ChunkClasses classes = classifyChunk(q, pairs);
         if (classes.high != 0) return false; // beyond ASCII: the folding path
@@ -361,6 +454,107 @@ bool QueryTokenizer::KeywordCounter::countPlain(std::string_view input, std::vec
 #else
     (void)input;
     (void)counts;
+    return false;
+#endif
+}
+
+// The texts are walked as one, each ended by a line feed, which joins no word
+// and stands for the end of a text in every rule that looks past a byte. A
+// chunk that may need the folding path sends every text it touches there.
+bool QueryTokenizer::KeywordCounter::countPlainEach(const std::vector<std::string_view>& texts,
+                                                    std::vector<size_t>& counts, std::vector<bool>& folding) {
+#if defined(__SSE2__)
+    const size_t needles = needles_.size();
+    if (longest_ != 1 || pairBytes_.empty()) return false;
+    joined_.clear();
+    joinedStarts_.clear();
+    for (std::string_view text : texts) {
+        joinedStarts_.push_back(joined_.size());
+        joined_.append(text);
+        joined_.push_back('\n');
+    }
+    joinedStarts_.push_back(joined_.size());
+    // Zeros after the texts, read as no part of a word: every chunk and word
+    // is read in place.
+    constexpr size_t chunk = 64;
+    const size_t n = joined_.size();
+    joined_.append(2 * chunk, '\0');
+    counts.assign(texts.size() * needles, 0);
+    folding.assign(texts.size(), false);
+    std::fill(windowWord_.begin(), windowWord_.end(), SIZE_MAX);
+    wordCounts_.assign(needles, 0);
+    if (texts.empty()) return true;
+
+    const std::string_view input(joined_.data(), n);
+    LeadingPairs pairs;
+    pairs.count = pairBytes_.size() / 2;
+    for (size_t p = 0; p < pairs.count; ++p) {
+        pairs.first[p] = splat(static_cast<char>(pairBytes_[2 * p]));
+        pairs.second[p] = splat(static_cast<char>(pairBytes_[2 * p + 1]));
+    }
+    size_t seen = 0;
+    size_t current = 0; // the text the counts in wordCounts_ belong to
+    auto flush = [&] {
+        for (size_t k = 0; k < needles; ++k) {
+            counts[current * needles + k] += wordCounts_[k];
+            wordCounts_[k] = 0;
+        }
+    };
+    size_t touched = 0; // the first text a chunk may touch
+    for (size_t i = 0; i < n; i += chunk) {
+        const char* q = input.data() + i;
+        const QuickChunk found = quickChunk(q, pairs);
+        while (joinedStarts_[touched + 1] <= i) ++touched;
+        if (found.folding) {
+            for (size_t t = touched; t < texts.size() && joinedStarts_[t] < i + chunk; ++t) folding[t] = true;
+        }
+        for (uint64_t places = found.places; places != 0; places &= places - 1) {
+            const size_t start = i + static_cast<size_t>(__builtin_ctzll(places));
+            if (start >= n || !partOfWord(input, start) || (start > 0 && partOfWord(input, start - 1))) continue;
+            if (joinedStarts_[current + 1] <= start) {
+                flush();
+                while (joinedStarts_[current + 1] <= start) ++current;
+            }
+            // The common word: under sixteen letters and digits, ended by a
+            // byte that does not carry it on. It is its own normal form.
+            const __m128i word = load(input.data() + start);
+            const __m128i lower = _mm_or_si128(word, splat(0x20));
+            const unsigned alnum =
+                static_cast<unsigned>(_mm_movemask_epi8(_mm_or_si128(within(lower, 'a', 'z'), within(word, '0', '9'))));
+            const unsigned length = static_cast<unsigned>(__builtin_ctz(~alnum));
+            if (length >= 2 && length < 16) {
+                const Kind next = kindOf(input.data()[start + length]);
+                const Kind after = kindOf(input.data()[start + length + 1]);
+                const bool carriedOn = joins(next) || ((next == Kind::midLetter || next == Kind::midNumber) &&
+                                                       (after == Kind::letter || after == Kind::digit));
+                if (!carriedOn) {
+                    alignas(16) char bytes[16];
+                    _mm_store_si128(reinterpret_cast<__m128i*>(bytes), lower);
+                    std::memset(bytes + length, 0, 16 - length);
+                    const size_t index = seen++;
+                    const auto first = static_cast<unsigned char>(bytes[0]);
+                    const auto second = static_cast<unsigned char>(bytes[1]);
+                    if (leadingPairs_[first * 128u + second]) {
+                        onStem(cachedStem(bytes, std::string_view(bytes, length)), index, wordCounts_);
+                    }
+                    continue;
+                }
+            }
+            const size_t end = asciiWordEnd(input, start);
+            onASCIIWord(input.substr(start, end - start), seen, wordCounts_);
+        }
+    }
+    flush();
+    for (size_t t = 0; t < texts.size(); ++t) {
+        if (!folding[t]) continue;
+        std::fill(counts.begin() + static_cast<std::ptrdiff_t>(t * needles),
+                  counts.begin() + static_cast<std::ptrdiff_t>((t + 1) * needles), 0);
+    }
+    return true;
+#else
+    (void)texts;
+    (void)counts;
+    (void)folding;
     return false;
 #endif
 }

@@ -213,12 +213,25 @@ std::array<std::string_view, sectionCount> findSections(std::string_view body) {
     // Lines are many and headings few: the boundaries are found at the
     // "#" and "<" that start a line, in line order.
     std::vector<Boundary> boundaries;
+    // Every heading line starts with a "#", so the first place of each,
+    // wherever it stands, is among those met on the way.
+    std::array<size_t, sectionCount> firstHeadingLine;
+    firstHeadingLine.fill(npos);
+    auto noteHeadingLine = [&](size_t at) {
+        const std::string_view next = body.substr(at);
+        if (!next.starts_with("## ")) return;
+        for (size_t h = 0; h < sectionCount; ++h) {
+            if (firstHeadingLine[h] == npos && next.starts_with(headingLines[h])) firstHeadingLine[h] = at;
+        }
+    };
+    if (body.starts_with('#')) noteHeadingLine(0);
     size_t hash = body.find('#', 1);
     size_t angle = body.find('<', 1);
     while (hash != npos || angle != npos) {
         const size_t at = std::min(hash, angle);
         if (at == hash) {
             hash = body.find('#', at + 1);
+            noteHeadingLine(at);
         } else {
             angle = body.find('<', at + 1);
         }
@@ -239,7 +252,7 @@ std::array<std::string_view, sectionCount> findSections(std::string_view body) {
 
     std::array<std::string_view, sectionCount> sections{};
     for (size_t h = 0; h < sectionCount; ++h) {
-        const size_t found = body.find(headingLines[h]);
+        const size_t found = firstHeadingLine[h];
         if (found == npos) continue;
         const size_t start = found + headingLines[h].size();
         auto it = std::lower_bound(boundaries.begin(), boundaries.end(), start,

@@ -62,11 +62,31 @@ std::vector<TermEvidence> documentEvidence(const TranscriptDocument& document, Q
             if (counts[k] > 0) onCount(k, counts[k]);
         }
     };
-    for (size_t i = 0; i < document.turns.size(); ++i) {
-        countIn(document.turns[i].text, [&](size_t k, size_t n) {
+    auto onTurn = [&](size_t i) {
+        return [&evidence, i](size_t k, size_t n) {
             evidence[k].turnIndexes.push_back(i);
             evidence[k].tf += static_cast<double>(n);
-        });
+        };
+    };
+    // The turns are most of a transcript, and short: walked as one where the
+    // counter can, and only those that may need folding one by one.
+    std::vector<std::string_view> turnTexts;
+    turnTexts.reserve(document.turns.size());
+    for (const auto& turn : document.turns) turnTexts.emplace_back(turn.text);
+    std::vector<size_t> turnCounts;
+    std::vector<bool> folding;
+    if (counter.countPlainEach(turnTexts, turnCounts, folding)) {
+        for (size_t i = 0; i < document.turns.size(); ++i) {
+            if (folding[i]) {
+                countIn(document.turns[i].text, onTurn(i));
+                continue;
+            }
+            for (size_t k = 0; k < keywords.size(); ++k) {
+                if (turnCounts[i * keywords.size() + k] > 0) onTurn(i)(k, turnCounts[i * keywords.size() + k]);
+            }
+        }
+    } else {
+        for (size_t i = 0; i < document.turns.size(); ++i) countIn(document.turns[i].text, onTurn(i));
     }
     const auto fields = bodyFields(document);
     for (size_t i = 0; i < fields.size(); ++i) {
@@ -442,11 +462,11 @@ struct RankedTranscriptSearch::AnswerRanker::State {
     bool beats(const Candidate& a, const Candidate& b) const {
         if (!(std::isfinite(a.recency) && std::isfinite(b.recency) && a.recency >= b.recency)) return false;
         if (factor(a) < factor(b)) return false;
-        if (!(a.canonicalDate > b.canonicalDate || (a.canonicalDate == b.canonicalDate && before(a, b)))) return false;
+        // The evidence, cheaper to compare than the dates, is looked at first.
         for (size_t w = 0; w < keywords.size(); ++w) {
             if (!evidenceAtLeast(a, b, w)) return false;
         }
-        return true;
+        return a.canonicalDate > b.canonicalDate || (a.canonicalDate == b.canonicalDate && before(a, b));
     }
 
     // The transcript as a candidate, or nothing when it holds no keyword or

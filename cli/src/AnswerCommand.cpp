@@ -76,29 +76,31 @@ bool listsBefore(const std::string& idA, const TranscriptDocument& a, const std:
     return OwnTranscriptScan::scansBefore(idA, a, idB, b);
 }
 
-// The folder's own transcripts in scan order with only their front matter
-// parsed: a skill ask reads front matter alone.
-std::vector<Item> scanFrontMatter(const std::string& folder, const std::string& memoryFolderName) {
-    std::vector<Item> items;
+// The folder's own transcripts in scan order as the records a skill ask
+// reads: front matter alone, and of it only what a record keeps.
+std::vector<AskMeeting> scanMeetings(const std::string& folder, const std::string& memoryFolderName) {
+    std::vector<AskMeeting> pool;
     OwnTranscriptScan::forEach(folder, memoryFolderName, [&](const std::string& entryPath, std::string&& text) {
         // parseFrontMatter gives nothing exactly when parse does.
         if (auto document = MarkdownTranscriptParser::parseFrontMatter(text)) {
-            items.emplace_back(platform::path::standardized(entryPath), std::move(*document));
+            pool.emplace_back(platform::path::standardized(entryPath), *document, folder);
         }
     });
-    // The scan's order: startedAt and date are front matter, so sorting the
-    // partial documents orders them as the whole ones would.
-    OwnTranscriptScan::sortNewestFirst(items);
-    return items;
+    // The scan's order (OwnTranscriptScan::scansBefore): startedAt, else
+    // date, then the id, all kept in the records.
+    std::stable_sort(pool.begin(), pool.end(), [](const AskMeeting& a, const AskMeeting& b) {
+        const std::string& keyA = a.start.empty() ? a.date : a.start;
+        const std::string& keyB = b.start.empty() ? b.date : b.start;
+        if (keyA != keyB) return keyA > keyB;
+        return a.id > b.id;
+    });
+    return pool;
 }
 
 void runSkillAsk(const ParsedArguments& parsed, const CLIContext& context, CommandIO& io, const std::string& question,
-                 const SkillRequestReader::Split& split, const std::string& folder, const std::vector<Item>& documents,
+                 const SkillRequestReader::Split& split, const std::vector<AskMeeting>& pool,
                  const std::optional<std::string>& userName, platform::Instant now,
                  const platform::Calendar& calendar) {
-    std::vector<AskMeeting> pool;
-    pool.reserve(documents.size());
-    for (const auto& [id, document] : documents) pool.emplace_back(id, document, folder);
     AskViewContext view;
     view.place = AskPlace::recent;
     view.today = AskContext::day(now, calendar);
@@ -117,9 +119,8 @@ void runSkillAsk(const ParsedArguments& parsed, const CLIContext& context, Comma
     payload.statement = read.statement;
     for (const auto& id : read.material) {
         auto found =
-            std::find_if(documents.begin(), documents.end(), [&](const Item& item) { return item.first == id; });
-        if (found != documents.end())
-            payload.meetings.push_back({found->first, found->second.title, found->second.date});
+            std::find_if(pool.begin(), pool.end(), [&](const AskMeeting& meeting) { return meeting.id == id; });
+        if (found != pool.end()) payload.meetings.push_back({found->id, found->title, found->date});
     }
 
     if (!parsed.flag("json")) {
@@ -394,8 +395,8 @@ void runAnswer(const ParsedArguments& parsed, const CLIContext& context, Command
     const std::optional<std::string> userName = AnswerFolderResolver::userName(context.supportDirectory);
 
     if (std::optional<SkillRequestReader::Split> split = SkillRequestReader::split(question)) {
-        runSkillAsk(parsed, context, io, question, *split, folder, scanFrontMatter(folder, memoryFolderName), userName,
-                    now, calendar);
+        runSkillAsk(parsed, context, io, question, *split, scanMeetings(folder, memoryFolderName), userName, now,
+                    calendar);
         return;
     }
     runPlainAsk(context, io, question, parsed.integer("limit"), folder, memoryFolderName, userName, now, calendar);

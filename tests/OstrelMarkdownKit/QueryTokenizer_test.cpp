@@ -252,6 +252,12 @@ TEST(QueryTokenizer, PlainCountingAgreesWithTheTokenList) {
         {{"1o1"}, {"pric"}}, // what the shadow writes
         {{"pric"}, {"policy"}, {"review"}, {"budget"}, {"decid"}, {"3"}, {"q3"}, {"zz"}, {"someon"}}, // many pairs
         {{"35"}, {"1000"}, {"45"}, {"000"}, {"50"}},
+        // Single words alone, so words that cannot count are not even found:
+        // those that start with a joining byte or join over "." and "'".
+        {{"pr"}, {"review"}},
+        {{"budget"}},
+        {{"ab"}, {"dont"}, {"it"}, {"x7"}},
+        {{"zzzzzzzzzzzzzzzz"}, {"zz"}}, // words of sixteen bytes and more
     };
     std::vector<std::string> texts;
     std::mt19937 random(1312);
@@ -269,6 +275,7 @@ TEST(QueryTokenizer, PlainCountingAgreesWithTheTokenList) {
             std::string(shift, 'q') +
             " price zz policy budget 1,000 review price policy's budget, review price.policy 2;50 x.policy");
     }
+    texts.push_back("zzzzzzzzzzzzzzzzz zzzzzzzzzzzzzzzz, zz zzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzz. zzzzzzzzzzzzzzz");
     for (const std::string& text : texts) {
         SCOPED_TRACE(text);
         const Strings tokens = QueryTokenizer::tokens(text);
@@ -289,6 +296,31 @@ TEST(QueryTokenizer, PlainCountingAgreesWithTheTokenList) {
                        text.find("ONE") == std::string::npos && text.find("One") == std::string::npos) {
                 ADD_FAILURE() << "plain ASCII without a spelling took the folding path";
             }
+        }
+    }
+    // All the texts walked as one, among them texts beyond ASCII and empty
+    // ones, must count each as it counts alone, or send it to folding.
+    texts.insert(texts.begin() + 3, {"", "Caf\xc3\xa9 price policy", "price", "", "re\xcc\x81view price"});
+    const std::vector<std::string_view> views(texts.begin(), texts.end());
+    for (const auto& needles : needleSets) {
+        QueryTokenizer::KeywordCounter counter(needles);
+        std::vector<size_t> counts;
+        std::vector<bool> folding;
+        if (!counter.countPlainEach(views, counts, folding)) continue;
+        ASSERT_EQ(counts.size(), texts.size() * needles.size());
+        ASSERT_EQ(folding.size(), texts.size());
+        std::vector<size_t> alone;
+        for (size_t t = 0; t < texts.size(); ++t) {
+            SCOPED_TRACE(texts[t]);
+            const std::vector<size_t> each(counts.begin() + static_cast<std::ptrdiff_t>(t * needles.size()),
+                                           counts.begin() + static_cast<std::ptrdiff_t>((t + 1) * needles.size()));
+            if (folding[t]) {
+                EXPECT_EQ(each, std::vector<size_t>(needles.size(), 0));
+                continue;
+            }
+            EXPECT_TRUE(counter.countPlain(texts[t], alone));
+            counter.count(texts[t], alone);
+            EXPECT_EQ(each, alone);
         }
     }
 }

@@ -21,6 +21,12 @@ public:
     // spelling, read sixteen bytes at a time; false, with `counts`
     // unspecified, for any other text.
     bool countPlain(std::string_view text, std::vector<size_t>& counts);
+    // countPlain() of each of many texts in one walk, for needles of one
+    // word each: counts[t * needles + k] is needle k's count in texts[t],
+    // and `folding[t]` is set, with its counts 0, for a text that may need
+    // count() instead. False, with both unspecified, for other needles.
+    bool countPlainEach(const std::vector<std::string_view>& texts, std::vector<size_t>& counts,
+                        std::vector<bool>& folding);
     const std::vector<std::vector<std::string>>& needles() const { return needles_; }
 
 private:
@@ -62,6 +68,9 @@ private:
     std::vector<CachedWord> cache_;
     std::string buffer_;
     std::string raw_;
+    std::string joined_;               // countPlainEach()'s texts, each ended by a line feed
+    std::vector<size_t> joinedStarts_; // where each starts in it
+    std::vector<size_t> wordCounts_;
 };
 
 } // namespace ostrel
