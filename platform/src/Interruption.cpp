@@ -1,13 +1,10 @@
 // One guard at a time holds the handlers; the handler only stores the
-// signal's number and writes one byte to a pipe, which is all a signal
-// handler may safely do here.
+// signal's number, which is all a signal handler may safely do here.
 #include "OstrelPlatform/Interruption.h"
 
-#include <cerrno>
 #include <csignal>
 #include <iterator>
 
-#include <fcntl.h>
 #include <signal.h>
 #include <unistd.h>
 
@@ -19,45 +16,20 @@ constexpr int kGuarded[] = {SIGINT, SIGTERM, SIGHUP};
 constexpr size_t kCount = std::size(kGuarded);
 
 volatile std::sig_atomic_t noted = 0;
-volatile std::sig_atomic_t wakeWrite = -1;
 struct sigaction earlier[kCount] {};
 
-extern "C" void note(int signal) {
-    const int savedErrno = errno;
-    noted = signal;
-    const int fd = wakeWrite;
-    if (fd >= 0) {
-        const char byte = 1;
-        // A full pipe already wakes its reader.
-        [[maybe_unused]] ssize_t written = ::write(fd, &byte, 1);
-    }
-    errno = savedErrno;
-}
-
-void closeWake(int& readEnd) {
-    const int writeEnd = wakeWrite;
-    wakeWrite = -1;
-    if (writeEnd >= 0) ::close(writeEnd);
-    if (readEnd >= 0) ::close(readEnd);
-    readEnd = -1;
-}
+extern "C" void note(int signal) { noted = signal; }
 
 } // namespace
 
-InterruptionGuard::InterruptionGuard() : InterruptionGuard(BlockingCalls::resume) {}
-
-InterruptionGuard::InterruptionGuard(BlockingCalls calls) {
+InterruptionGuard::InterruptionGuard() {
     noted = 0;
-    int ends[2];
-    if (::pipe2(ends, O_CLOEXEC | O_NONBLOCK) == 0) {
-        wakeRead_ = ends[0];
-        wakeWrite = ends[1];
-    }
     struct sigaction action {};
     action.sa_handler = note;
     sigemptyset(&action.sa_mask);
     for (int signal : kGuarded) sigaddset(&action.sa_mask, signal);
-    action.sa_flags = calls == BlockingCalls::resume ? SA_RESTART : 0;
+    // Reads and writes go on after the handler: the work stops at its own points.
+    action.sa_flags = SA_RESTART;
     for (size_t i = 0; i < kCount; ++i) {
         // Look first: installing over an inherited "ignore" would undo what
         // the caller asked for, even for the moment until it is put back.
@@ -73,7 +45,6 @@ InterruptionGuard::~InterruptionGuard() {
             if (handled_ & (1u << i)) ::sigaction(kGuarded[i], &earlier[i], nullptr);
     }
     noted = 0;
-    closeWake(wakeRead_);
 }
 
 bool InterruptionGuard::handles(int signal) const {
@@ -89,7 +60,6 @@ void InterruptionGuard::endIfInterrupted() {
     active_ = false;
     const int signal = noted;
     noted = 0;
-    closeWake(wakeRead_);
     if (signal == 0) return;
     // The earlier disposition was the default one or a handler of the
     // caller's; a blocked signal would only stay pending.

@@ -6,14 +6,11 @@
 
 #include <gtest/gtest.h>
 
-#include <cerrno>
 #include <csignal>
 #include <cstring>
 #include <functional>
 #include <string>
-#include <thread>
 
-#include <poll.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -107,34 +104,6 @@ TEST(InterruptionGuard, ARaisedSignalThatDoesNotEndTheProcessStillEndsIt) {
     });
     ASSERT_TRUE(WIFSIGNALED(status)) << status;
     EXPECT_EQ(WTERMSIG(status), SIGTERM);
-}
-
-TEST(InterruptionGuard, ABlockedReadCanSeeTheSignal) {
-    int status = statusOfChild([] {
-        InterruptionGuard guard(InterruptionGuard::BlockingCalls::interrupt);
-        int ends[2];
-        if (::pipe(ends) != 0 || guard.wakeDescriptor() < 0) return 1;
-        struct pollfd wake {
-            guard.wakeDescriptor(), POLLIN, 0
-        };
-        if (::poll(&wake, 1, 0) != 0) return 2;
-        std::thread sender([] {
-            sigset_t set;
-            sigfillset(&set);
-            ::pthread_sigmask(SIG_BLOCK, &set, nullptr);
-            std::this_thread::sleep_for(std::chrono::milliseconds(50));
-            ::kill(::getpid(), SIGTERM);
-        });
-        char byte = 0;
-        const ssize_t got = ::read(ends[0], &byte, 1);
-        const int error = errno;
-        sender.join();
-        if (got != -1 || error != EINTR || !interrupted()) return 3;
-        if (::poll(&wake, 1, 0) != 1) return 4;
-        return 0;
-    });
-    ASSERT_TRUE(WIFEXITED(status)) << status;
-    EXPECT_EQ(WEXITSTATUS(status), 0);
 }
 
 } // namespace

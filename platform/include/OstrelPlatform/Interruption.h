@@ -13,19 +13,7 @@ namespace ostrel::platform {
 
 class InterruptionGuard {
 public:
-    // What becomes of a blocking call (a read of a pipe or terminal, a wait)
-    // when a signal is noted during it.
-    enum class BlockingCalls {
-        // It goes on (SA_RESTART): for work that asks interrupted() between
-        // steps of its own.
-        resume,
-        // It fails with EINTR, so a loop blocked in a read can see
-        // interrupted(); see also wakeDescriptor().
-        interrupt,
-    };
-
     InterruptionGuard();
-    explicit InterruptionGuard(BlockingCalls calls);
     // Puts the earlier handlers back; a signal noted meanwhile is dropped.
     ~InterruptionGuard();
     InterruptionGuard(const InterruptionGuard&) = delete;
@@ -43,16 +31,9 @@ public:
     // ignored when the guard began, and for one it does not handle.
     bool handles(int signal) const;
 
-    // A descriptor (non-blocking, close-on-exec) that becomes readable once
-    // a signal is noted, for a loop that waits in poll() and would otherwise
-    // miss a signal arriving just before it blocks; -1 when none could be
-    // made. Valid while the guard lives; never read from it.
-    int wakeDescriptor() const { return wakeRead_; }
-
 private:
     bool active_ = true;
     unsigned handled_ = 0; // bit i: the i-th of the guarded signals
-    int wakeRead_ = -1;
 };
 
 // Whether a guarded signal arrived while a guard lived. Always false with
