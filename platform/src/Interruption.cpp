@@ -42,6 +42,13 @@ void closeWake(int& readEnd) {
     readEnd = -1;
 }
 
+// Puts back the earlier disposition of each signal in `handled` (bit i: the
+// i-th of kGuarded).
+void restore(unsigned handled) {
+    for (size_t i = 0; i < kCount; ++i)
+        if (handled & (1u << i)) ::sigaction(kGuarded[i], &earlier[i], nullptr);
+}
+
 } // namespace
 
 InterruptionGuard::InterruptionGuard() : InterruptionGuard(BlockingCalls::resume) {}
@@ -68,10 +75,7 @@ InterruptionGuard::InterruptionGuard(BlockingCalls calls) {
 }
 
 InterruptionGuard::~InterruptionGuard() {
-    if (active_) {
-        for (size_t i = 0; i < kCount; ++i)
-            if (handled_ & (1u << i)) ::sigaction(kGuarded[i], &earlier[i], nullptr);
-    }
+    if (active_) restore(handled_);
     noted = 0;
     closeWake(wakeRead_);
 }
@@ -84,8 +88,7 @@ bool InterruptionGuard::handles(int signal) const {
 
 void InterruptionGuard::endIfInterrupted() {
     if (!active_) return;
-    for (size_t i = 0; i < kCount; ++i)
-        if (handled_ & (1u << i)) ::sigaction(kGuarded[i], &earlier[i], nullptr);
+    restore(handled_);
     active_ = false;
     const int signal = noted;
     noted = 0;
