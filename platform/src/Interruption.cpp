@@ -20,6 +20,13 @@ struct sigaction earlier[kCount] {};
 
 extern "C" void note(int signal) { noted = signal; }
 
+// Puts back the earlier disposition of each signal in `handled` (bit i: the
+// i-th of kGuarded).
+void restore(unsigned handled) {
+    for (size_t i = 0; i < kCount; ++i)
+        if (handled & (1u << i)) ::sigaction(kGuarded[i], &earlier[i], nullptr);
+}
+
 } // namespace
 
 InterruptionGuard::InterruptionGuard() {
@@ -40,10 +47,7 @@ InterruptionGuard::InterruptionGuard() {
 }
 
 InterruptionGuard::~InterruptionGuard() {
-    if (active_) {
-        for (size_t i = 0; i < kCount; ++i)
-            if (handled_ & (1u << i)) ::sigaction(kGuarded[i], &earlier[i], nullptr);
-    }
+    if (active_) restore(handled_);
     noted = 0;
 }
 
@@ -55,8 +59,7 @@ bool InterruptionGuard::handles(int signal) const {
 
 void InterruptionGuard::endIfInterrupted() {
     if (!active_) return;
-    for (size_t i = 0; i < kCount; ++i)
-        if (handled_ & (1u << i)) ::sigaction(kGuarded[i], &earlier[i], nullptr);
+    restore(handled_);
     active_ = false;
     const int signal = noted;
     noted = 0;
