@@ -23,7 +23,7 @@ std::optional<std::string> itemLine(std::string_view words, const std::vector<st
     if (text::trimBlanks(words).empty()) return std::nullopt;
     // Sources handed in as something other than a dated tag are written as
     // they stand, as words, up to the first tag.
-    std::string loose = memory_text::escapeLeading(words, "Reads as:");
+    std::string loose = memory_text::escapeLeading(words, memory_text::readsAsMarker);
     std::string tags;
     for (const std::string& raw : sources) {
         const std::string source = EngineRegion::singleLine(raw);

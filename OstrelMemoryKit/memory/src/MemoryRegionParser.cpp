@@ -10,7 +10,6 @@ namespace text = platform::text;
 namespace {
 
 constexpr std::string_view kClosingLine = "Ask your Claude to go further.";
-constexpr std::string_view kReadsAs = "Reads as:";
 
 struct OpenSection {
     std::string title;
@@ -49,11 +48,11 @@ std::optional<MemoryRegionParser::Line> MemoryRegionParser::parseLine(std::strin
     memory_text::TaggedWords tagged = memory_text::readTags(body, memory_text::TagDates::required);
     line.sources = std::move(tagged.sources);
     std::string_view words = text::trimBlanks(tagged.words);
-    if (text::startsWith(words, kReadsAs)) {
+    if (text::startsWith(words, memory_text::readsAsMarker)) {
         line.readsAs = true;
-        words = text::trimBlanks(words.substr(kReadsAs.size()));
+        words = text::trimBlanks(words.substr(memory_text::readsAsMarker.size()));
     } else {
-        words = memory_text::readLeading(words, kReadsAs);
+        words = memory_text::readLeading(words, memory_text::readsAsMarker);
     }
     if (words.empty()) return std::nullopt;
     line.text = std::string(words);

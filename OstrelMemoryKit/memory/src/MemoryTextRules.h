@@ -10,6 +10,9 @@
 
 namespace ostrel::memory_text {
 
+// The words a memory item begins with when it is a reading, not a quote.
+constexpr std::string_view readsAsMarker = "Reads as:";
+
 // Each word (split at blanks, tabs and line ends, which are kept) with its
 // first character title-cased ("ß" gives "Ss") and the rest lower-cased.
 // "3rd" stays "3rd": only a word's first character is raised.
