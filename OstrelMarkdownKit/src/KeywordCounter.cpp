@@ -202,6 +202,17 @@ struct LeadingPairs {
     size_t count = 0;
 };
 
+// `bytes` holds the pairs one after another.
+inline LeadingPairs leadingPairsOf(const std::vector<unsigned char>& bytes) {
+    LeadingPairs pairs;
+    pairs.count = bytes.size() / 2;
+    for (size_t p = 0; p < pairs.count; ++p) {
+        pairs.first[p] = splat(static_cast<char>(bytes[2 * p]));
+        pairs.second[p] = splat(static_cast<char>(bytes[2 * p + 1]));
+    }
+    return pairs;
+}
+
 // Sixty-four bytes of text, one bit a byte.
 struct ChunkClasses {
     uint64_t high = 0, alpha = 0, digit = 0, at = 0, connector = 0, midLetter = 0, midNumber = 0;
@@ -299,6 +310,11 @@ inline bool partOfWord(std::string_view text, size_t at) {
            (before == Kind::digit && next == Kind::digit);
 }
 
+// Whether a word of ASCII text starts at `at`, which may lie past its end.
+inline bool startsWordAt(std::string_view text, size_t at) {
+    return at < text.size() && partOfWord(text, at) && !(at > 0 && partOfWord(text, at - 1));
+}
+
 // What the chunk before leaves to the next: whether its last byte was a
 // letter, a digit, part of a word.
 struct Carry {
@@ -377,12 +393,7 @@ bool QueryTokenizer::KeywordCounter::countPlain(std::string_view input, std::vec
     size_t tailStart = SIZE_MAX;
     const size_t n = input.size();
 
-    LeadingPairs pairs;
-    pairs.count = pairBytes_.size() / 2;
-    for (size_t p = 0; p < pairs.count; ++p) {
-        pairs.first[p] = splat(static_cast<char>(pairBytes_[2 * p]));
-        pairs.second[p] = splat(static_cast<char>(pairBytes_[2 * p + 1]));
-    }
+    const LeadingPairs pairs = leadingPairsOf(pairBytes_);
     // The places of words matter to phrases alone.
     const bool places = longest_ > 1;
     // Without phrases a word that cannot count need not even be found.
@@ -409,9 +420,7 @@ bool QueryTokenizer::KeywordCounter::countPlain(std::string_view input, std::vec
             if (!found.folding) {
                 for (uint64_t places = found.places; places != 0; places &= places - 1) {
                     const size_t start = i + static_cast<size_t>(__builtin_ctzll(places));
-                    if (start >= n || !partOfWord(input, start) || (start > 0 && partOfWord(input, start - 1))) {
-                        continue;
-                    }
+                    if (!startsWordAt(input, start)) continue;
                     const size_t end = asciiWordEnd(input, start);
                     onASCIIWord(input.substr(start, end - start), seen, counts);
                 }
@@ -486,12 +495,7 @@ bool QueryTokenizer::KeywordCounter::countPlainEach(const std::vector<std::strin
     if (texts.empty()) return true;
 
     const std::string_view input(joined_.data(), n);
-    LeadingPairs pairs;
-    pairs.count = pairBytes_.size() / 2;
-    for (size_t p = 0; p < pairs.count; ++p) {
-        pairs.first[p] = splat(static_cast<char>(pairBytes_[2 * p]));
-        pairs.second[p] = splat(static_cast<char>(pairBytes_[2 * p + 1]));
-    }
+    const LeadingPairs pairs = leadingPairsOf(pairBytes_);
     size_t seen = 0;
     size_t current = 0; // the text the counts in wordCounts_ belong to
     auto flush = [&] {
@@ -510,7 +514,7 @@ bool QueryTokenizer::KeywordCounter::countPlainEach(const std::vector<std::strin
         }
         for (uint64_t places = found.places; places != 0; places &= places - 1) {
             const size_t start = i + static_cast<size_t>(__builtin_ctzll(places));
-            if (start >= n || !partOfWord(input, start) || (start > 0 && partOfWord(input, start - 1))) continue;
+            if (!startsWordAt(input, start)) continue;
             if (joinedStarts_[current + 1] <= start) {
                 flush();
                 while (joinedStarts_[current + 1] <= start) ++current;
