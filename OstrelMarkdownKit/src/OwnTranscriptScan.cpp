@@ -84,9 +84,12 @@ void OwnTranscriptScan::sortNewestFirst(std::vector<Item>& items) {
 
 bool OwnTranscriptScan::scansBefore(std::string_view idA, const TranscriptDocument& a, std::string_view idB,
                                     const TranscriptDocument& b) {
+    return scansBefore(a.newestFirstKey(), idA, b.newestFirstKey(), idB);
+}
+
+bool OwnTranscriptScan::scansBefore(std::string_view keyA, std::string_view idA, std::string_view keyB,
+                                    std::string_view idB) {
     // Plain string order on ISO dates and times is time order; the id makes it total.
-    const std::string& keyA = a.newestFirstKey();
-    const std::string& keyB = b.newestFirstKey();
     if (keyA != keyB) return keyA > keyB;
     return idA > idB;
 }

@@ -86,13 +86,10 @@ std::vector<AskMeeting> scanMeetings(const std::string& folder, const std::strin
             pool.emplace_back(platform::path::standardized(entryPath), *document, folder);
         }
     });
-    // The scan's order (OwnTranscriptScan::scansBefore): startedAt, else
-    // date, then the id, all kept in the records.
+    // The scan's order, from what the records keep.
     std::stable_sort(pool.begin(), pool.end(), [](const AskMeeting& a, const AskMeeting& b) {
-        const std::string& keyA = a.start.empty() ? a.date : a.start;
-        const std::string& keyB = b.start.empty() ? b.date : b.start;
-        if (keyA != keyB) return keyA > keyB;
-        return a.id > b.id;
+        return OwnTranscriptScan::scansBefore(a.start.empty() ? a.date : a.start, a.id,
+                                              b.start.empty() ? b.date : b.start, b.id);
     });
     return pool;
 }

@@ -41,6 +41,9 @@ struct OwnTranscriptScan {
     // Whether a comes before b in that order.
     static bool scansBefore(std::string_view idA, const TranscriptDocument& a, std::string_view idB,
                             const TranscriptDocument& b);
+    // The same order for records that keep only each file's newest-first key
+    // (startedAt, else date) and id.
+    static bool scansBefore(std::string_view keyA, std::string_view idA, std::string_view keyB, std::string_view idB);
 
     // The link-free absolute path of `path` when it lies inside `folder`
     // (both with their links resolved), is a ".md" file and is not in the
