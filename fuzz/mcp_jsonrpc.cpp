@@ -1,7 +1,7 @@
 // Fuzzes the MCP server's line handler: any input line must be answered with
-// at most one reply, and every reply must be one line of JSON holding a
-// JSON-RPC 2.0 object. The server serves a folder that does not exist and runs
-// as a connection probe, so tool calls touch nothing on disk.
+// at most one reply, only a request object without an id may go unanswered,
+// and every reply must be one line of JSON holding a JSON-RPC 2.0 object. The server serves a folder that does not
+// exist and runs as a connection probe, so tool calls touch nothing on disk.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -26,7 +26,11 @@ const ostrel::MCPServer& server() {
 
 void check(std::string_view line) {
     std::optional<std::string> reply = server().handle(line);
-    if (!reply) return;
+    if (!reply) {
+        std::optional<ostrel::platform::Json> request = ostrel::platform::tryParseJson(line);
+        if (!request || !request->is_object() || request->contains("id")) std::abort();
+        return;
+    }
     if (reply->find('\n') != std::string::npos) std::abort();
     std::optional<ostrel::platform::Json> parsed = ostrel::platform::tryParseJson(*reply);
     if (!parsed || !parsed->is_object() || !parsed->contains("id")) std::abort();

@@ -40,7 +40,8 @@ std::optional<std::string> OwnTranscriptScan::resolveInside(std::string_view fol
 }
 
 bool OwnTranscriptScan::forEach(const std::string& folder, std::string_view memoryFolderName,
-                                const std::function<void(const std::string& path, std::string&& contents)>& visit) {
+                                const std::function<void(const std::string& path, std::string&& contents)>& visit,
+                                UTF8Names utf8Names) {
     const platform::FileManager& fileManager = platform::files();
     if (holdsNul(folder) || !fileManager.isDirectory(folder)) return false;
     // Each plain file is opened through the folder the walk listed it in,
@@ -50,7 +51,10 @@ bool OwnTranscriptScan::forEach(const std::string& folder, std::string_view memo
         if (entry.isDirectory || !hasMarkdownExtension(entry.path)) return;
         // A Linux name may hold any bytes, but the path is the meeting's id and
         // goes out as JSON text: one such file would stop a whole answer.
-        if (!platform::text::isValidUTF8(entry.path)) return;
+        // Every walk path begins with `folder` as given.
+        std::string_view checked(entry.path);
+        if (utf8Names == UTF8Names::belowFolder) checked.remove_prefix(std::min(folder.size(), checked.size()));
+        if (!platform::text::isValidUTF8(checked)) return;
         if (SkillsFolder::holds(entry.path, memoryFolderName)) return;
         platform::FileRead read;
         if (entry.isSymlink) {

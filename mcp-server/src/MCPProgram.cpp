@@ -72,7 +72,11 @@ int MCPProgram::run(const std::vector<std::string>& arguments, const Context& co
             err.flush();
             return 2;
         }
-        overrideFolder = platform::path::expandingTilde(*std::next(option), context.homeDirectory);
+        // "~" and "~/..." are this server's home; "~name/..." is that user's, as import expands it.
+        const std::string& given = *std::next(option);
+        overrideFolder = (given == "~" || given.starts_with("~/"))
+                             ? platform::path::expandingTilde(given, context.homeDirectory)
+                             : platform::path::expandingTildeFull(given);
     }
 
     MCPServer server(clock, err);
@@ -80,7 +84,9 @@ int MCPProgram::run(const std::vector<std::string>& arguments, const Context& co
     server.attribution = MCPServer::attributionFrom(context.environment);
     server.clientContext = std::make_shared<MCPClientContext>();
 
-    err << "ostrel-mcp " << MCPServer::serverVersion << " serving " << server.resolver.resolve() << '\n';
+    // The folder is served by its bytes and shown repaired.
+    err << "ostrel-mcp " << MCPServer::serverVersion << " serving "
+        << platform::text::repairUTF8(server.resolver.resolve()) << '\n';
     err.flush();
     // What killed servers left half-written goes now, unless another live
     // writer may still own it; a probe leaves the folder as it is.

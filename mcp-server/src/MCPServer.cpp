@@ -14,9 +14,39 @@ namespace {
 constexpr int kParseError = -32700;
 constexpr int kInvalidRequest = -32600;
 constexpr int kMethodNotFound = -32601;
+constexpr int kInternalError = -32603;
 
 Json replyWithResult(const Json& id, Json result) {
     return Json{{"jsonrpc", "2.0"}, {"id", id}, {"result", std::move(result)}};
+}
+
+// Whether the arrays and objects of a line nest deeper than `limit`, counted
+// outside strings. Exact for JSON text; what it says of any other line does
+// not matter, since that line is refused as not JSON either way.
+bool nestsDeeperThan(std::string_view line, size_t limit) {
+    size_t depth = 0;
+    bool inString = false;
+    bool escaped = false;
+    for (char c : line) {
+        if (inString) {
+            if (escaped) {
+                escaped = false;
+            } else if (c == '\\') {
+                escaped = true;
+            } else if (c == '"') {
+                inString = false;
+            }
+            continue;
+        }
+        if (c == '"') {
+            inString = true;
+        } else if (c == '[' || c == '{') {
+            if (++depth > limit) return true;
+        } else if ((c == ']' || c == '}') && depth > 0) {
+            --depth;
+        }
+    }
+    return false;
 }
 
 } // namespace
@@ -45,18 +75,21 @@ const std::string& MCPServer::instructions() {
 }
 
 std::optional<std::string> MCPServer::handle(std::string_view line) const {
-    std::optional<Json> parsed = platform::tryParseJson(line);
+    // Too deep to handle safely is answered like a line that is not JSON.
+    std::optional<Json> parsed;
+    if (!nestsDeeperThan(line, maxRequestDepth)) parsed = platform::tryParseJson(line);
     // Bare scalars are not messages: they count as unparseable, not as invalid requests.
     if (!parsed || !(parsed->is_object() || parsed->is_array())) {
-        return encode(errorResponse(nullptr, kParseError, "Parse error: message is not valid JSON"));
+        return replyLine(errorResponse(nullptr, kParseError, "Parse error: message is not valid JSON"));
     }
     if (!parsed->is_object()) {
-        return encode(errorResponse(nullptr, kInvalidRequest,
-                                    "Invalid request: expected a single JSON-RPC object (batches are not supported)"));
+        return replyLine(
+            errorResponse(nullptr, kInvalidRequest,
+                          "Invalid request: expected a single JSON-RPC object (batches are not supported)"));
     }
     std::optional<Json> reply = handleMessage(*parsed);
     if (!reply) return std::nullopt;
-    return encode(*reply);
+    return replyLine(*reply);
 }
 
 std::optional<Json> MCPServer::handleMessage(const Json& message) const {
@@ -68,8 +101,9 @@ std::optional<Json> MCPServer::handleMessage(const Json& message) const {
         return errorResponse(id, kInvalidRequest, "Invalid request: missing method");
     }
     const std::string& method = methodMember->get_ref<const std::string&>();
+    static const Json noParams = Json::object();
     auto paramsMember = message.find("params");
-    const Json params = (paramsMember != message.end() && paramsMember->is_object()) ? *paramsMember : Json::object();
+    const Json& params = (paramsMember != message.end() && paramsMember->is_object()) ? *paramsMember : noParams;
 
     if (method == "initialize") return replyWithResult(id, initializeResult(params));
     if (method == "ping") return replyWithResult(id, Json::object());
@@ -111,6 +145,18 @@ std::optional<std::string> MCPServer::encode(const Json& reply) {
     } catch (const platform::JsonEncodingError&) {
         return std::nullopt;
     }
+}
+
+std::string MCPServer::replyLine(const Json& reply) {
+    if (std::optional<std::string> line = encode(reply)) return *line;
+    constexpr std::string_view message = "Internal error: the reply could not be written as JSON";
+    // The id came from a parsed request of bounded depth, so it can be written
+    // back; should it fail all the same, the null id of an unknown request.
+    const auto id = reply.find("id");
+    if (id != reply.end()) {
+        if (std::optional<std::string> line = encode(errorResponse(*id, kInternalError, message))) return *line;
+    }
+    return encode(errorResponse(nullptr, kInternalError, message)).value();
 }
 
 MCPServer::ActivityAttribution MCPServer::attributionFrom(const std::map<std::string, std::string>& environment) {

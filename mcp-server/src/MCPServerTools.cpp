@@ -145,7 +145,8 @@ void countCall(const MCPServer& server, const std::string& name, const std::stri
     AgentActivityLog::PreparedRecord record = AgentActivityLog::prepareCall(name, fileURL, server.clock());
     writeActivity(record);
     if (record.result == AgentActivityLog::RecordResult::unreadable)
-        *server.warnings << "ostrel-mcp: " << fileURL << " exists but cannot be read; this call was not counted\n";
+        *server.warnings << "ostrel-mcp: " << text::repairUTF8(fileURL)
+                         << " exists but cannot be read; this call was not counted\n";
 }
 
 void feedCall(const MCPServer& server, const std::string& name, const Json& arguments, const Json& result,
@@ -171,7 +172,7 @@ void feedCall(const MCPServer& server, const std::string& name, const Json& argu
     AgentActivityFeed::PreparedAppend append = AgentActivityFeed::prepareAppend(entry, supportDirectory, now);
     writeActivity(append);
     if (append.result == AgentActivityFeed::AppendResult::unreadable)
-        *server.warnings << "ostrel-mcp: the agent activity feed in " << supportDirectory
+        *server.warnings << "ostrel-mcp: the agent activity feed in " << text::repairUTF8(supportDirectory)
                          << " exists but cannot be read; this call was not added\n";
 }
 
@@ -202,10 +203,11 @@ Json MCPServer::toolCall(const Json& id, const Json& params) const {
     if (nameMember == params.end() || !nameMember->is_string()) {
         return errorResponse(id, kInvalidParams, "Invalid params: missing tool name");
     }
-    const std::string name = nameMember->get<std::string>();
+    const std::string& name = nameMember->get_ref<const std::string&>();
+    static const Json noArguments = Json::object();
     auto argumentsMember = params.find("arguments");
-    const Json arguments =
-        (argumentsMember != params.end() && argumentsMember->is_object()) ? *argumentsMember : Json::object();
+    const Json& arguments =
+        (argumentsMember != params.end() && argumentsMember->is_object()) ? *argumentsMember : noArguments;
 
     // The settings are read again for every call, so changes apply without a restart.
     TranscriptFolderResolver::Settings settings = resolver.settings();
@@ -235,11 +237,11 @@ Json MCPServer::toolCall(const Json& id, const Json& params) const {
     } catch (const MeetingStore::StoreError& error) {
         result = toolErrorResult(describe(error));
     } catch (const std::exception& error) {
-        result = toolErrorResult(std::string("Unexpected error: ") + error.what());
+        // A system error may quote a path in any bytes; the reply must stay JSON.
+        result = toolErrorResult("Unexpected error: " + text::repairUTF8(error.what()));
     }
-    Json reply = Json{{"jsonrpc", "2.0"}, {"id", id}, {"result", result}};
     if (recorded && !result.value("isError", false)) feedCall(*this, name, arguments, result, supportDirectory);
-    return reply;
+    return Json{{"jsonrpc", "2.0"}, {"id", id}, {"result", std::move(result)}};
 }
 
 Json MCPServer::searchMeetings(const Json& arguments, const MeetingStore& store) {

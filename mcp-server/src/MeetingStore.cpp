@@ -31,13 +31,40 @@ constexpr std::string_view kGenericLabelPrefix = "Speaker ";
 
 bool hasMarkdownExtension(std::string_view filePath) { return text::lowercased(path::extension(filePath)) == "md"; }
 
+// The folder is looked up by its bytes but every path the store gives out is
+// JSON text: an id is the folder's standardised path, repaired, and the names
+// below it, which the walk passes on only when they are UTF-8. A path that an
+// agent sends back inside the folder as shown is looked up inside its bytes.
+class MeetingIds {
+public:
+    explicit MeetingIds(std::string_view folder) : root_(path::standardized(folder)) {
+        if (!text::isValidUTF8(root_)) shownRoot_ = text::repairUTF8(root_);
+    }
+    // The id of a path the walk gave.
+    std::string operator()(std::string_view walkPath) const {
+        std::string id = path::standardized(walkPath);
+        if (shownRoot_ && id.starts_with(root_)) id.replace(0, root_.size(), *shownRoot_);
+        return id;
+    }
+    // The path to look up for a standardised path as sent.
+    std::string lookedUp(std::string sent) const {
+        if (shownRoot_ && path::isInside(sent, *shownRoot_)) sent.replace(0, shownRoot_->size(), root_);
+        return sent;
+    }
+
+private:
+    std::string root_;
+    std::optional<std::string> shownRoot_; // only when it differs from the bytes
+};
+
 } // namespace
 
 MeetingStore::StoreError::StoreError(Case errorCase, std::string path)
     : std::runtime_error(message(errorCase, path)), errorCase(errorCase), path(std::move(path)) {}
 
 std::string MeetingStore::StoreError::message(Case errorCase, std::string_view path) {
-    const std::string p(path);
+    // The message goes out as JSON text; the error keeps the bytes.
+    const std::string p = text::repairUTF8(path);
     switch (errorCase) {
         case Case::folderMissing:
             return "Transcript folder not found at " + p +
@@ -64,15 +91,21 @@ std::string MeetingStore::StoreError::message(Case errorCase, std::string_view p
 
 void MeetingStore::forEachOwnTranscript(
     const std::function<void(const std::string& path, std::string&& contents)>& visit) const {
-    if (!OwnTranscriptScan::forEach(folder, memoryFolderName, visit))
+    if (!OwnTranscriptScan::forEach(folder, memoryFolderName, visit, OwnTranscriptScan::UTF8Names::belowFolder))
         throw StoreError(StoreError::Case::folderMissing, folder);
 }
 
 std::vector<MeetingStore::Meeting> MeetingStore::scan() const {
-    if (!platform::files().isDirectory(folder)) throw StoreError(StoreError::Case::folderMissing, folder);
+    const MeetingIds ids(folder);
+    std::vector<OwnTranscriptScan::Item> items;
+    forEachOwnTranscript([&](const std::string& entryPath, std::string&& contents) {
+        if (std::optional<TranscriptDocument> document = MarkdownTranscriptParser::parse(contents))
+            items.emplace_back(ids(entryPath), std::move(*document));
+    });
+    OwnTranscriptScan::sortNewestFirst(items);
     std::vector<Meeting> meetings;
-    for (auto& [id, document] : OwnTranscriptScan::scan(folder, memoryFolderName))
-        meetings.push_back(Meeting{std::move(id), std::move(document)});
+    meetings.reserve(items.size());
+    for (auto& [id, document] : items) meetings.push_back(Meeting{std::move(id), std::move(document)});
     return meetings;
 }
 
@@ -115,6 +148,7 @@ MeetingStore::SearchResult MeetingStore::search(const SearchFilters& filters) co
     scope.participant = filters.participant;
     const bool byScore = filters.sort && text::lowercased(*filters.sort) == "relevance";
     const RawTermFilter rawFilter(terms);
+    const MeetingIds ids(folder);
 
     // Only the best offset + limit meetings by the call's order can reach the
     // page, so only they are kept, in a heap whose top is the worst of them.
@@ -144,7 +178,7 @@ MeetingStore::SearchResult MeetingStore::search(const SearchFilters& filters) co
             // A term the raw text cannot hold rules the file out before parsing.
             if (!rawFilter.mayMatch(contents)) return;
             if (!MarkdownTranscriptParser::parseInto(contents, scratch)) return;
-            std::string id = path::standardized(entryPath);
+            std::string id = ids(entryPath);
             if (!scope.admits(id, scratch)) return;
             // Newest first needs only whether it matches; relevance its score.
             std::optional<RankedTranscriptSearch::DocumentMatch> match =
@@ -162,7 +196,7 @@ MeetingStore::SearchResult MeetingStore::search(const SearchFilters& filters) co
         std::optional<TranscriptDocument> document = MarkdownTranscriptParser::parseFrontMatter(contents);
         if (!document) return;
         Candidate candidate;
-        candidate.meeting = Meeting{path::standardized(entryPath), std::move(*document)};
+        candidate.meeting = Meeting{ids(entryPath), std::move(*document)};
         if (!scope.admits(candidate.meeting.path, candidate.meeting.doc)) return;
         candidate.key = candidate.meeting.doc.newestFirstKey();
         if (kept.size() < keep || before(candidate, kept.front(), byScore)) candidate.contents = std::move(contents);
@@ -197,9 +231,10 @@ std::vector<MeetingStore::ParticipantSummary> MeetingStore::participants() const
     std::unordered_map<std::string, size_t> indexOfName;
     // Names, dates and titles are all front matter: the bodies are never parsed.
     std::vector<OwnTranscriptScan::Item> meetings;
+    const MeetingIds ids(folder);
     forEachOwnTranscript([&](const std::string& entryPath, std::string&& contents) {
         if (std::optional<TranscriptDocument> document = MarkdownTranscriptParser::parseFrontMatter(contents))
-            meetings.emplace_back(path::standardized(entryPath), std::move(*document));
+            meetings.emplace_back(ids(entryPath), std::move(*document));
     });
     OwnTranscriptScan::sortNewestFirst(meetings);
     for (const OwnTranscriptScan::Item& meeting : meetings) {
@@ -227,7 +262,8 @@ std::string MeetingStore::resolveInsideFolder(std::string_view sent) const {
     // The operating system would cut the path at the NUL and open something else.
     if (sent.find('\0') != std::string_view::npos) throw StoreError(StoreError::Case::outsideFolder, sentPath);
     const std::string root = path::resolvingSymlinks(path::standardized(path::absolute(folder)));
-    const std::string candidate = path::resolvingSymlinks(path::standardized(path::absolute(sent)));
+    const std::string candidate =
+        path::resolvingSymlinks(MeetingIds(folder).lookedUp(path::standardized(path::absolute(sent))));
     if (!path::isInside(candidate, root)) throw StoreError(StoreError::Case::outsideFolder, sentPath);
     if (!hasMarkdownExtension(candidate)) throw StoreError(StoreError::Case::notMarkdown, sentPath);
     if (SkillsFolder::holds(candidate, memoryFolderName)) throw StoreError(StoreError::Case::skillFile, sentPath);

@@ -6,6 +6,8 @@
 #include <filesystem>
 #include <sstream>
 
+#include <pwd.h>
+
 #include <gtest/gtest.h>
 
 #include "McpTestSupport.h"
@@ -40,6 +42,17 @@ std::vector<std::string> lines(const std::string& text) {
     if (!out.empty() && out.back().empty()) out.pop_back();
     return out;
 }
+
+std::string homeOf(const char* user) {
+    const passwd* entry = ::getpwnam(user);
+    return entry != nullptr ? std::string(entry->pw_dir) : std::string();
+}
+
+// `depth` levels of arrays.
+std::string nested(size_t depth) { return std::string(depth, '[') + std::string(depth, ']'); }
+
+const std::string kParseError =
+    R"({"error":{"code":-32700,"message":"Parse error: message is not valid JSON"},"id":null,"jsonrpc":"2.0"})";
 
 class MCPProgramTest : public ::testing::Test {
 protected:
@@ -94,6 +107,10 @@ TEST_F(MCPProgramTest, BannerNamesTheServedFolder) {
         {{"--transcripts-folder", "/a/b", "--transcripts-folder", "/c"}, "/a/b"},
         {{"--transcripts-folder", "-odd"}, std::filesystem::current_path().string() + "/-odd"},
         {{"--transcripts-folder=/a"}, home / "Documents/Ostrel"},
+        // "~name" is that user's home, as import expands it; an unknown user stays as written.
+        {{"--transcripts-folder", "~root/x"}, homeOf("root") + "/x"},
+        {{"--transcripts-folder", "~no-such-ostrel-user/x"},
+         std::filesystem::current_path().string() + "/~no-such-ostrel-user/x"},
     };
     for (const Row& row : rows) {
         ProgramRun result = run(row.arguments);
@@ -174,6 +191,132 @@ TEST_F(MCPProgramTest, AttributionDecidesWhatIsRecorded) {
     EXPECT_EQ(entry["client"], "first"); // a later blank name keeps the first
     EXPECT_EQ(entry["tool"], "list_participants");
     EXPECT_EQ(entry["triggered"], true);
+}
+
+TEST_F(MCPProgramTest, ADeeplyNestedLineIsRefusedAndTheServerGoesOn) {
+    struct Row {
+        const char* label;
+        std::string line;
+        std::string reply; // "" for the search result checked below
+    };
+    const std::string deep = nested(150000);
+    const std::string shallow = nested(50);
+    auto search = [](const std::string& id, const std::string& arguments) {
+        return "{\"jsonrpc\":\"2.0\",\"id\":" + id +
+               ",\"method\":\"tools/call\",\"params\":{\"name\":\"search_meetings\",\"arguments\":" + arguments + "}}";
+    };
+    const std::vector<Row> rows = {
+        {"params deep", R"({"jsonrpc":"2.0","id":1,"method":"ping","params":{"x":)" + deep + "}}", kParseError},
+        {"params 50 levels", R"({"jsonrpc":"2.0","id":2,"method":"ping","params":{"x":)" + shallow + "}}",
+         R"({"id":2,"jsonrpc":"2.0","result":{}})"},
+        {"arguments deep", search("3", "{\"query\":\"launch\",\"x\":" + deep + "}"), kParseError},
+        {"arguments 50 levels", search("4", "{\"query\":\"launch\",\"x\":" + shallow + "}"), ""},
+        {"id deep", R"({"jsonrpc":"2.0","id":)" + deep + R"(,"method":"ping"})", kParseError},
+        {"id 50 levels", R"({"jsonrpc":"2.0","id":)" + shallow + R"(,"method":"ping"})",
+         R"({"id":)" + shallow + R"(,"jsonrpc":"2.0","result":{}})"},
+        {"next request", R"({"jsonrpc":"2.0","id":5,"method":"ping"})", R"({"id":5,"jsonrpc":"2.0","result":{}})"},
+    };
+    std::string input;
+    for (const Row& row : rows) input += row.line + "\n";
+    ProgramRun result = run({"--transcripts-folder", home / "Fixture"}, input);
+    EXPECT_EQ(result.status, 0);
+    std::vector<std::string> replies = lines(result.out);
+    ASSERT_EQ(replies.size(), rows.size()) << result.err;
+    for (size_t i = 0; i < rows.size(); ++i) {
+        if (!rows[i].reply.empty()) {
+            EXPECT_EQ(replies[i], rows[i].reply) << rows[i].label;
+            continue;
+        }
+        Json reply = ostrel::platform::parseJson(replies[i]);
+        EXPECT_EQ(reply["id"], 4) << rows[i].label;
+        EXPECT_EQ(reply["result"]["structuredContent"]["total"], 1) << rows[i].label;
+    }
+}
+
+// The served folder, the home folder or both named by bytes that are not
+// UTF-8: looked up by those bytes, shown repaired in every message and path.
+TEST_F(MCPProgramTest, PathsThatAreNotUTF8AreServedAndShownRepaired) {
+    TempDir homes;
+    struct Row {
+        const char* label;
+        std::string home;
+        std::vector<std::string> arguments;
+        std::string folder; // as given
+        std::string shown;  // as the server shows it
+    };
+    const std::string replacement = "\xEF\xBF\xBD";
+    const std::vector<Row> rows = {
+        {"UTF-8 folder",
+         home.path(),
+         {"--transcripts-folder", home / "dir-\xC3\xBC"},
+         home / "dir-\xC3\xBC",
+         home / "dir-\xC3\xBC"},
+        {"folder not UTF-8",
+         home.path(),
+         {"--transcripts-folder", home / "dir-\xFF"},
+         home / "dir-\xFF",
+         home / ("dir-" + replacement)},
+        {"home not UTF-8",
+         homes / "j\xFCrgen",
+         {},
+         homes / "j\xFCrgen/Documents/Ostrel",
+         homes / ("j" + replacement + "rgen/Documents/Ostrel")},
+    };
+    const std::string calls =
+        "{\"id\":1,\"method\":\"tools/call\",\"params\":{\"name\":\"search_meetings\","
+        "\"arguments\":{\"query\":\"launch\",\"include_content\":true}}}\n"
+        "{\"id\":2,\"method\":\"tools/call\",\"params\":{\"name\":\"list_participants\"}}\n";
+    for (const Row& row : rows) {
+        const std::string transcript = ostrel::testing::readFile(home / "Fixture/one.md");
+        ostrel::testing::writeFile(row.folder + "/one.md", transcript);
+        const std::string shownFile = row.shown + "/one.md";
+        const std::string read =
+            "{\"id\":3,\"method\":\"tools/call\",\"params\":{\"name\":\"read_meeting\","
+            "\"arguments\":{\"path\":" +
+            ostrel::platform::writeJson(Json(shownFile)) + "}}}\n";
+        ProgramRun result = runProgram(scratch, row.home, row.arguments, calls + read);
+        EXPECT_EQ(result.err, "ostrel-mcp 0.2.0 serving " + row.shown + "\n") << row.label;
+        std::vector<std::string> replies = lines(result.out);
+        ASSERT_EQ(replies.size(), 3u) << row.label;
+        Json search = ostrel::platform::parseJson(replies[0])["result"];
+        ASSERT_EQ(search["structuredContent"]["total"], 1) << row.label << ": " << replies[0];
+        EXPECT_EQ(search["structuredContent"]["meetings"][0]["path"], shownFile) << row.label;
+        EXPECT_EQ(search["structuredContent"]["meetings"][0]["content"], transcript) << row.label;
+        EXPECT_EQ(ostrel::platform::parseJson(replies[1])["result"]["structuredContent"]["total"], 1) << row.label;
+        Json readReply = ostrel::platform::parseJson(replies[2])["result"];
+        EXPECT_EQ(readReply["isError"], false) << row.label << ": " << replies[2];
+        EXPECT_EQ(readReply["content"][0]["text"], transcript) << row.label;
+    }
+}
+
+TEST_F(MCPProgramTest, EveryRequestOfAMissingFolderIsAnswered) {
+    const std::string replacement = "\xEF\xBF\xBD";
+    struct Row {
+        std::string folder;
+        std::string shown;
+    };
+    const std::vector<Row> rows = {
+        {home / "missing-caf\xC3\xA9", home / "missing-caf\xC3\xA9"},
+        {home / "missing-\xFF", home / ("missing-" + replacement)},
+        {home / "missing-\xC3", home / ("missing-" + replacement)},
+    };
+    const std::string calls =
+        "{\"jsonrpc\":\"2.0\",\"id\":1,\"method\":\"tools/call\",\"params\":{\"name\":\"search_meetings\"}}\n"
+        "{\"jsonrpc\":\"2.0\",\"id\":2,\"method\":\"ping\"}\n";
+    for (const Row& row : rows) {
+        ProgramRun result = run({"--transcripts-folder", row.folder}, calls);
+        EXPECT_EQ(result.err, "ostrel-mcp 0.2.0 serving " + row.shown + "\n");
+        std::vector<std::string> replies = lines(result.out);
+        ASSERT_EQ(replies.size(), 2u) << row.shown;
+        Json failed = ostrel::platform::parseJson(replies[0]);
+        EXPECT_EQ(failed["id"], 1);
+        EXPECT_EQ(failed["result"]["isError"], true);
+        EXPECT_EQ(failed["result"]["content"][0]["text"],
+                  "Transcript folder not found at " + row.shown +
+                      ". Ostrel may not have recorded any meetings yet, or the folder moved — check "
+                      "output_folder_display_path in ~/Library/Application Support/Ostrel/config.json.");
+        EXPECT_EQ(replies[1], R"({"id":2,"jsonrpc":"2.0","result":{}})");
+    }
 }
 
 TEST(MCPProgramInProcessTest, AFailedWriteEndsTheLoopQuietly) {

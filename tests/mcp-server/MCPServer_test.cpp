@@ -195,6 +195,51 @@ TEST_F(MCPServerTest, ProtocolErrorsAndReplies) {
     for (const Row& row : rows) EXPECT_EQ(server.handle(row.line), row.reply) << row.line;
 }
 
+TEST_F(MCPServerTest, NestingIsCountedOutsideStringsUpToTheLimit) {
+    const size_t limit = MCPServer::maxRequestDepth;
+    // The request object is the first level; its "id" holds the rest.
+    auto withId = [](size_t levels) {
+        return R"({"method":"ping","id":)" + std::string(levels, '[') + std::string(levels, ']') + "}";
+    };
+    const std::string parse =
+        R"({"error":{"code":-32700,"message":"Parse error: message is not valid JSON"},"id":null,"jsonrpc":"2.0"})";
+    auto objects = [](size_t levels) {
+        std::string value;
+        for (size_t i = 0; i < levels; ++i) value += R"({"a":)";
+        return value + "0" + std::string(levels, '}');
+    };
+    const std::string brackets(3 * limit, '[');
+    struct Row {
+        const char* label;
+        std::string line;
+        bool refused;
+    };
+    const std::vector<Row> rows = {
+        {"at the limit", withId(limit - 1), false},
+        {"one level more", withId(limit), true},
+        {"objects count as well", R"({"method":"ping","id":1,"params":)" + objects(limit) + "}", true},
+        {"objects at the limit", R"({"method":"ping","id":1,"params":)" + objects(limit - 1) + "}", false},
+        {"brackets inside strings", R"({"method":"ping","id":1,"params":{"q":")" + brackets + R"(\"[\\"}})", false},
+    };
+    for (const Row& row : rows) {
+        std::optional<std::string> reply = server.handle(row.line);
+        ASSERT_TRUE(reply) << row.label;
+        EXPECT_EQ(*reply == parse, row.refused) << row.label << ": " << reply->substr(0, 80);
+    }
+}
+
+TEST(MCPServerReplyTest, AReplyThatCannotBeWrittenBecomesAnErrorForTheSameId) {
+    const Json id = Json{{"n", 3}};
+    // A value the writer refuses: text that is not UTF-8.
+    const Json unwritable = Json{{"id", id}, {"jsonrpc", "2.0"}, {"result", Json{{"text", "\xFF"}}}};
+    EXPECT_EQ(MCPServer::encode(unwritable), std::nullopt);
+    EXPECT_EQ(
+        MCPServer::replyLine(unwritable),
+        R"({"error":{"code":-32603,"message":"Internal error: the reply could not be written as JSON"},"id":{"n":3},"jsonrpc":"2.0"})");
+    const Json fine = Json{{"id", id}, {"jsonrpc", "2.0"}, {"result", Json::object()}};
+    EXPECT_EQ(MCPServer::replyLine(fine), MCPServer::encode(fine));
+}
+
 TEST_F(MCPServerTest, InitializeNegotiatesTheVersionAndKeepsTheClientName) {
     auto version = [&](const Json& params) {
         return server.initializeResult(params)["protocolVersion"].get<std::string>();

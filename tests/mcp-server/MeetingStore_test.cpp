@@ -295,6 +295,41 @@ TEST(MeetingStoreTest, ResolveInsideFolderRefusals) {
     EXPECT_EQ((MeetingStore{"/", "Memory"}.resolveInsideFolder(root + "/a.md")), root + "/a.md");
 }
 
+// A folder whose path is not UTF-8 is looked up by its bytes and shown
+// repaired: every meeting path is the shown folder plus the name below it, and
+// read accepts exactly those paths.
+TEST(MeetingStoreTest, AFolderNamedByBytesThatAreNotUTF8) {
+    TempDir dir;
+    const std::string root = dir / "dir-\xFF";
+    const std::string shown = dir / "dir-\xEF\xBF\xBD";
+    writeTranscript(root + "/a.md", {.title = "a", .date = "2026-01-02", .participants = {"Ana"}});
+    writeTranscript(root + "/sub/b.md", {.title = "b", .date = "2026-01-01", .participants = {"Ana"}});
+    // Below the folder a name that is not UTF-8 still could be no path to show.
+    writeTranscript(root + "/caf\xE9.md", {.title = "c"});
+    // A real folder whose name is the repaired spelling is not the served one.
+    writeTranscript(shown + "/x.md", {.title = "x"});
+
+    const MeetingStore store{root, "Memory"};
+    const std::vector<MeetingStore::Meeting> meetings = store.scan();
+    ASSERT_EQ(meetings.size(), 2u);
+    EXPECT_EQ(meetings[0].path, shown + "/a.md");
+    EXPECT_EQ(meetings[1].path, shown + "/sub/b.md");
+    MeetingStore::SearchFilters filters;
+    filters.query = "a";
+    EXPECT_EQ(store.search(filters).hits.at(0).meeting.path, shown + "/a.md");
+    EXPECT_EQ(store.search({}).total, 2);
+    EXPECT_EQ(store.participants().at(0).meetingCount, 2);
+
+    EXPECT_EQ(store.resolveInsideFolder(shown + "/a.md"), root + "/a.md");
+    EXPECT_EQ(store.resolveInsideFolder(shown + "/sub/../a.md"), root + "/a.md");
+    EXPECT_NE(MeetingStore::readResolved(store.resolveInsideFolder(shown + "/sub/b.md")), std::nullopt);
+    EXPECT_EQ(MeetingStore::readResolved(store.resolveInsideFolder(shown + "/x.md")), std::nullopt);
+    EXPECT_EQ(refusal(store, shown + "/../dir-\xEF\xBF\xBD"
+                                     "2/y.md"),
+              Case::outsideFolder);
+    EXPECT_EQ(refusal(store, dir / "dir-\xEF\xBF\xBD.md"), Case::outsideFolder);
+}
+
 TEST(MeetingStoreTest, ErrorMessages) {
     const std::vector<std::pair<Case, std::string>> rows = {
         {Case::outsideFolder,
@@ -310,6 +345,15 @@ TEST(MeetingStoreTest, ErrorMessages) {
     };
     for (const auto& [errorCase, message] : rows) {
         EXPECT_EQ(std::string(MeetingStore::StoreError(errorCase, "/p").what()), message);
+    }
+    // A path that is not UTF-8 is shown repaired in every message; the error keeps its bytes.
+    for (Case errorCase : {Case::folderMissing, Case::outsideFolder, Case::notMarkdown, Case::notFound,
+                           Case::notOstrelTranscript, Case::skillFile}) {
+        const MeetingStore::StoreError error(errorCase, "/p\xFF");
+        std::string expected = MeetingStore::StoreError::message(errorCase, "/p");
+        expected.replace(expected.find("/p"), 2, "/p\xEF\xBF\xBD");
+        EXPECT_EQ(std::string(error.what()), expected);
+        EXPECT_EQ(error.path, "/p\xFF");
     }
 }
 

@@ -3,6 +3,8 @@
 // replacing only the folder.
 #include "OstrelMCP/TranscriptFolderResolver.h"
 
+#include <filesystem>
+
 #include <gtest/gtest.h>
 
 #include "McpTestSupport.h"
@@ -29,6 +31,8 @@ TEST(TranscriptFolderResolverTest, FolderFromConfiguration) {
         {"lone tilde", R"({"output_folder_display_path": "~"})", home.path()},
         {"absolute with dot-dots", R"({"output_folder_display_path": "/srv/a/../b/./c"})", "/srv/b/c"},
         {"tilde user is not expanded", R"({"output_folder_display_path": "/x/~bob"})", "/x/~bob"},
+        {"leading tilde user is not expanded either", R"({"output_folder_display_path": "~root/x"})",
+         std::filesystem::current_path().string() + "/~root/x"},
         {"empty", R"({"output_folder_display_path": ""})", fallback},
         {"blank", R"({"output_folder_display_path": " \n\t"})", fallback},
         {"number", R"({"output_folder_display_path": 4})", fallback},

@@ -25,11 +25,17 @@ struct OwnTranscriptScan {
     // The meeting's id (its standardised path, links not resolved) and its document.
     using Item = std::pair<std::string, TranscriptDocument>;
 
+    // Which part of a file's path must be UTF-8 for the file to be visited:
+    // the whole path, or only the part below the folder, for a caller that
+    // shows the folder's own path repaired and looks it up by its bytes.
+    enum class UTF8Names { wholePath, belowFolder };
+
     // Calls `visit` with the walk's path and the text of each marked file, in
     // walk order. False, with no call, when `folder` is no directory (a path
     // holding NUL counts as none).
     static bool forEach(const std::string& folder, std::string_view memoryFolderName,
-                        const std::function<void(const std::string& path, std::string&& contents)>& visit);
+                        const std::function<void(const std::string& path, std::string&& contents)>& visit,
+                        UTF8Names utf8Names = UTF8Names::wholePath);
 
     // The marked files that parse, newest first: startedAt, else date,
     // larger first as code points; ties by the larger id. Empty for a folder

@@ -46,6 +46,12 @@ struct MCPServer {
     static constexpr std::string_view serverVersion = "0.2.0";
     static constexpr std::string_view fallbackProtocolVersion = "2025-06-18";
 
+    // A request nested deeper than this (arrays and objects, the request
+    // object itself counted) is refused as not JSON before it is parsed: no
+    // value of such a depth is ever built, copied or written, and the
+    // writer's own limit is far above any reply made from an accepted one.
+    static constexpr size_t maxRequestDepth = 512;
+
     static const std::set<std::string>& supportedProtocolVersions();
     static const std::string& instructions();
 
@@ -60,6 +66,10 @@ struct MCPServer {
     static platform::Json errorResponse(const platform::Json& id, int code, std::string_view message);
     // Compact, sorted keys; nothing when the value cannot be written.
     static std::optional<std::string> encode(const platform::Json& reply);
+    // The line for a reply object: encode(), or, when the reply cannot be
+    // written, the -32603 error for the reply's id, so that every request with
+    // an id is answered once.
+    static std::string replyLine(const platform::Json& reply);
     // The field above, from the environment: OSTREL_CONNECT_PROBE=1 wins over OSTREL_TRIGGERED_RUN=1; other
     // values count as unset.
     static ActivityAttribution attributionFrom(const std::map<std::string, std::string>& environment);

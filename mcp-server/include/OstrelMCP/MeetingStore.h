@@ -17,11 +17,13 @@
 namespace ostrel {
 
 struct MeetingStore {
-    std::string folder;           // absolute, standardised
+    std::string folder;           // absolute, standardised; looked up by its bytes, which may be any
     std::string memoryFolderName; // recognises the skills folder
 
     struct Meeting {
-        std::string path; // absolute, standardised; what search returns and read accepts
+        // Absolute, standardised, UTF-8: the folder's path repaired, then the
+        // names below it; what search returns and read accepts.
+        std::string path;
         TranscriptDocument doc;
         bool operator==(const Meeting&) const = default;
     };
@@ -60,7 +62,8 @@ struct MeetingStore {
         bool operator==(const ParticipantSummary&) const = default;
     };
 
-    // Every failure carries one path; message() is what the agent reads.
+    // Every failure carries one path; message() is what the agent reads,
+    // with the path repaired where it is not UTF-8.
     class StoreError : public std::runtime_error {
     public:
         enum class Case { folderMissing, outsideFolder, notMarkdown, notFound, notOstrelTranscript, skillFile };
@@ -81,9 +84,10 @@ struct MeetingStore {
     SearchResult search(const SearchFilters& filters) const;
     // Most meetings first, then by name. Throws StoreError(folderMissing).
     std::vector<ParticipantSummary> participants() const;
-    // The link-free absolute path to read for a path an agent sent. Throws
-    // StoreError(outsideFolder / notMarkdown / skillFile) carrying the path as sent.
-    // Existence is not checked.
+    // The link-free absolute path to read for a path an agent sent; a path
+    // inside the folder as the store shows it names the folder's own bytes.
+    // Throws StoreError(outsideFolder / notMarkdown / skillFile) carrying the
+    // path as sent. Existence is not checked.
     std::string resolveInsideFolder(std::string_view path) const;
     // The text of a file that resolveInsideFolder returned: a regular file,
     // opened without following links. Nothing when it cannot be read as UTF-8.
