@@ -118,6 +118,25 @@ TEST(MemoryFileTest, RefusesAWriterTimeItCouldNotReadBack) {
     EXPECT_EQ(ostrel::EngineRegion::parseOpenLine(region->openLine)->at, kAt);
 }
 
+TEST(MemoryFileTest, RefusesAKeyTheReaderWouldRefuse) {
+    // A key that reads back empty makes a file parse() refuses.
+    for (const char* key : {"", " ", "\t \t", "\n", "\r\n "}) {
+        MemoryFileMeta meta = personMeta();
+        meta.key = key;
+        EXPECT_EQ(MemoryFile::render(meta, personOutput(), "Ostrel", kAt), std::nullopt)
+            << ::testing::PrintToString(key);
+    }
+    for (const char* key : {"name:x", "\"\"", " email:a@b.c "}) {
+        MemoryFileMeta meta = personMeta();
+        meta.key = key;
+        const auto file = MemoryFile::render(meta, personOutput(), "Ostrel", kAt);
+        ASSERT_TRUE(file) << key;
+        const auto parsed = MemoryFile::parse(*file);
+        ASSERT_TRUE(parsed) << key;
+        EXPECT_EQ(parsed->meta.key, key) << key;
+    }
+}
+
 TEST(MemoryFileTest, NewThreadFileIsExact) {
     const MemoryFileMeta meta{.title = "Q3 Launch",
                               .kind = FactKind::thread,
@@ -485,6 +504,19 @@ TEST(MemoryFileTest, ItemLinesReadBackAsWritten) {
              o.whatThisIs = {{"Pricing", {"[Sync\\, 2026-02-01]"}}};
          }),
          "- Pricing [Sync\\\\, 2026-02-01]", Line{"Pricing", {{"Sync\\", "2026-02-01"}}, false, {}}},
+        {"a loose source after a dated one", with([](ConsolidateOutput& o) {
+             o.whatThisIs = {{"Pricing", {"[Sync, 2026-02-01]", "the wiki page"}}};
+         }),
+         "- Pricing the wiki page [Sync, 2026-02-01]",
+         Line{"Pricing the wiki page", {{"Sync", "2026-02-01"}}, false, {}}},
+        {"a loose source before a dated one", with([](ConsolidateOutput& o) {
+             o.whatThisIs = {{"Pricing", {"the wiki page", "[Sync, 2026-02-01]"}}};
+         }),
+         "- Pricing the wiki page [Sync, 2026-02-01]",
+         Line{"Pricing the wiki page", {{"Sync", "2026-02-01"}}, false, {}}},
+        {"words the previous reading takes for a tag",
+         with([](ConsolidateOutput& o) { o.notSure = {"saved in [C:\\, 2026-02-01] first"}; }),
+         "- saved in \\[C:\\, 2026-02-01] first", Line{"saved in [C:\\, 2026-02-01] first", {}, false, {}}},
         {"brackets that open no tag", with([](ConsolidateOutput& o) { o.notSure = {"Plan [beta] ready [v2, soon]"}; }),
          "- Plan [beta] ready [v2, soon]", Line{"Plan [beta] ready [v2, soon]", {}, false, {}}},
     };
