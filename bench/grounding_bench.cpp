@@ -5,6 +5,7 @@
 // builder's own unit of work); prints both times and their ratio. The best
 // of three rounds counts (one round for a build past ten seconds).
 //   grounding_bench [meetings...]     (default 900 1800)
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <random>
@@ -65,15 +66,16 @@ int main(int argc, char** argv) {
         const auto scoped = scope(meetings);
         size_t kept = 0;
         std::string hash;
-        // A build past ten seconds is timed once.
-        const auto once = bench::Clock::now();
-        GroundingBuilder::build(scoped, AskIntent::openEnded, {}, budget);
-        const int rounds = bench::millisecondsSince(once) > 10000 ? 1 : 3;
-        const double built = bench::bestOf(rounds, [&] {
+        auto build = [&] {
             const AnswerContextPack pack = GroundingBuilder::build(scoped, AskIntent::openEnded, {}, budget);
             kept = pack.meetings.size();
             hash = pack.hash;
-        });
+        };
+        // A build past ten seconds is timed once.
+        const auto once = bench::Clock::now();
+        build();
+        const double first = bench::millisecondsSince(once) / 1000;
+        const double built = first > 10 ? first : std::min(first, bench::bestOf(2, build));
         // The reference: the untrimmed pack serialised and estimated once.
         std::vector<AnswerContextPack::Meeting> whole;
         for (const auto& [id, document] : scoped)
