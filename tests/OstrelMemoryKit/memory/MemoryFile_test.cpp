@@ -571,9 +571,20 @@ TEST(MemoryFileTest, RandomItemsReadBackAsWritten) {
     ostrel::testing::RandomLineText random(36);
     const Direction directions[] = {Direction::userOwes, Direction::owedToUser, Direction::question, Direction::other};
     const char* prefixes[] = {"You owe: ", "They owe you: ", "Unanswered: ", ""};
+    // Dated tags, and now and then a source that is no dated tag: it is
+    // written among the words, and read back with them.
+    const std::vector<std::string> looseSources{"the wiki", "see [beta]", "C:\\", "(draft)", "[Sync\\, soon]",
+                                                "Reads as: x", "[Sync]", "\u00B7 id c-1234abcd"};
+    std::string loose;
     auto sources = [&](std::vector<MemoryRegionParser::Source>& cited) {
         std::vector<std::string> tags;
+        loose.clear();
         for (size_t s = 0, n = random.pick(3); s < n; ++s) {
+            if (random.chance(4)) {
+                tags.push_back(looseSources[random.pick(looseSources.size())]);
+                loose += " " + tags.back();
+                continue;
+            }
             cited.push_back({EngineRegion::singleLine(random.title()), random.date()});
             tags.push_back("[" + cited.back().title + ", " + cited.back().date + "]");
         }
@@ -594,6 +605,7 @@ TEST(MemoryFileTest, RandomItemsReadBackAsWritten) {
         item.sources = sources(cited);
         words = prefixes[direction] + EngineRegion::singleLine(item.text);
         if (item.due) words += ", due " + EngineRegion::singleLine(ostrel::ISODate::shortForm(*item.due));
+        if (!text::trimBlanks(words).empty()) words += loose;
         return item;
     };
     size_t items = 0;
@@ -604,7 +616,8 @@ TEST(MemoryFileTest, RandomItemsReadBackAsWritten) {
         for (size_t i = 0, n = random.pick(3); i < n; ++i) {
             std::vector<MemoryRegionParser::Source> cited;
             SourcedText item{random.words(6), sources(cited)};
-            back(sourced, EngineRegion::singleLine(item.text), cited);
+            if (!text::trimBlanks(EngineRegion::singleLine(item.text)).empty())
+                back(sourced, EngineRegion::singleLine(item.text) + loose, cited);
             (person ? output.who : output.whatThisIs).push_back(std::move(item));
         }
         for (size_t i = 0, n = person ? 0 : random.pick(3); i < n; ++i) {
@@ -615,7 +628,7 @@ TEST(MemoryFileTest, RandomItemsReadBackAsWritten) {
                 EngineRegion::singleLine(decision.text) + " \u00B7 " + EngineRegion::singleLine(decision.by);
             if (decision.date)
                 words += " (" + EngineRegion::singleLine(ostrel::ISODate::monthDay(*decision.date)) + ")";
-            back(decisions, words, cited);
+            back(decisions, words + loose, cited);
             output.decisions.push_back(std::move(decision));
         }
         for (size_t i = 0, n = random.pick(3); i < n; ++i) {
@@ -647,6 +660,7 @@ TEST(MemoryFileTest, RandomItemsReadBackAsWritten) {
         std::vector<MemoryRegionParser::Source> cited;
         std::string words;
         const ConsolidateOpen item = randomOpen(cited, words);
+        if (!loose.empty()) continue;
         std::string plain = words;
         for (const std::string& tag : item.sources) plain += " " + tag;
         if (item.followUpID) plain += " \u00B7 id " + *item.followUpID;
