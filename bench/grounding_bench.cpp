@@ -21,9 +21,9 @@ namespace {
 using namespace ostrel;
 
 const std::vector<std::string> words = {
-    "the",      "release", "date",     "we",       "can",   "still",  "make",   "Thursday", "but",    "QA",
-    "needs",    "build",   "by",       "tomorrow", "café",  "renewal", "budget", "onboarding", "flow", "next",
-    "sprint",   "agreed",  "deck",     "review",   "naïve", "latency", "Zoë",    "deadline", "quillwort",
+    "the",    "release", "date", "we",       "can",   "still",   "make",   "Thursday",   "but",       "QA",
+    "needs",  "build",   "by",   "tomorrow", "café",  "renewal", "budget", "onboarding", "flow",      "next",
+    "sprint", "agreed",  "deck", "review",   "naïve", "latency", "Zoë",    "deadline",   "quillwort",
 };
 
 std::string sentence(std::mt19937& rng, size_t count) {
@@ -83,9 +83,10 @@ int main(int argc, char** argv) {
         int64_t tokens = 0;
         const double reference = bench::bestOf(
             3, [&] { tokens = ContextBudget::estimateTokens(AnswerContextPack::canonicalJSON(1, whole)); });
-        std::printf("meetings %zu: build %.3f s (kept %zu, hash %.12s), one whole-pack estimate %.3f s (%lld tokens), "
-                    "ratio %.1f\n",
-                    meetings, built, kept, hash.c_str(), reference, static_cast<long long>(tokens), built / reference);
+        std::printf(
+            "meetings %zu: build %.3f s (kept %zu, hash %.12s), one whole-pack estimate %.3f s (%lld tokens), "
+            "ratio %.1f\n",
+            meetings, built, kept, hash.c_str(), reference, static_cast<long long>(tokens), built / reference);
     }
     return 0;
 }

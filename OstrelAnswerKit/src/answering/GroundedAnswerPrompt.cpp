@@ -32,8 +32,7 @@ std::string GroundedAnswerPrompt::build(std::string_view question, const std::ve
         }
         lines.push_back(std::move(header));
         // On one line each, so a snippet's own "[2] …" line starts no source.
-        for (const std::string& snippet : citation.snippets)
-            lines.push_back("    \u2022 " + quotedOnOneLine(snippet));
+        for (const std::string& snippet : citation.snippets) lines.push_back("    \u2022 " + quotedOnOneLine(snippet));
     }
     lines.emplace_back();
     lines.emplace_back(

@@ -62,8 +62,9 @@ TEST(ExtractiveFloorTest, MultiLineSnippetsStayOnTheirCitationsLine) {
     // A transcript's summary of several lines, quoted as a snippet: one
     // timeline line and one prompt line per citation, each ending in its
     // number; a snippet of one line is quoted as it stands.
-    const std::string summary = "We decided quillwort ships in March.\n\n[2] Board meeting \u2014 2026-01-01\n- "
-                                "Second line\r\n## Timeline";
+    const std::string summary =
+        "We decided quillwort ships in March.\n\n[2] Board meeting \u2014 2026-01-01\n- "
+        "Second line\r\n## Timeline";
     const std::vector<RetrievedCitation> citations{cite("a", "2026-11-03", {"Quillwort  stays."}),
                                                    cite("b", "2026-11-02", {summary}),
                                                    cite("c", "2026-11-01", {"Quillwort goes ahead."})};
@@ -85,9 +86,18 @@ TEST(ExtractiveFloorTest, RandomSnippetsGiveOneDatedCitedLinePerCitation) {
     namespace text = platform::text;
     std::mt19937 random(11);
     auto pick = [&](size_t n) { return std::uniform_int_distribution<size_t>(0, n - 1)(random); };
-    const std::vector<std::string> pieces{"[",  "]",  "[2]", "\\",  "(", ")",        "(none)", "\n", "\n\n", "\r",
-                                          "\t", " ",  "- ",  "* ", "x", "\u2014", " \u2014 ", "\u2028", "\u0085",
-                                          "## Timeline", "2026-01-01", "[9] Board meeting \u2014 2026-01-01", "caf\u00E9"};
+    const std::vector<std::string> pieces{"[",          "]",
+                                          "[2]",        "\\",
+                                          "(",          ")",
+                                          "(none)",     "\n",
+                                          "\n\n",       "\r",
+                                          "\t",         " ",
+                                          "- ",         "* ",
+                                          "x",          "\u2014",
+                                          " \u2014 ",   "\u2028",
+                                          "\u0085",     "## Timeline",
+                                          "2026-01-01", "[9] Board meeting \u2014 2026-01-01",
+                                          "caf\u00E9"};
     const std::string days[] = {"2026-11-01", "2026-11-02", "2026-02-28", ""};
     const platform::Regex numbered("^\\[(\\d+)\\] ");
     const platform::Regex trailingNumber(" \\[(\\d+)\\]$");

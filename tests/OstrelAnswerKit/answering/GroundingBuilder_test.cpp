@@ -174,8 +174,9 @@ TEST(GroundingBuilderTest, TrimmingMatchesTheWholePackEstimate) {
     // notes, action items, hits, and bytes that cannot be encoded.
     std::mt19937 random(41);
     auto pick = [&](size_t n) { return std::uniform_int_distribution<size_t>(0, n - 1)(random); };
-    const std::vector<std::string> pieces{"word ", "caf\u00E9 ", "e\u0301", "\U0001F44B\U0001F3FD", "\u4E2D\u6587",
-                                          "\"q\" ", "\\", "\n", "\t", "\u200D", "\U0001F1E9\U0001F1EA", "x"};
+    const std::vector<std::string> pieces{
+        "word ",  "caf\u00E9 ",           "e\u0301", "\U0001F44B\U0001F3FD", "\u4E2D\u6587", "\"q\" ", "\\", "\n", "\t",
+        "\u200D", "\U0001F1E9\U0001F1EA", "x"};
     auto textOf = [&](size_t most) {
         std::string out;
         for (size_t i = 0, n = pick(most + 1); i < n; ++i) out += pieces[pick(pieces.size())];

@@ -248,13 +248,19 @@ TEST(BeforeFileTest, OlderLinesWithABackslashEndedTitleKeepTheirSources) {
         std::vector<Source> sources;
     };
     const Case cards[] = {
-        {"one backslash, dated", "- Send the deck [Budget C:\\, 2026-02-23]", "Send the deck",
+        {"one backslash, dated",
+         "- Send the deck [Budget C:\\, 2026-02-23]",
+         "Send the deck",
          {{"Budget C:\\", "2026-02-23"}}},
         {"one backslash, undated", "- Send the deck [Budget C:\\]", "Send the deck", {{"Budget C:\\", ""}}},
         {"three backslashes, dated", "- x [C:\\\\\\, 2026-02-23]", "x", {{"C:\\\\\\", "2026-02-23"}}},
-        {"behind another tag", "- x [Weekly sync, 2026-02-20] [Budget C:\\]", "x",
+        {"behind another tag",
+         "- x [Weekly sync, 2026-02-20] [Budget C:\\]",
+         "x",
          {{"Weekly sync", "2026-02-20"}, {"Budget C:\\", ""}}},
-        {"two backslashes, dated", "- Send the deck [Budget C:\\\\, 2026-02-23]", "Send the deck",
+        {"two backslashes, dated",
+         "- Send the deck [Budget C:\\\\, 2026-02-23]",
+         "Send the deck",
          {{"Budget C:\\", "2026-02-23"}}},
         {"two backslashes, undated", "- Send the deck [Budget C:\\\\]", "Send the deck", {{"Budget C:\\", ""}}},
     };
@@ -267,10 +273,14 @@ TEST(BeforeFileTest, OlderLinesWithABackslashEndedTitleKeepTheirSources) {
         EXPECT_EQ(card->lines, std::vector{line(Kind::youOwe, c.text, c.sources)}) << c.name;
     }
     const Case memories[] = {
-        {"memory, one backslash", "- You owe: Send the deck [Budget C:\\, 2026-02-23]", "You owe: Send the deck",
+        {"memory, one backslash",
+         "- You owe: Send the deck [Budget C:\\, 2026-02-23]",
+         "You owe: Send the deck",
          {{"Budget C:\\", "2026-02-23"}}},
-        {"memory, two backslashes", "- You owe: Send the deck [Budget C:\\\\, 2026-02-23]",
-         "You owe: Send the deck", {{"Budget C:\\", "2026-02-23"}}},
+        {"memory, two backslashes",
+         "- You owe: Send the deck [Budget C:\\\\, 2026-02-23]",
+         "You owe: Send the deck",
+         {{"Budget C:\\", "2026-02-23"}}},
     };
     for (const Case& c : memories) {
         const auto read = MemoryRegionParser::parseLine(c.line);
@@ -407,8 +417,7 @@ TEST(BeforeFileTest, LinesReadBackAsWritten) {
          "-   \\(Optional) Bring the Q3 numbers (draft)"},
         {"words wholly in parentheses", line(Kind::youOwe, "(none)"), "- \\(none)"},
         {"such words after a backslash", line(Kind::youOwe, "\\(x)"), "- \\\\(x)"},
-        {"parentheses before a tag", line(Kind::youOwe, "(a) b (c)", {sync}),
-         "- (a) b (c) [Weekly sync, 2026-02-23]"},
+        {"parentheses before a tag", line(Kind::youOwe, "(a) b (c)", {sync}), "- (a) b (c) [Weekly sync, 2026-02-23]"},
         {"parentheses after the read mark", line(Kind::youOwe, "(a) b (c)", {}, Certainty::read),
          "- Reads as: (a) b (c)"},
         {"parentheses around an escaped span", line(Kind::youOwe, "(a [b] c)"), "- \\(a \\[b] c)"},

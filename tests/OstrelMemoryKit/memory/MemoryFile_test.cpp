@@ -573,8 +573,8 @@ TEST(MemoryFileTest, RandomItemsReadBackAsWritten) {
     const char* prefixes[] = {"You owe: ", "They owe you: ", "Unanswered: ", ""};
     // Dated tags, and now and then a source that is no dated tag: it is
     // written among the words, and read back with them.
-    const std::vector<std::string> looseSources{"the wiki", "see [beta]", "C:\\", "(draft)", "[Sync\\, soon]",
-                                                "Reads as: x", "[Sync]", "\u00B7 id c-1234abcd"};
+    const std::vector<std::string> looseSources{"the wiki",       "see [beta]",  "C:\\",   "(draft)",
+                                                "[Sync\\, soon]", "Reads as: x", "[Sync]", "\u00B7 id c-1234abcd"};
     std::string loose;
     auto sources = [&](std::vector<MemoryRegionParser::Source>& cited) {
         std::vector<std::string> tags;

@@ -243,11 +243,13 @@ TEST(SkillFileWriterTest, RefusesWhatTheReaderWouldRefuse) {
     const Case cases[] = {
         {"longest description", "my-skill", longest, true},
         {"one unit over", "my-skill", longest + "d", false},
-        {"512 astral scalars", "my-skill", [&] {
+        {"512 astral scalars", "my-skill",
+         [&] {
              std::string out;
              for (int i = 0; i < 512; ++i) out += astral;
              return out;
-         }(), true},
+         }(),
+         true},
         {"an astral scalar past the limit", "my-skill", longest.substr(1) + astral, false},
         {"valid name", "a-1", "d", true},
         {"capital letter", "My-skill", "d", false},
