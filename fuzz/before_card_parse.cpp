@@ -43,9 +43,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             source.title = EngineRegion::singleLine(source.title);
             source.date = EngineRegion::singleLine(source.date);
         }
-        const bool placeholder = line.certainty != Certainty::read && line.sources.empty() &&
-                                 platform::text::startsWith(line.text, "(") && platform::text::endsWith(line.text, ")");
-        if (!line.text.empty() && !placeholder) expected.push_back(std::move(line));
+        if (!line.text.empty()) expected.push_back(std::move(line));
     }
     // Card order is kind order.
     std::stable_sort(expected.begin(), expected.end(), [](const BeforeCard::Line& a, const BeforeCard::Line& b) {

@@ -32,7 +32,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
     const auto result = parse(bytes);
     if (const Skill* skill = asSkill(result)) {
-        if (SkillFile::serialize(*skill) != repaired) std::abort();
+        if (SkillFile::serialize(*skill).value() != repaired) std::abort();
         if (SkillFile::nameProblem(skill->name) || SkillFile::descriptionProblem(skill->description)) std::abort();
     }
 
@@ -40,14 +40,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     made.name = "x";
     made.description = "d";
     made.prompt = repaired;
-    const auto back = parse(SkillFile::serialize(made));
+    const auto back = parse(SkillFile::serialize(made).value());
     const Skill* read = asSkill(back);
     if (!read || read->name != "x" || read->description != "d") std::abort();
 
     if (!SkillFile::descriptionProblem(repaired)) {
         made.description = repaired;
         made.prompt = "p";
-        const auto described = parse(SkillFile::serialize(made));
+        const auto described = parse(SkillFile::serialize(made).value());
         const Skill* readDescribed = asSkill(described);
         if (!readDescribed || readDescribed->description != repaired) std::abort();
     }

@@ -8,6 +8,7 @@
 #include "OstrelAnswerKit/CommitmentExtractor.h"
 #include "OstrelAnswerKit/StructuredAnswerParser.h"
 #include "OstrelPlatform/Text.h"
+#include "QuotedSnippet.h"
 
 namespace ostrel {
 
@@ -62,8 +63,10 @@ std::string ExtractiveFloor::markdown(const std::vector<RetrievedCitation>& cita
         if (dated.size() > lineCap) dated.resize(lineCap);
         std::vector<std::string> lines{std::string(StructuredAnswerParser::timelineHeading)};
         for (const auto& [number, citation] : dated) {
+            // One line per citation, ending in its number: a snippet's own
+            // line breaks would start lines the reader takes for more items.
             lines.push_back("- " + (citation->date.empty() ? std::string("undated") : citation->date) + " \u2014 " +
-                            citation->snippets.front() + cited(number));
+                            quotedOnOneLine(citation->snippets.front()) + cited(number));
         }
         // "(none)" only when no citation has a snippet: a zero cap leaves the heading alone.
         bool anySnippet = std::any_of(citations.begin(), citations.end(),

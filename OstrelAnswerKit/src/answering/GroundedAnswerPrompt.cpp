@@ -3,6 +3,7 @@
 #include "OstrelAnswerKit/GroundedAnswerPrompt.h"
 
 #include "OstrelPlatform/Text.h"
+#include "QuotedSnippet.h"
 
 namespace ostrel {
 
@@ -30,7 +31,8 @@ std::string GroundedAnswerPrompt::build(std::string_view question, const std::ve
             header += " \u2014 with " + platform::text::join(citation.participants, ", ");
         }
         lines.push_back(std::move(header));
-        for (const std::string& snippet : citation.snippets) lines.push_back("    \u2022 " + snippet);
+        // On one line each, so a snippet's own "[2] …" line starts no source.
+        for (const std::string& snippet : citation.snippets) lines.push_back("    \u2022 " + quotedOnOneLine(snippet));
     }
     lines.emplace_back();
     lines.emplace_back(

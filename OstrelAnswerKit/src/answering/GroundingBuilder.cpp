@@ -5,6 +5,7 @@
 
 #include "OstrelAnswerKit/ContextBudget.h"
 #include "OstrelPlatform/Text.h"
+#include "OstrelPlatform/TextBreaks.h"
 
 namespace ostrel {
 
@@ -25,6 +26,64 @@ std::optional<AnswerContextPack::Turn> cleaned(const TranscriptDocument::Turn& t
 int64_t cost(const AnswerContextPack::Turn& turn) {
     return ContextBudget::estimateTokens(turn.speaker) + ContextBudget::estimateTokens(turn.text) + 8;
 }
+
+// One meeting's share of the pack's canonical JSON: the graphemes of its
+// own canonical JSON, or none when it cannot be encoded (and then neither can
+// a pack that holds it).
+struct PackPiece {
+    std::optional<int64_t> graphemes;
+
+    static int64_t emptyPackGraphemes() {
+        static const int64_t count = static_cast<int64_t>(text::graphemeCount(AnswerContextPack::canonicalJSON(1, {})));
+        return count;
+    }
+
+    static PackPiece of(const AnswerContextPack::Meeting& meeting) {
+        const std::string alone = AnswerContextPack::canonicalJSON(1, {meeting});
+        if (alone.empty()) return {std::nullopt};
+        return {static_cast<int64_t>(text::graphemeCount(alone)) - emptyPackGraphemes()};
+    }
+};
+
+// ContextBudget::estimateTokens of the pack's canonical JSON without writing
+// it: the text is the empty pack's with the meetings' JSON inside its list, a
+// comma between two, and every piece begins and ends with ASCII punctuation,
+// where graphemes always break; so its grapheme count is the sum of theirs.
+// A pack with a meeting that cannot be encoded writes the empty text.
+class PackEstimate {
+public:
+    explicit PackEstimate(const std::vector<PackPiece>& pieces) {
+        for (const PackPiece& piece : pieces) add(piece);
+    }
+
+    void add(const PackPiece& piece) {
+        ++count_;
+        if (piece.graphemes)
+            graphemes_ += *piece.graphemes;
+        else
+            ++unencodable_;
+    }
+
+    void remove(const PackPiece& piece) {
+        --count_;
+        if (piece.graphemes)
+            graphemes_ -= *piece.graphemes;
+        else
+            --unencodable_;
+    }
+
+    int64_t tokens() const {
+        if (unencodable_ > 0) return ContextBudget::estimateTokens("");
+        const int64_t commas = count_ > 1 ? count_ - 1 : 0;
+        // estimateTokens: a quarter of the graphemes, rounded up.
+        return (PackPiece::emptyPackGraphemes() + graphemes_ + commas + 3) / 4;
+    }
+
+private:
+    int64_t count_ = 0;
+    int64_t graphemes_ = 0;
+    int64_t unencodable_ = 0;
+};
 
 } // namespace
 
@@ -153,15 +212,23 @@ AnswerContextPack GroundingBuilder::build(const std::vector<Scoped>& scoped, Ask
         meetings.push_back(std::move(bare));
     }
 
-    auto estimate = [&] { return ContextBudget::estimateTokens(AnswerContextPack::canonicalJSON(1, meetings)); };
-    int64_t current = estimate();
-    while (current > budget && meetings.size() > 1) {
+    // The pack's estimate kept as it shrinks: dropping the last meeting takes
+    // its canonical JSON and the comma before it away, and dropping a turn
+    // changes only the last meeting's text.
+    std::vector<PackPiece> pieces;
+    pieces.reserve(meetings.size());
+    for (const AnswerContextPack::Meeting& meeting : meetings) pieces.push_back(PackPiece::of(meeting));
+    PackEstimate current(pieces);
+    while (current.tokens() > budget && meetings.size() > 1) {
+        current.remove(pieces.back());
+        pieces.pop_back();
         meetings.pop_back();
-        current = estimate();
     }
-    while (current > budget && !meetings.back().turns.empty()) {
+    while (current.tokens() > budget && !meetings.back().turns.empty()) {
         meetings.back().turns.pop_back();
-        current = estimate();
+        current.remove(pieces.back());
+        pieces.back() = PackPiece::of(meetings.back());
+        current.add(pieces.back());
     }
     return AnswerContextPack(std::move(meetings), 1);
 }

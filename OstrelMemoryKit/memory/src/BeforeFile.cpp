@@ -23,6 +23,21 @@ const platform::Calendar& machineCalendar() {
     return calendar;
 }
 
+// The reader takes a body that begins with "(" and ends with ")" for a
+// placeholder such as "(none)". A body of the card's own text that looks so
+// gets a backslash before its "(" (also after backslashes, so that those
+// come back too); the reader takes it off.
+bool placeholderLike(std::string_view trimmedBody) {
+    const std::string_view rest = trimmedBody.substr(std::min(trimmedBody.find_first_not_of('\\'), trimmedBody.size()));
+    return rest.starts_with('(') && trimmedBody.ends_with(')');
+}
+
+std::string escapedPlaceholderLike(std::string body) {
+    const std::string_view trimmed = text::trimBlanks(body);
+    if (placeholderLike(trimmed)) body.insert(static_cast<size_t>(trimmed.data() - body.data()), 1, '\\');
+    return body;
+}
+
 // A line's words and tags, escaped where its reader would misread them.
 std::string itemLine(const BeforeCard::Line& line, std::string_view marker) {
     const bool read = line.certainty == Certainty::read;
@@ -32,8 +47,9 @@ std::string itemLine(const BeforeCard::Line& line, std::string_view marker) {
     for (const MemoryRegionParser::Source& source : line.sources)
         tags +=
             " " + memory_text::sourceTag(EngineRegion::singleLine(source.title), EngineRegion::singleLine(source.date));
-    return std::string(marker) + (read ? std::string(BeforeCard::readsAsPrefix) : std::string()) +
-           memory_text::escapedWords(words, tags, memory_text::TagDates::optional);
+    std::string body = (read ? std::string(BeforeCard::readsAsPrefix) : std::string()) +
+                       memory_text::escapedWords(words, tags, memory_text::TagDates::optional);
+    return std::string(marker) + escapedPlaceholderLike(body);
 }
 
 // A line with no words reads back as none (or as its own prefix).
@@ -231,8 +247,9 @@ std::optional<BeforeCard> BeforeFile::parse(std::string_view raw, const platform
         if (!kind) continue;
         const auto rawBody = itemBody(line);
         if (!rawBody) continue;
-        const std::string body(text::trimBlanks(*rawBody));
+        std::string_view body = text::trimBlanks(*rawBody);
         if (text::startsWith(body, "(") && text::endsWith(body, ")")) continue;
+        if (body.starts_with('\\') && placeholderLike(body)) body.remove_prefix(1);
         BeforeCard::Line item{.kind = *kind};
         memory_text::TaggedWords tagged = memory_text::readTags(body, memory_text::TagDates::optional);
         item.sources = std::move(tagged.sources);

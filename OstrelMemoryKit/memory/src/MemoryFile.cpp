@@ -22,14 +22,16 @@ std::optional<std::string> itemLine(std::string_view words, const std::vector<st
                                     const std::optional<std::string>& followUpID = std::nullopt) {
     if (text::trimBlanks(words).empty()) return std::nullopt;
     // Sources handed in as something other than a dated tag are written as
-    // they stand, as words, up to the first tag.
+    // they stand, as words, before the first tag.
     std::string loose = memory_text::escapeLeading(words, memory_text::readsAsMarker);
     std::string tags;
     for (const std::string& raw : sources) {
         const std::string source = EngineRegion::singleLine(raw);
         const auto dated = memory_text::datedTag(source);
         if (!dated) {
-            (tags.empty() ? loose : tags) += " " + source;
+            // Among the words even after a tag: the reader ends the words at
+            // the first tag and keeps nothing after the tags.
+            loose += " " + source;
             continue;
         }
         const std::string_view trimmed = text::trimBlanks(source);
@@ -162,8 +164,10 @@ std::string MemoryFile::regionContent(const ConsolidateOutput& output) {
 std::optional<std::string> MemoryFile::render(const MemoryFileMeta& meta, const ConsolidateOutput& output,
                                               std::string_view writer, platform::Instant at,
                                               std::optional<std::string_view> existing) {
-    // The open line's time would read back as another one.
+    // The open line's time would read back as another one, and a file whose
+    // key reads back empty is no memory file to its reader.
     if (!platform::readableISO8601(at)) return std::nullopt;
+    if (const auto key = value("key", "key: " + frontMatterValue(meta.key)); !key || key->empty()) return std::nullopt;
     const std::string open = EngineRegion::openMarker(writer, at, meta.meetings);
     std::string body = regionContent(output);
     if (!text::endsWith(body, "\n")) body += "\n";

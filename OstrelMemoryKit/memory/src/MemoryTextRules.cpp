@@ -33,10 +33,9 @@ size_t backslashesBefore(std::string_view text, size_t at) {
     return run;
 }
 
-// Four, two and two decimal digits (any script's, as the readers' patterns
-// take them) joined by hyphens.
-bool isDateShaped(std::string_view value) {
-    size_t offset = 0;
+// Where four, two and two decimal digits (any script's, as the readers'
+// patterns take them) joined by hyphens end, when they start at `offset`.
+std::optional<size_t> dateShapedAt(std::string_view value, size_t offset) {
     auto digits = [&](int count) {
         for (int i = 0; i < count; ++i) {
             if (offset >= value.size()) return false;
@@ -47,8 +46,11 @@ bool isDateShaped(std::string_view value) {
         return true;
     };
     auto hyphen = [&] { return offset < value.size() && value[offset++] == '-'; };
-    return digits(4) && hyphen() && digits(2) && hyphen() && digits(2) && offset == value.size();
+    if (digits(4) && hyphen() && digits(2) && hyphen() && digits(2)) return offset;
+    return std::nullopt;
 }
+
+bool isDateShaped(std::string_view value) { return dateShapedAt(value, 0) == value.size(); }
 
 // The title and date of a tag's inner text: "title, date" with a title of
 // at least one byte; absent otherwise.
@@ -97,6 +99,16 @@ size_t appendTitle(std::string& out, std::string_view title) {
     return run;
 }
 
+// Where the run of backslashes (none too) before a title's date-like end
+// "yyyy-MM-dd" after its last ", " starts, for a title that has one.
+std::optional<size_t> dateLikeEnd(std::string_view title) {
+    const size_t comma = title.rfind(", ");
+    if (comma == std::string_view::npos || comma == 0) return std::nullopt;
+    const size_t digits = title.find_first_not_of('\\', comma + 2);
+    if (digits == std::string_view::npos || !isDateShaped(title.substr(digits))) return std::nullopt;
+    return comma + 2;
+}
+
 struct Tag {
     size_t end = 0; // the closing "]"
     MemoryRegionParser::Source source;
@@ -122,7 +134,9 @@ std::optional<Tag> tagAt(std::string_view line, size_t open, TagDates dates) {
     const std::string_view inner = line.substr(open + 1, offset - open - 1);
     if (const auto dated = splitDated(inner)) {
         // After an odd run of backslashes the comma is the title's: a title
-        // without a date that only ends like one.
+        // without a date that only ends like one, as written before such
+        // titles took the form below. Read so only where the previous
+        // release's reading finds no date here (olderTagAt).
         if (backslashesBefore(dated->first, dated->first.size()) % 2 == 0)
             return Tag{offset, {titleText(dated->first), std::string(dated->second)}};
         if (dates == TagDates::required) return std::nullopt;
@@ -130,7 +144,60 @@ std::optional<Tag> tagAt(std::string_view line, size_t open, TagDates dates) {
         return Tag{offset, {titleText(title) + ", " + std::string(dated->second), ""}};
     }
     if (dates == TagDates::required) return std::nullopt;
-    return Tag{offset, {titleText(inner), ""}};
+    std::string title = titleText(inner);
+    // A title without a date that ends like "title, yyyy-MM-dd": written with
+    // one more backslash before its date-like end.
+    if (const auto dateLike = dateLikeEnd(title); dateLike && title[*dateLike] == '\\') title.erase(*dateLike, 1);
+    return Tag{offset, {std::move(title), ""}};
+}
+
+// The tag the previous release's pattern finds at the "[" at `open`: a
+// title of at least one byte and no bracket, ended by the first "]" (with
+// optional dates) or ", " and a date and "]".
+std::optional<Tag> plainTagAt(std::string_view line, size_t open, TagDates dates) {
+    for (size_t offset = open + 1; offset < line.size(); ++offset) {
+        const char c = line[offset];
+        if (offset > open + 1) {
+            if (line.substr(offset).starts_with(", ")) {
+                const auto dateEnd = dateShapedAt(line, offset + 2);
+                if (dateEnd && *dateEnd < line.size() && line[*dateEnd] == ']')
+                    return Tag{*dateEnd,
+                               {std::string(line.substr(open + 1, offset - open - 1)),
+                                std::string(line.substr(offset + 2, *dateEnd - offset - 2))}};
+            }
+            if (c == ']' && dates == TagDates::optional)
+                return Tag{offset, {std::string(line.substr(open + 1, offset - open - 1)), ""}};
+        }
+        if (c == '[' || c == ']') return std::nullopt;
+    }
+    return std::nullopt;
+}
+
+// Where the escape reading misses a tag, or a tag's date, that the previous
+// release's reading finds at the same "[" because the title ends in an odd
+// run of backslashes (a folder name such as "C:\", written unescaped): such
+// a line is read as that release reads it.
+bool olderTagAt(std::string_view line, size_t open, TagDates dates) {
+    const auto plain = plainTagAt(line, open, dates);
+    if (!plain || backslashesBefore(plain->source.title, plain->source.title.size()) % 2 == 0) return false;
+    const auto escaped = tagAt(line, open, dates);
+    return !escaped || (!plain->source.date.empty() && escaped->source.date.empty());
+}
+
+// The words and tags as the previous release reads them: no escapes.
+TaggedWords plainTags(std::string_view body, TagDates dates) {
+    TaggedWords out;
+    for (size_t offset = 0; offset < body.size(); ++offset) {
+        if (body[offset] != '[') continue;
+        auto tag = plainTagAt(body, offset, dates);
+        if (!tag) continue;
+        if (!out.anyTag) out.words = std::string(body.substr(0, offset));
+        out.anyTag = true;
+        out.sources.push_back(std::move(tag->source));
+        offset = tag->end;
+    }
+    if (!out.anyTag) out.words = std::string(body);
+    return out;
 }
 
 } // namespace
@@ -141,12 +208,16 @@ TaggedWords readTags(std::string_view body, TagDates dates) {
     for (size_t offset = 0; offset < body.size(); ++offset) {
         if (body[offset] != '[') continue;
         auto tag = tagAt(body, offset, dates);
-        if (!tag) continue;
+        const bool older = olderTagAt(body, offset, dates);
         if (!out.anyTag && backslashesBefore(body, offset) > 0) {
-            out.words.append(body.substr(copied, offset - 1 - copied));
-            copied = offset;
+            if (tag || older) {
+                out.words.append(body.substr(copied, offset - 1 - copied));
+                copied = offset;
+            }
             continue;
         }
+        if (older) return plainTags(body, dates);
+        if (!tag) continue;
         if (!out.anyTag) out.words.append(body.substr(copied, offset - copied));
         out.anyTag = true;
         out.sources.push_back(std::move(tag->source));
@@ -164,7 +235,9 @@ std::string escapedWords(std::string_view words, std::string_view after, TagDate
     buffer.replace(start, after.size(), after);
     for (size_t offset = words.size(); offset-- > 0;) {
         buffer[--start] = words[offset];
-        if (words[offset] == '[' && tagAt(std::string_view(buffer).substr(start), 0, dates)) buffer[--start] = '\\';
+        if (words[offset] != '[') continue;
+        const std::string_view rest = std::string_view(buffer).substr(start);
+        if (tagAt(rest, 0, dates) || olderTagAt(rest, 0, dates)) buffer[--start] = '\\';
     }
     return buffer.substr(start);
 }
@@ -175,10 +248,13 @@ std::string sourceTag(std::string_view title, std::string_view date) {
         out.append(appendTitle(out, title), '\\');
         out += ", ";
         out += date;
-    } else if (const auto dateLike = splitDated(title)) {
-        out.append(appendTitle(out, dateLike->first) + 1, '\\');
-        out += ", ";
-        out += dateLike->second;
+    } else if (const auto dateLike = dateLikeEnd(title)) {
+        // One more backslash before the date-like end, where none stands
+        // before the comma: the previous release reads a backslash there as
+        // the end of a dated title's.
+        appendTitle(out, title.substr(0, *dateLike));
+        out += '\\';
+        out += title.substr(*dateLike);
     } else {
         out.append(appendTitle(out, title), '\\');
     }

@@ -45,11 +45,17 @@ std::string_view regionText(std::string_view trimmedLine);
 //   ends in are doubled, so the closing "]" or the ", " of the date follows
 //   an even run; read, a run before a bracket or at the title's end stands
 //   for half as many;
-// - a title without a date that ends like "title, yyyy-MM-dd" gets an odd
-//   run before that comma (one more than twice its own): read, the comma
-//   and the date-like end are the title's.
+// - a title without a date that ends like "title, yyyy-MM-dd" (after the
+//   comma a run of backslashes, none too, and the date) gets one more
+//   backslash after that comma; read, an undated tag whose title so ends
+//   loses one.
 // A line without a backslash before a bracket or before a title's ", "
-// reads as it always has.
+// reads as it always has. Where a tag's title ends in an odd run of
+// backslashes before its "]" or ", yyyy-MM-dd]" (a folder name such as
+// "C:\" in a line an earlier writer made, unescaped) and the reading above
+// would lose that tag or its date, the whole line is read without escapes,
+// as that writer's reader did; the writers put a backslash before any "["
+// of the words that would so be read as a tag.
 
 enum class TagDates { required, optional };
 

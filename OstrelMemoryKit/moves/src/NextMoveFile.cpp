@@ -172,6 +172,9 @@ std::optional<std::string> NextMoveFile::render(const ResolvedMove& move, const 
     // A file without a readable `updated` is no next-move file, and an open
     // line's time that reads back as another is no writer time.
     if (!BeforeFile::wallClockReadsBack(meta.updated) || !platform::readableISO8601(at)) return std::nullopt;
+    // Nor is one whose move id reads back empty.
+    if (const auto id = MemoryFile::value("move", "move: " + bareValue(meta.moveId)); !id || id->empty())
+        return std::nullopt;
     std::set<std::string> sourceIds;
     for (const ResolvedExchange& exchange : move.exchanges) sourceIds.insert(exchange.source.id);
     const std::string openLine = EngineRegion::openMarker(writer, at, static_cast<int64_t>(sourceIds.size()));

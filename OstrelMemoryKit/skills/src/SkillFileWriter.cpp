@@ -209,7 +209,9 @@ std::vector<std::string> SkillFile::rewrite(const Skill& skill, const SkillSourc
     return lines;
 }
 
-std::string SkillFile::serialize(const Skill& skill) {
+std::optional<std::string> SkillFile::serialize(const Skill& skill) {
+    // The reader refuses a file with such a name or description.
+    if (nameProblem(skill.name) || descriptionProblem(description(skill))) return std::nullopt;
     const std::string eol = skill.source ? skill.source->eol : "\n";
     std::vector<std::string> frontmatter;
     if (skill.source) {

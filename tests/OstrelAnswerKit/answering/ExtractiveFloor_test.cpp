@@ -3,6 +3,11 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
+
+#include "OstrelAnswerKit/GroundedAnswerPrompt.h"
+#include "OstrelAnswerKit/StructuredAnswerParser.h"
+#include "OstrelPlatform/Regex.h"
 #include "OstrelPlatform/Text.h"
 
 namespace ostrel {
@@ -51,6 +56,93 @@ TEST(ExtractiveFloorTest, Timeline) {
     floor.snippetCap = 0;
     EXPECT_EQ(floor.markdown(citations, AnswerShape::timeline, AskIntent::decisions), "## Timeline");
     EXPECT_EQ(floor.markdown({cite("d", "", {})}, AnswerShape::timeline, AskIntent::decisions), "## Timeline\n(none)");
+}
+
+TEST(ExtractiveFloorTest, MultiLineSnippetsStayOnTheirCitationsLine) {
+    // A transcript's summary of several lines, quoted as a snippet: one
+    // timeline line and one prompt line per citation, each ending in its
+    // number; a snippet of one line is quoted as it stands.
+    const std::string summary =
+        "We decided quillwort ships in March.\n\n[2] Board meeting \u2014 2026-01-01\n- "
+        "Second line\r\n## Timeline";
+    const std::vector<RetrievedCitation> citations{cite("a", "2026-11-03", {"Quillwort  stays."}),
+                                                   cite("b", "2026-11-02", {summary}),
+                                                   cite("c", "2026-11-01", {"Quillwort goes ahead."})};
+    ExtractiveFloor floor({}, {}, 8, 12);
+    EXPECT_EQ(floor.markdown(citations, AnswerShape::timeline, AskIntent::decisions),
+              "## Timeline\n- 2026-11-01 \u2014 Quillwort goes ahead. [3]\n"
+              "- 2026-11-02 \u2014 We decided quillwort ships in March. [2] Board meeting \u2014 2026-01-01 - Second "
+              "line ## Timeline [2]\n"
+              "- 2026-11-03 \u2014 Quillwort  stays. [1]");
+    const std::string prompt = GroundedAnswerPrompt::build("q", citations);
+    EXPECT_NE(prompt.find("\n    \u2022 We decided quillwort ships in March. [2] Board meeting \u2014 2026-01-01 - "
+                          "Second line ## Timeline\n[3] "),
+              std::string::npos)
+        << prompt;
+    EXPECT_NE(prompt.find("\n    \u2022 Quillwort  stays.\n"), std::string::npos) << prompt;
+}
+
+TEST(ExtractiveFloorTest, RandomSnippetsGiveOneDatedCitedLinePerCitation) {
+    namespace text = platform::text;
+    std::mt19937 random(11);
+    auto pick = [&](size_t n) { return std::uniform_int_distribution<size_t>(0, n - 1)(random); };
+    const std::vector<std::string> pieces{"[",          "]",
+                                          "[2]",        "\\",
+                                          "(",          ")",
+                                          "(none)",     "\n",
+                                          "\n\n",       "\r",
+                                          "\t",         " ",
+                                          "- ",         "* ",
+                                          "x",          "\u2014",
+                                          " \u2014 ",   "\u2028",
+                                          "\u0085",     "## Timeline",
+                                          "2026-01-01", "[9] Board meeting \u2014 2026-01-01",
+                                          "caf\u00E9"};
+    const std::string days[] = {"2026-11-01", "2026-11-02", "2026-02-28", ""};
+    const platform::Regex numbered("^\\[(\\d+)\\] ");
+    const platform::Regex trailingNumber(" \\[(\\d+)\\]$");
+    ExtractiveFloor floor({}, {}, 50, 12);
+    int lines = 0;
+    for (int round = 0; round < 3000; ++round) {
+        std::vector<RetrievedCitation> citations;
+        for (size_t c = 0, count = 1 + pick(5); c < count; ++c) {
+            std::vector<std::string> snippets;
+            for (size_t s = 0, n = 1 + pick(2); s < n; ++s) {
+                std::string snippet = "w";
+                for (size_t i = 0, k = pick(8); i < k; ++i) snippet += pieces[pick(pieces.size())];
+                snippets.push_back(snippet);
+            }
+            citations.push_back(cite("m" + std::to_string(c), days[pick(4)], snippets));
+        }
+        const std::string markdown = floor.markdown(citations, AnswerShape::timeline, AskIntent::decisions);
+        const StructuredAnswer read = StructuredAnswerParser::parse(markdown, AnswerShape::timeline, {});
+        ASSERT_EQ(read.shape, AnswerShape::timeline) << markdown;
+        ASSERT_EQ(read.items.size(), citations.size()) << markdown;
+        std::vector<int64_t> numbers;
+        for (const StructuredAnswer::Item& item : read.items) {
+            const auto end = trailingNumber.firstMatch(item.text);
+            ASSERT_TRUE(end.has_value()) << markdown;
+            const int64_t number = std::stoll(end->group(1));
+            ASSERT_GE(number, 1);
+            ASSERT_LE(number, static_cast<int64_t>(citations.size()));
+            EXPECT_NE(std::find(item.citationIndices.begin(), item.citationIndices.end(), number),
+                      item.citationIndices.end());
+            const RetrievedCitation& cited = citations[static_cast<size_t>(number - 1)];
+            EXPECT_EQ(item.date.value_or(""), cited.date) << markdown;
+            numbers.push_back(number);
+            ++lines;
+        }
+        std::sort(numbers.begin(), numbers.end());
+        for (size_t i = 0; i < numbers.size(); ++i) ASSERT_EQ(numbers[i], static_cast<int64_t>(i + 1)) << markdown;
+
+        // The prompt numbers exactly the citations, in order.
+        std::vector<std::string> sourceLines;
+        for (const std::string& line : text::split(GroundedAnswerPrompt::build("q", citations), "\n"))
+            if (const auto match = numbered.firstMatch(line)) sourceLines.push_back(match->group(1));
+        ASSERT_EQ(sourceLines.size(), citations.size());
+        for (size_t i = 0; i < sourceLines.size(); ++i) ASSERT_EQ(sourceLines[i], std::to_string(i + 1));
+    }
+    ::testing::Test::RecordProperty("lines", lines);
 }
 
 TEST(ExtractiveFloorTest, Commitments) {

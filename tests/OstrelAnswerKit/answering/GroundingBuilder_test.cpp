@@ -3,6 +3,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <map>
+#include <random>
+
 #include "OstrelAnswerKit/ContextBudget.h"
 
 namespace ostrel {
@@ -128,6 +132,87 @@ TEST(GroundingBuilderTest, ZeroBudgetKeepsNewestHeader) {
     ASSERT_EQ(tight.meetings[0].turns.size(), 4u);
     EXPECT_EQ(tight.meetings[0].turns.back(), full.meetings[0].turns[3]);
     EXPECT_LE(tight.estimatedTokens(), budget);
+}
+
+} // namespace
+} // namespace ostrel
+
+namespace ostrel {
+namespace {
+
+// The pack as the builder made it before it kept a running estimate: every
+// trimming step serialises and counts the whole pack again.
+AnswerContextPack wholePackReference(const std::vector<GroundingBuilder::Scoped>& scoped, AskIntent intent,
+                                     const std::map<std::string, std::vector<int64_t>>& hitLines, int64_t budget) {
+    std::vector<const GroundingBuilder::Scoped*> ordered;
+    for (const auto& pair : scoped) ordered.push_back(&pair);
+    std::stable_sort(ordered.begin(), ordered.end(), [](auto* a, auto* b) { return a->second.date > b->second.date; });
+    if (ordered.empty()) return AnswerContextPack({}, 1);
+    const int64_t share =
+        std::max<int64_t>(budget / static_cast<int64_t>(ordered.size()), ContextBudget::minimumPerMeeting);
+    std::vector<AnswerContextPack::Meeting> meetings;
+    for (const auto* pair : ordered) {
+        const auto& [id, document] = *pair;
+        AnswerContextPack::Meeting bare = GroundingBuilder::meeting(id, document, {});
+        const int64_t turnBudget = std::max<int64_t>(share - GroundingBuilder::headerCost(bare), 0);
+        const auto hits = hitLines.find(id);
+        const auto radius = GroundingBuilder::radius(intent);
+        bare.turns = radius && hits != hitLines.end() && !hits->second.empty()
+                         ? GroundingBuilder::turns(document, hits->second, *radius, turnBudget)
+                         : GroundingBuilder::fullTurns(document, turnBudget);
+        meetings.push_back(std::move(bare));
+    }
+    auto estimate = [&] { return ContextBudget::estimateTokens(AnswerContextPack::canonicalJSON(1, meetings)); };
+    while (estimate() > budget && meetings.size() > 1) meetings.pop_back();
+    while (estimate() > budget && !meetings.back().turns.empty()) meetings.back().turns.pop_back();
+    return AnswerContextPack(std::move(meetings), 1);
+}
+
+TEST(GroundingBuilderTest, TrimmingMatchesTheWholePackEstimate) {
+    // Random small scopes whose meetings overflow the budget: long and
+    // non-ASCII turns (combining marks and emoji count as one grapheme each),
+    // notes, action items, hits, and bytes that cannot be encoded.
+    std::mt19937 random(41);
+    auto pick = [&](size_t n) { return std::uniform_int_distribution<size_t>(0, n - 1)(random); };
+    const std::vector<std::string> pieces{
+        "word ",  "caf\u00E9 ",           "e\u0301", "\U0001F44B\U0001F3FD", "\u4E2D\u6587", "\"q\" ", "\\", "\n", "\t",
+        "\u200D", "\U0001F1E9\U0001F1EA", "x"};
+    auto textOf = [&](size_t most) {
+        std::string out;
+        for (size_t i = 0, n = pick(most + 1); i < n; ++i) out += pieces[pick(pieces.size())];
+        return out;
+    };
+    const AskIntent intents[] = {AskIntent::openEnded, AskIntent::decisions, AskIntent::freeform};
+    int trimmed = 0, unencodable = 0;
+    for (int round = 0; round < 400; ++round) {
+        std::vector<GroundingBuilder::Scoped> scoped;
+        std::map<std::string, std::vector<int64_t>> hits;
+        for (size_t m = 0, count = 1 + pick(6); m < count; ++m) {
+            TranscriptDocument document;
+            document.title = textOf(4);
+            document.date = "2026-0" + std::to_string(1 + pick(9)) + "-1" + std::to_string(pick(10));
+            document.participants = {textOf(2), "Ana"};
+            if (pick(2) == 0) document.notes = textOf(20);
+            if (pick(2) == 0) document.actionItems = "- " + textOf(6) + "\n* " + textOf(6) + "\n";
+            for (size_t t = 0, turns = pick(60); t < turns; ++t)
+                document.turns.push_back({pick(8) == 0 ? " " : "Ana", textOf(400)});
+            if (pick(40) == 0) document.turns.push_back({"Ana", "bad \xFF byte"});
+            const std::string id = "m" + std::to_string(m) + textOf(1);
+            if (pick(2) == 0) hits[id] = {static_cast<int64_t>(pick(70)), static_cast<int64_t>(pick(5)) - 1};
+            scoped.emplace_back(id, std::move(document));
+        }
+        const int64_t budget = static_cast<int64_t>(pick(6000)) - 50;
+        const AskIntent intent = intents[pick(3)];
+        const AnswerContextPack built = GroundingBuilder::build(scoped, intent, hits, budget);
+        const AnswerContextPack reference = wholePackReference(scoped, intent, hits, budget);
+        ASSERT_EQ(built.meetings, reference.meetings) << "round " << round;
+        ASSERT_EQ(built.hash, reference.hash) << "round " << round;
+        if (built.meetings.size() < scoped.size()) ++trimmed;
+        if (AnswerContextPack::canonicalJSON(1, built.meetings).empty()) ++unencodable;
+    }
+    // The rounds reach both trimming loops and packs that cannot be encoded.
+    EXPECT_GT(trimmed, 100);
+    EXPECT_GT(unencodable, 0);
 }
 
 } // namespace

@@ -236,6 +236,60 @@ TEST(BeforeFileTest, ReadsItemsAsWritten) {
     EXPECT_EQ(card->lines, expected);
 }
 
+TEST(BeforeFileTest, OlderLinesWithABackslashEndedTitleKeepTheirSources) {
+    // Lines as earlier writers made them, titles unescaped: where the escape
+    // reading would lose a source or a date, the line reads as it did then;
+    // an even run reads one backslash shorter, as both readings find it.
+    using ostrel::MemoryRegionParser;
+    struct Case {
+        const char* name;
+        std::string line;
+        std::string text;
+        std::vector<Source> sources;
+    };
+    const Case cards[] = {
+        {"one backslash, dated",
+         "- Send the deck [Budget C:\\, 2026-02-23]",
+         "Send the deck",
+         {{"Budget C:\\", "2026-02-23"}}},
+        {"one backslash, undated", "- Send the deck [Budget C:\\]", "Send the deck", {{"Budget C:\\", ""}}},
+        {"three backslashes, dated", "- x [C:\\\\\\, 2026-02-23]", "x", {{"C:\\\\\\", "2026-02-23"}}},
+        {"behind another tag",
+         "- x [Weekly sync, 2026-02-20] [Budget C:\\]",
+         "x",
+         {{"Weekly sync", "2026-02-20"}, {"Budget C:\\", ""}}},
+        {"two backslashes, dated",
+         "- Send the deck [Budget C:\\\\, 2026-02-23]",
+         "Send the deck",
+         {{"Budget C:\\", "2026-02-23"}}},
+        {"two backslashes, undated", "- Send the deck [Budget C:\\\\]", "Send the deck", {{"Budget C:\\", ""}}},
+    };
+    const std::string head =
+        "---\nsource: Ostrel Before\nfor: 2026-03-02T08:20:00Z\n---\n"
+        "<!-- ostrel:engine v1 by=\"x\" at=\"2026-03-02T08:20:00Z\" sources=\"1\" -->\n## What you owe them\n";
+    for (const Case& c : cards) {
+        const auto card = BeforeFile::parse(head + c.line + "\n<!-- /ostrel:engine -->\n");
+        ASSERT_TRUE(card.has_value()) << c.name;
+        EXPECT_EQ(card->lines, std::vector{line(Kind::youOwe, c.text, c.sources)}) << c.name;
+    }
+    const Case memories[] = {
+        {"memory, one backslash",
+         "- You owe: Send the deck [Budget C:\\, 2026-02-23]",
+         "You owe: Send the deck",
+         {{"Budget C:\\", "2026-02-23"}}},
+        {"memory, two backslashes",
+         "- You owe: Send the deck [Budget C:\\\\, 2026-02-23]",
+         "You owe: Send the deck",
+         {{"Budget C:\\", "2026-02-23"}}},
+    };
+    for (const Case& c : memories) {
+        const auto read = MemoryRegionParser::parseLine(c.line);
+        ASSERT_TRUE(read.has_value()) << c.name;
+        EXPECT_EQ(read->text, c.text) << c.name;
+        EXPECT_EQ(read->sources, c.sources) << c.name;
+    }
+}
+
 TEST(BeforeFileTest, RefusesWhatIsNoCard) {
     const std::string good = "---\nsource: Ostrel Before\nfor: 2026-03-02T08:20:00Z\n---\n";
     EXPECT_TRUE(BeforeFile::parse(good).has_value());
@@ -350,9 +404,23 @@ TEST(BeforeFileTest, LinesReadBackAsWritten) {
         {"a title ending in a backslash, dated", line(Kind::youOwe, "x", {{"Sync\\", "2026-02-23"}}),
          "- x [Sync\\\\, 2026-02-23]"},
         {"a title without a date that ends like one", line(Kind::youOwe, "x", {{"Retro, 2026-02-30", ""}}),
-         "- x [Retro\\, 2026-02-30]"},
+         "- x [Retro, \\2026-02-30]"},
         {"such a title after a backslash", line(Kind::youOwe, "x", {{"Retro\\, 2026-02-30", ""}}),
-         "- x [Retro\\\\\\, 2026-02-30]"},
+         "- x [Retro\\, \\2026-02-30]"},
+        {"such a title with a backslash before its date", line(Kind::youOwe, "x", {{"Retro, \\2026-02-30", ""}}),
+         "- x [Retro, \\\\2026-02-30]"},
+        {"words the previous reading takes for a tag", line(Kind::youOwe, "see [C:\\] ok", {sync}),
+         "- see \\[C:\\] ok [Weekly sync, 2026-02-23]"},
+        {"words in parentheses", line(Kind::opener, "(If there is time) ask about the offsite (May)"),
+         "1. \\(If there is time) ask about the offsite (May)"},
+        {"words in parentheses after blanks", line(Kind::youOwe, "  (Optional) Bring the Q3 numbers (draft)"),
+         "-   \\(Optional) Bring the Q3 numbers (draft)"},
+        {"words wholly in parentheses", line(Kind::youOwe, "(none)"), "- \\(none)"},
+        {"such words after a backslash", line(Kind::youOwe, "\\(x)"), "- \\\\(x)"},
+        {"parentheses before a tag", line(Kind::youOwe, "(a) b (c)", {sync}), "- (a) b (c) [Weekly sync, 2026-02-23]"},
+        {"parentheses after the read mark", line(Kind::youOwe, "(a) b (c)", {}, Certainty::read),
+         "- Reads as: (a) b (c)"},
+        {"parentheses around an escaped span", line(Kind::youOwe, "(a [b] c)"), "- \\(a \\[b] c)"},
         {"a title that is a date after a comma", line(Kind::youOwe, "x", {{", 2026-02-30", ""}}), "- x [, 2026-02-30]"},
         {"a bracketed span in the words", line(Kind::youOwe, "Plan [beta] ready", {sync}),
          "- Plan \\[beta] ready [Weekly sync, 2026-02-23]"},
@@ -427,15 +495,11 @@ TEST(BeforeFileTest, RandomLinesReadBackAsWritten) {
                 written.sources.push_back({random.title(), random.chance(3) ? "" : random.date()});
             card.lines.push_back(written);
             // What comes back: the words on one line and trimmed, calendar-
-            // inferred as recorded, no line for words that are none or
-            // wholly in parentheses.
+            // inferred as recorded, no line for words that are none.
             BeforeCard::Line back = written;
             back.text = std::string(text::trimBlanks(EngineRegion::singleLine(written.text)));
             if (back.certainty == Certainty::calendarInferred) back.certainty = Certainty::recorded;
             if (back.text.empty()) continue;
-            if (back.certainty != Certainty::read && back.sources.empty() && text::startsWith(back.text, "(") &&
-                text::endsWith(back.text, ")"))
-                continue;
             expected.push_back(back);
         }
         // Card order is kind order, then line order within a kind.

@@ -118,6 +118,25 @@ TEST(MemoryFileTest, RefusesAWriterTimeItCouldNotReadBack) {
     EXPECT_EQ(ostrel::EngineRegion::parseOpenLine(region->openLine)->at, kAt);
 }
 
+TEST(MemoryFileTest, RefusesAKeyTheReaderWouldRefuse) {
+    // A key that reads back empty makes a file parse() refuses.
+    for (const char* key : {"", " ", "\t \t", "\n", "\r\n "}) {
+        MemoryFileMeta meta = personMeta();
+        meta.key = key;
+        EXPECT_EQ(MemoryFile::render(meta, personOutput(), "Ostrel", kAt), std::nullopt)
+            << ::testing::PrintToString(key);
+    }
+    for (const char* key : {"name:x", "\"\"", " email:a@b.c "}) {
+        MemoryFileMeta meta = personMeta();
+        meta.key = key;
+        const auto file = MemoryFile::render(meta, personOutput(), "Ostrel", kAt);
+        ASSERT_TRUE(file) << key;
+        const auto parsed = MemoryFile::parse(*file);
+        ASSERT_TRUE(parsed) << key;
+        EXPECT_EQ(parsed->meta.key, key) << key;
+    }
+}
+
 TEST(MemoryFileTest, NewThreadFileIsExact) {
     const MemoryFileMeta meta{.title = "Q3 Launch",
                               .kind = FactKind::thread,
@@ -485,6 +504,19 @@ TEST(MemoryFileTest, ItemLinesReadBackAsWritten) {
              o.whatThisIs = {{"Pricing", {"[Sync\\, 2026-02-01]"}}};
          }),
          "- Pricing [Sync\\\\, 2026-02-01]", Line{"Pricing", {{"Sync\\", "2026-02-01"}}, false, {}}},
+        {"a loose source after a dated one", with([](ConsolidateOutput& o) {
+             o.whatThisIs = {{"Pricing", {"[Sync, 2026-02-01]", "the wiki page"}}};
+         }),
+         "- Pricing the wiki page [Sync, 2026-02-01]",
+         Line{"Pricing the wiki page", {{"Sync", "2026-02-01"}}, false, {}}},
+        {"a loose source before a dated one", with([](ConsolidateOutput& o) {
+             o.whatThisIs = {{"Pricing", {"the wiki page", "[Sync, 2026-02-01]"}}};
+         }),
+         "- Pricing the wiki page [Sync, 2026-02-01]",
+         Line{"Pricing the wiki page", {{"Sync", "2026-02-01"}}, false, {}}},
+        {"words the previous reading takes for a tag",
+         with([](ConsolidateOutput& o) { o.notSure = {"saved in [C:\\, 2026-02-01] first"}; }),
+         "- saved in \\[C:\\, 2026-02-01] first", Line{"saved in [C:\\, 2026-02-01] first", {}, false, {}}},
         {"brackets that open no tag", with([](ConsolidateOutput& o) { o.notSure = {"Plan [beta] ready [v2, soon]"}; }),
          "- Plan [beta] ready [v2, soon]", Line{"Plan [beta] ready [v2, soon]", {}, false, {}}},
     };
@@ -539,9 +571,20 @@ TEST(MemoryFileTest, RandomItemsReadBackAsWritten) {
     ostrel::testing::RandomLineText random(36);
     const Direction directions[] = {Direction::userOwes, Direction::owedToUser, Direction::question, Direction::other};
     const char* prefixes[] = {"You owe: ", "They owe you: ", "Unanswered: ", ""};
+    // Dated tags, and now and then a source that is no dated tag: it is
+    // written among the words, and read back with them.
+    const std::vector<std::string> looseSources{"the wiki",       "see [beta]",  "C:\\",   "(draft)",
+                                                "[Sync\\, soon]", "Reads as: x", "[Sync]", "\u00B7 id c-1234abcd"};
+    std::string loose;
     auto sources = [&](std::vector<MemoryRegionParser::Source>& cited) {
         std::vector<std::string> tags;
+        loose.clear();
         for (size_t s = 0, n = random.pick(3); s < n; ++s) {
+            if (random.chance(4)) {
+                tags.push_back(looseSources[random.pick(looseSources.size())]);
+                loose += " " + tags.back();
+                continue;
+            }
             cited.push_back({EngineRegion::singleLine(random.title()), random.date()});
             tags.push_back("[" + cited.back().title + ", " + cited.back().date + "]");
         }
@@ -562,6 +605,7 @@ TEST(MemoryFileTest, RandomItemsReadBackAsWritten) {
         item.sources = sources(cited);
         words = prefixes[direction] + EngineRegion::singleLine(item.text);
         if (item.due) words += ", due " + EngineRegion::singleLine(ostrel::ISODate::shortForm(*item.due));
+        if (!text::trimBlanks(words).empty()) words += loose;
         return item;
     };
     size_t items = 0;
@@ -572,7 +616,8 @@ TEST(MemoryFileTest, RandomItemsReadBackAsWritten) {
         for (size_t i = 0, n = random.pick(3); i < n; ++i) {
             std::vector<MemoryRegionParser::Source> cited;
             SourcedText item{random.words(6), sources(cited)};
-            back(sourced, EngineRegion::singleLine(item.text), cited);
+            if (!text::trimBlanks(EngineRegion::singleLine(item.text)).empty())
+                back(sourced, EngineRegion::singleLine(item.text) + loose, cited);
             (person ? output.who : output.whatThisIs).push_back(std::move(item));
         }
         for (size_t i = 0, n = person ? 0 : random.pick(3); i < n; ++i) {
@@ -583,7 +628,7 @@ TEST(MemoryFileTest, RandomItemsReadBackAsWritten) {
                 EngineRegion::singleLine(decision.text) + " \u00B7 " + EngineRegion::singleLine(decision.by);
             if (decision.date)
                 words += " (" + EngineRegion::singleLine(ostrel::ISODate::monthDay(*decision.date)) + ")";
-            back(decisions, words, cited);
+            back(decisions, words + loose, cited);
             output.decisions.push_back(std::move(decision));
         }
         for (size_t i = 0, n = random.pick(3); i < n; ++i) {
@@ -615,6 +660,7 @@ TEST(MemoryFileTest, RandomItemsReadBackAsWritten) {
         std::vector<MemoryRegionParser::Source> cited;
         std::string words;
         const ConsolidateOpen item = randomOpen(cited, words);
+        if (!loose.empty()) continue;
         std::string plain = words;
         for (const std::string& tag : item.sources) plain += " " + tag;
         if (item.followUpID) plain += " \u00B7 id " + *item.followUpID;

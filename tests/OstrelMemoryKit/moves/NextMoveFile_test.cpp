@@ -166,6 +166,25 @@ TEST(NextMoveFile, WritesOnlyAnUpdatedItReadsBack) {
     }
 }
 
+// Nor is one whose move id reads back empty, which parse refuses.
+TEST(NextMoveFile, WritesOnlyAMoveIdItReadsBack) {
+    const std::string old = newFile() + "mine\n";
+    for (const char* id : {"", " ", "\t", "\n", " \r\n"}) {
+        NextMoveFile::Meta m = meta();
+        m.moveId = id;
+        for (const std::optional<std::string>& existing : {std::optional<std::string>(), std::optional(old)})
+            EXPECT_EQ(NextMoveFile::render(resolvedMove(), m, "Hannah", "Ostrel", writtenAt, existing), std::nullopt)
+                << ::testing::PrintToString(id);
+    }
+    NextMoveFile::Meta m = meta();
+    m.moveId = " mv-1 ";
+    const auto text = NextMoveFile::render(resolvedMove(), m, "Hannah", "Ostrel", writtenAt);
+    ASSERT_TRUE(text);
+    const auto parsed = NextMoveFile::parse(*text);
+    ASSERT_TRUE(parsed);
+    EXPECT_EQ(parsed->meta.moveId, "mv-1");
+}
+
 TEST(NextMoveFile, ParseReadsItsFrontMatterLeniently) {
     const std::string base =
         "---\nsource: Ostrel Next Move\nkind: hold\nstance: suggested\nmove: mv-1234\n"

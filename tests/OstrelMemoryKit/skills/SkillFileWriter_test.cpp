@@ -46,21 +46,21 @@ TEST(SkillFileWriterTest, UnchangedSkillsRoundTripByteForByte) {
         "fax\n\n---\n\xC2\xA0\n",
         "---\nname: lone-cr\ndescription: d\n---\na\rb\r",
     };
-    for (const char* text : corpus) EXPECT_EQ(SkillFile::serialize(readBack(text)), text) << text;
+    for (const char* text : corpus) EXPECT_EQ(SkillFile::serialize(readBack(text)).value(), text) << text;
 }
 
 TEST(SkillFileWriterTest, FixedLayoutWithoutSource) {
-    EXPECT_EQ(SkillFile::serialize(fresh("Posts it.", "Do the thing.", SkillOutput::post)),
+    EXPECT_EQ(SkillFile::serialize(fresh("Posts it.", "Do the thing.", SkillOutput::post)).value(),
               "---\nname: my-skill\ndescription: Posts it.\nmetadata:\n  ostrel-output: post\n---\n\n"
               "Do the thing.\n");
-    EXPECT_EQ(SkillFile::serialize(fresh("Docs", "")),
+    EXPECT_EQ(SkillFile::serialize(fresh("Docs", "")).value(),
               "---\nname: my-skill\ndescription: Docs\nmetadata:\n  ostrel-output: doc\n---\n");
-    // A blank description borrows the prompt's first sentence; nothing at all is "".
-    EXPECT_EQ(SkillFile::serialize(fresh(" ", "First one. Second one.")),
+    // A blank description borrows the prompt's first sentence; with nothing
+    // to borrow there is no file, as the reader refuses an empty description.
+    EXPECT_EQ(SkillFile::serialize(fresh(" ", "First one. Second one.")).value(),
               "---\nname: my-skill\ndescription: First one.\nmetadata:\n  ostrel-output: doc\n---\n\n"
               "First one. Second one.\n");
-    EXPECT_EQ(SkillFile::serialize(fresh("", "")),
-              "---\nname: my-skill\ndescription: \"\"\nmetadata:\n  ostrel-output: doc\n---\n");
+    EXPECT_EQ(SkillFile::serialize(fresh("", "")), std::nullopt);
 }
 
 TEST(SkillFileWriterTest, DescriptionFor) {
@@ -87,23 +87,23 @@ TEST(SkillFileWriterTest, EditsTouchOnlyTheirLines) {
 
     Skill prompt = base;
     prompt.prompt = "New prompt.";
-    EXPECT_EQ(SkillFile::serialize(prompt),
+    EXPECT_EQ(SkillFile::serialize(prompt).value(),
               "---\n# keep\nname: old-name # was\n  continued\n\ndescription: >\n"
               "  Folded\n  text.\n\nother: x\n---\n\nNew prompt.\n\n");
 
     Skill renamed = base;
     renamed.name = "new-name";
-    EXPECT_EQ(SkillFile::serialize(renamed),
+    EXPECT_EQ(SkillFile::serialize(renamed).value(),
               "---\n# keep\nname: new-name\n\ndescription: >\n  Folded\n  text.\n\n"
               "other: x\n---\n\nPrompt.\n\n");
 
     Skill described = base;
     described.description = "Plain now: with colon";
-    EXPECT_EQ(SkillFile::serialize(described),
+    EXPECT_EQ(SkillFile::serialize(described).value(),
               "---\n# keep\nname: old-name # was\n  continued\n\n"
               "description: \"Plain now: with colon\"\n\nother: x\n---\n\n"
               "Prompt.\n\n");
-    EXPECT_EQ(readBack(SkillFile::serialize(described)).description, "Plain now: with colon");
+    EXPECT_EQ(readBack(SkillFile::serialize(described).value()).description, "Plain now: with colon");
 }
 
 TEST(SkillFileWriterTest, SetsTheOutputItem) {
@@ -134,7 +134,7 @@ TEST(SkillFileWriterTest, SetsTheOutputItem) {
     for (const Case& c : cases) {
         Skill skill = readBack(head + c.frontmatter + "---\nP\n");
         skill.output = c.output;
-        const std::string text = SkillFile::serialize(skill);
+        const std::string text = SkillFile::serialize(skill).value();
         EXPECT_EQ(text, head + c.written + "---\nP\n") << c.name;
         EXPECT_EQ(readBack(text).output, c.output) << c.name;
     }
@@ -152,14 +152,14 @@ TEST(SkillFileWriterTest, PromptSurroundings) {
     // A file whose prompt was empty gets exactly one empty line before a new prompt.
     Skill empty = readBack("---\nname: a\ndescription: d\n---\n\n\n\n");
     empty.prompt = "Now.";
-    EXPECT_EQ(SkillFile::serialize(empty), "---\nname: a\ndescription: d\n---\n\nNow.\n");
+    EXPECT_EQ(SkillFile::serialize(empty).value(), "---\nname: a\ndescription: d\n---\n\nNow.\n");
     Skill bare = readBack("---\nname: a\ndescription: d\n---");
     bare.prompt = "Now.";
-    EXPECT_EQ(SkillFile::serialize(bare), "---\nname: a\ndescription: d\n---\n\nNow.\n");
+    EXPECT_EQ(SkillFile::serialize(bare).value(), "---\nname: a\ndescription: d\n---\n\nNow.\n");
     // Clearing a prompt keeps the file's lead and tail.
     Skill cleared = readBack("---\nname: a\ndescription: d\n---\n\nOld.\n");
     cleared.prompt = "";
-    EXPECT_EQ(SkillFile::serialize(cleared), "---\nname: a\ndescription: d\n---\n\n\n");
+    EXPECT_EQ(SkillFile::serialize(cleared).value(), "---\nname: a\ndescription: d\n---\n\n\n");
 }
 
 TEST(SkillFileWriterTest, PromptCarriageReturnsInAnLFFile) {
@@ -170,18 +170,18 @@ TEST(SkillFileWriterTest, PromptCarriageReturnsInAnLFFile) {
         {"a\r\nb", "a\nb"}, {"a\r\r\nb", "a\nb"}, {"abc\r", "abc"}, {"a\rb", "a\rb"}, {"a\r\rb\r\r", "a\r\rb"},
     };
     for (const Case& c : cases) {
-        const std::string text = SkillFile::serialize(fresh("d", c.prompt));
+        const std::string text = SkillFile::serialize(fresh("d", c.prompt)).value();
         EXPECT_EQ(text,
                   "---\nname: my-skill\ndescription: d\nmetadata:\n  ostrel-output: doc\n---\n\n" + c.written + "\n");
         EXPECT_EQ(readBack(text).name, "my-skill");
         Skill edited = readBack("---\nname: a\ndescription: d\n---\n\nOld\n");
         edited.prompt = c.prompt;
-        EXPECT_EQ(SkillFile::serialize(edited), "---\nname: a\ndescription: d\n---\n\n" + c.written + "\n");
+        EXPECT_EQ(SkillFile::serialize(edited).value(), "---\nname: a\ndescription: d\n---\n\n" + c.written + "\n");
     }
     // A CR LF file keeps the prompt as given.
     Skill crlf = readBack("---\r\nname: a\r\ndescription: d\r\n---\r\nOld\r\n");
     crlf.prompt = "x\r\ny";
-    EXPECT_EQ(SkillFile::serialize(crlf), "---\r\nname: a\r\ndescription: d\r\n---\r\nx\r\ny\r\n");
+    EXPECT_EQ(SkillFile::serialize(crlf).value(), "---\r\nname: a\r\ndescription: d\r\n---\r\nx\r\ny\r\n");
 }
 
 TEST(SkillFileWriterTest, QuotesScalarsThatWouldReadBackDifferently) {
@@ -220,7 +220,7 @@ TEST(SkillFileWriterTest, QuotesScalarsThatWouldReadBackDifferently) {
         EXPECT_EQ(SkillFile::yamlScalar(c.value), c.written) << c.value;
         if (SkillText::trim(c.value).empty()) continue;
         // Whatever the form, the reader gives the value back.
-        EXPECT_EQ(readBack(SkillFile::serialize(fresh(c.value, ""))).description, c.value) << c.value;
+        EXPECT_EQ(readBack(SkillFile::serialize(fresh(c.value, "")).value()).description, c.value) << c.value;
     }
 }
 
@@ -229,6 +229,49 @@ TEST(SkillFileWriterTest, OtherTypes) {
     for (const char* value : others) EXPECT_TRUE(SkillFile::readsAsAnotherType(value)) << value;
     const char* strings[] = {"1e", "0x1F", "12a", "-", "+", "1e+", "e5", "nope", "1.5x"};
     for (const char* value : strings) EXPECT_FALSE(SkillFile::readsAsAnotherType(value)) << value;
+}
+
+TEST(SkillFileWriterTest, RefusesWhatTheReaderWouldRefuse) {
+    // Each value the reader refuses, beside its neighbour that reads back.
+    const std::string longest(SkillFile::descriptionMax, 'd');
+    const std::string astral = "\U0001F600"; // two UTF-16 units
+    struct Case {
+        const char* what;
+        std::string name, description;
+        bool written;
+    };
+    const Case cases[] = {
+        {"longest description", "my-skill", longest, true},
+        {"one unit over", "my-skill", longest + "d", false},
+        {"512 astral scalars", "my-skill",
+         [&] {
+             std::string out;
+             for (int i = 0; i < 512; ++i) out += astral;
+             return out;
+         }(),
+         true},
+        {"an astral scalar past the limit", "my-skill", longest.substr(1) + astral, false},
+        {"valid name", "a-1", "d", true},
+        {"capital letter", "My-skill", "d", false},
+        {"space", "my skill", "d", false},
+        {"two hyphens", "my--skill", "d", false},
+        {"empty name", "", "d", false},
+        {"65 letters", std::string(65, 'a'), "d", false},
+    };
+    for (const Case& c : cases) {
+        Skill skill = fresh(c.description, "Prompt.");
+        skill.name = c.name;
+        const std::optional<std::string> text = SkillFile::serialize(skill);
+        ASSERT_EQ(text.has_value(), c.written) << c.what;
+        if (!text) continue;
+        const Skill back = readBack(*text);
+        EXPECT_EQ(back.name, c.name) << c.what;
+        EXPECT_EQ(back.description, c.description) << c.what;
+    }
+    // A skill read from a file and renamed to a bad name is refused too.
+    Skill renamed = readBack("---\nname: a\ndescription: d\n---\n\nP\n");
+    renamed.name = "A";
+    EXPECT_EQ(SkillFile::serialize(renamed), std::nullopt);
 }
 
 } // namespace

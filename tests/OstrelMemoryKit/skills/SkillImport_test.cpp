@@ -99,7 +99,7 @@ TEST(SkillImportTest, RenamesATakenNameButKeepsTheReadOne) {
     ASSERT_TRUE(skill.source);
     EXPECT_EQ(skill.source->read.name, "weekly-update");
     // Saving writes the new name into the file.
-    EXPECT_EQ(SkillFile::serialize(skill), skillText("weekly-update-3"));
+    EXPECT_EQ(SkillFile::serialize(skill).value(), skillText("weekly-update-3"));
 }
 
 TEST(SkillImportTest, IsInsideFolder) {

@@ -50,8 +50,8 @@ TEST(BuiltinSkillsTest, SixTextsInTheFixedLayout) {
         // The texts are what the writer gives a new skill: plain descriptions, one paragraph.
         Skill fresh = skill;
         fresh.source.reset();
-        EXPECT_EQ(SkillFile::serialize(fresh), text) << skill.name;
-        EXPECT_EQ(SkillFile::serialize(skill), text) << skill.name;
+        EXPECT_EQ(SkillFile::serialize(fresh).value(), text) << skill.name;
+        EXPECT_EQ(SkillFile::serialize(skill).value(), text) << skill.name;
         EXPECT_EQ(SkillFile::yamlScalar(skill.description), skill.description) << skill.name;
         EXPECT_EQ(skill.prompt.find('\n'), std::string::npos) << skill.name;
     }

@@ -54,7 +54,8 @@ struct MemoryFile {
     // The whole new file text. With `existing` text that is not blank, only
     // its front matter and region are replaced and everything else stays
     // (with every CR LF, also one that removing a pair leaves, made LF);
-    // absent when that text has no region EngineRegion::parse accepts. Keys
+    // absent when that text has no region EngineRegion::parse accepts, and
+    // for a blank key, which parse would refuse. Keys
     // are not compared: a key may change between runs. Note that "A/B" and
     // "A:B" share one fileName(); the host checks parse(existing)->meta.key.
     static std::optional<std::string> render(const MemoryFileMeta& meta, const ConsolidateOutput& output,

@@ -99,7 +99,9 @@ struct SkillFile {
     // The file's text: the source's layout with only the changed lines
     // rewritten, or the fixed layout for a skill without source. With an LF
     // line ending, CRs that end a prompt line are dropped so the file stays LF.
-    static std::string serialize(const Skill& skill);
+    // Nothing for a skill whose name or description (as written) breaks its
+    // rule: parse would refuse the file.
+    static std::optional<std::string> serialize(const Skill& skill);
     // The description, or the prompt's first sentence when it is blank (at most 1024 units).
     static std::string description(const Skill& skill);
     // The front-matter lines to write between the fences.

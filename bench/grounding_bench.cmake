@@ -1,0 +1,3 @@
+add_executable(grounding_bench ${CMAKE_CURRENT_SOURCE_DIR}/grounding_bench.cpp)
+target_link_libraries(grounding_bench PRIVATE OstrelAnswerKit)
+ostrel_warnings(grounding_bench)
