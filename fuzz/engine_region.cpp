@@ -47,11 +47,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         const auto [count, atLineStarts] = markers(bytes);
         const NotesOwnership owner = NotesOwnership::classify(bytes);
         const auto block = TranscriptEditor::enhancedBlockSpan(bytes);
-        if (!block) std::abort();
         for (const auto section : NotesBlockEdit::allSections) {
             for (const std::string_view body : {bytes, std::string_view()}) {
                 const auto edited = NotesBlockEdit::replace(section, body, bytes, platform::Instant{1e9});
                 if (!edited) continue;
+                // A block whose start cannot be told from the user's text
+                // above it is never edited.
+                if (!block) std::abort();
                 if (atLineStarts && markers(*edited).first != count) std::abort();
                 // Only the block changed: the text in front of its start and
                 // behind its end marker comes back byte for byte.
