@@ -139,7 +139,7 @@ TEST(ImportStopping, ASignalStopsTheRunOnlyWhenTheCallerDidNotIgnoreIt) {
 struct PausedBeforeFlush : ostrel::platform::FileManager {
     int ready = -1;
     int go = -1;
-    int flushFileSystem(const std::string& folder) const override {
+    int flushFileSystem(const ostrel::platform::StagingFolder& folder) const override {
         char byte = 0;
         if (::write(ready, "r", 1) != 1 || ::read(go, &byte, 1) != 1) return EIO;
         return FileManager::flushFileSystem(folder);

@@ -79,10 +79,10 @@ TEST(StagedWrites, UnpublishedAndFailedFilesLeaveNothing) {
 // the files whose name holds "lost".
 struct FailingFlushes : FileManager {
     mutable int fileFlushes = 0;
-    int flushFileSystem(const std::string&) const override { return EIO; }
-    int flushFile(const std::string& path) const override {
+    int flushFileSystem(const StagingFolder&) const override { return EIO; }
+    int flushFile(const StagingFolder& folder, const std::string& path) const override {
         ++fileFlushes;
-        return path.find("lost") != std::string::npos ? EIO : FileManager::flushFile(path);
+        return path.find("lost") != std::string::npos ? EIO : FileManager::flushFile(folder, path);
     }
 };
 
