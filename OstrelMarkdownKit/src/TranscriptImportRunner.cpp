@@ -582,9 +582,9 @@ std::vector<FileOutcome> TranscriptImportRunner::importFolder(const std::string&
     for (const auto& source : sources) {
         if (platform::interrupted()) break;
         std::optional<SourceText> reading = readingOf(source);
-        outcomes.push_back(FileOutcome{source.path, reading ? importInto(run, source.path, *reading, destination,
-                                                                         outcomes.size())
-                                                            : Outcome::unreadable(kLinkLeadsOut)});
+        outcomes.push_back(
+            FileOutcome{source.path, reading ? importInto(run, source.path, *reading, destination, outcomes.size())
+                                             : Outcome::unreadable(kLinkLeadsOut)});
         if (run.stepIsFull() && !platform::interrupted()) run.finishStep(outcomes);
     }
     if (platform::interrupted()) {
