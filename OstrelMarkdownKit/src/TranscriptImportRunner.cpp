@@ -89,14 +89,13 @@ const char* const kNotReadable = "not readable as text";
 const char* const kNoFreeName = "no free destination name";
 const char* const kAppearedMeanwhile = "the destination file appeared meanwhile";
 const char* const kNameNotText = "the file name is not valid UTF-8";
+const char* const kLinkLeadsOut = "a link to a file outside the imported folder";
 // Every destination the runner writes has this extension.
 constexpr std::string_view kTranscriptExtension = "md";
 // New files gathered for this long make one step: each step costs one flush
 // of the whole file system, which waits for every other program's unwritten
 // data too, so a step is bounded by time rather than by a number of files.
 constexpr auto kStepTime = std::chrono::seconds(1);
-
-const char* const kLinkLeadsOut = "a link to a file outside the imported folder";
 
 // A whole file as UTF-8 text without its byte-order mark; nullopt when it
 // cannot be read or is not valid UTF-8. With `followLink` false, a symbolic
