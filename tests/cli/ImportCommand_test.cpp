@@ -290,8 +290,7 @@ TEST(ImportCommand, OneFileOverTheFileSizeLimitFailsAloneAndTheRunGoesOn) {
 
     // As a shell or a service would set it: a 64 KB file-size limit.
     auto limited = [&](std::vector<std::string> arguments) {
-        std::vector<std::string> command{"-c", "ulimit -f 64 && exec \"$@\"", "limited",
-                                         ostrel::testing::cliBinary()};
+        std::vector<std::string> command{"-c", "ulimit -f 64 && exec \"$@\"", "limited", ostrel::testing::cliBinary()};
         command.insert(command.end(), arguments.begin(), arguments.end());
         auto run = ostrel::testing::runProgram("/bin/bash", command, home.environment(), "", home.path(""));
         Report report{run.status, "", nullptr};
@@ -302,8 +301,7 @@ TEST(ImportCommand, OneFileOverTheFileSizeLimitFailsAloneAndTheRunGoesOn) {
         }
         return report;
     };
-    const std::string refusal =
-        "could not read  long.vtt  (Could not write '" + out + "/long.md': File too large)\n";
+    const std::string refusal = "could not read  long.vtt  (Could not write '" + out + "/long.md': File too large)\n";
     for (int round = 0; round < 2; ++round) {
         SCOPED_TRACE(round == 0 ? "first run" : "rerun");
         auto report = limited({"import", exports, "--folder", out});
@@ -380,39 +378,15 @@ TEST(ImportCommand, AFolderImportReadsNoLinkOutOfTheFolderButANamedExportIsRead)
         bool holdsTarget; // a transcript then holds the target's text
     };
     const std::vector<Row> rows = {
-        {"a file link out of the folder",
-         "meeting-notes.md",
-         "../secret/notes.md",
-         false,
-         "could not read  meeting-notes.md  (a link to a file outside the imported folder)\n",
-         "0",
-         "1",
-         false},
-        {"a file link into a folder beside it that shares its name's start",
-         "beside.md",
-         "../exports-old/notes.md",
-         false,
-         "could not read  beside.md  (a link to a file outside the imported folder)\n",
-         "0",
-         "1",
-         false},
-        {"a file link inside the folder",
-         "meeting-notes.md",
-         "kept/notes.transcript",
-         false,
-         "imported  meeting-notes.md  \u2192  meeting-notes (imported).md  (markdown, 2 turns)\n",
-         "1",
-         "0",
-         true},
+        {"a file link out of the folder", "meeting-notes.md", "../secret/notes.md", false,
+         "could not read  meeting-notes.md  (a link to a file outside the imported folder)\n", "0", "1", false},
+        {"a file link into a folder beside it that shares its name's start", "beside.md", "../exports-old/notes.md",
+         false, "could not read  beside.md  (a link to a file outside the imported folder)\n", "0", "1", false},
+        {"a file link inside the folder", "meeting-notes.md", "kept/notes.transcript", false,
+         "imported  meeting-notes.md  \u2192  meeting-notes (imported).md  (markdown, 2 turns)\n", "1", "0", true},
         {"a linked folder", "linked", "../secret", false, "", "0", "0", false},
-        {"a link out of the folder named as the single export",
-         "meeting-notes.md",
-         "../secret/notes.md",
-         true,
-         "imported  meeting-notes.md  \u2192  meeting-notes (imported).md  (markdown, 2 turns)\n",
-         "1",
-         "0",
-         true},
+        {"a link out of the folder named as the single export", "meeting-notes.md", "../secret/notes.md", true,
+         "imported  meeting-notes.md  \u2192  meeting-notes (imported).md  (markdown, 2 turns)\n", "1", "0", true},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.what);
