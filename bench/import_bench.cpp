@@ -136,7 +136,7 @@ void generate(const fs::path& folder, int count) {
 // The plain file manager, counting the flushes of the import's batches.
 struct CountingFlushes : ostrel::platform::FileManager {
     mutable int flushes = 0;
-    int flushFileSystem(const std::string& folder) const override {
+    int flushFileSystem(const ostrel::platform::StagingFolder& folder) const override {
         ++flushes;
         return FileManager::flushFileSystem(folder);
     }

@@ -89,15 +89,20 @@ const char* const kNotReadable = "not readable as text";
 const char* const kNoFreeName = "no free destination name";
 const char* const kAppearedMeanwhile = "the destination file appeared meanwhile";
 const char* const kNameNotText = "the file name is not valid UTF-8";
+const char* const kLinkLeadsOut = "a link to a file outside the imported folder";
+// Every destination the runner writes has this extension.
+constexpr std::string_view kTranscriptExtension = "md";
 // New files gathered for this long make one step: each step costs one flush
 // of the whole file system, which waits for every other program's unwritten
 // data too, so a step is bounded by time rather than by a number of files.
 constexpr auto kStepTime = std::chrono::seconds(1);
 
 // A whole file as UTF-8 text without its byte-order mark; nullopt when it
-// cannot be read or is not valid UTF-8.
-std::optional<std::string> readText(const std::string& file, const platform::FileManager& fileManager) {
-    platform::FileRead read = fileManager.readUTF8(file);
+// cannot be read or is not valid UTF-8. With `followLink` false, a symbolic
+// link as the last component is refused.
+std::optional<std::string> readText(const std::string& file, const platform::FileManager& fileManager,
+                                    bool followLink = true) {
+    platform::FileRead read = followLink ? fileManager.readUTF8(file) : fileManager.readUTF8NoFollow(file);
     if (!read.ok()) return std::nullopt;
     std::string_view withoutMark = text::dropByteOrderMark(read.contents);
     if (withoutMark.size() != read.contents.size()) return std::string(withoutMark);
@@ -272,10 +277,13 @@ public:
     // Removes what killed runs left in a folder this run may write into, at
     // the start of every run, one with nothing left to write included: a run
     // that finds everything imported is the one a user repeats. A live run's
-    // temporaries stay (StagedWrites::removeAbandoned).
+    // temporaries stay (StagedWrites::removeAbandoned), and so does every
+    // name that is not a temporary of a transcript (".md"): a user's hidden
+    // file that merely looks like one is the user's.
     void removeAbandoned(const std::string& folder) const {
         try {
-            if (fileManager_.isDirectory(folder)) platform::StagedWrites::removeAbandoned(folder, fileManager_);
+            if (fileManager_.isDirectory(folder))
+                platform::StagedWrites::removeAbandoned(folder, kTranscriptExtension, fileManager_);
         } catch (const std::exception&) {
             // Leftovers cost space, not correctness: the import goes on.
         }
@@ -398,15 +406,25 @@ private:
     std::unordered_map<std::string, std::string> heldFolders_; // why nothing can be staged there
 };
 
+// Where a source's text comes from. A file the user names is read through
+// any link; a file a folder walk found is read without following a link
+// that took its place after the walk, and a link it found is read through
+// its target, which was checked to lie inside the imported folder.
+struct SourceText {
+    std::string from;
+    bool followLink = true;
+};
+
 // Converts one source within the run; `owner` numbers it among the run's
 // outcomes. An outcome that depends on the step's publication is deferred
 // to the run, and what this returns for it is replaced when the step ends.
-Outcome importInto(ImportRun& run, const std::string& source, const std::string& destinationFolder, size_t owner) {
+Outcome importInto(ImportRun& run, const std::string& source, const SourceText& reading,
+                   const std::string& destinationFolder, size_t owner) {
     const platform::FileManager& fileManager = run.files();
     try {
         // The name goes into the transcript and the report: it must be text.
         if (!text::isValidUTF8(path::lastComponent(source))) return Outcome::unreadable(kNameNotText);
-        std::optional<std::string> sourceText = readText(source, fileManager);
+        std::optional<std::string> sourceText = readText(reading.from, fileManager, reading.followLink);
         if (!sourceText) return Outcome::unreadable(kNotReadable);
 
         Deferred deferred;
@@ -509,7 +527,7 @@ FileOutcome TranscriptImportRunner::importFile(const std::string& source, const 
     ImportRun run(fileManager);
     run.removeAbandoned(destinationFolder);
     std::vector<FileOutcome> outcomes;
-    outcomes.push_back(FileOutcome{source, importInto(run, source, destinationFolder, 0)});
+    outcomes.push_back(FileOutcome{source, importInto(run, source, SourceText{source}, destinationFolder, 0)});
     run.finishStep(outcomes);
     return std::move(outcomes.front());
 }
@@ -525,15 +543,33 @@ std::vector<FileOutcome> TranscriptImportRunner::importFolder(const std::string&
     // Each source with its sort key: code-point order of the NFC form, which
     // for UTF-8 is byte order. A path that is not UTF-8 sorts by its
     // repaired form, as the report shows it.
-    std::vector<std::pair<std::string, std::string>> sources;
+    struct Source {
+        std::string key;
+        std::string path;
+        bool isSymlink = false;
+    };
+    std::vector<Source> sources;
     for (const platform::WalkEntry& entry : fileManager.walk(root)) {
         if (candidateExtensions().count(text::lowercased(path::extension(entry.path))) == 0) continue;
         if (entry.path.find(memoryPiece) != std::string::npos) continue;
         if (entry.path.find("/.ostrel/") != std::string::npos) continue;
         const bool isText = text::isValidUTF8(entry.path);
-        sources.emplace_back(text::nfc(isText ? entry.path : text::repairUTF8(entry.path)), entry.path);
+        sources.push_back(
+            Source{text::nfc(isText ? entry.path : text::repairUTF8(entry.path)), entry.path, entry.isSymlink});
     }
-    std::stable_sort(sources.begin(), sources.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    std::stable_sort(sources.begin(), sources.end(), [](const auto& a, const auto& b) { return a.key < b.key; });
+
+    // A link the walk found is read only when its target lies inside the
+    // imported folder, as the answer and the MCP scans read theirs: a link
+    // to a file elsewhere (a key, a config file) must not become a
+    // transcript that they then serve.
+    const std::string realRoot = path::resolvingSymlinks(root);
+    auto readingOf = [&](const Source& source) -> std::optional<SourceText> {
+        if (!source.isSymlink) return SourceText{source.path, false};
+        std::string target = path::resolvingSymlinks(source.path);
+        if (!path::isInside(target, realRoot)) return std::nullopt;
+        return SourceText{std::move(target), false};
+    };
 
     // An interruption (SIGINT, SIGTERM, SIGHUP under the caller's guard) ends the
     // run between sources: the step in progress is dropped with its
@@ -544,7 +580,10 @@ std::vector<FileOutcome> TranscriptImportRunner::importFolder(const std::string&
     outcomes.reserve(sources.size());
     for (const auto& source : sources) {
         if (platform::interrupted()) break;
-        outcomes.push_back(FileOutcome{source.second, importInto(run, source.second, destination, outcomes.size())});
+        std::optional<SourceText> reading = readingOf(source);
+        outcomes.push_back(
+            FileOutcome{source.path, reading ? importInto(run, source.path, *reading, destination, outcomes.size())
+                                             : Outcome::unreadable(kLinkLeadsOut)});
         if (run.stepIsFull() && !platform::interrupted()) run.finishStep(outcomes);
     }
     if (platform::interrupted()) {

@@ -86,25 +86,31 @@ public:
         written_[key(p)] = std::string(data);
         return true;
     }
-    // The runner's batch stays in memory, its temporaries included.
-    void writeStaged(std::string& temporary, const std::string&, std::string_view data, unsigned) const override {
+    // The runner's batch stays in memory, its temporaries included, under
+    // the paths the batch opened its folders by.
+    void writeStaged(const platform::StagingFolder& folder, std::string& name, const std::string&,
+                     std::string_view data, unsigned) const override {
         char unique[16];
         std::snprintf(unique, sizeof unique, "%06u", ++staged_ % 1000000u);
-        temporary.replace(temporary.size() - 6, 6, unique);
-        written_[key(temporary)] = std::string(data);
+        name.replace(name.size() - 6, 6, unique);
+        written_[key(path::join(folder.path, name))] = std::string(data);
     }
-    int flushFileSystem(const std::string&) const override { return 0; }
-    int flushFile(const std::string&) const override { return 0; }
-    int renameStaged(const std::string& from, const std::string& to, bool replace) const override {
-        auto staged = written_.find(key(from));
+    int flushFileSystem(const platform::StagingFolder&) const override { return 0; }
+    int flushFile(const platform::StagingFolder&, const std::string&) const override { return 0; }
+    int renameStaged(const platform::StagingFolder& folder, const std::string& from, const std::string& to,
+                     bool replace) const override {
+        auto staged = written_.find(key(path::join(folder.path, from)));
         if (staged == written_.end()) return ENOENT;
-        if (!replace && (exists(to) || base_.isSymlink(to))) return EEXIST;
+        const std::string target = path::join(folder.path, to);
+        if (!replace && (exists(target) || base_.isSymlink(target))) return EEXIST;
         std::string data = std::move(staged->second);
         written_.erase(staged);
-        written_[key(to)] = std::move(data);
+        written_[key(target)] = std::move(data);
         return 0;
     }
-    void removeStaged(const std::string& temporary) const noexcept override { written_.erase(key(temporary)); }
+    void removeStaged(const platform::StagingFolder& folder, const std::string& name) const noexcept override {
+        written_.erase(key(path::join(folder.path, name)));
+    }
     void remove(const std::string& p) const override {
         throw platform::FileError(p, EROFS, "A dry run removes nothing: '" + p + "'");
     }

@@ -11,10 +11,12 @@
 #include <cstdlib>
 #include <fstream>
 #include <memory>
+#include <mutex>
 #include <system_error>
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <sys/types.h>
 #include <unistd.h>
@@ -344,7 +346,36 @@ void FileManager::move(const std::string& from, const std::string& to) const {
     }
 }
 
+namespace {
+
+// SIGXFSZ ignored by every writer at once: the first to start saves the
+// disposition the caller set and the last to end puts it back, so threads
+// writing together never restore it under one another.
+std::mutex fileSizeSignalMutex;
+size_t fileSizeSignalWriters = 0;
+struct sigaction fileSizeSignalSaved {};
+
+} // namespace
+
+detail::FileSizeLimitIsAnError::FileSizeLimitIsAnError() {
+    std::lock_guard<std::mutex> lock(fileSizeSignalMutex);
+    if (fileSizeSignalWriters++ > 0) return;
+    struct sigaction ignore {};
+    ignore.sa_handler = SIG_IGN;
+    sigemptyset(&ignore.sa_mask);
+    ::sigaction(SIGXFSZ, &ignore, &fileSizeSignalSaved);
+}
+
+detail::FileSizeLimitIsAnError::~FileSizeLimitIsAnError() {
+    std::lock_guard<std::mutex> lock(fileSizeSignalMutex);
+    if (--fileSizeSignalWriters > 0) return;
+    ::sigaction(SIGXFSZ, &fileSizeSignalSaved, nullptr);
+}
+
 int detail::writeAll(int fd, std::string_view data) {
+    // Past the file-size limit the write fails with EFBIG, this file's error,
+    // rather than the signal's default ending the whole process.
+    FileSizeLimitIsAnError limit;
     while (!data.empty()) {
         ssize_t written = ::write(fd, data.data(), data.size());
         if (written < 0) {
@@ -364,9 +395,17 @@ std::string detail::temporaryBeside(const std::string& destination, std::string_
     folder = path::deletingLastComponent(destination);
     if (folder.empty()) folder = ".";
     // Keep the temporary's name within the file system's limit even when the
-    // destination's name is near it.
+    // destination's name is near it. The cut is made before the extension,
+    // which a cleaner reads to tell a writer's temporaries from the user's
+    // files, and on a character boundary.
     size_t room = kMaxNameBytes - 1 - suffix.size();
-    if (name.size() > room) name.resize(room);
+    if (name.size() > room) {
+        std::string ext = path::extension(name);
+        size_t keep = ext.empty() || ext.size() + 1 >= room ? 0 : ext.size() + 1;
+        size_t cut = room - keep;
+        while (cut > 0 && (static_cast<unsigned char>(name[cut]) & 0xC0) == 0x80) --cut;
+        name = name.substr(0, cut) + name.substr(name.size() - keep);
+    }
     return path::join(folder, "." + name + std::string(suffix));
 }
 

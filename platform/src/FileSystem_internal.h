@@ -13,8 +13,21 @@ namespace ostrel::platform::detail {
 // creating files.
 mode_t processUmask();
 
-// Writes all of `data` to `fd`, again after an interrupted write: 0, or the
-// errno of the failure.
+// While one lives, SIGXFSZ is ignored, so that a write past the process's
+// file-size limit (ulimit -f, a service's limit) fails with EFBIG, as an
+// error of that one file, instead of ending the process; the disposition
+// the caller set comes back when the last one ends.
+class FileSizeLimitIsAnError {
+public:
+    FileSizeLimitIsAnError();
+    ~FileSizeLimitIsAnError();
+    FileSizeLimitIsAnError(const FileSizeLimitIsAnError&) = delete;
+    FileSizeLimitIsAnError& operator=(const FileSizeLimitIsAnError&) = delete;
+};
+
+// Writes all of `data` to `fd`, again after an interrupted write, with
+// SIGXFSZ ignored (FileSizeLimitIsAnError): 0, or the errno of the failure
+// (EFBIG past the file-size limit).
 int writeAll(int fd, std::string_view data);
 
 // The path of a hidden temporary beside `destination`: ".", the

@@ -14,9 +14,11 @@
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <system_error>
 
 #include <fcntl.h>
+#include <sys/random.h>
 #include <sys/stat.h>
 #include <sys/types.h>
 #include <unistd.h>
@@ -28,7 +30,7 @@ namespace ostrel::platform {
 namespace {
 
 // A temporary is ".", the destination's name, this marker, the writer's
-// process id, "-" and six characters that mkostemp fills in.
+// process id, "-" and six letters or digits chosen at random.
 constexpr std::string_view kTemporaryMarker = ".staged-";
 constexpr size_t kUniqueChars = 6;
 
@@ -40,57 +42,102 @@ std::string writeFailure(const std::string& path, int code) {
 
 [[noreturn]] void fail(const std::string& path, int code) { throw FileError(path, code, writeFailure(path, code)); }
 
-// Opens `path` and runs `sync` on it: 0, or the errno of the failure.
-int syncOpened(const std::string& path, int flags, int (*sync)(int)) {
-    int fd = ::open(path.c_str(), flags);
-    if (fd < 0) return errno;
-    int error = sync(fd) == 0 ? 0 : errno;
-    ::close(fd);
-    return error;
+bool isUniqueChar(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9'); }
+
+// Fills the last six characters of `name` with random letters and digits.
+void fillUnique(std::string& name) {
+    static constexpr std::string_view alphabet = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+    unsigned char bytes[kUniqueChars];
+    if (::getrandom(bytes, sizeof bytes, GRND_NONBLOCK) != static_cast<ssize_t>(sizeof bytes)) {
+        // No entropy yet (early boot): any spread will do, O_EXCL keeps it safe.
+        static unsigned long counter = 0;
+        unsigned long seed = static_cast<unsigned long>(::getpid()) * 2654435761u ^
+                             static_cast<unsigned long>(std::time(nullptr)) ^ ++counter * 40503u;
+        for (unsigned char& byte : bytes) {
+            seed = seed * 6364136223846793005ull + 1442695040888963407ull;
+            byte = static_cast<unsigned char>(seed >> 33);
+        }
+    }
+    for (size_t i = 0; i < kUniqueChars; ++i)
+        name[name.size() - kUniqueChars + i] = alphabet[bytes[i] % alphabet.size()];
 }
 
-bool isUniqueChar(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9'); }
+// The destination's name in a temporary's name: what lies between the
+// leading "." and the last marker; nullopt when the name is no temporary.
+std::optional<std::string_view> destinationOf(std::string_view name) {
+    if (!StagedWrites::writerOf(name)) return std::nullopt;
+    return name.substr(1, name.rfind(kTemporaryMarker) - 1);
+}
 
 } // namespace
 
 // ---- The file manager's steps over POSIX -----------------------------------------------------
 
-void FileManager::writeStaged(std::string& temporary, const std::string& destination, std::string_view data,
-                              unsigned mode) const {
-    int fd = ::mkostemp(temporary.data(), O_CLOEXEC);
+void FileManager::writeStaged(const StagingFolder& folder, std::string& name, const std::string& destination,
+                              std::string_view data, unsigned mode) const {
+    if (folder.fd < 0) fail(destination, folder.openError != 0 ? folder.openError : EBADF);
+    int fd = -1;
+    for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
+        fillUnique(name);
+        fd = ::openat(folder.fd, name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
+        if (fd < 0 && errno != EEXIST && errno != EINTR) break;
+    }
     if (fd < 0) fail(destination, errno);
     int error = detail::writeAll(fd, data);
     if (error == 0 && ::fchmod(fd, static_cast<mode_t>(mode)) != 0) error = errno;
     if (::close(fd) != 0 && error == 0) error = errno;
     if (error != 0) {
-        ::unlink(temporary.c_str());
+        ::unlinkat(folder.fd, name.c_str(), 0);
         fail(destination, error);
     }
 }
 
-int FileManager::flushFileSystem(const std::string& folder) const {
-    return syncOpened(folder, O_RDONLY | O_DIRECTORY | O_CLOEXEC, ::syncfs);
+int FileManager::flushFileSystem(const StagingFolder& folder) const {
+    if (folder.fd < 0) return folder.openError != 0 ? folder.openError : EBADF;
+    return ::syncfs(folder.fd) == 0 ? 0 : errno;
 }
 
-int FileManager::flushFile(const std::string& path) const {
-    return syncOpened(path, O_RDONLY | O_CLOEXEC | O_NOFOLLOW, ::fdatasync);
+int FileManager::flushFile(const StagingFolder& folder, const std::string& name) const {
+    int fd = ::openat(folder.fd, name.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+    if (fd < 0) return errno;
+    int error = ::fdatasync(fd) == 0 ? 0 : errno;
+    ::close(fd);
+    return error;
 }
 
-int FileManager::renameStaged(const std::string& from, const std::string& to, bool replace) const {
-    if (replace) return ::rename(from.c_str(), to.c_str()) == 0 ? 0 : errno;
-    if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return 0;
+int FileManager::renameStaged(const StagingFolder& folder, const std::string& from, const std::string& to,
+                              bool replace) const {
+    const int at = folder.fd;
+    if (replace) return ::renameat(at, from.c_str(), at, to.c_str()) == 0 ? 0 : errno;
+    if (::renameat2(at, from.c_str(), at, to.c_str(), RENAME_NOREPLACE) == 0) return 0;
     int error = errno;
     if (error != EINVAL && error != ENOSYS && error != EOPNOTSUPP) return error;
     // No atomic no-replace rename on this file system: a hard link gives the
     // same guarantee, and the temporary's name goes after.
-    if (::link(from.c_str(), to.c_str()) != 0) return errno;
-    ::unlink(from.c_str());
+    if (::linkat(at, from.c_str(), at, to.c_str(), 0) != 0) return errno;
+    ::unlinkat(at, from.c_str(), 0);
     return 0;
 }
 
-void FileManager::removeStaged(const std::string& temporary) const noexcept { ::unlink(temporary.c_str()); }
+void FileManager::removeStaged(const StagingFolder& folder, const std::string& name) const noexcept {
+    ::unlinkat(folder.fd, name.c_str(), 0);
+}
 
 // ---- The batch -------------------------------------------------------------------------------
+
+// One folder the batch writes into: held shared through the lock's own
+// descriptor, or, where no lock can be had, through a descriptor of its own.
+struct StagedWrites::Folder {
+    FolderLock lock;
+    int ownFd = -1;
+    StagingFolder at;
+    Folder() = default;
+    Folder(const Folder&) = delete;
+    Folder& operator=(const Folder&) = delete;
+    ~Folder() {
+        if (ownFd >= 0) ::close(ownFd);
+    }
+};
 
 StagedWrites::StagedWrites() : StagedWrites(FileManager::defaultManager()) {}
 
@@ -111,63 +158,91 @@ size_t StagedWrites::stageReplacing(const std::string& destination, std::string_
     return stage(destination, data, true);
 }
 
+size_t StagedWrites::folderFor(const std::string& path) {
+    for (size_t i = 0; i < folders_.size(); ++i)
+        if (folders_[i]->at.path == path) return i;
+    auto folder = std::make_unique<Folder>();
+    folder->at.path = path;
+    folder->lock = FolderLock::shared(path);
+    if (folder->lock.isHeld()) {
+        folder->at.fd = folder->lock.descriptor();
+    } else {
+        folder->ownFd = ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        folder->at.fd = folder->ownFd;
+        if (folder->ownFd < 0) folder->at.openError = errno;
+    }
+    folders_.push_back(std::move(folder));
+    return folders_.size() - 1;
+}
+
+const StagingFolder& StagedWrites::at(const File& file) const { return folders_[file.folder]->at; }
+
 size_t StagedWrites::stage(const std::string& destination, std::string_view data, bool replaces) {
     const std::string suffix =
         std::string(kTemporaryMarker) + std::to_string(::getpid()) + "-" + std::string(kUniqueChars, 'X');
-    std::string folder;
-    std::string temporary = detail::temporaryBeside(destination, suffix, folder);
-    if (std::none_of(folderLocks_.begin(), folderLocks_.end(), [&](const auto& held) { return held.first == folder; }))
-        folderLocks_.emplace_back(folder, FolderLock::shared(folder));
+    std::string folderPath;
+    std::string temporary = detail::temporaryBeside(destination, suffix, folderPath);
+    const size_t folder = folderFor(folderPath);
+    const StagingFolder& in = folders_[folder]->at;
+    std::string name = path::lastComponent(destination);
+    std::string temporaryName = path::lastComponent(temporary);
 
     mode_t mode = static_cast<mode_t>(mode_);
     struct stat existing {};
-    if (replaces && ::lstat(destination.c_str(), &existing) == 0 && S_ISREG(existing.st_mode))
+    if (replaces && in.fd >= 0 && ::fstatat(in.fd, name.c_str(), &existing, AT_SYMLINK_NOFOLLOW) == 0 &&
+        S_ISREG(existing.st_mode))
         mode = existing.st_mode & 07777;
-    fileManager_.writeStaged(temporary, destination, data, mode);
+    fileManager_.writeStaged(in, temporaryName, destination, data, mode);
+    temporary = path::join(folderPath, temporaryName);
     if (flush_ == Flush::eachFile) {
-        if (int error = fileManager_.flushFile(temporary); error != 0) {
-            fileManager_.removeStaged(temporary);
+        if (int error = fileManager_.flushFile(in, temporaryName); error != 0) {
+            fileManager_.removeStaged(in, temporaryName);
             fail(destination, error);
         }
     }
-    files_.push_back(File{destination, std::move(temporary), std::move(folder), replaces});
+    files_.push_back(
+        File{destination, std::move(name), std::move(temporary), std::move(temporaryName), folder, replaces});
     return files_.size() - 1;
 }
 
 void StagedWrites::discard(size_t index) {
     File& file = files_[index];
-    if (!file.temporary.empty()) fileManager_.removeStaged(file.temporary);
+    if (!file.temporary.empty()) fileManager_.removeStaged(at(file), file.temporaryName);
     file.temporary.clear();
+}
+
+void StagedWrites::retarget(size_t index, std::string destination) {
+    File& file = files_[index];
+    file.name = path::lastComponent(destination);
+    file.destination = std::move(destination);
 }
 
 std::vector<StagedWrites::Published> StagedWrites::flush() {
     std::vector<Published> results(files_.size());
-    if (flush_ == Flush::eachFile) return results;    // every file was flushed when staged
-    std::vector<std::pair<dev_t, int>> devices;       // each file system's flush result
-    std::vector<std::pair<std::string, int>> folders; // a batch mostly writes into one folder
+    if (flush_ == Flush::eachFile) return results; // every file was flushed when staged
+    std::vector<std::pair<dev_t, int>> devices;    // each file system's flush result
+    std::vector<std::optional<int>> folders(folders_.size());
     for (size_t i = 0; i < files_.size(); ++i) {
         File& file = files_[i];
         if (file.temporary.empty()) continue;
-        auto folder =
-            std::find_if(folders.begin(), folders.end(), [&](const auto& f) { return f.first == file.folder; });
-        if (folder == folders.end()) {
-            int error = 0;
+        std::optional<int>& folderError = folders[file.folder];
+        if (!folderError) {
+            const StagingFolder& in = at(file);
             struct stat st {};
-            if (::stat(file.folder.c_str(), &st) != 0) {
-                error = errno;
+            if (in.fd < 0 || ::fstat(in.fd, &st) != 0) {
+                // The seam decides (a file manager that keeps its files elsewhere).
+                folderError = fileManager_.flushFileSystem(in);
             } else if (auto device = std::find_if(devices.begin(), devices.end(),
                                                   [&](const auto& d) { return d.first == st.st_dev; });
                        device != devices.end()) {
-                error = device->second;
+                folderError = device->second;
             } else {
-                error = fileManager_.flushFileSystem(file.folder);
-                devices.emplace_back(st.st_dev, error);
+                folderError = fileManager_.flushFileSystem(in);
+                devices.emplace_back(st.st_dev, *folderError);
             }
-            folders.emplace_back(file.folder, error);
-            folder = folders.end() - 1;
         }
-        if (folder->second == 0) continue;
-        if (int error = fileManager_.flushFile(file.temporary); error != 0) {
+        if (*folderError == 0) continue;
+        if (int error = fileManager_.flushFile(at(file), file.temporaryName); error != 0) {
             results[i].status = Published::Status::failed;
             results[i].reason = writeFailure(file.destination, error);
             discard(i);
@@ -179,7 +254,7 @@ std::vector<StagedWrites::Published> StagedWrites::flush() {
 StagedWrites::Published StagedWrites::rename(size_t index) {
     File& file = files_[index];
     Published result;
-    int error = fileManager_.renameStaged(file.temporary, file.destination, file.replaces);
+    int error = fileManager_.renameStaged(at(file), file.temporaryName, file.name, file.replaces);
     if (error == 0) {
         file.temporary.clear();
         result.status = Published::Status::published;
@@ -197,7 +272,8 @@ StagedWrites::Published StagedWrites::rename(size_t index) {
 void StagedWrites::syncFolders() {
     // The renames themselves become durable; the data already is, so a
     // failure here is no reason to report a file as unwritten.
-    for (const std::string& folder : touchedFolders_) detail::syncFolder(folder);
+    for (size_t folder : touchedFolders_)
+        if (folders_[folder]->at.fd >= 0) ::fsync(folders_[folder]->at.fd);
     touchedFolders_.clear();
 }
 
@@ -225,21 +301,40 @@ std::optional<long> StagedWrites::writerOf(std::string_view name) {
     return pid;
 }
 
-size_t StagedWrites::removeAbandoned(const std::string& folder, const FileManager& files) {
+size_t StagedWrites::removeAbandonedWhere(const std::string& folder, const FileManager& files,
+                                          const std::function<bool(std::string_view destination)>& ours) {
     // A process id proves nothing here: a writer in another pid namespace is
     // invisible to kill(), and a dead writer's id may belong to another
     // process by now. The folder lock is the same in every namespace and
     // goes with its holder, and the directory is listed only once it is held.
+    // Every removal goes through the held descriptor: a name listed in a
+    // folder that took the path meanwhile is removed, if at all, only from
+    // the held one, where no live writer has a temporary.
     FolderLock alone = FolderLock::tryExclusive(folder);
     if (!alone.isHeld()) return 0;
+    const StagingFolder held{alone.descriptor(), folder, 0};
     size_t removed = 0;
     for (const std::string& name : files.contentsOfDirectory(folder)) {
         std::optional<long> writer = writerOf(name);
         if (!writer || *writer == ::getpid()) continue;
-        files.removeStaged(path::join(folder, name));
+        if (!ours(*destinationOf(name))) continue;
+        files.removeStaged(held, name);
         ++removed;
     }
     return removed;
+}
+
+size_t StagedWrites::removeAbandoned(const std::string& folder, std::string_view extension, const FileManager& files) {
+    return removeAbandonedWhere(folder, files, [&](std::string_view destination) {
+        // The destination's own name: a temporary cut to the name limit
+        // keeps the extension (temporaryBeside), so it is still known.
+        return destination.size() > extension.size() + 1 && destination.ends_with(extension) &&
+               destination[destination.size() - extension.size() - 1] == '.';
+    });
+}
+
+size_t StagedWrites::removeAbandoned(const std::string& folder, const FileManager& files) {
+    return removeAbandonedWhere(folder, files, [](std::string_view) { return true; });
 }
 
 } // namespace ostrel::platform

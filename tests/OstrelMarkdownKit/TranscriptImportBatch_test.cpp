@@ -82,7 +82,7 @@ TEST(TranscriptImportBatch, NewFilesGetTheUmaskedMode) {
 // batch's data was staged and before its names are given.
 struct Intruder : platform::FileManager {
     std::vector<std::pair<std::string, std::string>> files; // path, contents
-    int flushFileSystem(const std::string& folder) const override {
+    int flushFileSystem(const platform::StagingFolder& folder) const override {
         for (const auto& [path, contents] : files) testing::writeFile(path, contents);
         return FileManager::flushFileSystem(folder);
     }
@@ -138,12 +138,13 @@ TEST(TranscriptImportBatch, ANameLostBeforePublishingGivesTheOutcomeOfTheFileNow
 // Fails the first rename, as a failing disk would.
 struct FailingRename : platform::FileManager {
     mutable bool failed = false;
-    int renameStaged(const std::string& from, const std::string& to, bool replace) const override {
+    int renameStaged(const platform::StagingFolder& folder, const std::string& from, const std::string& to,
+                     bool replace) const override {
         if (!failed) {
             failed = true;
             return EIO;
         }
-        return FileManager::renameStaged(from, to, replace);
+        return FileManager::renameStaged(folder, from, to, replace);
     }
 };
 
@@ -169,13 +170,13 @@ struct Interrupting : platform::FileManager {
     int termAt = 0;
     mutable int writes = 0;
     mutable int flushes = 0;
-    void writeStaged(std::string& temporary, const std::string& destination, std::string_view data,
-                     unsigned mode) const override {
+    void writeStaged(const platform::StagingFolder& folder, std::string& temporary, const std::string& destination,
+                     std::string_view data, unsigned mode) const override {
         if (termAt > 0 && flushes == 0) std::this_thread::sleep_for(std::chrono::milliseconds(5));
         if (termAt > 0 && flushes > 0 && ++writes == termAt) std::raise(SIGTERM);
-        FileManager::writeStaged(temporary, destination, data, mode);
+        FileManager::writeStaged(folder, temporary, destination, data, mode);
     }
-    int flushFileSystem(const std::string& folder) const override {
+    int flushFileSystem(const platform::StagingFolder& folder) const override {
         ++flushes;
         return FileManager::flushFileSystem(folder);
     }
@@ -236,9 +237,10 @@ TEST(TranscriptImportBatch, TemporariesOfKilledRunsGoAtTheNextRun) {
 class ReleasingAtSource final : public platform::FileManager {
 public:
     ReleasingAtSource(platform::FolderLock& holder, std::string source) : holder_(holder), source_(std::move(source)) {}
-    platform::FileRead readUTF8(const std::string& path) const override {
+    // A folder import reads its sources without following a link.
+    platform::FileRead readUTF8NoFollow(const std::string& path) const override {
         if (path == source_) holder_.unlock();
-        return platform::FileManager::readUTF8(path);
+        return platform::FileManager::readUTF8NoFollow(path);
     }
 
 private:

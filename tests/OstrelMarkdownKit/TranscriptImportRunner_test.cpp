@@ -212,23 +212,24 @@ struct FailingWrites : platform::FileManager {
     int failRenameAt = 0;
     int fileSystemFlushError = 0;
     int fileFlushError = 0;
-    void writeStaged(std::string& temporary, const std::string& destination, std::string_view data,
-                     unsigned mode) const override {
+    void writeStaged(const platform::StagingFolder& folder, std::string& temporary, const std::string& destination,
+                     std::string_view data, unsigned mode) const override {
         if (++writes == failWriteAt) {
             throw platform::FileError(destination, ENOSPC,
                                       "Could not write '" + destination + "': No space left on device");
         }
-        FileManager::writeStaged(temporary, destination, data, mode);
+        FileManager::writeStaged(folder, temporary, destination, data, mode);
     }
-    int flushFileSystem(const std::string& folder) const override {
+    int flushFileSystem(const platform::StagingFolder& folder) const override {
         return fileSystemFlushError != 0 ? fileSystemFlushError : FileManager::flushFileSystem(folder);
     }
-    int flushFile(const std::string& file) const override {
-        return fileFlushError != 0 ? fileFlushError : FileManager::flushFile(file);
+    int flushFile(const platform::StagingFolder& folder, const std::string& file) const override {
+        return fileFlushError != 0 ? fileFlushError : FileManager::flushFile(folder, file);
     }
-    int renameStaged(const std::string& from, const std::string& to, bool replace) const override {
+    int renameStaged(const platform::StagingFolder& folder, const std::string& from, const std::string& to,
+                     bool replace) const override {
         if (++renames == failRenameAt) return EIO;
-        return FileManager::renameStaged(from, to, replace);
+        return FileManager::renameStaged(folder, from, to, replace);
     }
 };
 

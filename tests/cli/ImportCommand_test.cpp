@@ -5,6 +5,7 @@
 #include "OstrelCLI/ImportCommand.h"
 
 #include <filesystem>
+#include <map>
 #include <string>
 
 #include <gtest/gtest.h>
@@ -264,3 +265,157 @@ TEST(ImportCommand, APathThatIsNotUTF8IsLookedUpByItsBytesAndShownRepaired) {
     EXPECT_EQ(missing.status, 4);
     EXPECT_NE(missing.out.find("/exports\\/gone\uFFFD.vtt'."), std::string::npos) << missing.out;
 }
+
+namespace {
+
+// Everything in a folder, hidden names included, with each file's text.
+std::map<std::string, std::string> contents(const std::string& folder) {
+    std::map<std::string, std::string> files;
+    for (const auto& entry : fs::directory_iterator(folder))
+        if (entry.is_regular_file()) files[entry.path().filename()] = ostrel::testing::readFile(entry.path());
+    return files;
+}
+
+TEST(ImportCommand, OneFileOverTheFileSizeLimitFailsAloneAndTheRunGoesOn) {
+    CLIHome home;
+    const std::string exports = home.home() + "/exports";
+    const std::string out = home.home() + "/transcripts";
+    fs::create_directories(out);
+    for (int i = 0; i < 30; ++i) writeFile(exports + "/call " + (i < 10 ? "0" : "") + std::to_string(i) + ".vtt", vtt);
+    // About 250 KB of cues, so that its transcript is far over 64 KB.
+    std::string large = "WEBVTT\n\n";
+    for (int i = 0; large.size() < 250000; ++i)
+        large += "00:00:01.000 --> 00:00:02.000\n<v Alice>Line " + std::to_string(i) + " of a long meeting.\n\n";
+    writeFile(exports + "/long.vtt", large);
+
+    // As a shell or a service would set it: a 64 KB file-size limit.
+    auto limited = [&](std::vector<std::string> arguments) {
+        std::vector<std::string> command{"-c", "ulimit -f 64 && exec \"$@\"", "limited", ostrel::testing::cliBinary()};
+        command.insert(command.end(), arguments.begin(), arguments.end());
+        auto run = ostrel::testing::runProgram("/bin/bash", command, home.environment(), "", home.path(""));
+        Report report{run.status, "", nullptr};
+        size_t brace = run.out.find("{\n");
+        if (brace != std::string::npos) {
+            report.lines = run.out.substr(0, brace);
+            report.data = nlohmann::json::parse(run.out.substr(brace))["data"];
+        }
+        return report;
+    };
+    const std::string refusal = "could not read  long.vtt  (Could not write '" + out + "/long.md': File too large)\n";
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round == 0 ? "first run" : "rerun");
+        auto report = limited({"import", exports, "--folder", out});
+        ASSERT_EQ(report.status, 0) << "the limit must not end the run";
+        EXPECT_NE(report.lines.find(refusal), std::string::npos) << report.lines;
+        EXPECT_EQ(report.data["imported"], round == 0 ? "30" : "0");
+        EXPECT_EQ(report.data["skipped"], round == 0 ? "0" : "30");
+        EXPECT_EQ(report.data["refused"], "1");
+        const auto written = contents(out);
+        EXPECT_EQ(written.size(), 30u) << "no temporary and no part of the large transcript stays";
+        EXPECT_EQ(written.count("long.md"), 0u);
+    }
+    // Without the limit the same file imports.
+    EXPECT_EQ(importRun(home, {"import", exports + "/long.vtt", "--folder", out}).data["imported"], "1");
+}
+
+TEST(ImportCommand, ClearsOnlyTheTemporariesOfItsOwnWriterNeverTheUsersLookAlikes) {
+    CLIHome home;
+    const std::string downloads = home.home() + "/Downloads";
+    // A process id that no live writer has: no import's own.
+    const std::string pid = "2";
+    struct Row {
+        std::string name;
+        bool ours; // a transcript temporary a killed import left, to be cleared
+    };
+    const std::vector<Row> rows = {
+        {".call.md.staged-" + pid + "-aB3xYz", true},
+        {".call (imported 2).md.staged-" + pid + "-Zz09aa", true},
+        {".day (2 of 3).md.staged-123456-000000", true},
+        // Another program's, or the user's own, that look alike.
+        {".budget.xlsx.staged-2025-final2", false},
+        {".thesis.tex.staged-2024-draft2", false},
+        {".config.json.staged-" + pid + "-abcdef", false},
+        {".call.MD.staged-" + pid + "-aB3xYz", false},
+        {".call.mdx.staged-" + pid + "-aB3xYz", false},
+        {".md.staged-" + pid + "-aB3xYz", false},
+        {".call.md.staged-2024-draft", false},
+        {".call.md.staged-2024-draft22", false},
+        {".call.md.staged-draft2", false},
+        {".call.md.staged-0-aB3xYz", false},
+        {".call.md.staged-2024-fin_l2", false},
+        {".call.md.staged-" + pid + "-aB3xYz.bak", false},
+        {"call.md.staged-" + pid + "-aB3xYz", false},
+        {".call.md.swp", false},
+    };
+    for (const bool folderImport : {false, true}) {
+        SCOPED_TRACE(folderImport ? "folder import" : "single export without --folder");
+        fs::remove_all(downloads);
+        for (const Row& row : rows) writeFile(downloads + "/" + row.name, "bytes of " + row.name);
+        writeFile(downloads + "/call.vtt", vtt);
+        auto report = importRun(home, {"import", folderImport ? downloads : downloads + "/call.vtt"});
+        ASSERT_EQ(report.status, 0);
+        EXPECT_EQ(report.data["imported"], "1");
+        const auto left = contents(downloads);
+        for (const Row& row : rows) {
+            if (row.ours) {
+                EXPECT_EQ(left.count(row.name), 0u) << row.name;
+            } else {
+                EXPECT_EQ(left.count(row.name) ? left.at(row.name) : "(gone)", "bytes of " + row.name) << row.name;
+            }
+        }
+    }
+}
+
+TEST(ImportCommand, AFolderImportReadsNoLinkOutOfTheFolderButANamedExportIsRead) {
+    const std::string secret = "**Alice:** the secret words are kept elsewhere\n**Bob:** noted\n";
+    struct Row {
+        const char* what;
+        std::string link;   // below exports/
+        std::string target; // what it points at, relative to the link
+        bool named;         // the link itself is the export given
+        std::string lines;  // the real run's report
+        std::string imported, refused;
+        bool holdsTarget; // a transcript then holds the target's text
+    };
+    const std::vector<Row> rows = {
+        {"a file link out of the folder", "meeting-notes.md", "../secret/notes.md", false,
+         "could not read  meeting-notes.md  (a link to a file outside the imported folder)\n", "0", "1", false},
+        {"a file link into a folder beside it that shares its name's start", "beside.md", "../exports-old/notes.md",
+         false, "could not read  beside.md  (a link to a file outside the imported folder)\n", "0", "1", false},
+        {"a file link inside the folder", "meeting-notes.md", "kept/notes.transcript", false,
+         "imported  meeting-notes.md  \u2192  meeting-notes (imported).md  (markdown, 2 turns)\n", "1", "0", true},
+        {"a linked folder", "linked", "../secret", false, "", "0", "0", false},
+        {"a link out of the folder named as the single export", "meeting-notes.md", "../secret/notes.md", true,
+         "imported  meeting-notes.md  \u2192  meeting-notes (imported).md  (markdown, 2 turns)\n", "1", "0", true},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        CLIHome home;
+        const std::string exports = home.home() + "/exports";
+        const std::string out = home.home() + "/transcripts";
+        fs::create_directories(out);
+        writeFile(home.home() + "/secret/notes.md", secret);
+        writeFile(home.home() + "/exports-old/notes.md", secret);
+        writeFile(exports + "/kept/notes.transcript", secret);
+        fs::create_symlink(row.target, exports + "/" + row.link);
+        const std::string given = row.named ? exports + "/" + row.link : exports;
+
+        auto dry = importRun(home, {"import", given, "--folder", out, "--dry-run"});
+        auto real = importRun(home, {"import", given, "--folder", out});
+        ASSERT_EQ(real.status, 0);
+        std::string dryLines = row.lines;
+        if (dryLines.rfind("imported", 0) == 0) dryLines.replace(0, 8, "would import");
+        EXPECT_EQ(dry.lines, dryLines);
+        EXPECT_EQ(real.lines, row.lines);
+        for (const auto* report : {&dry, &real}) {
+            EXPECT_EQ(report->data["imported"], row.imported);
+            EXPECT_EQ(report->data["refused"], row.refused);
+        }
+        bool holds = false;
+        for (const auto& [name, text] : contents(out))
+            holds = holds || text.find("the secret words") != std::string::npos;
+        EXPECT_EQ(holds, row.holdsTarget);
+    }
+}
+
+} // namespace

@@ -3,6 +3,7 @@
 // kill (keeping finished files, leaving no temporary, never reporting
 // success), and a run in another pid namespace never takes a live run's
 // temporaries for a killed run's.
+#include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <filesystem>
@@ -139,7 +140,7 @@ TEST(ImportStopping, ASignalStopsTheRunOnlyWhenTheCallerDidNotIgnoreIt) {
 struct PausedBeforeFlush : ostrel::platform::FileManager {
     int ready = -1;
     int go = -1;
-    int flushFileSystem(const std::string& folder) const override {
+    int flushFileSystem(const ostrel::platform::StagingFolder& folder) const override {
         char byte = 0;
         if (::write(ready, "r", 1) != 1 || ::read(go, &byte, 1) != 1) return EIO;
         return FileManager::flushFileSystem(folder);
@@ -202,6 +203,68 @@ TEST(ImportStopping, ARunInAnotherPidNamespaceLeavesALiveRunsTemporaries) {
     EXPECT_EQ(WEXITSTATUS(status), 0) << "every host source is imported";
     EXPECT_TRUE(fs::exists(folder + "/other 0.md"));
     EXPECT_TRUE(temporaries(folder).empty());
+}
+
+// The plain file manager, except that as the run stages its files the user
+// renames the destination folder (a file manager, a sync tool) and makes a
+// new one of the old name, into which a second import then writes.
+struct RenamedMidStep : ostrel::platform::FileManager {
+    std::string folder, renamedTo, secondExports;
+    const CLIHome* home = nullptr;
+    mutable int writes = 0;
+    mutable ostrel::testing::ProgramRun second;
+    void writeStaged(const ostrel::platform::StagingFolder& at, std::string& name, const std::string& destination,
+                     std::string_view data, unsigned mode) const override {
+        ++writes;
+        if (writes == 3) {
+            fs::rename(folder, renamedTo);
+            fs::create_directories(folder);
+        }
+        if (writes == 5) {
+            second = ostrel::testing::runProgram(ostrel::testing::cliBinary(),
+                                                 {"import", secondExports, "--folder", folder}, home->environment());
+        }
+        FileManager::writeStaged(at, name, destination, data, mode);
+    }
+};
+
+std::vector<std::string> listing(const std::string& folder) {
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(folder)) names.push_back(entry.path().filename());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+TEST(ImportStopping, ADestinationRenamedMidStepKeepsTheStepWhole) {
+    CLIHome home;
+    const std::string folder = home.path("transcripts");
+    const std::string renamed = home.path("transcripts (moved)");
+    writeExports(home.path("first"), 6, "first ");
+    writeExports(home.path("second"), 3, "second ");
+    fs::create_directories(folder);
+
+    RenamedMidStep files;
+    files.folder = folder;
+    files.renamedTo = renamed;
+    files.secondExports = home.path("second");
+    files.home = &home;
+    auto outcomes = ostrel::TranscriptImportRunner::importFolder(home.path("first"), folder, "Memory", files);
+    ASSERT_EQ(files.writes, 6);
+
+    // The second import ran in the new folder and found nothing of the first's.
+    EXPECT_EQ(files.second.status, 0) << files.second.out << files.second.err;
+    EXPECT_EQ(listing(folder), (std::vector<std::string>{"second 0.md", "second 1.md", "second 2.md"}));
+    // The first run's step stayed in the folder it locked: every file was
+    // staged and published there, and no temporary is left anywhere.
+    ASSERT_EQ(outcomes.size(), 6u);
+    for (const auto& o : outcomes)
+        EXPECT_EQ(o.outcome.kind, ostrel::TranscriptImportRunner::Outcome::Kind::imported)
+            << o.source << ": " << o.outcome.reason;
+    EXPECT_EQ(listing(renamed), (std::vector<std::string>{"first 0.md", "first 1.md", "first 2.md", "first 3.md",
+                                                          "first 4.md", "first 5.md"}));
+    auto rerun = home.run({"import", home.path("first"), "--folder", renamed});
+    ASSERT_EQ(rerun.status, 0);
+    EXPECT_EQ(nlohmann::json::parse(rerun.out.substr(rerun.out.find("{\n")))["data"]["skipped"], "6") << rerun.out;
 }
 
 } // namespace

@@ -11,10 +11,12 @@
 #include <optional>
 
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include "OstrelPlatform/FileSystem.h"
+#include "OstrelPlatform/UTF8.h"
 #include "TestSupport.h"
 
 namespace ostrel::platform {
@@ -79,10 +81,10 @@ TEST(StagedWrites, UnpublishedAndFailedFilesLeaveNothing) {
 // the files whose name holds "lost".
 struct FailingFlushes : FileManager {
     mutable int fileFlushes = 0;
-    int flushFileSystem(const std::string&) const override { return EIO; }
-    int flushFile(const std::string& path) const override {
+    int flushFileSystem(const StagingFolder&) const override { return EIO; }
+    int flushFile(const StagingFolder& folder, const std::string& path) const override {
         ++fileFlushes;
-        return path.find("lost") != std::string::npos ? EIO : FileManager::flushFile(path);
+        return path.find("lost") != std::string::npos ? EIO : FileManager::flushFile(folder, path);
     }
 };
 
@@ -202,6 +204,79 @@ TEST(StagedWrites, AbandonedTemporariesGoOnlyWhenNoLiveBatchHoldsTheFolder) {
     // Once its writer is gone every temporary goes, and nothing else.
     EXPECT_EQ(StagedWrites::removeAbandoned(dir.path()), 3u);
     EXPECT_EQ(everything(dir.path()), std::vector<std::string>{".b.md.swp"});
+}
+
+TEST(StagedWrites, ALongDestinationsTemporaryKeepsItsExtensionAndIsClearedAfterAKill) {
+    testing::TempDir dir;
+    // Near the name limit, so that the temporary's name must be cut; the
+    // cut keeps "md", by which the cleaner knows a transcript's temporary.
+    const std::string destination = dir / (std::string(200, 'a') + "\xC3\xA9" + std::string(40, 'b') + ".md");
+    const pid_t writer = ::fork();
+    ASSERT_GE(writer, 0);
+    if (writer == 0) {
+        StagedWrites batch;
+        batch.stage(destination, "x");
+        ::kill(::getpid(), SIGKILL); // killed before it could clean up
+    }
+    ASSERT_EQ(::waitpid(writer, nullptr, 0), writer);
+    const std::vector<std::string> left = everything(dir.path());
+    ASSERT_EQ(left.size(), 1u);
+    EXPECT_LE(left[0].size(), 255u);
+    EXPECT_NE(left[0].find(".md.staged-"), std::string::npos) << left[0];
+    EXPECT_TRUE(text::isValidUTF8(left[0])) << "cut on a character boundary";
+    EXPECT_EQ(StagedWrites::removeAbandoned(dir.path(), "txt"), 0u);
+    EXPECT_EQ(StagedWrites::removeAbandoned(dir.path(), "md"), 1u);
+    EXPECT_TRUE(everything(dir.path()).empty());
+}
+
+void customHandler(int) {}
+
+TEST(StagedWrites, WritingPastTheFileSizeLimitFailsThatFileAndLeavesTheCallersSignalAlone) {
+    testing::TempDir dir;
+    struct Row {
+        const char* what;
+        void (*handler)(int);
+    };
+    for (const Row& row : {Row{"default", SIG_DFL}, Row{"ignored", SIG_IGN}, Row{"the caller's own", customHandler}}) {
+        // In a child: the limit and the signal are the whole process's.
+        const pid_t child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            ::signal(SIGXFSZ, row.handler);
+            struct rlimit limit {
+                65536, 65536
+            };
+            ::setrlimit(RLIMIT_FSIZE, &limit);
+            const std::string large(200000, 'x');
+            int failures = 0;
+            StagedWrites batch;
+            try {
+                batch.stage(dir / "large.md", large);
+            } catch (const FileError& error) {
+                failures += error.code == EFBIG ? 1 : 100;
+            }
+            batch.stage(dir / "small.md", "fits");
+            try {
+                files().writeAtomically(dir / "large.txt", large);
+            } catch (const FileError& error) {
+                failures += error.code == EFBIG ? 1 : 100;
+            }
+            const auto published = batch.publish([](size_t, const auto&) { return true; });
+            struct sigaction now {};
+            ::sigaction(SIGXFSZ, nullptr, &now);
+            const bool restored = now.sa_handler == row.handler;
+            ::_exit(failures == 2 && restored && published.size() == 1 &&
+                            published[0].status == StagedWrites::Published::Status::published
+                        ? 0
+                        : 1);
+        }
+        int status = 0;
+        ASSERT_EQ(::waitpid(child, &status, 0), child);
+        ASSERT_TRUE(WIFEXITED(status)) << row.what << ": ended by signal " << WTERMSIG(status);
+        EXPECT_EQ(WEXITSTATUS(status), 0) << row.what;
+        EXPECT_EQ(everything(dir.path()), std::vector<std::string>{"small.md"}) << row.what;
+        std::filesystem::remove(dir / "small.md");
+    }
 }
 
 } // namespace

@@ -55,14 +55,17 @@ struct TranscriptImportRunner {
 
     // Converts one file into `destinationFolder`, created when missing.
     // Never throws: every failure is an outcome. Like importFolder, it first
-    // removes what killed runs left in the destination folder, unless a live
-    // run still writes there.
+    // removes what killed runs left in the destination folder (transcript
+    // temporaries only), unless a live run still writes there. A link given
+    // as `source` is read through: the user named it.
     static FileOutcome importFile(const std::string& source, const std::string& destinationFolder,
                                   const platform::FileManager& fileManager = platform::files());
 
     // Every candidate file below `folder` (hidden entries, the memory folder
     // and ".ostrel" left out), in code-point order of the whole paths, into
-    // `destinationFolder` or, when absent, into `folder` itself. New files
+    // `destinationFolder` or, when absent, into `folder` itself. A link among
+    // them is read only when its target lies inside `folder`; one that leads
+    // out is `unreadable` and nothing of its target is read. New files
     // are published in steps of about a second of work each; when
     // platform::interrupted() (a caller's InterruptionGuard saw a signal) the run stops
     // between sources, drops the step in progress and its temporaries, and

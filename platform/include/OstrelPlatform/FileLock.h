@@ -62,6 +62,9 @@ public:
 
     void unlock() noexcept;
     bool isHeld() const { return fd_ >= 0; }
+    // The locked folder, open for reading (-1 when nothing is held), so that
+    // a holder works in the folder it locked whatever its name is by now.
+    int descriptor() const { return fd_; }
 
 private:
     explicit FolderLock(int fd) : fd_(fd) {}

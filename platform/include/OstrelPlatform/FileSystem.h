@@ -39,6 +39,16 @@ struct WalkEntry {
     bool operator==(const WalkEntry&) const = default;
 };
 
+// A folder that a batch of new files (StagedWrites.h) writes into, as the
+// batch opened it: its descriptor (-1 when it could not be opened, with that
+// errno in `openError`) and the path it was opened by, which names it in
+// messages and to file managers that keep their files elsewhere.
+struct StagingFolder {
+    int fd = -1;
+    std::string path;
+    int openError = 0;
+};
+
 class FileManager {
 public:
     virtual ~FileManager() = default;
@@ -96,22 +106,26 @@ public:
 
     // The steps of a batch of new files (StagedWrites.h), each one seam, so
     // that tests inject failures into the batch users run and a dry run keeps
-    // the batch in memory.
-    // Creates a new file from the mkstemp template `temporary`, whose last six
-    // characters it fills in, holding `data` with `mode`, unflushed. Throws
-    // FileError naming `destination`, and then leaves no file behind.
-    virtual void writeStaged(std::string& temporary, const std::string& destination, std::string_view data,
-                             unsigned mode) const;
+    // the batch in memory. Every step names its file relative to the folder
+    // the batch opened and locked, so a folder renamed meanwhile keeps its
+    // batch: the temporaries, their names and their removal stay in it.
+    // Creates a new file in `folder` from the name template `name`, whose
+    // last six characters it fills in, holding `data` with `mode`, unflushed.
+    // Throws FileError naming `destination`, and then leaves no file behind.
+    virtual void writeStaged(const StagingFolder& folder, std::string& name, const std::string& destination,
+                             std::string_view data, unsigned mode) const;
     // Makes the data of every file on the file system holding `folder`
     // durable: 0, or the errno of the failure.
-    [[nodiscard]] virtual int flushFileSystem(const std::string& folder) const;
-    // Makes one file's data durable: 0, or the errno of the failure.
-    [[nodiscard]] virtual int flushFile(const std::string& path) const;
-    // Gives the file `from` the name `to`, replacing what holds that name
-    // only when `replace`: 0, or the errno (EEXIST when the name is taken).
-    [[nodiscard]] virtual int renameStaged(const std::string& from, const std::string& to, bool replace) const;
-    // Removes a temporary of the batch; a missing one is no error.
-    virtual void removeStaged(const std::string& temporary) const noexcept;
+    [[nodiscard]] virtual int flushFileSystem(const StagingFolder& folder) const;
+    // Makes the data of the file `name` in `folder` durable: 0, or the errno.
+    [[nodiscard]] virtual int flushFile(const StagingFolder& folder, const std::string& name) const;
+    // Gives the file `from` of `folder` the name `to` there, replacing what
+    // holds that name only when `replace`: 0, or the errno (EEXIST when the
+    // name is taken).
+    [[nodiscard]] virtual int renameStaged(const StagingFolder& folder, const std::string& from, const std::string& to,
+                                           bool replace) const;
+    // Removes a temporary of the batch from `folder`; a missing one is no error.
+    virtual void removeStaged(const StagingFolder& folder, const std::string& name) const noexcept;
 };
 
 // One entry of walkEach: the entry as FileManager::walk lists it, while the

@@ -6,10 +6,16 @@
 // at most hidden temporaries, never an empty or partial file under a real
 // name. While a batch has temporaries in a folder it holds that folder
 // shared (FolderLock), so a later run can tell that their writer is gone
-// and remove them.
+// and remove them. The batch opens each folder once and does every step
+// there through that descriptor, so a folder renamed meanwhile keeps the
+// lock, the temporaries, their names and their removal together. Writing
+// past the file-size limit fails that one file (SIGXFSZ is ignored while
+// data is written), never the process.
 #pragma once
 
 #include <cstddef>
+#include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -77,8 +83,8 @@ public:
         return publish(keep, [](size_t) { return std::optional<std::string>(); });
     }
     // Same, but when a file's name was taken meanwhile, `elsewhere(index)`
-    // may give another destination to try (nullopt: the file is given up
-    // as existed); destination(index) is the name last tried.
+    // may give another destination in the same folder to try (nullopt: the
+    // file is given up as existed); destination(index) is the name last tried.
     template <class Keep, class Elsewhere>
     std::vector<Published> publish(Keep keep, Elsewhere elsewhere) {
         std::vector<Published> results = flush();
@@ -92,7 +98,7 @@ public:
             while (results[i].status == Published::Status::existed) {
                 std::optional<std::string> next = elsewhere(i);
                 if (!next) break;
-                files_[i].destination = std::move(*next);
+                retarget(i, std::move(*next));
                 results[i] = rename(i);
             }
             if (results[i].status != Published::Status::published) discard(i);
@@ -106,8 +112,15 @@ public:
     // batches write into. Only when it gets the folder exclusively, that is
     // when no live batch, in whatever pid namespace, holds it; otherwise it
     // removes nothing and leaves them to a later call. Only names of the
-    // exact temporary pattern (writerOf), never this process's own. Returns
-    // how many went.
+    // exact temporary pattern (writerOf) whose destination has the
+    // extension `extension` (compared exactly, without the dot), never this
+    // process's own: every other name, one that merely looks like a
+    // temporary included, is the user's. Returns how many went.
+    static size_t removeAbandoned(const std::string& folder, std::string_view extension,
+                                  const FileManager& files = FileManager::defaultManager());
+    // Same for the temporaries of every destination among the names that
+    // `files` lists in the folder (a caller's FileManager narrows them to its
+    // own files).
     static size_t removeAbandoned(const std::string& folder, const FileManager& files = FileManager::defaultManager());
     // The id of the process that wrote the temporary of this file name (in
     // the writer's pid namespace), or nullopt when the name is not one of a
@@ -115,24 +128,33 @@ public:
     static std::optional<long> writerOf(std::string_view name);
 
 private:
+    struct Folder;
     struct File {
         std::string destination;
-        std::string temporary; // empty once published or discarded
-        std::string folder;
+        std::string name;      // the destination's name in its folder
+        std::string temporary; // its path; empty once published or discarded
+        std::string temporaryName;
+        size_t folder = 0; // in folders_
         bool replaces = false;
     };
     size_t stage(const std::string& destination, std::string_view data, bool replaces);
+    size_t folderFor(const std::string& path);
+    const StagingFolder& at(const File& file) const;
     std::vector<Published> flush();
     Published rename(size_t index);
+    void retarget(size_t index, std::string destination);
     void syncFolders();
+    static size_t removeAbandonedWhere(const std::string& folder, const FileManager& files,
+                                       const std::function<bool(std::string_view destination)>& ours);
 
     const FileManager& fileManager_;
     unsigned mode_;
     Flush flush_ = Flush::fileSystem;
     std::vector<File> files_;
-    std::vector<std::string> touchedFolders_;
-    // Released after the destructor has removed the temporaries.
-    std::vector<std::pair<std::string, FolderLock>> folderLocks_;
+    std::vector<size_t> touchedFolders_;
+    // Each folder open (and held shared) once; closed and released after
+    // the destructor has removed the temporaries.
+    std::vector<std::unique_ptr<Folder>> folders_;
 };
 
 } // namespace ostrel::platform
