@@ -5,6 +5,7 @@
 #include "OstrelCLI/AnswerCommand.h"
 
 #include <cmath>
+#include <filesystem>
 #include <iostream>
 #include <memory>
 #include <set>
@@ -144,6 +145,41 @@ TEST(AnswerNow, SkippedMidnightsStartAtTheFirstHour) {
           "6-03-08"}) {
         EXPECT_EQ(AnswerCommand::referenceTime(text, Calendar("America/Havana")), std::nullopt) << text;
     }
+}
+
+// Through the program, with the zone from TZ: "yesterday" of such a day is
+// the day before it, and only that day's meeting is in scope.
+TEST(AnswerNow, TheCommandAcceptsASkippedMidnightDay) {
+    ostrel::testing::CLIHome home;
+    const std::string support = home.path("support");
+    const std::string folder = home.path("transcripts");
+    ostrel::testing::writeFile(support + "/config.json",
+                               nlohmann::json({{"output_folder_display_path", folder}}).dump());
+    for (const char* day : {"2026-03-07", "2026-03-28", "2026-09-05", "2026-09-06"}) {
+        ostrel::testing::writeFile(folder + "/" + day + ".md",
+                                   std::string("---\ntitle: Pricing ") + day + "\ndate: " + day +
+                                       "\nparticipants:\n  - Dana\nsource: Ostrel\n---\n\n## Notes\n\n## "
+                                       "Transcript\n\n**Dana:** We talked pricing.\n");
+    }
+    const std::vector<std::vector<std::string>> rows = {
+        {"America/Havana", "2026-03-08", "Pricing 2026-03-07"},
+        {"America/Santiago", "2026-09-06", "Pricing 2026-09-05"},
+        {"Asia/Beirut", "2026-03-29", "Pricing 2026-03-28"},
+    };
+    for (const auto& row : rows) {
+        auto run = home.run(
+            {"answer", "what did we say about pricing yesterday", "--now", row[1], "--json", "--support-dir", support},
+            "", {{"TZ", row[0]}});
+        ASSERT_EQ(run.status, 0) << row[0] << "\n" << run.out << run.err;
+        auto data = run.envelope()["data"];
+        EXPECT_EQ(data["scannedCount"], 1) << row[0];
+        ASSERT_EQ(data["sources"].size(), 1u) << row[0];
+        EXPECT_EQ(data["sources"][0]["title"], row[2]) << row[0];
+    }
+    auto impossible = home.run({"answer", "pricing yesterday", "--now", "2026-02-30", "--support-dir", support}, "",
+                               {{"TZ", "America/Havana"}});
+    EXPECT_EQ(impossible.status, 4);
+    EXPECT_EQ(impossible.envelope()["error"]["message"], "--now must be YYYY-MM-DD, got 2026-02-30.");
 }
 
 // Every candidate text of 2020-2030 (each month with days 1 to 31) is
