@@ -23,12 +23,13 @@ bool TxtTwinTidy::isOstrelTwin(std::string_view content) {
 }
 
 std::vector<std::string> TxtTwinTidy::plan(const std::string& folder, const platform::FileManager& fileManager) {
-    const std::string root = path::standardized(path::absolute(folder));
+    // The folder the kernel finds: a ".." after a linked folder climbs out of
+    // the link's target, not back to where the link lies.
+    const std::string root = path::resolvingParentSteps(folder);
     std::set<std::string> markdownStems;
     std::vector<std::string> candidates;
     for (const platform::WalkEntry& entry : fileManager.walk(root)) {
-        // A name that is not UTF-8 could not be listed to the user.
-        if (!text::isValidUTF8(entry.path)) continue;
+        // Names are kept as their bytes, UTF-8 or not; the caller shows them repaired.
         const std::string ext = path::extension(entry.path);
         if (ext == "md") {
             markdownStems.insert(path::deletingExtension(entry.path));
@@ -42,9 +43,10 @@ std::vector<std::string> TxtTwinTidy::plan(const std::string& folder, const plat
         if (markdownStems.count(path::deletingExtension(candidate)) == 0) continue;
         platform::FileRead read = fileManager.readUTF8(candidate);
         if (!read.ok() || !isOstrelTwin(read.contents)) continue;
-        twins.emplace_back(text::nfc(candidate), candidate);
+        twins.emplace_back(text::nfc(text::repairUTF8(candidate)), candidate);
     }
-    std::stable_sort(twins.begin(), twins.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    // Names that repair alike keep the order of their bytes.
+    std::sort(twins.begin(), twins.end());
 
     std::vector<std::string> out;
     out.reserve(twins.size());

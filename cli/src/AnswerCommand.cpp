@@ -381,13 +381,13 @@ void runAnswer(const ParsedArguments& parsed, const CLIContext& context, Command
 
     const platform::Calendar calendar = platform::Calendar::current();
     platform::Instant now = platform::now();
-    if (auto given = parsed.optionalString("now"); given && !given->empty()) {
-        std::optional<platform::Instant> day = platform::parseDate(*given, "yyyy-MM-dd", calendar);
-        if (!day) {
-            throw CLIError::invalidInput("--now must be YYYY-MM-DD, got " + *given + ".",
+    if (auto text = parsed.optionalString("now"); text && !text->empty()) {
+        std::optional<platform::Instant> given = AnswerCommand::referenceTime(*text, calendar);
+        if (!given) {
+            throw CLIError::invalidInput("--now must be YYYY-MM-DD, got " + *text + ".",
                                          "ostrel-cli answer \"\u2026\" --now 2026-08-21");
         }
-        now = calendar.startOfDay(*day).advanced(12 * 3600);
+        now = *given;
     }
     const std::optional<std::string> userName = AnswerFolderResolver::userName(context.supportDirectory);
 
@@ -448,6 +448,13 @@ Json AnswerCommand::SkillReadPayload::toJson() const {
     object["meetings"] = rows;
     object["schemaVersion"] = schemaVersion;
     return object;
+}
+
+std::optional<platform::Instant> AnswerCommand::referenceTime(std::string_view day,
+                                                              const platform::Calendar& calendar) {
+    std::optional<platform::Instant> start = platform::parseDayStart(day, calendar);
+    if (!start) return std::nullopt;
+    return start->advanced(12 * 3600);
 }
 
 CommandNode AnswerCommand::node() {

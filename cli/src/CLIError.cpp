@@ -3,6 +3,8 @@
 
 #include <array>
 
+#include "OstrelPlatform/Text.h"
+
 namespace ostrel {
 
 namespace {
@@ -31,8 +33,12 @@ platform::Json ErrorBody::toJson() const {
     return object;
 }
 
+// A message may name a path the user gave, which need not be UTF-8; the
+// envelope shows it repaired.
 CLIError::CLIError(Case errorCase, std::string message, std::optional<std::string> fix)
-    : std::runtime_error(message), errorCase(errorCase), message(std::move(message)), fix(std::move(fix)) {}
+    : std::runtime_error(platform::text::repairUTF8(message)), errorCase(errorCase),
+      message(platform::text::repairUTF8(message)),
+      fix(fix ? std::optional<std::string>(platform::text::repairUTF8(*fix)) : std::nullopt) {}
 
 CLIError CLIError::invalidInput(std::string message, std::optional<std::string> fix) {
     return CLIError(Case::invalidInput, std::move(message), std::move(fix));

@@ -17,6 +17,18 @@ GlobalOptions GlobalOptions::from(const platform::ParsedArguments& parsed) {
     return GlobalOptions{parsed.optionalString("db-path"), parsed.optionalString("support-dir")};
 }
 
+GlobalOptions GlobalOptions::from(const platform::ParsedArguments& parsed, const CommandIO& io) {
+    return GlobalOptions{givenString(parsed, io, "db-path"), givenString(parsed, io, "support-dir")};
+}
+
+std::optional<std::string> givenString(const platform::ParsedArguments& parsed, const CommandIO& io,
+                                       const std::string& name) {
+    std::optional<std::string> value = parsed.optionalString(name);
+    if (!value) return std::nullopt;
+    auto given = io.givenValues.find(name);
+    return given != io.givenValues.end() ? given->second : value;
+}
+
 CommandNode leafCommand(std::string name, std::string abstract, std::vector<ArgumentDefinition> arguments,
                         CommandHandler run, std::function<void(const platform::ParsedArguments&)> validate) {
     CommandNode node;

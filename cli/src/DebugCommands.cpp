@@ -83,7 +83,8 @@ void runCaptureWindow(const ParsedArguments& parsed, const CLIContext& context, 
         throw CLIError::invalidInput("Path must be absolute and end in .png: '" + path + "'.",
                                      "Pass something like /tmp/ostrel-home.png.");
     }
-    post(io, context, "debug-capture-window", path, "path", path);
+    // The application writes the file the bytes typed name; the echo shows them repaired.
+    post(io, context, "debug-capture-window", givenString(parsed, io, "path").value_or(path), "path", path);
 }
 
 void runRoute(const ParsedArguments& parsed, const CLIContext& context, CommandIO& io) {

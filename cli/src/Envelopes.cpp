@@ -8,11 +8,20 @@
 
 #include <sys/mman.h>
 
+#include "OstrelPlatform/Text.h"
 #include "OstrelPlatform/Time.h"
 
 namespace ostrel {
 
 using platform::Json;
+
+namespace {
+
+// The database is looked up by its bytes; the envelope, which holds only
+// text, shows them repaired.
+std::string shownPath(const std::string& path) { return platform::text::repairUTF8(path); }
+
+} // namespace
 
 Json MetaBody::toJson() const {
     Json object = Json::object();
@@ -44,7 +53,8 @@ Json FailureEnvelope::toJson() const {
 
 void emitSuccess(CommandIO& io, const std::string& command, const Json& data, const std::string& dbPath,
                  const std::vector<std::string>& warnings) {
-    SuccessEnvelope envelope{command, data, MetaBody{1, platform::iso8601(platform::now()), dbPath, warnings}};
+    SuccessEnvelope envelope{command, data,
+                             MetaBody{1, platform::iso8601(platform::now()), shownPath(dbPath), warnings}};
     emitJSON(io, envelope.toJson());
 }
 
@@ -129,7 +139,8 @@ void emitSuccess(CommandIO& io, const std::string& command, const JsonArrayText&
         reportEncodingFailure(io, *data.encodingFailure_);
         return;
     }
-    SuccessEnvelope envelope{command, Json::array(), MetaBody{1, platform::iso8601(platform::now()), dbPath, warnings}};
+    SuccessEnvelope envelope{command, Json::array(),
+                             MetaBody{1, platform::iso8601(platform::now()), shownPath(dbPath), warnings}};
     std::string text;
     try {
         text = platform::writeJson(envelope.toJson(), envelopeOptions);

@@ -44,17 +44,19 @@ void runGet(const ParsedArguments& parsed, const CLIContext& context, CommandIO&
     emitSuccess(io, getCommand, MeetingsCommand::detailPayload(*record), context.databaseURL);
 }
 
+// `path` as typed, read whole; a pipe the user names is read to its end, like --stdin.
 std::string readNotesFile(const std::string& path) {
-    platform::FileRead read = platform::files().readUTF8(path);
+    platform::FileRead read = platform::files().readUTF8OrPipe(path);
+    const std::string shown = platform::text::repairUTF8(path);
     switch (read.status) {
         case platform::FileRead::Status::ok: return read.contents;
         case platform::FileRead::Status::missing:
-            throw platform::FileError(path, ENOENT, "The file '" + path + "' does not exist.");
+            throw platform::FileError(path, ENOENT, "The file '" + shown + "' does not exist.");
         case platform::FileRead::Status::invalidUTF8:
-            throw platform::FileError(path, EILSEQ, "The file '" + path + "' is not valid UTF-8 text.");
+            throw platform::FileError(path, EILSEQ, "The file '" + shown + "' is not valid UTF-8 text.");
         case platform::FileRead::Status::unreadable: break;
     }
-    throw platform::FileError(path, EIO, "The file '" + path + "' could not be read.");
+    throw platform::FileError(path, EIO, "The file '" + shown + "' could not be read.");
 }
 
 void runUpdateNotes(const ParsedArguments& parsed, const CLIContext& context, CommandIO& io) {
@@ -66,7 +68,7 @@ void runUpdateNotes(const ParsedArguments& parsed, const CLIContext& context, Co
     if (parsed.flag("stdin")) {
         body = platform::text::repairUTF8(io.readStandardInput ? io.readStandardInput() : std::string());
     } else {
-        body = readNotesFile(*parsed.optionalString("file"));
+        body = readNotesFile(*givenString(parsed, io, "file"));
     }
     if (platform::text::trimWhitespaceAndNewlines(body).empty()) {
         throw CLIError::invalidInput("Meeting notes cannot be empty.",

@@ -5,6 +5,7 @@
 
 #include <map>
 #include <system_error>
+#include <variant>
 
 #include "OstrelCLI/AnswerCommand.h"
 #include "OstrelCLI/AppStateCommand.h"
@@ -79,6 +80,19 @@ int OstrelCLI::run(const std::vector<std::string>& rawArguments, CommandIO& io) 
         case platform::ParseResult::Kind::run: break;
     }
 
+    // Option names are ASCII and repair keeps every ASCII byte in place, so
+    // the words as typed parse to the same command, each value as its bytes.
+    if (rawArguments.size() > 1) {
+        platform::ParseResult given =
+            parser.parse(std::vector<std::string>(rawArguments.begin() + 1, rawArguments.end()));
+        if (given.kind == platform::ParseResult::Kind::run &&
+            given.arguments.commandPath == parsed.arguments.commandPath) {
+            for (const auto& [name, value] : given.arguments.values) {
+                if (const auto* bytes = std::get_if<std::string>(&value)) io.givenValues[name] = *bytes;
+            }
+        }
+    }
+
     std::string key;
     for (const auto& name : parsed.arguments.commandPath) key += (key.empty() ? "" : " ") + name;
     auto handler = handlers.find(key);
@@ -89,7 +103,7 @@ int OstrelCLI::run(const std::vector<std::string>& rawArguments, CommandIO& io) 
     try {
         // Resolved once, here, for whichever command runs; the root declares
         // no global options, so it gets the variables' or the default answer.
-        const CLIContext context = GlobalOptions::from(parsed.arguments).context();
+        const CLIContext context = GlobalOptions::from(parsed.arguments, io).context();
         handler->second(parsed.arguments, context, io);
     } catch (const CLIError& error) {
         std::string command;

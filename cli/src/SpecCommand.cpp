@@ -6,6 +6,7 @@
 #include "OstrelCore/DictationStore.h"
 #include "OstrelPlatform/FileSystem.h"
 #include "OstrelPlatform/Paths.h"
+#include "OstrelPlatform/Text.h"
 
 namespace ostrel {
 
@@ -201,8 +202,9 @@ std::optional<std::string> appBundlePath(const std::string& programArgument) {
 
 Json InfoCommand::payload(const CLIContext& context, const std::string& programArgument) {
     Json object = Json::object();
-    object["supportDirectory"] = context.supportDirectory;
-    object["databasePath"] = context.databaseURL;
+    // Looked up by their bytes, shown repaired.
+    object["supportDirectory"] = platform::text::repairUTF8(context.supportDirectory);
+    object["databasePath"] = platform::text::repairUTF8(context.databaseURL);
     object["databaseExists"] = DictationStore(context.databaseURL).databaseExists();
     if (auto bundle = appBundlePath(programArgument)) object["appBundlePath"] = *bundle;
     object["executablePath"] = path::standardized(path::absolute(programArgument));

@@ -6,6 +6,7 @@
 #include "OstrelCLI/Envelopes.h"
 #include "OstrelMarkdownKit/TxtTwinTidy.h"
 #include "OstrelPlatform/FileSystem.h"
+#include "OstrelPlatform/Text.h"
 
 namespace ostrel {
 
@@ -16,17 +17,19 @@ using platform::ParsedArguments;
 namespace {
 
 void runTidy(const ParsedArguments& parsed, const CLIContext& context, CommandIO& io) {
-    const std::string& folder = parsed.string("folder");
+    // Looked up by the bytes typed; shown (the text the entry repaired) only.
+    const std::string& shown = parsed.string("folder");
+    const std::string folder = givenString(parsed, io, "folder").value_or(shown);
     // No tilde expansion: a "~" that reached us unexpanded is refused.
     if (folder.empty() || folder[0] != '/' || !platform::files().exists(folder)) {
-        throw CLIError::invalidInput("Folder not found: '" + folder + "'.",
+        throw CLIError::invalidInput("Folder not found: '" + shown + "'.",
                                      "Pass the absolute path of your transcripts folder.");
     }
     std::vector<std::string> planned = TxtTwinTidy::plan(CLIContext::fileURLPath(folder));
-    for (const auto& file : planned) io.out.write(file + "\n");
+    for (const auto& file : planned) io.out.write(platform::text::repairUTF8(file) + "\n");
 
     Json data = Json::object();
-    data["folder"] = folder;
+    data["folder"] = shown;
     data["planned"] = std::to_string(planned.size());
     data["trashed"] = "0";
     if (parsed.flag("trash")) data["trashed"] = std::to_string(TxtTwinTidy::trash(planned));

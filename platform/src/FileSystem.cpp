@@ -285,6 +285,39 @@ FileRead FileManager::readUTF8NoFollow(const std::string& path) const {
     return checkedUTF8(readWholeFile(AT_FDCWD, path, O_NOFOLLOW));
 }
 
+FileRead FileManager::readUTF8OrPipe(const std::string& path) const {
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0 || !S_ISFIFO(st.st_mode)) return readUTF8(path);
+    // Read as standard input is read: a named FIFO is opened once a writer
+    // has it (as `cat` opens it), and a pipe ends when its writers close it.
+    FileRead result;
+    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0) {
+        result.status =
+            (errno == ENOENT || errno == ENOTDIR) ? FileRead::Status::missing : FileRead::Status::unreadable;
+        return result;
+    }
+    if (::fstat(fd, &st) != 0 || !S_ISFIFO(st.st_mode)) {
+        ::close(fd);
+        return readUTF8(path);
+    }
+    char buffer[65536];
+    for (;;) {
+        ssize_t got = ::read(fd, buffer, sizeof buffer);
+        if (got < 0 && errno == EINTR) continue;
+        if (got < 0) {
+            ::close(fd);
+            result.status = FileRead::Status::unreadable;
+            return result;
+        }
+        if (got == 0) break;
+        result.contents.append(buffer, static_cast<size_t>(got));
+    }
+    ::close(fd);
+    result.status = FileRead::Status::ok;
+    return checkedUTF8(std::move(result));
+}
+
 void FileManager::writeAtomically(const std::string& path, std::string_view data) const {
     // An existing file keeps its permissions; a link is replaced, so its
     // target's mode does not matter.

@@ -205,6 +205,25 @@ std::string resolvingSymlinks(std::string_view path) {
     return standardized(resolveLeadingPart(components(standardized(first))));
 }
 
+std::string resolvingParentSteps(std::string_view path) {
+    const std::string whole = absolute(path);
+    const std::vector<std::string> pieces = components(whole);
+    size_t lastParent = pieces.size();
+    for (size_t i = 0; i < pieces.size(); ++i) {
+        if (pieces[i] == "..") lastParent = i;
+    }
+    if (lastParent == pieces.size()) return standardized(whole);
+    std::string head = "/";
+    for (size_t i = 0; i <= lastParent; ++i) head = join(head, pieces[i]);
+    std::optional<std::string> resolved = realPath(head);
+    if (!resolved) return whole;
+    std::string out = *resolved;
+    for (size_t i = lastParent + 1; i < pieces.size(); ++i) {
+        if (pieces[i] != ".") out = join(out, pieces[i]);
+    }
+    return out;
+}
+
 bool isInside(std::string_view candidate, std::string_view root) {
     std::string standardCandidate = standardized(candidate.empty() ? "." : candidate);
     std::string standardRoot = standardized(root.empty() ? "." : root);

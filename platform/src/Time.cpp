@@ -365,6 +365,22 @@ std::optional<Instant> parseDate(std::string_view text, std::string_view pattern
     return Instant{millis / 1000.0};
 }
 
+std::optional<Instant> parseDayStart(std::string_view text, const Calendar& calendar) {
+    int year = 0, month = 0, day = 0;
+    if (text.size() != 10 || !readDigits(text, 0, 4, year) || text[4] != '-' || !readDigits(text, 5, 2, month) ||
+        text[7] != '-' || !readDigits(text, 8, 2, day) || year < 1)
+        return std::nullopt;
+    // Not a non-lenient parse: that refuses the 00:00 a daylight-saving
+    // change skips, and with it the whole day.
+    std::optional<Instant> midnight = calendar.date(year, month, day);
+    if (!midnight) return std::nullopt;
+    const Instant start = calendar.startOfDay(*midnight);
+    // A day the zone leaves out altogether has no start of its own.
+    const DateComponents found = calendar.components(start);
+    if (found.year != year || found.month != month || found.day != day) return std::nullopt;
+    return start;
+}
+
 std::string iso8601(Instant t) {
     double seconds = std::isnan(t.seconds) ? 0 : std::floor(t.seconds);
     if (seconds > kMaxAbsSeconds) seconds = kMaxAbsSeconds;

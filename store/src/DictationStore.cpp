@@ -141,8 +141,9 @@ DictationStore::DictationStore() : DictationStore(OstrelPaths::defaultDatabaseUR
 DictationStore::DictationStore(std::string databaseURL) : databaseURL_(std::move(databaseURL)) {}
 
 bool DictationStore::databaseExists() const {
-    const platform::FileManager& files = platform::files();
-    return files.exists(databaseURL_) || files.isSymlink(databaseURL_);
+    // Followed as the kernel follows it: a link to nothing is no database,
+    // and opening it would create a file at its target.
+    return platform::files().exists(databaseURL_);
 }
 
 void DictationStore::migrateIfNeeded() const {

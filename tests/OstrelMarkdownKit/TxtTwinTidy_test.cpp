@@ -71,6 +71,20 @@ TEST(TxtTwinTidy, PlanOrder) {
     EXPECT_EQ(relative(TxtTwinTidy::plan(r), r), (std::vector<std::string>{"B.txt", "a b.txt", "a.txt", "a/x.txt"}));
 }
 
+// A name is matched by its bytes, UTF-8 or not; the folder as the kernel
+// finds it, ".." after a link included.
+TEST(TxtTwinTidy, PlanKeepsNamesAsBytesAndFollowsTheKernel) {
+    testing::TempDir dir;
+    const std::string r = std::filesystem::canonical(dir.path()).string();
+    testing::writeFile(r + "/real/j\xFCrgen.md", "");
+    testing::writeFile(r + "/real/j\xFCrgen.txt", kTwin);
+    testing::writeFile(r + "/real/j\xC3\xBCrgen.txt", kTwin); // no .md of these bytes
+    testing::writeFile(r + "/side/x.md", "");
+    std::filesystem::create_directory_symlink(r + "/side", r + "/real/link");
+    EXPECT_EQ(TxtTwinTidy::plan(r + "/real"), (std::vector<std::string>{r + "/real/j\xFCrgen.txt"}));
+    EXPECT_EQ(TxtTwinTidy::plan(r + "/real/link/../real"), (std::vector<std::string>{r + "/real/j\xFCrgen.txt"}));
+}
+
 TEST(TxtTwinTidy, MarkerTest) {
     EXPECT_TRUE(TxtTwinTidy::isOstrelTwin("source: Ostrel"));
     EXPECT_TRUE(TxtTwinTidy::isOstrelTwin("xsource: Ostrely"));

@@ -63,4 +63,27 @@ TEST(TidyTxtCommand, PlansThenTrashes) {
     EXPECT_EQ(after.envelope()["data"]["planned"], "0");
 }
 
+// Documents/Ostrel links to cloud/Ostrel: ".." after it leads to
+// cloud/Archive for the kernel, and so for the plan and the Trash.
+TEST(TidyTxtCommand, ParentStepAfterALinkedFolderWalksWhatTheKernelFinds) {
+    CLIHome home;
+    const std::string cloud = home.path("cloud");
+    writeFile(cloud + "/Ostrel/x.md", "x");
+    writeFile(cloud + "/Archive/a.md", "x");
+    writeFile(cloud + "/Archive/a.txt", "source: Ostrel\n");
+    writeFile(home.home() + "/Documents/Archive/b.md", "x");
+    writeFile(home.home() + "/Documents/Archive/b.txt", "source: Ostrel\n");
+    fs::create_directory_symlink(cloud + "/Ostrel", home.home() + "/Documents/Ostrel");
+
+    const std::string folder = home.home() + "/Documents/Ostrel/../Archive";
+    auto run = home.run({"tidy-txt", "--folder", folder, "--trash"});
+    ASSERT_EQ(run.status, 0) << run.err;
+    const std::string line = fs::canonical(cloud).string() + "/Archive/a.txt\n";
+    ASSERT_EQ(run.out.substr(0, line.size()), line);
+    auto data = nlohmann::json::parse(run.out.substr(line.size()))["data"];
+    EXPECT_EQ(data, nlohmann::json({{"folder", folder}, {"planned", "1"}, {"trashed", "1"}}));
+    EXPECT_FALSE(fs::exists(cloud + "/Archive/a.txt"));
+    EXPECT_TRUE(fs::exists(home.home() + "/Documents/Archive/b.txt")) << "the lexical neighbour is left alone";
+}
+
 } // namespace

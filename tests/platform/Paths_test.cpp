@@ -169,6 +169,22 @@ TEST_F(PathsSymlinkTest, ResolvesTheExistingPartAndKeepsTheMissingTail) {
     for (const auto& c : cases) EXPECT_EQ(path::resolvingSymlinks(c.input), c.expected) << c.input;
 }
 
+TEST_F(PathsSymlinkTest, ParentStepsAreTakenAsTheKernelTakesThem) {
+    ostrel::testing::writeFile(root + "/Archive/a.txt", "x");
+    const std::vector<Case> cases = {
+        // No "..": only tidied, a link in it stays as named.
+        {dir / "link", dir / "link"},
+        {dir / "link/./x//", dir / "link/x"},
+        // ".." after a link climbs out of the link's target.
+        {dir / "link/../Archive", root + "/nested/Archive"},
+        {dir / "link/../../Archive/./", root + "/Archive"},
+        {dir / "nested/real/../../Archive", root + "/Archive"},
+        // A part that does not resolve is left to the kernel, as written.
+        {dir / "gone/../Archive", dir / "gone/../Archive"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(path::resolvingParentSteps(c.input), c.expected) << c.input;
+}
+
 // Sets HOME for one test and restores the previous value afterwards.
 class PathsHomeTest : public ::testing::Test {
 protected:

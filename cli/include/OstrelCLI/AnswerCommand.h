@@ -7,10 +7,12 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "OstrelCLI/CommandTable.h"
 #include "OstrelPlatform/Json.h"
+#include "OstrelPlatform/Time.h"
 
 namespace ostrel {
 
@@ -83,6 +85,11 @@ struct AnswerCommand {
     static constexpr const char* proseNote =
         "Cited sources only \u2014 the floor renders lists for commitment/decision asks; model answers come from "
         "your Claude or Ostrel in the app.";
+
+    // The moment "--now <day>" stands for: noon by the clock of the day's
+    // start (its start plus 12 hours) in `calendar`; nullopt for a text that
+    // is not a real "YYYY-MM-DD" day.
+    static std::optional<platform::Instant> referenceTime(std::string_view day, const platform::Calendar& calendar);
 
     static CommandNode node();
 };

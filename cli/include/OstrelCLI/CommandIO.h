@@ -4,6 +4,7 @@
 #pragma once
 
 #include <functional>
+#include <map>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -48,6 +49,10 @@ struct CommandIO {
     // The same invocation byte for byte, before bytes that are not UTF-8
     // were repaired in `arguments`: a path is looked up by these.
     std::vector<std::string> givenArguments = {};
+    // The string values of the parsed command as typed, by argument name:
+    // `givenArguments` parsed like `arguments`. Empty when they do not parse
+    // to the same command.
+    std::map<std::string, std::string> givenValues = {};
 };
 
 // Reads file descriptor 0 to its end; a read error ends the text there.

@@ -31,8 +31,16 @@ struct GlobalOptions {
 
     static std::vector<platform::ArgumentDefinition> arguments();
     static GlobalOptions from(const platform::ParsedArguments& parsed);
+    // The same with each path as the caller typed it (see givenString).
+    static GlobalOptions from(const platform::ParsedArguments& parsed, const CommandIO& io);
     CLIContext context() const { return CLIContext(dbPath, supportDir); }
 };
+
+// A string argument's value as the caller typed it, byte for byte, for
+// looking a path up: the parsed value has bytes that are not UTF-8 repaired,
+// and names some other file. nullopt when the argument was not given.
+std::optional<std::string> givenString(const platform::ParsedArguments& parsed, const CommandIO& io,
+                                       const std::string& name);
 
 // A leaf: the global options first, then the command's own arguments.
 CommandNode leafCommand(std::string name, std::string abstract, std::vector<platform::ArgumentDefinition> arguments,

@@ -82,6 +82,10 @@ public:
     // readUTF8 that refuses a symbolic link as the last component
     // (unreadable), for paths already resolved and checked by the caller.
     virtual FileRead readUTF8NoFollow(const std::string& path) const;
+    // readUTF8 that also reads a pipe to its end ("/dev/stdin" on a pipe, a
+    // process substitution, a named FIFO), for a file the user names to be
+    // read once; a folder, a device or a socket stays unreadable.
+    FileRead readUTF8OrPipe(const std::string& path) const;
 
     // Writes a temporary file (mkstemp) in the destination's folder, fsyncs
     // and renames it over the destination. A destination that is a symbolic

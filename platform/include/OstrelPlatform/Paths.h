@@ -35,6 +35,13 @@ std::string absolute(std::string_view path);
 // Resolves symbolic links of the existing leading part and appends the
 // missing tail unchanged (standardised). Never fails.
 std::string resolvingSymlinks(std::string_view path);
+// The item the kernel finds at `path`, named without ".." pieces: the part
+// up to the last ".." is resolved as the kernel resolves it (links before a
+// ".." followed, never dropped lexically) and the rest appended as written,
+// "." pieces and doubled slashes aside. A path with no ".." is only
+// standardised, so links in it stay as named. An absolute form throughout;
+// a path whose resolved part does not exist is returned as written.
+std::string resolvingParentSteps(std::string_view path);
 
 // True when `candidate` equals `root` or lies below it, compared on whole
 // components (lexically; resolve links first where that matters).

@@ -90,6 +90,11 @@ std::string formatDate(Instant t, std::string_view pattern, const Calendar& cale
 // Strict parse: the whole text must be consumed ("2026-03-05x" fails) and the
 // fields must be real (non-lenient).
 std::optional<Instant> parseDate(std::string_view text, std::string_view pattern, const Calendar& calendar);
+// The start of the day a "yyyy-MM-dd" text names in `calendar`: four, two
+// and two ASCII digits, a real day (year 1 or later), checked by hand as
+// Calendar::date checks it, so a day whose midnight the zone skips is
+// accepted and starts when its first hour does. nullopt for anything else.
+std::optional<Instant> parseDayStart(std::string_view text, const Calendar& calendar);
 
 // "2026-12-15T21:04:05Z": UTC, whole seconds (fractions truncated toward the past).
 std::string iso8601(Instant t);

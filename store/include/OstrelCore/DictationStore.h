@@ -39,7 +39,8 @@ public:
     const std::string& databasePath() const { return databaseURL_; }
     const std::string& resolvedDatabaseURL() const { return databaseURL_; }
 
-    // Whether anything exists at the path. Opens nothing, creates nothing.
+    // Whether anything exists at the path, links followed (a dangling link
+    // counts as nothing). Opens nothing, creates nothing.
     bool databaseExists() const;
 
     // Every operation below opens the file (creating it and its folder when
