@@ -146,6 +146,11 @@ void countCall(const MCPServer& server, const std::string& name, const std::stri
     writeActivity(record);
     if (record.result == AgentActivityLog::RecordResult::unreadable)
         *server.warnings << "ostrel-mcp: " << fileURL << " exists but cannot be read; this call was not counted\n";
+    if (record.result == AgentActivityLog::RecordResult::locked)
+        *server.warnings << "ostrel-mcp: " << fileURL << " is locked by another process; this call was not counted\n";
+    if (record.result == AgentActivityLog::RecordResult::folderHeld)
+        *server.warnings << "ostrel-mcp: the support folder " << supportDirectory
+                         << " is held by another program; this call was not counted\n";
 }
 
 void feedCall(const MCPServer& server, const std::string& name, const Json& arguments, const Json& result,
@@ -173,6 +178,12 @@ void feedCall(const MCPServer& server, const std::string& name, const Json& argu
     if (append.result == AgentActivityFeed::AppendResult::unreadable)
         *server.warnings << "ostrel-mcp: the agent activity feed in " << supportDirectory
                          << " exists but cannot be read; this call was not added\n";
+    if (append.result == AgentActivityFeed::AppendResult::locked)
+        *server.warnings << "ostrel-mcp: the agent activity feed in " << supportDirectory
+                         << " is locked by another process; this call was not added\n";
+    if (append.result == AgentActivityFeed::AppendResult::folderHeld)
+        *server.warnings << "ostrel-mcp: the support folder " << supportDirectory
+                         << " is held by another program; this call was not added\n";
 }
 
 } // namespace

@@ -14,10 +14,39 @@
 #include <unistd.h>
 
 #include "OstrelPlatform/FileSystem.h"
+#include "OstrelPlatform/Interruption.h"
 
 namespace ostrel::platform {
 
-FileLock::FileLock(const std::string& lockPath) {
+namespace {
+
+// 0, or the errno of the failure (EWOULDBLOCK: someone else holds it).
+int lockNow(int fd, int operation) {
+    int rc = 0;
+    do {
+        rc = ::flock(fd, operation | LOCK_NB);
+    } while (rc != 0 && errno == EINTR);
+    return rc == 0 ? 0 : errno;
+}
+
+// Polled rather than blocking: a blocking flock is restarted after the
+// interruption handler, and a holder that never lets go must not hang the
+// waiter for good. 0 once held; EWOULDBLOCK past `wait`; EINTR when a stop
+// signal was noted first; else the errno of the failure.
+int lockWithin(int fd, int operation, std::chrono::milliseconds wait) {
+    const auto giveUp = std::chrono::steady_clock::now() + wait;
+    for (;;) {
+        int error = lockNow(fd, operation);
+        if (error != EWOULDBLOCK) return error;
+        if (interrupted()) return EINTR;
+        if (std::chrono::steady_clock::now() >= giveUp) return EWOULDBLOCK;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+}
+
+} // namespace
+
+FileLock::FileLock(const std::string& lockPath, std::chrono::milliseconds wait) {
     int fd = -1;
     do {
         fd = ::open(lockPath.c_str(), O_RDONLY | O_CREAT | O_CLOEXEC, 0600);
@@ -26,12 +55,7 @@ FileLock::FileLock(const std::string& lockPath) {
         int code = errno;
         throw FileError(lockPath, code, "cannot open lock file " + lockPath + ": " + std::strerror(code));
     }
-    int rc = 0;
-    do {
-        rc = ::flock(fd, LOCK_EX);
-    } while (rc != 0 && errno == EINTR);
-    if (rc != 0) {
-        int code = errno;
+    if (int code = lockWithin(fd, LOCK_EX, wait); code != 0) {
         ::close(fd);
         throw FileError(lockPath, code, "cannot lock " + lockPath + ": " + std::strerror(code));
     }
@@ -67,37 +91,21 @@ int openFolder(const std::string& folder) {
     return fd;
 }
 
-// 0, or the errno of the failure (EWOULDBLOCK: someone else holds it).
-int lockNow(int fd, int operation) {
-    int rc = 0;
-    do {
-        rc = ::flock(fd, operation | LOCK_NB);
-    } while (rc != 0 && errno == EINTR);
-    return rc == 0 ? 0 : errno;
-}
-
 // A shared holder waits at most this long for a cleaner to let go.
 constexpr auto kSharedWait = std::chrono::seconds(5);
 
 } // namespace
 
-FolderLock FolderLock::shared(const std::string& folder) {
+FolderLock FolderLock::shared(const std::string& folder) { return shared(folder, kSharedWait); }
+
+FolderLock FolderLock::shared(const std::string& folder, std::chrono::milliseconds wait) {
     int fd = openFolder(folder);
     if (fd < 0) return FolderLock();
-    // Polled rather than blocking: a blocking flock is restarted after the
-    // interruption handler, and a foreign program holding the folder must
-    // not hang the writer for good.
-    const auto giveUp = std::chrono::steady_clock::now() + kSharedWait;
-    for (;;) {
-        int error = lockNow(fd, LOCK_SH);
-        if (error == 0) return FolderLock(fd);
-        if (error != EWOULDBLOCK || std::chrono::steady_clock::now() >= giveUp) {
-            ::close(fd);
-            if (error != EWOULDBLOCK) return FolderLock();
-            throw FileError(folder, error, "cannot lock " + folder + ": " + std::strerror(error));
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
+    int error = lockWithin(fd, LOCK_SH, wait);
+    if (error == 0) return FolderLock(fd);
+    ::close(fd);
+    if (error != EWOULDBLOCK && error != EINTR) return FolderLock();
+    throw FileError(folder, error, "cannot lock " + folder + ": " + std::strerror(error));
 }
 
 FolderLock FolderLock::tryLocking(const std::string& folder, int operation) {

@@ -3,6 +3,7 @@
 // 60 days on every update.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -30,7 +31,15 @@ struct AgentActivityLog {
         written,
         unreadable,  // the log exists but could not be read; left untouched
         writeFailed, // includes a missing folder: nothing is created
+        locked,      // another process held the log's lock past lockWait; left untouched
+        folderHeld,  // another program held the support folder past the wait; left untouched
     };
+
+    // How long a record waits for another process's hold on the log's lock
+    // before it gives the call up uncounted. With the feed's wait and the
+    // support folder's (AgentActivityFiles), a tool call is held back by
+    // about a second at most, whoever holds what.
+    static constexpr std::chrono::milliseconds lockWait{400};
 
     static std::string fileURL(const std::string& supportDirectory);
 
@@ -52,8 +61,9 @@ struct AgentActivityLog {
 
     // Counts one call of `tool` today and rewrites the file atomically.
     // Concurrent records (from several processes) are serialised by a lock
-    // file beside the log. A log that reads but does not decode starts afresh;
-    // one that exists but cannot be read is left alone and nothing is written.
+    // file beside the log, waited for at most lockWait. A log that reads but
+    // does not decode starts afresh; one that exists but cannot be read, or
+    // whose lock another still holds, is left alone and nothing is written.
     static RecordResult recordCall(std::string_view tool, const std::string& fileURL, platform::Instant now,
                                    const platform::Calendar& calendar = platform::Calendar::current(),
                                    const platform::FileManager& fileManager = platform::files());

@@ -4,17 +4,24 @@
 // And a lock on a folder itself, for writers of temporaries and their cleaners.
 #pragma once
 
+#include <chrono>
 #include <string>
 
 namespace ostrel::platform {
 
 class FileLock {
 public:
+    // How long a lock file's holder is waited for unless the caller says.
+    static constexpr std::chrono::milliseconds defaultWait{1000};
+
     // Opens (creating it with mode 0600 when missing) the lock file at
-    // `lockPath` and blocks until this process holds the exclusive lock.
-    // Throws FileError when the lock file cannot be opened or locked; its
-    // code is ENOENT when the folder of the lock file does not exist.
-    explicit FileLock(const std::string& lockPath);
+    // `lockPath` and waits at most `wait` until this process holds the
+    // exclusive lock: a holder that never lets go (a stopped process) must
+    // not stop this one too. Throws FileError when the lock file cannot be
+    // opened or locked; its code is ENOENT when the folder of the lock file
+    // does not exist, EWOULDBLOCK when another still holds it after `wait`,
+    // and EINTR when a stop signal was noted (platform::interrupted) first.
+    explicit FileLock(const std::string& lockPath, std::chrono::milliseconds wait = defaultWait);
     ~FileLock();
 
     FileLock(FileLock&& other) noexcept;
@@ -44,8 +51,11 @@ public:
     // seconds) until this process holds the folder shared. Holds nothing
     // when the folder cannot be opened or the file system has no locks;
     // throws FileError (EWOULDBLOCK) when another holds it exclusively for
-    // longer than that wait.
+    // longer than that wait, and FileError (EINTR) as soon as a stop signal
+    // is noted (platform::interrupted) while it waits.
     static FolderLock shared(const std::string& folder);
+    // The same with a wait of the caller's.
+    static FolderLock shared(const std::string& folder, std::chrono::milliseconds wait);
     // Takes the folder exclusively without waiting; holds nothing when
     // anyone else holds it (this process too, through another FolderLock),
     // or when it cannot be opened or locked.
