@@ -158,7 +158,8 @@ AgentActivityFeed::PreparedAppend AgentActivityFeed::prepareAppend(const Entry& 
     prepared.fileURL = fileURL(supportDirectory);
 
     try {
-        prepared.lock.emplace(lockPath(prepared.fileURL), lockWait);
+        prepared.lock.emplace(lockPath(prepared.fileURL),
+                              platform::FileLock::Patience{lockWait, lockCap, prepared.fileURL});
     } catch (const platform::FileError& error) {
         if (error.code == ENOENT) {
             prepared.result = AppendResult::noSupportDirectory;

@@ -118,7 +118,7 @@ AgentActivityLog::PreparedRecord AgentActivityLog::prepareCall(std::string_view 
     PreparedRecord prepared;
     prepared.fileURL = fileURL;
     try {
-        prepared.lock.emplace(fileURL + ".lock", lockWait);
+        prepared.lock.emplace(fileURL + ".lock", platform::FileLock::Patience{lockWait, lockCap, fileURL});
     } catch (const platform::FileError& error) {
         // No folder: nothing may be created, not even the lock file.
         if (error.code == ENOENT) return prepared;

@@ -4,11 +4,15 @@
 // debug-web-eval waits. Each row beside its neighbour that works without the
 // obstacle, so a run that refuses everything cannot pass. Every run is killed
 // at a limit far past its bound, so a regression fails instead of hanging.
+#include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <map>
+#include <optional>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -34,10 +38,10 @@ namespace fs = std::filesystem;
 
 struct TimedRun {
     bool exited = false;
-    int status = -1;    // the exit status when it exited
-    int signal = 0;     // the signal that ended it otherwise
-    bool killed = false; // still running at the limit
-    double seconds = 0;  // from the start to its end
+    int status = -1;       // the exit status when it exited
+    int signal = 0;        // the signal that ended it otherwise
+    bool killed = false;   // still running at the limit
+    double seconds = 0;    // from the start to its end
     double afterPoke = -1; // from the poke (a signal sent) to its end
     std::string out;
     std::string err;
@@ -57,7 +61,8 @@ TimedRun runWithin(const std::vector<std::string>& argv, const std::string& fold
     const auto started = std::chrono::steady_clock::now();
     pid_t pid = ::fork();
     if (pid == 0) {
-        if (ignored != 0) ::signal(ignored, SIG_IGN);
+        // Whatever the test runner left ignored, only `ignored` is.
+        for (int signal : {SIGINT, SIGTERM, SIGHUP}) ::signal(signal, signal == ignored ? SIG_IGN : SIG_DFL);
         ::dup2(in[0], 0);
         ::dup2(out[1], 1);
         ::dup2(err[1], 2);
@@ -189,16 +194,16 @@ std::function<bool(pid_t)> signalWhenWaiting(const Scene& scene, int signal) {
 }
 
 struct Row {
-    const char* what;        // the case
-    Obstacle obstacle;       // what the other side does
-    bool mcp;                // ostrel-mcp with kCalls, else ostrel-cli
+    const char* what;  // the case
+    Obstacle obstacle; // what the other side does
+    bool mcp;          // ostrel-mcp with kCalls, else ostrel-cli
     std::vector<std::string> arguments;
-    double bound;            // seconds the whole run may take (before: unbounded or far longer)
-    int status;              // expected exit status, or -signal when it must end by a signal
-    const char* errorCode;   // the failure envelope's code; "" for a success envelope; nullptr for none
+    double bound;          // seconds the whole run may take (before: unbounded or far longer)
+    int status;            // expected exit status, or -signal when it must end by a signal
+    const char* errorCode; // the failure envelope's code; "" for a success envelope; nullptr for none
     std::function<void(const Scene&, const TimedRun&)> check; // replies, warnings, files left
-    int stopSignal = 0;      // sent while the run waits
-    bool stopIgnored = false; // ... with that signal set to "ignore" by the caller
+    int stopSignal = 0;                                       // sent while the run waits
+    bool stopIgnored = false;                                 // ... with that signal set to "ignore" by the caller
 };
 
 TEST(BoundedWaits, EveryWaitEndsInTimeWithATruthfulResult) {
@@ -246,7 +251,8 @@ TEST(BoundedWaits, EveryWaitEndsInTimeWithATruthfulResult) {
         answered(run);
         EXPECT_FALSE(fs::exists(scene.countFile()));
         EXPECT_FALSE(fs::exists(scene.feedFile()));
-        const std::string held = "ostrel-mcp: the support folder " + scene.home.supportDir() + " is held by another program; ";
+        const std::string held =
+            "ostrel-mcp: the support folder " + scene.home.supportDir() + " is held by another program; ";
         EXPECT_NE(run.err.find(held + "this call was not counted\n"), std::string::npos) << run.err;
         EXPECT_NE(run.err.find(held + "this call was not added\n"), std::string::npos) << run.err;
     };
@@ -263,51 +269,117 @@ TEST(BoundedWaits, EveryWaitEndsInTimeWithATruthfulResult) {
     std::string manyCalls = kCalls;
     for (int id = 10; id < 40; ++id)
         manyCalls += R"({"jsonrpc":"2.0","id":)" + std::to_string(id) +
-                     R"(,"method":"tools/call","params":{"name":"list_participants"}})" "\n";
+                     R"(,"method":"tools/call","params":{"name":"list_participants"}})"
+                     "\n";
 
     const std::vector<std::string> webEval{"debug-web-eval", "document.title", "--timeout", "1"};
     const std::vector<std::string> longWebEval{"debug-web-eval", "document.title", "--timeout", "5"};
     const Row rows[] = {
-        {"app-state, no bus", Obstacle::none, false, {"app-state", "--timeout", "1"}, 3.5, 7, "app_unreachable",
+        {"app-state, no bus",
+         Obstacle::none,
+         false,
+         {"app-state", "--timeout", "1"},
+         3.5,
+         7,
+         "app_unreachable",
          appStateMessage},
-        {"app-state, a bus that never answers", Obstacle::silentBus, false, {"app-state", "--timeout", "1"}, 4.0, 7,
-         "app_unreachable", appStateMessage},
+        {"app-state, a bus that never answers",
+         Obstacle::silentBus,
+         false,
+         {"app-state", "--timeout", "1"},
+         4.0,
+         7,
+         "app_unreachable",
+         appStateMessage},
         {"debug-route, no bus", Obstacle::none, false, {"debug-route", "recent"}, 2.0, 0, "", routeEchoed},
-        {"debug-route, a bus that never answers", Obstacle::silentBus, false, {"debug-route", "recent"}, 3.0, 0, "",
+        {"debug-route, a bus that never answers",
+         Obstacle::silentBus,
+         false,
+         {"debug-route", "recent"},
+         3.0,
+         0,
+         "",
          routeEchoed},
         {"debug-web-eval timed out, no bus", Obstacle::none, false, webEval, 3.5, 7, "app_unreachable", noScript},
         {"debug-web-eval, a bus that never answers", Obstacle::silentBus, false, webEval, 4.0, 7, "app_unreachable",
          noScript},
-        {"update-notes, no bus", Obstacle::none, false, {"meetings", "update-notes", "1", "--file", "n.md"}, 2.0, 0,
-         "", notesStored},
-        {"update-notes, a bus that never answers", Obstacle::silentBus, false,
-         {"meetings", "update-notes", "1", "--file", "n.md"}, 3.0, 0, "", notesStored},
+        {"update-notes, no bus",
+         Obstacle::none,
+         false,
+         {"meetings", "update-notes", "1", "--file", "n.md"},
+         2.0,
+         0,
+         "",
+         notesStored},
+        {"update-notes, a bus that never answers",
+         Obstacle::silentBus,
+         false,
+         {"meetings", "update-notes", "1", "--file", "n.md"},
+         3.0,
+         0,
+         "",
+         notesStored},
         {"tool call, no lock held", Obstacle::none, true, {}, 2.0, 0, nullptr, recordedBoth},
-        {"tool call, the count's lock held by a stopped server", Obstacle::countLock, true, {}, 3.0, 0, nullptr,
+        {"tool call, the count's lock held by a stopped server",
+         Obstacle::countLock,
+         true,
+         {},
+         3.0,
+         0,
+         nullptr,
          countSkipped},
-        {"tool call, the feed's lock held by a stopped server", Obstacle::feedLock, true, {}, 3.0, 0, nullptr,
+        {"tool call, the feed's lock held by a stopped server",
+         Obstacle::feedLock,
+         true,
+         {},
+         3.0,
+         0,
+         nullptr,
          feedSkipped},
-        {"tool call, the support folder held by another program", Obstacle::heldFolder, true, {}, 3.0, 0, nullptr,
+        {"tool call, the support folder held by another program",
+         Obstacle::heldFolder,
+         true,
+         {},
+         3.0,
+         0,
+         nullptr,
          folderSkipped},
-        {"SIGTERM while tool calls wait for a held support folder", Obstacle::heldFolder, true, {}, 8.0, -SIGTERM,
-         nullptr, stoppedCleanly, SIGTERM},
-        {"SIGINT while tool calls wait for a held count lock", Obstacle::countLock, true, {}, 8.0, -SIGINT, nullptr,
-         stoppedCleanly, SIGINT},
+        {"SIGTERM while tool calls wait for a held support folder",
+         Obstacle::heldFolder,
+         true,
+         {},
+         8.0,
+         -SIGTERM,
+         nullptr,
+         stoppedCleanly,
+         SIGTERM},
+        {"SIGINT while tool calls wait for a held count lock",
+         Obstacle::countLock,
+         true,
+         {},
+         8.0,
+         -SIGINT,
+         nullptr,
+         stoppedCleanly,
+         SIGINT},
         {"SIGINT during the web-eval wait", Obstacle::none, false, longWebEval, 4.0, -SIGINT, nullptr,
          [&](const Scene& s, const TimedRun& r) {
              stoppedWebEval(s, r);
              noEnvelope(s, r);
-         }, SIGINT},
+         },
+         SIGINT},
         {"SIGTERM during the web-eval wait", Obstacle::none, false, longWebEval, 4.0, -SIGTERM, nullptr,
          [&](const Scene& s, const TimedRun& r) {
              stoppedWebEval(s, r);
              noEnvelope(s, r);
-         }, SIGTERM},
+         },
+         SIGTERM},
         {"SIGHUP during the web-eval wait", Obstacle::none, false, longWebEval, 4.0, -SIGHUP, nullptr,
          [&](const Scene& s, const TimedRun& r) {
              stoppedWebEval(s, r);
              noEnvelope(s, r);
-         }, SIGHUP},
+         },
+         SIGHUP},
         {"SIGTERM left ignored by the caller during the web-eval wait", Obstacle::none, false, webEval, 4.0, 7,
          "app_unreachable", noScript, SIGTERM, true},
     };
@@ -318,22 +390,15 @@ TEST(BoundedWaits, EveryWaitEndsInTimeWithATruthfulResult) {
         std::optional<HeldLock> lock;
         auto environment = scene.home.environment();
         switch (row.obstacle) {
-        case Obstacle::none:
-            break;
-        case Obstacle::silentBus:
-            bus.emplace(scene.home.path("silent-bus"));
-            ASSERT_TRUE(bus->available());
-            environment["DBUS_SESSION_BUS_ADDRESS"] = bus->address();
-            break;
-        case Obstacle::countLock:
-            lock.emplace(scene.countFile() + ".lock", HeldLock::Kind::file);
-            break;
-        case Obstacle::feedLock:
-            lock.emplace(scene.feedFile() + ".lock", HeldLock::Kind::file);
-            break;
-        case Obstacle::heldFolder:
-            lock.emplace(scene.home.supportDir(), HeldLock::Kind::folder);
-            break;
+            case Obstacle::none: break;
+            case Obstacle::silentBus:
+                bus.emplace(scene.home.path("silent-bus"));
+                ASSERT_TRUE(bus->available());
+                environment["DBUS_SESSION_BUS_ADDRESS"] = bus->address();
+                break;
+            case Obstacle::countLock: lock.emplace(scene.countFile() + ".lock", HeldLock::Kind::file); break;
+            case Obstacle::feedLock: lock.emplace(scene.feedFile() + ".lock", HeldLock::Kind::file); break;
+            case Obstacle::heldFolder: lock.emplace(scene.home.supportDir(), HeldLock::Kind::folder); break;
         }
         if (lock) {
             ASSERT_TRUE(lock->held());
@@ -362,17 +427,17 @@ TEST(BoundedWaits, EveryWaitEndsInTimeWithATruthfulResult) {
             poke = signalWhenWaiting(scene, row.stopSignal);
         }
         // In the home's own folder, where the relative notes file lies.
-        const TimedRun run = runWithin(argv, scene.home.path(""), environment, input, 20.0, poke,
-                                       row.stopIgnored ? row.stopSignal : 0);
+        const TimedRun run =
+            runWithin(argv, scene.home.path(""), environment, input, 20.0, poke, row.stopIgnored ? row.stopSignal : 0);
 
         std::cout << "[ time     ] " << row.what << ": " << run.seconds << " s"
-                  << (run.afterPoke >= 0 ? " (" + std::to_string(run.afterPoke) + " s after the signal)" : "")
-                  << '\n';
+                  << (run.afterPoke >= 0 ? " (" + std::to_string(run.afterPoke) + " s after the signal)" : "") << '\n';
         ASSERT_FALSE(run.killed) << "still running after 20 s";
         EXPECT_LE(run.seconds, row.bound);
         if (row.status >= 0) {
-            EXPECT_TRUE(run.exited && run.status == row.status) << "status " << run.status << " signal " << run.signal
-                                                                << "\n" << run.err;
+            EXPECT_TRUE(run.exited && run.status == row.status)
+                << "status " << run.status << " signal " << run.signal << "\n"
+                << run.err;
         } else {
             EXPECT_EQ(run.signal, -row.status) << "exited " << run.exited << " with " << run.status << "\n" << run.err;
         }

@@ -39,13 +39,14 @@ struct AgentActivityFeed {
         noSupportDirectory, // nothing created
         unreadable,         // the feed exists but could not be read; left untouched
         writeFailed,        // the old file stays as it was
-        locked,             // another process held the feed's lock past lockWait; left untouched
+        locked,             // others held the feed's lock past the wait (lockWait); left untouched
         folderHeld,         // another program held the support folder past the wait; left untouched
     };
 
-    // How long an append waits for another process's hold on the feed's
-    // lock before it gives the entry up (see AgentActivityLog::lockWait).
-    static constexpr std::chrono::milliseconds lockWait{400};
+    // How long an append waits for others' holds on the feed's lock before
+    // it gives the entry up (as AgentActivityLog::lockWait and lockCap).
+    static constexpr std::chrono::milliseconds lockWait{450};
+    static constexpr std::chrono::milliseconds lockCap{1500};
 
     static std::string fileURL(const std::string& supportDirectory);
 

@@ -20,7 +20,7 @@ struct AgentActivityFiles {
     // How long a write waits for another program's exclusive hold on the
     // support folder (a cleaner's, or a foreign program's) before it gives
     // that file up as `folderHeld`.
-    static constexpr std::chrono::milliseconds folderWait{100};
+    static constexpr std::chrono::milliseconds folderWait{50};
 
     // Writes whichever of the prepared updates is given and still `written`;
     // one whose file cannot be written becomes `writeFailed`, leaving its old

@@ -31,15 +31,19 @@ struct AgentActivityLog {
         written,
         unreadable,  // the log exists but could not be read; left untouched
         writeFailed, // includes a missing folder: nothing is created
-        locked,      // another process held the log's lock past lockWait; left untouched
+        locked,      // others held the log's lock past the wait (lockWait); left untouched
         folderHeld,  // another program held the support folder past the wait; left untouched
     };
 
-    // How long a record waits for another process's hold on the log's lock
-    // before it gives the call up uncounted. With the feed's wait and the
-    // support folder's (AgentActivityFiles), a tool call is held back by
-    // about a second at most, whoever holds what.
-    static constexpr std::chrono::milliseconds lockWait{400};
+    // How long a record waits for others' holds on the log's lock before it
+    // gives the call up uncounted: lockWait once no holder makes progress
+    // (a server stopped while it held the lock), lockCap while live ones
+    // keep handing it on. With the feed's and the support folder's waits
+    // (AgentActivityFiles), a holder that stopped holds a tool call back by
+    // a second at most; a live writer holds the lock for a read and a small
+    // rewrite, far less.
+    static constexpr std::chrono::milliseconds lockWait{450};
+    static constexpr std::chrono::milliseconds lockCap{1500};
 
     static std::string fileURL(const std::string& supportDirectory);
 

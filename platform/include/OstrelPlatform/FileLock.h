@@ -14,14 +14,29 @@ public:
     // How long a lock file's holder is waited for unless the caller says.
     static constexpr std::chrono::milliseconds defaultWait{1000};
 
+    // How long to wait for others' holds. A holder that makes no progress
+    // (a stopped process) must not stop this one too, and live holders
+    // that keep handing the lock on must not hold it back for long either.
+    struct Patience {
+        // Given up once no holder made progress for this long: progress is
+        // a change of `progressPath` (the file the holders replace while
+        // they hold the lock); with no such file, the wait since the start.
+        std::chrono::milliseconds stall;
+        // Given up after this long whatever happens.
+        std::chrono::milliseconds cap;
+        std::string progressPath;
+    };
+
     // Opens (creating it with mode 0600 when missing) the lock file at
-    // `lockPath` and waits at most `wait` until this process holds the
-    // exclusive lock: a holder that never lets go (a stopped process) must
-    // not stop this one too. Throws FileError when the lock file cannot be
-    // opened or locked; its code is ENOENT when the folder of the lock file
-    // does not exist, EWOULDBLOCK when another still holds it after `wait`,
-    // and EINTR when a stop signal was noted (platform::interrupted) first.
+    // `lockPath` and waits until this process holds the exclusive lock, at
+    // most `wait`. Waiters take turns: one that lets the lock go and wants
+    // it again queues behind those already waiting. Throws FileError when
+    // the lock file cannot be opened or locked; its code is ENOENT when the
+    // folder of the lock file does not exist, EWOULDBLOCK when the patience
+    // ran out, and EINTR when a stop signal was noted (platform::interrupted)
+    // first.
     explicit FileLock(const std::string& lockPath, std::chrono::milliseconds wait = defaultWait);
+    FileLock(const std::string& lockPath, const Patience& patience);
     ~FileLock();
 
     FileLock(FileLock&& other) noexcept;
