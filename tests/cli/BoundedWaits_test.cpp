@@ -428,11 +428,14 @@ TEST(BoundedWaits, EveryWaitEndsInTimeWithATruthfulResult) {
         }
         // In the home's own folder, where the relative notes file lies.
         const TimedRun run =
-            runWithin(argv, scene.home.path(""), environment, input, 20.0, poke, row.stopIgnored ? row.stopSignal : 0);
+            runWithin(argv, scene.home.path(""), environment, input, 15.0, poke, row.stopIgnored ? row.stopSignal : 0);
 
         std::cout << "[ time     ] " << row.what << ": " << run.seconds << " s"
                   << (run.afterPoke >= 0 ? " (" + std::to_string(run.afterPoke) + " s after the signal)" : "") << '\n';
-        ASSERT_FALSE(run.killed) << "still running after 20 s";
+        if (run.killed) {
+            ADD_FAILURE() << "still running after 15 s";
+            continue;
+        }
         EXPECT_LE(run.seconds, row.bound);
         if (row.status >= 0) {
             EXPECT_TRUE(run.exited && run.status == row.status)
