@@ -158,13 +158,20 @@ AgentActivityFeed::PreparedAppend AgentActivityFeed::prepareAppend(const Entry& 
     prepared.fileURL = fileURL(supportDirectory);
 
     try {
-        prepared.lock.emplace(lockPath(prepared.fileURL));
+        prepared.lock.emplace(lockPath(prepared.fileURL),
+                              platform::FileLock::Patience{lockWait, lockCap, prepared.fileURL});
     } catch (const platform::FileError& error) {
         if (error.code == ENOENT) {
             prepared.result = AppendResult::noSupportDirectory;
             return prepared;
         }
-        // A lock that cannot be taken must not cost the entry; write unserialised.
+        // Someone holds it (a stopped server, say): writing past them would
+        // lose their entry, and waiting longer would hold the call back.
+        if (error.code == EWOULDBLOCK || error.code == EINTR) {
+            prepared.result = AppendResult::locked;
+            return prepared;
+        }
+        // A lock that cannot be taken at all must not cost the entry; write unserialised.
     }
 
     std::vector<Entry> list;

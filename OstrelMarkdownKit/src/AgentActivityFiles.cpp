@@ -1,11 +1,14 @@
 #include "OstrelMarkdownKit/AgentActivityFiles.h"
 
+#include <cerrno>
 #include <optional>
 #include <string_view>
 #include <vector>
 
+#include "OstrelPlatform/FileLock.h"
 #include "OstrelPlatform/FileSystem.h"
 #include "OstrelPlatform/Interruption.h"
+#include "OstrelPlatform/Paths.h"
 #include "OstrelPlatform/StagedWrites.h"
 
 namespace ostrel {
@@ -37,21 +40,43 @@ void AgentActivityFiles::writeTogether(AgentActivityLog::PreparedRecord* record,
                                        AgentActivityFeed::PreparedAppend* append) {
     // Each file's own flush: a file-system flush would wait for every other
     // program's unwritten data while both activity locks are held.
+    // The folders are held here, with a short wait, before the batch holds
+    // them too (then at once): the batch alone would wait seconds for a
+    // program that keeps the folder.
+    std::vector<platform::FolderLock> folders;
+    auto folderHeld = [&](const std::string& fileURL) {
+        try {
+            folders.push_back(platform::FolderLock::shared(platform::path::deletingLastComponent(fileURL), folderWait));
+        } catch (const platform::FileError& error) {
+            return error.code;
+        }
+        return 0;
+    };
     platform::StagedWrites batch(platform::StagedWrites::Flush::eachFile);
     std::optional<size_t> recordIndex;
     std::optional<size_t> appendIndex;
     if (record && record->result == AgentActivityLog::RecordResult::written) {
-        try {
-            recordIndex = batch.stageReplacing(record->fileURL, record->contents);
-        } catch (const platform::FileError&) {
-            record->result = AgentActivityLog::RecordResult::writeFailed;
+        if (int error = folderHeld(record->fileURL); error != 0) {
+            record->result = error == EWOULDBLOCK ? AgentActivityLog::RecordResult::folderHeld
+                                                  : AgentActivityLog::RecordResult::writeFailed;
+        } else {
+            try {
+                recordIndex = batch.stageReplacing(record->fileURL, record->contents);
+            } catch (const platform::FileError&) {
+                record->result = AgentActivityLog::RecordResult::writeFailed;
+            }
         }
     }
     if (append && append->result == AgentActivityFeed::AppendResult::written) {
-        try {
-            appendIndex = batch.stageReplacing(append->fileURL, append->contents);
-        } catch (const platform::FileError&) {
-            append->result = AgentActivityFeed::AppendResult::writeFailed;
+        if (int error = folderHeld(append->fileURL); error != 0) {
+            append->result = error == EWOULDBLOCK ? AgentActivityFeed::AppendResult::folderHeld
+                                                  : AgentActivityFeed::AppendResult::writeFailed;
+        } else {
+            try {
+                appendIndex = batch.stageReplacing(append->fileURL, append->contents);
+            } catch (const platform::FileError&) {
+                append->result = AgentActivityFeed::AppendResult::writeFailed;
+            }
         }
     }
     if (!recordIndex && !appendIndex) return;

@@ -118,11 +118,17 @@ AgentActivityLog::PreparedRecord AgentActivityLog::prepareCall(std::string_view 
     PreparedRecord prepared;
     prepared.fileURL = fileURL;
     try {
-        prepared.lock.emplace(fileURL + ".lock");
+        prepared.lock.emplace(fileURL + ".lock", platform::FileLock::Patience{lockWait, lockCap, fileURL});
     } catch (const platform::FileError& error) {
         // No folder: nothing may be created, not even the lock file.
         if (error.code == ENOENT) return prepared;
-        // A lock that cannot be taken must not cost the call; write unserialised.
+        // Someone holds it (a stopped server, say): writing past them would
+        // lose their count, and waiting longer would hold the call back.
+        if (error.code == EWOULDBLOCK || error.code == EINTR) {
+            prepared.result = RecordResult::locked;
+            return prepared;
+        }
+        // A lock that cannot be taken at all must not cost the call; write unserialised.
     }
 
     Log log;

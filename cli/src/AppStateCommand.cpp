@@ -13,6 +13,7 @@
 #include "OstrelCLI/Envelopes.h"
 #include "OstrelCore/AppState.h"
 #include "OstrelPlatform/FileSystem.h"
+#include "OstrelPlatform/Interruption.h"
 #include "OstrelPlatform/Json.h"
 #include "OstrelPlatform/NotificationCenter.h"
 #include "OstrelPlatform/Paths.h"
@@ -135,17 +136,25 @@ void runWebEval(const ParsedArguments& parsed, const CLIContext& context, Comman
     std::string scriptPath = platform::path::join(stateFolder, "web-eval-" + requestId + ".js");
     std::string replyPath = platform::path::join(stateFolder, "web-eval-" + requestId + ".json");
 
-    platform::files().writeAtomicallyWithPermissions(scriptPath, parsed.string("script"), 0600);
-    ScriptFile script(scriptPath);
-    platform::NotificationCenter::defaultCenter().post("com.ostrel.app.debug-web-eval", requestId);
-
-    auto reply = AppBridge::poll<Json>(timeout, [&]() -> std::optional<Json> {
-        platform::FileRead read = platform::files().readBytes(replyPath);
-        if (!read.ok()) return std::nullopt;
-        auto value = platform::tryParseJson(read.contents);
-        if (!value || !value->is_object()) return std::nullopt;
-        return value;
-    });
+    // A stop signal from here on only ends the wait: the script is removed
+    // first, then the run ends by that signal. One the caller left ignored
+    // stays ignored.
+    platform::InterruptionGuard guard;
+    std::optional<Json> reply;
+    {
+        platform::files().writeAtomicallyWithPermissions(scriptPath, parsed.string("script"), 0600);
+        ScriptFile script(scriptPath);
+        platform::NotificationCenter::defaultCenter().post("com.ostrel.app.debug-web-eval", requestId);
+        reply = AppBridge::poll<Json>(timeout, [&]() -> std::optional<Json> {
+            if (platform::interrupted()) return Json();
+            platform::FileRead read = platform::files().readBytes(replyPath);
+            if (!read.ok()) return std::nullopt;
+            auto value = platform::tryParseJson(read.contents);
+            if (!value || !value->is_object()) return std::nullopt;
+            return value;
+        });
+    }
+    guard.endIfInterrupted();
     if (!reply) {
         throw CLIError::appUnreachable(
             "Ostrel did not answer the web-eval request within " + AppBridge::secondsText(timeout) + "s.",

@@ -147,6 +147,12 @@ void countCall(const MCPServer& server, const std::string& name, const std::stri
     if (record.result == AgentActivityLog::RecordResult::unreadable)
         *server.warnings << "ostrel-mcp: " << text::repairUTF8(fileURL)
                          << " exists but cannot be read; this call was not counted\n";
+    if (record.result == AgentActivityLog::RecordResult::locked)
+        *server.warnings << "ostrel-mcp: " << text::repairUTF8(fileURL)
+                         << " is locked by another process; this call was not counted\n";
+    if (record.result == AgentActivityLog::RecordResult::folderHeld)
+        *server.warnings << "ostrel-mcp: the support folder " << text::repairUTF8(supportDirectory)
+                         << " is held by another program; this call was not counted\n";
 }
 
 void feedCall(const MCPServer& server, const std::string& name, const Json& arguments, const Json& result,
@@ -174,6 +180,12 @@ void feedCall(const MCPServer& server, const std::string& name, const Json& argu
     if (append.result == AgentActivityFeed::AppendResult::unreadable)
         *server.warnings << "ostrel-mcp: the agent activity feed in " << text::repairUTF8(supportDirectory)
                          << " exists but cannot be read; this call was not added\n";
+    if (append.result == AgentActivityFeed::AppendResult::locked)
+        *server.warnings << "ostrel-mcp: the agent activity feed in " << text::repairUTF8(supportDirectory)
+                         << " is locked by another process; this call was not added\n";
+    if (append.result == AgentActivityFeed::AppendResult::folderHeld)
+        *server.warnings << "ostrel-mcp: the support folder " << text::repairUTF8(supportDirectory)
+                         << " is held by another program; this call was not added\n";
 }
 
 } // namespace

@@ -11,30 +11,140 @@
 
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "OstrelPlatform/FileSystem.h"
+#include "OstrelPlatform/Interruption.h"
 
 namespace ostrel::platform {
 
-FileLock::FileLock(const std::string& lockPath) {
-    int fd = -1;
+namespace {
+
+// 0, or the errno of the failure (EWOULDBLOCK: someone else holds it).
+int lockNow(int fd, int operation) {
+    int rc = 0;
     do {
-        fd = ::open(lockPath.c_str(), O_RDONLY | O_CREAT | O_CLOEXEC, 0600);
+        rc = ::flock(fd, operation | LOCK_NB);
+    } while (rc != 0 && errno == EINTR);
+    return rc == 0 ? 0 : errno;
+}
+
+// Polled: the holders of a folder lock are cleaners and batches, which let
+// go and do not take it straight back. 0 once held; EWOULDBLOCK past
+// `wait`; EINTR when a stop signal was noted first; else the errno.
+int lockWithin(int fd, int operation, std::chrono::milliseconds wait) {
+    const auto giveUp = std::chrono::steady_clock::now() + wait;
+    for (;;) {
+        int error = lockNow(fd, operation);
+        if (error != EWOULDBLOCK) return error;
+        if (interrupted()) return EINTR;
+        if (std::chrono::steady_clock::now() >= giveUp) return EWOULDBLOCK;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+}
+
+// What a live holder changes as it goes: the identity of the file it
+// replaces while it holds the lock.
+struct Identity {
+    dev_t device = 0;
+    ino_t inode = 0;
+    off_t size = -1;
+    timespec modified{};
+    bool operator==(const Identity& other) const {
+        return device == other.device && inode == other.inode && size == other.size &&
+               modified.tv_sec == other.modified.tv_sec && modified.tv_nsec == other.modified.tv_nsec;
+    }
+};
+
+Identity identityOf(const std::string& path) {
+    Identity identity;
+    struct stat info {};
+    if (path.empty() || ::stat(path.c_str(), &info) != 0) return identity;
+    identity.device = info.st_dev;
+    identity.inode = info.st_ino;
+    identity.size = info.st_size;
+    identity.modified = info.st_mtim;
+    return identity;
+}
+
+// The turnstile: a write lock on the lock file's first byte (an open file
+// description lock, which never meets flock), held only while its holder
+// waits for the flock. A holder that lets the flock go must pass the
+// turnstile before it can take the flock again, so a waiter is not starved
+// by one that takes it straight back. 0, or the errno (EWOULDBLOCK: held).
+int turnstile(int fd, short type) {
+    struct flock range {};
+    range.l_type = type;
+    range.l_whence = SEEK_SET;
+    range.l_start = 0;
+    range.l_len = 1;
+    int rc = 0;
+    do {
+        rc = ::fcntl(fd, F_OFD_SETLK, &range);
+    } while (rc != 0 && errno == EINTR);
+    if (rc == 0) return 0;
+    return (errno == EAGAIN || errno == EACCES) ? EWOULDBLOCK : errno;
+}
+
+} // namespace
+
+FileLock::FileLock(const std::string& lockPath, std::chrono::milliseconds wait)
+    : FileLock(lockPath, Patience{wait, wait, ""}) {}
+
+FileLock::FileLock(const std::string& lockPath, const Patience& patience) {
+    int fd = -1;
+    bool writable = true;
+    do {
+        fd = ::open(lockPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
     } while (fd < 0 && errno == EINTR);
+    if (fd < 0 && errno == EACCES) {
+        // A lock file someone made read-only still serves; only the turnstile needs writing.
+        writable = false;
+        do {
+            fd = ::open(lockPath.c_str(), O_RDONLY | O_CLOEXEC);
+        } while (fd < 0 && errno == EINTR);
+    }
     if (fd < 0) {
         int code = errno;
         throw FileError(lockPath, code, "cannot open lock file " + lockPath + ": " + std::strerror(code));
     }
-    int rc = 0;
-    do {
-        rc = ::flock(fd, LOCK_EX);
-    } while (rc != 0 && errno == EINTR);
-    if (rc != 0) {
-        int code = errno;
+    const auto started = std::chrono::steady_clock::now();
+    const auto giveUp = started + patience.cap;
+    auto lastProgress = started;
+    Identity seen = identityOf(patience.progressPath);
+    bool inTurnstile = !writable;
+    int code = 0;
+    for (;;) {
+        if (!inTurnstile) {
+            int error = turnstile(fd, F_WRLCK);
+            // A file system without such locks keeps only the flock's order.
+            inTurnstile = error != EWOULDBLOCK;
+        }
+        if (inTurnstile) {
+            code = lockNow(fd, LOCK_EX);
+            if (code != EWOULDBLOCK) break;
+        }
+        if (interrupted()) {
+            code = EINTR;
+            break;
+        }
+        const auto now = std::chrono::steady_clock::now();
+        if (Identity current = identityOf(patience.progressPath); !(current == seen)) {
+            seen = current;
+            lastProgress = now;
+        }
+        if (now >= giveUp || now - lastProgress >= patience.stall) {
+            code = EWOULDBLOCK;
+            break;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    if (code != 0) {
         ::close(fd);
         throw FileError(lockPath, code, "cannot lock " + lockPath + ": " + std::strerror(code));
     }
+    if (writable) turnstile(fd, F_UNLCK);
     fd_ = fd;
 }
 
@@ -67,37 +177,21 @@ int openFolder(const std::string& folder) {
     return fd;
 }
 
-// 0, or the errno of the failure (EWOULDBLOCK: someone else holds it).
-int lockNow(int fd, int operation) {
-    int rc = 0;
-    do {
-        rc = ::flock(fd, operation | LOCK_NB);
-    } while (rc != 0 && errno == EINTR);
-    return rc == 0 ? 0 : errno;
-}
-
 // A shared holder waits at most this long for a cleaner to let go.
 constexpr auto kSharedWait = std::chrono::seconds(5);
 
 } // namespace
 
-FolderLock FolderLock::shared(const std::string& folder) {
+FolderLock FolderLock::shared(const std::string& folder) { return shared(folder, kSharedWait); }
+
+FolderLock FolderLock::shared(const std::string& folder, std::chrono::milliseconds wait) {
     int fd = openFolder(folder);
     if (fd < 0) return FolderLock();
-    // Polled rather than blocking: a blocking flock is restarted after the
-    // interruption handler, and a foreign program holding the folder must
-    // not hang the writer for good.
-    const auto giveUp = std::chrono::steady_clock::now() + kSharedWait;
-    for (;;) {
-        int error = lockNow(fd, LOCK_SH);
-        if (error == 0) return FolderLock(fd);
-        if (error != EWOULDBLOCK || std::chrono::steady_clock::now() >= giveUp) {
-            ::close(fd);
-            if (error != EWOULDBLOCK) return FolderLock();
-            throw FileError(folder, error, "cannot lock " + folder + ": " + std::strerror(error));
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
+    int error = lockWithin(fd, LOCK_SH, wait);
+    if (error == 0) return FolderLock(fd);
+    ::close(fd);
+    if (error != EWOULDBLOCK && error != EINTR) return FolderLock();
+    throw FileError(folder, error, "cannot lock " + folder + ": " + std::strerror(error));
 }
 
 FolderLock FolderLock::tryLocking(const std::string& folder, int operation) {

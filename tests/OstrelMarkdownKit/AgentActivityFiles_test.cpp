@@ -3,13 +3,16 @@
 // other's write.
 #include "OstrelMarkdownKit/AgentActivityFiles.h"
 
+#include <chrono>
 #include <filesystem>
+#include <optional>
 #include <string>
 
 #include <sys/stat.h>
 
 #include <gtest/gtest.h>
 
+#include "HeldLock.h"
 #include "TestSupport.h"
 
 namespace {
@@ -100,6 +103,61 @@ TEST(AgentActivityFiles, OneFileThatCannotTakeItsNameLeavesTheOtherWritten) {
     AgentActivityFiles::writeTogether(nullptr, &unreadable);
     EXPECT_EQ(unreadable.result, AgentActivityFeed::AppendResult::unreadable);
     EXPECT_EQ(AgentActivityFeed::load(support.path()), std::vector<AgentActivityFeed::Entry>{entry(now)});
+}
+
+// A server stopped while it held a lock, or a program that keeps the support
+// folder: the record that meets it is skipped within its wait, the files stay
+// as they were, and what was not held is written as usual.
+TEST(AgentActivityFiles, AHolderThatNeverLetsGoCostsOnlyItsOwnRecordAndABoundedWait) {
+    using ostrel::testing::HeldLock;
+    using Log = AgentActivityLog::RecordResult;
+    using Feed = AgentActivityFeed::AppendResult;
+    const Instant now = at("2026-03-04T09:30:00Z");
+    const std::string oldLog = R"({"2026-03-01":{"read_meeting":2}})";
+    const std::string oldFeed = R"({"tool":"read_meeting","triggered":false,"ts":"2026-03-01T08:00:00Z"})"
+                                "\n";
+    struct Row {
+        const char* what;
+        std::string held; // relative to the support folder; "." is the folder itself
+        Log log;
+        Feed feed;
+        double wait; // seconds the two writes may take at most
+    };
+    const double lockWait = std::chrono::duration<double>(AgentActivityLog::lockWait).count();
+    const double folderWait = std::chrono::duration<double>(AgentActivityFiles::folderWait).count();
+    const Row rows[] = {
+        {"nothing held", "", Log::written, Feed::written, 0.3},
+        {"the count's lock held", "agent-activity.json.lock", Log::locked, Feed::written, lockWait + 0.3},
+        {"the feed's lock held", "agent-activity-log.jsonl.lock", Log::written, Feed::locked, lockWait + 0.3},
+        {"the support folder held", ".", Log::folderHeld, Feed::folderHeld, 2 * folderWait + 0.3},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        TempDir support;
+        writeFile(AgentActivityLog::fileURL(support.path()), oldLog);
+        writeFile(AgentActivityFeed::fileURL(support.path()), oldFeed);
+        std::optional<HeldLock> holder;
+        if (!row.held.empty()) {
+            holder.emplace(support / row.held, row.held == "." ? HeldLock::Kind::folder : HeldLock::Kind::file);
+            ASSERT_TRUE(holder->held());
+        }
+        const auto started = std::chrono::steady_clock::now();
+        AgentActivityLog::PreparedRecord record =
+            AgentActivityLog::prepareCall("read_meeting", AgentActivityLog::fileURL(support.path()), now, zone);
+        AgentActivityFiles::write(record);
+        AgentActivityFeed::PreparedAppend append =
+            AgentActivityFeed::prepareAppend(entry(now), support.path(), now, zone);
+        AgentActivityFiles::write(append);
+        const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+
+        EXPECT_EQ(record.result, row.log);
+        EXPECT_EQ(append.result, row.feed);
+        EXPECT_LT(seconds, row.wait);
+        EXPECT_EQ(readFile(AgentActivityLog::fileURL(support.path())) == oldLog, row.log != Log::written);
+        EXPECT_EQ(readFile(AgentActivityFeed::fileURL(support.path())) == oldFeed, row.feed != Feed::written);
+        holder.reset();
+        EXPECT_FALSE(leftoverTemporaries(support.path()));
+    }
 }
 
 } // namespace

@@ -3,6 +3,10 @@
 #include "OstrelPlatform/FileLock.h"
 
 #include <cerrno>
+#include <chrono>
+#include <csignal>
+#include <functional>
+#include <optional>
 #include <utility>
 
 #include <fcntl.h>
@@ -13,7 +17,9 @@
 
 #include <gtest/gtest.h>
 
+#include "HeldLock.h"
 #include "OstrelPlatform/FileSystem.h"
+#include "OstrelPlatform/Interruption.h"
 #include "TestSupport.h"
 
 namespace {
@@ -94,6 +100,68 @@ TEST(FileLock, MissingFolderThrowsENOENTAndCreatesNothing) {
         EXPECT_EQ(error.path, path);
     }
     EXPECT_NE(::access((dir / "absent").c_str(), F_OK), 0);
+}
+
+// Seconds that `attempt` takes, and the code of the FileError it throws (0: none).
+std::pair<double, int> timed(const std::function<void()>& attempt) {
+    const auto started = std::chrono::steady_clock::now();
+    int code = 0;
+    try {
+        attempt();
+    } catch (const FileError& error) {
+        code = error.code;
+    }
+    return {std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count(), code};
+}
+
+TEST(FileLock, WaitsForAnotherHolderOnlyUntilItsBoundOrAStopSignal) {
+    using ostrel::platform::FolderLock;
+    using ostrel::testing::HeldLock;
+    using namespace std::chrono_literals;
+    ostrel::testing::TempDir dir;
+    const std::string file = dir / "count.lock";
+    const std::string folder = dir / "support";
+    ASSERT_EQ(::mkdir(folder.c_str(), 0700), 0);
+    const std::function<void()> lockFile = [&] { FileLock lock(file, 300ms); };
+    const std::function<void()> lockFolder = [&] { FolderLock lock = FolderLock::shared(folder, 300ms); };
+    const std::function<void()> lockFileLong = [&] { FileLock lock(file, 5000ms); };
+    const std::function<void()> lockFolderLong = [&] { FolderLock lock = FolderLock::shared(folder, 5000ms); };
+    struct Row {
+        const char* what;
+        bool held;
+        bool stopNoted;
+        const std::function<void()>& attempt;
+        int code;
+        double atLeast;
+        double below;
+    };
+    const Row rows[] = {
+        {"a free lock file is taken at once", false, false, lockFile, 0, 0, 0.2},
+        {"a free folder is taken at once", false, false, lockFolder, 0, 0, 0.2},
+        {"a held lock file is given up at the bound", true, false, lockFile, EWOULDBLOCK, 0.3, 1.0},
+        {"a held folder is given up at the bound", true, false, lockFolder, EWOULDBLOCK, 0.3, 1.0},
+        {"a stop signal ends the wait for a lock file", true, true, lockFileLong, EINTR, 0, 0.5},
+        {"a stop signal ends the wait for a folder", true, true, lockFolderLong, EINTR, 0, 0.5},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        std::optional<HeldLock> fileHolder, folderHolder;
+        if (row.held) {
+            fileHolder.emplace(file, HeldLock::Kind::file);
+            folderHolder.emplace(folder, HeldLock::Kind::folder);
+            ASSERT_TRUE(fileHolder->held() && folderHolder->held());
+        }
+        std::optional<ostrel::platform::InterruptionGuard> guard;
+        if (row.stopNoted) {
+            guard.emplace();
+            ::kill(::getpid(), SIGTERM);
+            ASSERT_TRUE(ostrel::platform::interrupted());
+        }
+        auto [seconds, code] = timed(row.attempt);
+        EXPECT_EQ(code, row.code);
+        EXPECT_GE(seconds, row.atLeast);
+        EXPECT_LT(seconds, row.below);
+    }
 }
 
 } // namespace

@@ -10,10 +10,15 @@
 #include <utility>
 #include <vector>
 
+#include <csignal>
+
 #include <gio/gio.h>
+#include <signal.h>
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
+#include "OstrelPlatform/Interruption.h"
 #include "ScopedEnv.h"
 #include "SessionBus.h"
 #include "TestSupport.h"
@@ -115,6 +120,32 @@ TEST(NotificationCenterTest, PostingWithoutABusReturnsSilently) {
         // An address nobody listens on.
         ScopedEnv address("DBUS_SESSION_BUS_ADDRESS", "unix:path=" + (runtime / "no-bus"));
         SessionBusNotificationCenter().post("com.ostrel.dataChanged", std::string("x"));
+    }
+}
+
+double secondsToPost(const std::string& address) {
+    ScopedEnv bus("DBUS_SESSION_BUS_ADDRESS", address);
+    const auto started = std::chrono::steady_clock::now();
+    SessionBusNotificationCenter().post("com.ostrel.dataChanged", std::string("x"));
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+}
+
+TEST(NotificationCenterTest, APostGivesUpOnABusThatNeverAnswers) {
+    ostrel::testing::TempDir dir;
+    ostrel::testing::SilentBus silent(dir / "bus");
+    ASSERT_TRUE(silent.available());
+    // Nobody listening fails at once; the silent bus is given about a second.
+    EXPECT_LT(secondsToPost("unix:path=" + (dir / "no-bus")), 0.5);
+    const double waited = secondsToPost(silent.address());
+    EXPECT_GE(waited, 0.9);
+    EXPECT_LT(waited, 2.0);
+    {
+        // A stop signal noted meanwhile ends the wait at once.
+        ostrel::platform::InterruptionGuard guard;
+        ASSERT_TRUE(guard.handles(SIGTERM));
+        ::kill(::getpid(), SIGTERM);
+        ASSERT_TRUE(ostrel::platform::interrupted());
+        EXPECT_LT(secondsToPost(silent.address()), 0.5);
     }
 }
 

@@ -1,13 +1,19 @@
 // A private session bus for tests that listen for or send notifications: a
-// dbus-daemon of our own, so no test touches the desktop's real bus.
+// dbus-daemon of our own, so no test touches the desktop's real bus. And a
+// bus address that accepts and never answers.
 #pragma once
 
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <vector>
 
+#include <sys/socket.h>
 #include <sys/types.h>
+#include <sys/un.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace ostrel::testing {
 
@@ -41,6 +47,47 @@ public:
     PrivateSessionBus& operator=(const PrivateSessionBus&) = delete;
 
     bool available() const { return !address_.empty(); }
+    const std::string& address() const { return address_; }
+
+private:
+    std::string address_;
+    pid_t pid_ = -1;
+};
+
+// A bus address whose socket accepts every connection and never says a
+// word: a stopped daemon, or a stale address another program now holds. The
+// accepting process is stopped (by its id) when the value goes away.
+class SilentBus {
+public:
+    explicit SilentBus(const std::string& socketPath) : address_("unix:path=" + socketPath) {
+        int listening = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_un where{};
+        where.sun_family = AF_UNIX;
+        socketPath.copy(where.sun_path, sizeof where.sun_path - 1);
+        if (listening < 0 || ::bind(listening, reinterpret_cast<sockaddr*>(&where), sizeof where) != 0 ||
+            ::listen(listening, 16) != 0) {
+            address_.clear();
+            return;
+        }
+        pid_ = ::fork();
+        if (pid_ == 0) {
+            std::vector<int> held;
+            for (;;) {
+                int connection = ::accept(listening, nullptr, nullptr);
+                if (connection >= 0) held.push_back(connection);
+            }
+        }
+        ::close(listening);
+    }
+    ~SilentBus() {
+        if (pid_ <= 0) return;
+        ::kill(pid_, SIGKILL);
+        ::waitpid(pid_, nullptr, 0);
+    }
+    SilentBus(const SilentBus&) = delete;
+    SilentBus& operator=(const SilentBus&) = delete;
+
+    bool available() const { return pid_ > 0; }
     const std::string& address() const { return address_; }
 
 private:

@@ -3,6 +3,7 @@
 // and the newest 300 entries, rewritten whole on every append.
 #pragma once
 
+#include <chrono>
 #include <cstddef>
 #include <optional>
 #include <string>
@@ -38,7 +39,14 @@ struct AgentActivityFeed {
         noSupportDirectory, // nothing created
         unreadable,         // the feed exists but could not be read; left untouched
         writeFailed,        // the old file stays as it was
+        locked,             // others held the feed's lock past the wait (lockWait); left untouched
+        folderHeld,         // another program held the support folder past the wait; left untouched
     };
+
+    // How long an append waits for others' holds on the feed's lock before
+    // it gives the entry up (as AgentActivityLog::lockWait and lockCap).
+    static constexpr std::chrono::milliseconds lockWait{450};
+    static constexpr std::chrono::milliseconds lockCap{1500};
 
     static std::string fileURL(const std::string& supportDirectory);
 
@@ -63,8 +71,9 @@ struct AgentActivityFeed {
 
     // Adds the entry and rewrites the feed atomically, capped. Concurrent
     // appends (from several processes) are serialised by a lock file beside
-    // the feed. Only a missing feed counts as empty: an existing feed that
-    // cannot be read is left alone and nothing is written.
+    // the feed, waited for at most lockWait. Only a missing feed counts as
+    // empty: an existing feed that cannot be read, or whose lock another
+    // still holds, is left alone and nothing is written.
     static AppendResult append(const Entry& entry, const std::string& supportDirectory, platform::Instant now,
                                const platform::Calendar& calendar = platform::Calendar::current(),
                                const platform::FileManager& fileManager = platform::files());

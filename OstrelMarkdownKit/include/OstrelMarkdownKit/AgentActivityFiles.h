@@ -5,6 +5,7 @@
 // value until the write is done) and outcome.
 #pragma once
 
+#include <chrono>
 #include <cstddef>
 #include <string>
 
@@ -16,11 +17,18 @@ namespace ostrel {
 struct AgentActivityFiles {
     AgentActivityFiles() = delete;
 
+    // How long a write waits for another program's exclusive hold on the
+    // support folder (a cleaner's, or a foreign program's) before it gives
+    // that file up as `folderHeld`.
+    static constexpr std::chrono::milliseconds folderWait{50};
+
     // Writes whichever of the prepared updates is given and still `written`;
     // one whose file cannot be written becomes `writeFailed`, leaving its old
-    // file as it was and the other's write unaffected. A write is given up
-    // the same way once platform::interrupted() says so (a caller's guard
-    // noted a stop signal) before its file takes its name.
+    // file as it was and the other's write unaffected; one whose folder stays
+    // held past folderWait becomes `folderHeld`, likewise. A write is given
+    // up as `writeFailed` once platform::interrupted() says so (a caller's
+    // guard noted a stop signal), also while it waits for the folder, before
+    // its file takes its name.
     static void writeTogether(AgentActivityLog::PreparedRecord* record, AgentActivityFeed::PreparedAppend* append);
     // One file alone, the same way.
     static void write(AgentActivityLog::PreparedRecord& record) { writeTogether(&record, nullptr); }

@@ -3,6 +3,7 @@
 // 60 days on every update.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -30,7 +31,19 @@ struct AgentActivityLog {
         written,
         unreadable,  // the log exists but could not be read; left untouched
         writeFailed, // includes a missing folder: nothing is created
+        locked,      // others held the log's lock past the wait (lockWait); left untouched
+        folderHeld,  // another program held the support folder past the wait; left untouched
     };
+
+    // How long a record waits for others' holds on the log's lock before it
+    // gives the call up uncounted: lockWait once no holder makes progress
+    // (a server stopped while it held the lock), lockCap while live ones
+    // keep handing it on. With the feed's and the support folder's waits
+    // (AgentActivityFiles), a holder that stopped holds a tool call back by
+    // a second at most; a live writer holds the lock for a read and a small
+    // rewrite, far less.
+    static constexpr std::chrono::milliseconds lockWait{450};
+    static constexpr std::chrono::milliseconds lockCap{1500};
 
     static std::string fileURL(const std::string& supportDirectory);
 
@@ -52,8 +65,9 @@ struct AgentActivityLog {
 
     // Counts one call of `tool` today and rewrites the file atomically.
     // Concurrent records (from several processes) are serialised by a lock
-    // file beside the log. A log that reads but does not decode starts afresh;
-    // one that exists but cannot be read is left alone and nothing is written.
+    // file beside the log, waited for at most lockWait. A log that reads but
+    // does not decode starts afresh; one that exists but cannot be read, or
+    // whose lock another still holds, is left alone and nothing is written.
     static RecordResult recordCall(std::string_view tool, const std::string& fileURL, platform::Instant now,
                                    const platform::Calendar& calendar = platform::Calendar::current(),
                                    const platform::FileManager& fileManager = platform::files());

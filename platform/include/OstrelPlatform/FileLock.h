@@ -4,17 +4,39 @@
 // And a lock on a folder itself, for writers of temporaries and their cleaners.
 #pragma once
 
+#include <chrono>
 #include <string>
 
 namespace ostrel::platform {
 
 class FileLock {
 public:
+    // How long a lock file's holder is waited for unless the caller says.
+    static constexpr std::chrono::milliseconds defaultWait{1000};
+
+    // How long to wait for others' holds. A holder that makes no progress
+    // (a stopped process) must not stop this one too, and live holders
+    // that keep handing the lock on must not hold it back for long either.
+    struct Patience {
+        // Given up once no holder made progress for this long: progress is
+        // a change of `progressPath` (the file the holders replace while
+        // they hold the lock); with no such file, the wait since the start.
+        std::chrono::milliseconds stall;
+        // Given up after this long whatever happens.
+        std::chrono::milliseconds cap;
+        std::string progressPath;
+    };
+
     // Opens (creating it with mode 0600 when missing) the lock file at
-    // `lockPath` and blocks until this process holds the exclusive lock.
-    // Throws FileError when the lock file cannot be opened or locked; its
-    // code is ENOENT when the folder of the lock file does not exist.
-    explicit FileLock(const std::string& lockPath);
+    // `lockPath` and waits until this process holds the exclusive lock, at
+    // most `wait`. Waiters take turns: one that lets the lock go and wants
+    // it again queues behind those already waiting. Throws FileError when
+    // the lock file cannot be opened or locked; its code is ENOENT when the
+    // folder of the lock file does not exist, EWOULDBLOCK when the patience
+    // ran out, and EINTR when a stop signal was noted (platform::interrupted)
+    // first.
+    explicit FileLock(const std::string& lockPath, std::chrono::milliseconds wait = defaultWait);
+    FileLock(const std::string& lockPath, const Patience& patience);
     ~FileLock();
 
     FileLock(FileLock&& other) noexcept;
@@ -44,8 +66,11 @@ public:
     // seconds) until this process holds the folder shared. Holds nothing
     // when the folder cannot be opened or the file system has no locks;
     // throws FileError (EWOULDBLOCK) when another holds it exclusively for
-    // longer than that wait.
+    // longer than that wait, and FileError (EINTR) as soon as a stop signal
+    // is noted (platform::interrupted) while it waits.
     static FolderLock shared(const std::string& folder);
+    // The same with a wait of the caller's.
+    static FolderLock shared(const std::string& folder, std::chrono::milliseconds wait);
     // Takes the folder exclusively without waiting; holds nothing when
     // anyone else holds it (this process too, through another FolderLock),
     // or when it cannot be opened or locked.

@@ -31,7 +31,10 @@ public:
 // as object): the array holds the object text, or nothing when there is none.
 // The bus is found through DBUS_SESSION_BUS_ADDRESS, else the socket
 // $XDG_RUNTIME_DIR/bus; no bus is ever launched. Each post uses a connection
-// of its own, flushed and closed before it returns.
+// of its own, flushed and closed before it returns. A post ends within about
+// a second whatever the bus does (one that accepts and never answers
+// included), and at once when a stop signal is noted (platform::interrupted);
+// what it could not finish by then is given up silently, as with no bus.
 class SessionBusNotificationCenter : public NotificationCenter {
 public:
     void post(const std::string& name, const std::optional<std::string>& object) override;
