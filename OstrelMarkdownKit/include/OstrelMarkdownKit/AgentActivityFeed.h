@@ -46,7 +46,7 @@ struct AgentActivityFeed {
     // How long an append waits for others' holds on the feed's lock before
     // it gives the entry up (as AgentActivityLog::lockWait and lockCap).
     static constexpr std::chrono::milliseconds lockWait{450};
-    static constexpr std::chrono::milliseconds lockCap{1500};
+    static constexpr std::chrono::milliseconds lockCap{5000};
 
     static std::string fileURL(const std::string& supportDirectory);
 

@@ -41,9 +41,11 @@ struct AgentActivityLog {
     // keep handing it on. With the feed's and the support folder's waits
     // (AgentActivityFiles), a holder that stopped holds a tool call back by
     // a second at most; a live writer holds the lock for a read and a small
-    // rewrite, far less.
+    // rewrite, far less. The cap is longer than that: many servers on a
+    // loaded machine queue for their turns, and while each turn makes
+    // progress a lost count would be a wrong one.
     static constexpr std::chrono::milliseconds lockWait{450};
-    static constexpr std::chrono::milliseconds lockCap{1500};
+    static constexpr std::chrono::milliseconds lockCap{5000};
 
     static std::string fileURL(const std::string& supportDirectory);
 
