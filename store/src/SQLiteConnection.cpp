@@ -1,6 +1,8 @@
 // SQLite connections and statements for the store, over the C API.
 #include "SQLiteConnection.h"
 
+#include <sys/stat.h>
+
 #include "OstrelPlatform/FileSystem.h"
 #include "OstrelPlatform/Paths.h"
 #include "OstrelPlatform/Text.h"
@@ -15,6 +17,19 @@ StoreError errorFrom(sqlite3* db, int fallbackCode) {
     return StoreError(sqlite3_errcode(db) & 0xff, sqlite3_errmsg(db));
 }
 
+// SQLite opens the rollback journal it finds beside the database for
+// reading, and opening a FIFO for reading waits for a writer that may never
+// come; a database, journal, log or index that is no regular file is
+// refused before SQLite opens anything.
+void refuseSpecialFiles(const std::string& path) {
+    for (const char* suffix : {"", "-journal", "-wal", "-shm"}) {
+        const std::string name = path + suffix;
+        struct stat info {};
+        if (::stat(name.c_str(), &info) != 0 || S_ISREG(info.st_mode)) continue;
+        throw StoreError(SQLITE_CANTOPEN, "'" + platform::text::repairUTF8(name) + "' is not a regular file");
+    }
+}
+
 } // namespace
 
 Connection::Connection(const std::string& path, Reading reading) {
@@ -24,6 +39,7 @@ Connection::Connection(const std::string& path, Reading reading) {
     // This SQLite reads a name beginning "file:" as a URI (options such as
     // "mode=memory" included); "./" keeps it the relative path it names here.
     const std::string openPath = path.rfind("file:", 0) == 0 ? "./" + path : path;
+    refuseSpecialFiles(openPath);
     const char* layer = reading == Reading::scan ? readAheadLayerName() : nullptr;
     int rc = sqlite3_open_v2(openPath.c_str(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, layer);
     if (rc != SQLITE_OK) {

@@ -4,9 +4,21 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <chrono>
+#include <condition_variable>
+#include <cstdio>
+#include <cstdlib>
 #include <filesystem>
+#include <mutex>
+#include <thread>
+
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
 
 #include "OstrelPlatform/FileSystem.h"
+#include "ScopedEnv.h"
 #include "TestSupport.h"
 #include "TrashSandbox.h"
 
@@ -68,6 +80,49 @@ TEST(Trash, FoldersAndFailures) {
     testing::writeFile(dir / "via.txt", "y");
     files().trashItem(dir / "via.txt");
     EXPECT_FALSE(std::filesystem::exists(dir / "via.txt"));
+}
+
+// A session bus that takes every connection and never answers (a stopped
+// daemon, a stale address): the move is the file system's alone and must not
+// wait for it. Should it wait, the watchdog ends the test program rather
+// than let it hang.
+TEST(Trash, ABusThatNeverAnswersDoesNotHoldTheMove) {
+    REQUIRE_HOME_VOLUME();
+    testing::TempDir dir;
+    const std::string socketPath = dir / "bus";
+    int listener = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    ASSERT_GE(listener, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    ASSERT_LT(socketPath.size(), sizeof address.sun_path);
+    std::copy(socketPath.begin(), socketPath.end(), address.sun_path);
+    ASSERT_EQ(::bind(listener, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
+    ASSERT_EQ(::listen(listener, 16), 0);
+    const testing::ScopedEnv bus("DBUS_SESSION_BUS_ADDRESS", "unix:path=" + socketPath);
+
+    testing::writeFile(dir / "twin.txt", "contents");
+    std::mutex mutex;
+    std::condition_variable doneChanged;
+    bool done = false;
+    std::thread watchdog([&] {
+        std::unique_lock<std::mutex> lock(mutex);
+        if (!doneChanged.wait_for(lock, std::chrono::seconds(20), [&] { return done; })) {
+            std::fputs("Trash.ABusThatNeverAnswersDoesNotHoldTheMove: the move waited for the bus\n", stderr);
+            std::_Exit(1);
+        }
+    });
+    const auto started = std::chrono::steady_clock::now();
+    EXPECT_NO_THROW(moveToTrash(dir / "twin.txt"));
+    const auto took = std::chrono::steady_clock::now() - started;
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        done = true;
+    }
+    doneChanged.notify_one();
+    watchdog.join();
+    ::close(listener);
+    EXPECT_FALSE(std::filesystem::exists(dir / "twin.txt"));
+    EXPECT_LT(took, std::chrono::seconds(5));
 }
 
 } // namespace

@@ -8,6 +8,10 @@
 #include <future>
 #include <thread>
 
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 
 #include "OstrelPlatform/FileSystem.h"
@@ -380,6 +384,77 @@ TEST_F(StoreTest, AWriteBesideAnotherConnectionsTransactionWaitsForIt) {
     auto meeting = store.meeting(1);
     EXPECT_EQ(meeting->title, "Held");
     EXPECT_EQ(meeting->formattedNotes, "## Decisions");
+}
+
+TEST_F(StoreTest, AWriteBesideATransactionThatNeverEndsFailsAsBusyAtTheBound) {
+    store.migrateIfNeeded();
+    addMeeting("Planning");
+
+    std::promise<void> locked;
+    std::promise<void> release;
+    std::thread holder([&] {
+        RawDatabase raw(path);
+        raw.exec("BEGIN IMMEDIATE; UPDATE meetings SET title = 'Held' WHERE id = 1;");
+        locked.set_value();
+        release.get_future().wait();
+        raw.exec("ROLLBACK");
+    });
+    locked.get_future().wait();
+
+    // The holder lets go only after the store has given up: the write waits
+    // its bound, a few seconds, then fails as busy rather than hanging.
+    const auto started = std::chrono::steady_clock::now();
+    int code = 0;
+    try {
+        store.updateMeetingNotes(1, "## Decisions");
+    } catch (const StoreError& error) {
+        code = error.code;
+    }
+    const auto waited = std::chrono::steady_clock::now() - started;
+    release.set_value();
+    holder.join();
+
+    EXPECT_EQ(code, 5); // SQLITE_BUSY
+    EXPECT_GE(waited, std::chrono::seconds(4));
+    EXPECT_EQ(store.meeting(1)->formattedNotes, "");
+}
+
+// A FIFO where the database or one of SQLite's files beside it belongs:
+// opening it for reading would wait for a writer that never comes. Each is
+// refused as a StoreError instead; a child runs the open, so that a wait
+// shows as a failure rather than a hung test.
+TEST(DictationStoreOpenTest, AFifoAsTheDatabaseOrASideFileIsRefusedNotWaitedFor) {
+    for (const std::string suffix : {"", "-journal", "-wal", "-shm"}) {
+        SCOPED_TRACE("ostrel.db" + suffix);
+        TempDir dir;
+        const std::string path = dir / "ostrel.db";
+        if (!suffix.empty()) {
+            DictationStore made(path);
+            made.migrateIfNeeded();
+            made.insertDictation("kept", 1, "", at("2026-01-01T10:00:00Z"), at("2026-01-01T10:00:01Z"));
+        }
+        ::unlink((path + suffix).c_str());
+        ASSERT_EQ(::mkfifo((path + suffix).c_str(), 0600), 0);
+
+        pid_t child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            ::alarm(10);
+            int outcome = 1; // opened and read as if nothing were there
+            try {
+                DictationStore(path).recentDictations(10, 0);
+            } catch (const StoreError&) {
+                outcome = 0;
+            } catch (...) {
+                outcome = 2;
+            }
+            ::_exit(outcome);
+        }
+        int status = 0;
+        ASSERT_EQ(::waitpid(child, &status, 0), child);
+        ASSERT_TRUE(WIFEXITED(status)) << "the open waited (signal " << WTERMSIG(status) << ")";
+        EXPECT_EQ(WEXITSTATUS(status), 0);
+    }
 }
 
 TEST(DictationStoreOpenTest, OpenFailuresSurfaceAsTheirOwnErrors) {
