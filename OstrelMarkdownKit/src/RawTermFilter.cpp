@@ -11,6 +11,7 @@
 #include <cstring>
 
 #include "CaselessScan.h"
+#include "CodePointFolds.h"
 #include "OstrelPlatform/Text.h"
 
 namespace ostrel {
@@ -18,10 +19,6 @@ namespace ostrel {
 namespace text = platform::text;
 
 namespace {
-
-constexpr size_t kMaxRememberedPieces = 4096;
-
-using caseless_scan::lowerByte;
 
 inline bool isASCIIByte(char c) { return static_cast<unsigned char>(c) < 0x80; }
 
@@ -62,45 +59,21 @@ RawTermFilter::RawTermFilter(const std::vector<std::string>& terms) {
 
 bool RawTermFilter::mayMatch(std::string_view raw) const {
     return std::all_of(folded_.begin(), folded_.end(),
-                       [&](const std::string& folded) { return mayHoldFolded(raw, folded, cache_, scratch_); });
+                       [&](const std::string& folded) { return mayHoldFolded(raw, folded, scratch_); });
 }
 
 bool RawTermFilter::mayHoldFolded(std::string_view raw, std::string_view folded) {
-    FoldCache cache;
     std::string scratch;
-    return mayHoldFolded(raw, folded, cache, scratch);
+    return mayHoldFolded(raw, folded, scratch);
 }
 
-bool RawTermFilter::mayHoldFolded(std::string_view raw, std::string_view folded, FoldCache& cache,
-                                  std::string& scratch) {
+bool RawTermFilter::mayHoldFolded(std::string_view raw, std::string_view folded, std::string& scratch) {
     if (holdsASCIICaseless(raw, folded)) return true;
     const size_t n = raw.size();
     const size_t pad = folded.size() + 1;
-    // The folding of a window, piece by piece as the folder itself cuts it:
-    // a boundary lies between any two ASCII bytes, so the text folds as its
-    // ASCII bytes lowered and, on their own, the pieces from the ASCII byte
-    // before each non-ASCII run to the next pair of ASCII bytes. A piece's
-    // folding depends on its bytes alone, so it is remembered.
     auto foldWindow = [&](std::string_view window) {
         scratch.clear();
-        const size_t size = window.size();
-        size_t i = 0;
-        while (i < size) {
-            const size_t k = nextNonASCII(window, i);
-            const size_t runEnd = (k < size && k > i) ? k - 1 : k;
-            for (; i < runEnd; ++i) scratch.push_back(lowerByte(window[i]));
-            if (i >= size) break;
-            size_t j = i + 1;
-            while (j < size && !(isASCIIByte(window[j - 1]) && isASCIIByte(window[j]))) ++j;
-            const std::string_view piece = window.substr(i, j - i);
-            auto found = cache.find(piece);
-            if (found == cache.end()) {
-                if (cache.size() >= kMaxRememberedPieces) cache.clear();
-                found = cache.emplace(std::string(piece), text::folded(piece)).first;
-            }
-            scratch.append(found->second);
-            i = j;
-        }
+        code_point_folds::appendFolded(window, scratch);
         return scratch.find(folded) != std::string::npos;
     };
     for (size_t start = nextNonASCII(raw, 0); start < n;) {
