@@ -67,19 +67,20 @@ bool isValidUTF8(std::string_view bytes) {
     size_t n = bytes.size();
     size_t i = 0;
     while (i < n) {
-        if (p[i] < 0x80) {
-            // Most text is ASCII: skip it sixteen bytes at a time.
-            ++i;
-            while (i + 16 <= n) {
-                uint64_t a, b;
-                std::memcpy(&a, p + i, 8);
-                std::memcpy(&b, p + i + 8, 8);
-                if ((a | b) & 0x8080808080808080ULL) break;
-                i += 16;
-            }
-            continue;
+        // Most text is ASCII: skip it sixteen bytes at a time, then byte by
+        // byte up to the next byte beyond it, so a text with a letter beyond
+        // ASCII in every few words is not read sixteen times over.
+        while (i + 16 <= n) {
+            uint64_t a, b;
+            std::memcpy(&a, p + i, 8);
+            std::memcpy(&b, p + i + 8, 8);
+            if ((a | b) & 0x8080808080808080ULL) break;
+            i += 16;
         }
-        if (nextCodePoint(p, n, i) < 0) return false;
+        while (i < n && p[i] < 0x80) ++i;
+        while (i < n && p[i] >= 0x80) {
+            if (nextCodePoint(p, n, i) < 0) return false;
+        }
     }
     return true;
 }
