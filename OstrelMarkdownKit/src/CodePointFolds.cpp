@@ -188,6 +188,18 @@ bool appendStretch(const unsigned char* p, size_t n, std::string& out) {
 
 } // namespace
 
+std::optional<std::string_view> aloneFoldingAt(std::string_view s, size_t& i) {
+    const auto* p = reinterpret_cast<const unsigned char*>(s.data());
+    const int32_t c = decode(p, s.size(), i);
+    if (c < 0) {
+        ++i;
+        return std::nullopt;
+    }
+    const Entry& entry = table().at(c);
+    if (entry.state != Entry::State::alone) return std::nullopt;
+    return std::string_view(entry.bytes, entry.length);
+}
+
 void appendFolded(std::string_view s, std::string& out) {
     const auto* p = reinterpret_cast<const unsigned char*>(s.data());
     const size_t n = s.size();

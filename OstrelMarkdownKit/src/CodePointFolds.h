@@ -8,6 +8,8 @@
 // text::folded's.
 #pragma once
 
+#include <cstddef>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -21,5 +23,11 @@ inline std::string folded(std::string_view s) {
     appendFolded(s, out);
     return out;
 }
+
+// Steps `i` over the character beyond ASCII that starts there and returns its
+// folding when that character is a cluster of its own wherever it stands;
+// nothing for any other character, and for ill-formed bytes (`i` then moves
+// one byte on). The view stays valid for the thread's lifetime.
+std::optional<std::string_view> aloneFoldingAt(std::string_view s, size_t& i);
 
 } // namespace ostrel::code_point_folds

@@ -3,10 +3,14 @@
 // a caseless byte match in the raw text, and one that does lies within the
 // term's length of such a character. Those neighbourhoods (merged where they
 // meet, and always cut at ASCII bytes) are folded and searched; the rest of
-// the text never is.
+// the text never is. A neighbourhood whose characters each stand alone and
+// fold to bytes the term does not hold cannot carry a match at all: the term
+// would have to lie in the ASCII between them, where the raw search already
+// looked. Such a neighbourhood is not even folded.
 #include "OstrelMarkdownKit/RawTermFilter.h"
 
 #include <algorithm>
+#include <bitset>
 #include <cstdint>
 #include <cstring>
 
@@ -71,6 +75,24 @@ bool RawTermFilter::mayHoldFolded(std::string_view raw, std::string_view folded,
     if (holdsASCIICaseless(raw, folded)) return true;
     const size_t n = raw.size();
     const size_t pad = folded.size() + 1;
+    std::bitset<256> inTerm;
+    for (char c : folded) inTerm.set(static_cast<unsigned char>(c));
+    // Whether the characters beyond ASCII in [from, to) all stand alone with
+    // foldings that are not empty and share no byte with the term.
+    auto shutOut = [&](size_t from, size_t to) {
+        for (size_t i = from; i < to;) {
+            if (isASCIIByte(raw[i])) {
+                ++i;
+                continue;
+            }
+            const std::optional<std::string_view> folding = code_point_folds::aloneFoldingAt(raw, i);
+            if (!folding || folding->empty()) return false;
+            for (char c : *folding) {
+                if (inTerm.test(static_cast<unsigned char>(c))) return false;
+            }
+        }
+        return true;
+    };
     auto foldWindow = [&](std::string_view window) {
         scratch.clear();
         code_point_folds::appendFolded(window, scratch);
@@ -87,7 +109,7 @@ bool RawTermFilter::mayHoldFolded(std::string_view raw, std::string_view folded,
         }
         const size_t from = start > pad ? start - pad : 0;
         const size_t to = std::min(n, end + pad);
-        if (foldWindow(raw.substr(from, to - from))) return true;
+        if (!shutOut(start, end) && foldWindow(raw.substr(from, to - from))) return true;
         start = next;
     }
     return false;

@@ -20,13 +20,13 @@ TEST(CodePointFolds, FoldsAsTheUnicodeFolding) {
     const std::vector<std::string> cases = {
         "",
         "plain ASCII, Upper And lower",
-        "Stra\u00DFe und Gr\u00F6\u00DFe",         // ß folds to two letters
-        "\u0130stanbul \u0131l\u0131k I\u015EIK",  // dotted and dotless i
+        "Stra\u00DFe und Gr\u00F6\u00DFe",                               // ß folds to two letters
+        "\u0130stanbul \u0131l\u0131k I\u015EIK",                        // dotted and dotless i
         "\u03A3\u039F\u03A6\u039F\u03A3 \u03C3\u03BF\u03C6\u03CC\u03C2", // final sigma, tonos
-        "Jose\u0301 and Jos\u00E9",                // a mark after ASCII joins it
-        "\u00E9\u0301\u0301x",                     // marks after a precomposed letter
-        "\u0301 begins",                           // a mark with nothing before it
-        "a=\u0338b",                               // an overlay mark
+        "Jose\u0301 and Jos\u00E9",                                      // a mark after ASCII joins it
+        "\u00E9\u0301\u0301x",                                           // marks after a precomposed letter
+        "\u0301 begins",                                                 // a mark with nothing before it
+        "a=\u0338b",                                                     // an overlay mark
         "\uFB01le \uFB03 \u212Aelvin \u212B \u017F \u0149 \u01F0",
         "\U0001F469\u200D\U0001F4BB and \U0001F1E9\U0001F1EA and \U0001F468\U0001F3FD",
         "\u2764\uFE0F 1\uFE0F\u20E3",
