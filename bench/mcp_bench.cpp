@@ -177,6 +177,7 @@ void runRecording(const std::string& root, int calls) {
 
 struct ChildRun {
     double milliseconds = 0;
+    double cpuMilliseconds = 0; // user and system: what a shared machine's load does not add
     long peakKilobytes = 0;
     int status = -1;
 };
@@ -205,6 +206,10 @@ ChildRun runChild(const std::vector<std::string>& arguments, const std::string& 
     ::wait4(pid, &status, 0, &usage);
     ChildRun run;
     run.milliseconds = millisecondsSince(start);
+    auto ms = [](const timeval& t) {
+        return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_usec) / 1e3;
+    };
+    run.cpuMilliseconds = ms(usage.ru_utime) + ms(usage.ru_stime);
     run.peakKilobytes = usage.ru_maxrss;
     run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     return run;
@@ -225,10 +230,12 @@ void runGivenFolders(const std::vector<std::string>& folders, int calls, const s
         const char* listing; // rg's flag: -l for a rare word, -c for one in nearly every file
     };
     const std::vector<Word> words = {{"rare", "zephyrine", "-l"}, {"common", "pricing", "-c"}};
-    std::printf("one ostrel-mcp per call (%s), %d calls each, taken in turn with rg; min / median ms\n",
-                program.c_str(), calls);
-    std::printf("%-28s %-8s %19s %19s %13s %8s\n", "folder", "query", "search_meetings", "rg -j1 -i", "ratio",
-                "peak MB");
+    std::printf(
+        "one ostrel-mcp per call (%s), %d calls each, taken in turn with rg; wall min / median ms, "
+        "then median cpu ms (user + system)\n",
+        program.c_str(), calls);
+    std::printf("%-12s %-10s %17s %17s %13s %7s %7s %6s %8s\n", "folder", "query", "search_meetings", "rg -j1 -i",
+                "ratio", "cpu ms", "rg cpu", "ratio", "peak MB");
     bool failed = false;
     for (const std::string& folder : folders) {
         for (const Word& word : words) {
@@ -247,20 +254,23 @@ void runGivenFolders(const std::vector<std::string>& folders, int calls, const s
             // Warm-up: the page cache holds the folder afterwards.
             runChild(ours, request, environment);
             runChild(theirs, "");
-            std::vector<double> oursMs, theirsMs;
+            std::vector<double> oursMs, theirsMs, oursCpu, theirsCpu;
             long peak = 0;
             for (int i = 0; i < calls; ++i) {
                 const ChildRun run = runChild(ours, request, environment);
                 if (run.status != 0) failed = true;
                 oursMs.push_back(run.milliseconds);
+                oursCpu.push_back(run.cpuMilliseconds);
                 peak = std::max(peak, run.peakKilobytes);
-                theirsMs.push_back(runChild(theirs, "").milliseconds);
+                const ChildRun rg = runChild(theirs, "");
+                theirsMs.push_back(rg.milliseconds);
+                theirsCpu.push_back(rg.cpuMilliseconds);
             }
             const std::string name = fs::path(folder).filename().string();
-            std::printf("%-28s %-8s %9.0f / %7.0f %9.0f / %7.0f %5.2f / %5.2f %8.1f\n", name.c_str(), word.word,
-                        minimum(oursMs), median(oursMs), minimum(theirsMs), median(theirsMs),
-                        minimum(oursMs) / minimum(theirsMs), median(oursMs) / median(theirsMs),
-                        static_cast<double>(peak) / 1024.0);
+            std::printf("%-12s %-10s %7.0f / %7.0f %7.0f / %7.0f %5.2f / %5.2f %7.0f %7.0f %6.2f %8.1f\n", name.c_str(),
+                        word.word, minimum(oursMs), median(oursMs), minimum(theirsMs), median(theirsMs),
+                        minimum(oursMs) / minimum(theirsMs), median(oursMs) / median(theirsMs), median(oursCpu),
+                        median(theirsCpu), median(oursCpu) / median(theirsCpu), static_cast<double>(peak) / 1024.0);
             std::fflush(stdout);
         }
     }

@@ -80,7 +80,12 @@ differences = 0
 for folder in folders:
     a, b = replies(before, folder), replies(after, folder)
     differ = [i for i in range(len(lines)) if i >= len(a) or i >= len(b) or a[i] != b[i]]
-    hits = sum(1 for reply in a[:len(lines)] if b'"total":0' not in reply)
+    def total(reply):
+        try:
+            return json.loads(reply)["result"]["structuredContent"]["total"]
+        except (ValueError, KeyError, TypeError):
+            return 0
+    hits = sum(1 for reply in a[:len(lines)] if total(reply) > 0)
     for i in differ:
         print(f"{folder}: {json.dumps(queries[i], ensure_ascii=False)}", file=sys.stderr)
     print(f"{folder}: {len(lines)} queries ({hits} with hits), {len(differ)} differences")

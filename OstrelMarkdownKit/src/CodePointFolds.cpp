@@ -15,6 +15,7 @@
 
 #include <unicode/uchar.h>
 
+#include "CaselessScan.h"
 #include "OstrelPlatform/Text.h"
 
 namespace ostrel::code_point_folds {
@@ -27,16 +28,8 @@ inline bool isASCIIByte(unsigned char c) { return c < 0x80; }
 
 inline char lowerASCII(unsigned char c) { return static_cast<char>(c >= 'A' && c <= 'Z' ? c + ('a' - 'A') : c); }
 
-// The first byte at or after `from` beyond ASCII, eight bytes at a time.
-size_t nextNonASCII(const unsigned char* p, size_t n, size_t from) {
-    while (from + 8 <= n) {
-        uint64_t word;
-        std::memcpy(&word, p + from, 8);
-        if (word & 0x8080808080808080ULL) break;
-        from += 8;
-    }
-    while (from < n && isASCIIByte(p[from])) ++from;
-    return from;
+inline size_t nextNonASCII(const unsigned char* p, size_t n, size_t from) {
+    return caseless_scan::nextNonASCII(std::string_view(reinterpret_cast<const char*>(p), n), from);
 }
 
 // One character beyond ASCII at `i` of a well-formed UTF-8 sequence, or -1
@@ -188,16 +181,23 @@ bool appendStretch(const unsigned char* p, size_t n, std::string& out) {
 
 } // namespace
 
-std::optional<std::string_view> aloneFoldingAt(std::string_view s, size_t& i) {
+bool allAloneAvoiding(std::string_view s, size_t from, size_t to, const std::bitset<256>& avoided) {
     const auto* p = reinterpret_cast<const unsigned char*>(s.data());
-    const int32_t c = decode(p, s.size(), i);
-    if (c < 0) {
-        ++i;
-        return std::nullopt;
+    Table& characters = table();
+    for (size_t i = from; i < to;) {
+        if (isASCIIByte(p[i])) {
+            ++i;
+            continue;
+        }
+        const int32_t c = decode(p, to, i);
+        if (c < 0) return false;
+        const Entry& entry = characters.at(c);
+        if (entry.state != Entry::State::alone || entry.length == 0) return false;
+        for (size_t k = 0; k < entry.length; ++k) {
+            if (avoided.test(static_cast<unsigned char>(entry.bytes[k]))) return false;
+        }
     }
-    const Entry& entry = table().at(c);
-    if (entry.state != Entry::State::alone) return std::nullopt;
-    return std::string_view(entry.bytes, entry.length);
+    return true;
 }
 
 void appendFolded(std::string_view s, std::string& out) {

@@ -8,8 +8,8 @@
 // text::folded's.
 #pragma once
 
+#include <bitset>
 #include <cstddef>
-#include <optional>
 #include <string>
 #include <string_view>
 
@@ -24,10 +24,9 @@ inline std::string folded(std::string_view s) {
     return out;
 }
 
-// Steps `i` over the character beyond ASCII that starts there and returns its
-// folding when that character is a cluster of its own wherever it stands;
-// nothing for any other character, and for ill-formed bytes (`i` then moves
-// one byte on). The view stays valid for the thread's lifetime.
-std::optional<std::string_view> aloneFoldingAt(std::string_view s, size_t& i);
+// Whether every character beyond ASCII in [from, to) of `s` is a cluster of
+// its own wherever it stands, with a folding that is not empty and holds none
+// of the `avoided` bytes; false at any other character or ill-formed bytes.
+bool allAloneAvoiding(std::string_view s, size_t from, size_t to, const std::bitset<256>& avoided);
 
 } // namespace ostrel::code_point_folds

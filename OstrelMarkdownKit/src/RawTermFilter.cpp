@@ -26,18 +26,7 @@ namespace {
 
 inline bool isASCIIByte(char c) { return static_cast<unsigned char>(c) < 0x80; }
 
-// The first non-ASCII byte at or after `from`, eight bytes at a time.
-size_t nextNonASCII(std::string_view s, size_t from) {
-    const size_t n = s.size();
-    while (from + 8 <= n) {
-        uint64_t word;
-        std::memcpy(&word, s.data() + from, 8);
-        if (word & 0x8080808080808080ULL) break;
-        from += 8;
-    }
-    while (from < n && isASCIIByte(s[from])) ++from;
-    return from;
-}
+using caseless_scan::nextNonASCII;
 
 size_t nextASCII(std::string_view s, size_t from) {
     while (from < s.size() && !isASCIIByte(s[from])) ++from;
@@ -77,22 +66,6 @@ bool RawTermFilter::mayHoldFolded(std::string_view raw, std::string_view folded,
     const size_t pad = folded.size() + 1;
     std::bitset<256> inTerm;
     for (char c : folded) inTerm.set(static_cast<unsigned char>(c));
-    // Whether the characters beyond ASCII in [from, to) all stand alone with
-    // foldings that are not empty and share no byte with the term.
-    auto shutOut = [&](size_t from, size_t to) {
-        for (size_t i = from; i < to;) {
-            if (isASCIIByte(raw[i])) {
-                ++i;
-                continue;
-            }
-            const std::optional<std::string_view> folding = code_point_folds::aloneFoldingAt(raw, i);
-            if (!folding || folding->empty()) return false;
-            for (char c : *folding) {
-                if (inTerm.test(static_cast<unsigned char>(c))) return false;
-            }
-        }
-        return true;
-    };
     auto foldWindow = [&](std::string_view window) {
         scratch.clear();
         code_point_folds::appendFolded(window, scratch);
@@ -109,7 +82,8 @@ bool RawTermFilter::mayHoldFolded(std::string_view raw, std::string_view folded,
         }
         const size_t from = start > pad ? start - pad : 0;
         const size_t to = std::min(n, end + pad);
-        if (!shutOut(start, end) && foldWindow(raw.substr(from, to - from))) return true;
+        if (!code_point_folds::allAloneAvoiding(raw, start, end, inTerm) && foldWindow(raw.substr(from, to - from)))
+            return true;
         start = next;
     }
     return false;
