@@ -1,3 +1,5 @@
 add_executable(mcp_bench ${CMAKE_CURRENT_SOURCE_DIR}/mcp_bench.cpp)
 target_link_libraries(mcp_bench PRIVATE OstrelMCP)
+target_compile_definitions(mcp_bench PRIVATE OSTREL_MCP_PROGRAM="$<TARGET_FILE:ostrel-mcp>")
+add_dependencies(mcp_bench ostrel-mcp)
 ostrel_warnings(mcp_bench)

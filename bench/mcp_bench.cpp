@@ -4,6 +4,14 @@
 // same folder for the same words, in the same run; then what recording a call
 // in the activity files adds to it.
 //   mcp_bench [calls per query]
+// Given folders (the committed 20,000-transcript corpora in ASCII, German and
+// mixed scripts), it times instead one ostrel-mcp process per call, as an
+// agent's client starts it, for a rare word beside `rg -j1 -i -l` and a
+// common word beside `rg -j1 -i -c`, taken in turn in the same run: min and
+// median of each, their ratio, and the server's largest peak resident size.
+// Pin the run to one processor (taskset) so both sides get one.
+//   mcp_bench [calls per query] --folder DIR [--folder DIR]...
+// OSTREL_MCP names another ostrel-mcp to time, as an earlier build.
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -15,6 +23,8 @@
 #include <string>
 #include <vector>
 
+#include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -163,16 +173,130 @@ void runRecording(const std::string& root, int calls) {
         records.size(), probe, recorded, median(pending));
 }
 
+// ---- One process per call, over a given folder ------------------------------------
+
+struct ChildRun {
+    double milliseconds = 0;
+    double cpuMilliseconds = 0; // user and system: what a shared machine's load does not add
+    long peakKilobytes = 0;
+    int status = -1;
+};
+
+// One child with `input` on its standard input and its output thrown away;
+// `environment` entries are added to the bench's own.
+ChildRun runChild(const std::vector<std::string>& arguments, const std::string& inputFile,
+                  const std::vector<std::pair<std::string, std::string>>& environment = {}) {
+    std::vector<char*> argv;
+    for (const auto& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
+    argv.push_back(nullptr);
+    const auto start = Clock::now();
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        for (const auto& [name, value] : environment) ::setenv(name.c_str(), value.c_str(), 1);
+        const int in = ::open(inputFile.empty() ? "/dev/null" : inputFile.c_str(), O_RDONLY);
+        const int null = ::open("/dev/null", O_WRONLY);
+        ::dup2(in, 0);
+        ::dup2(null, 1);
+        ::dup2(null, 2);
+        ::execvp(argv[0], argv.data());
+        ::_exit(127);
+    }
+    int status = 0;
+    rusage usage{};
+    ::wait4(pid, &status, 0, &usage);
+    ChildRun run;
+    run.milliseconds = millisecondsSince(start);
+    auto ms = [](const timeval& t) {
+        return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_usec) / 1e3;
+    };
+    run.cpuMilliseconds = ms(usage.ru_utime) + ms(usage.ru_stime);
+    run.peakKilobytes = usage.ru_maxrss;
+    run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return run;
+}
+
+double minimum(const std::vector<double>& values) {
+    return values.empty() ? 0 : *std::min_element(values.begin(), values.end());
+}
+
+void runGivenFolders(const std::vector<std::string>& folders, int calls, const std::string& root) {
+    const char* given = std::getenv("OSTREL_MCP");
+    const std::string program = given != nullptr && *given != '\0' ? given : OSTREL_MCP_PROGRAM;
+    const std::string home = root + "/home-given";
+    fs::create_directories(home);
+    struct Word {
+        const char* label;
+        const char* word;
+        const char* listing; // rg's flag: -l for a rare word, -c for one in nearly every file
+    };
+    const std::vector<Word> words = {{"rare", "zephyrine", "-l"}, {"common", "pricing", "-c"}};
+    std::printf(
+        "one ostrel-mcp per call (%s), %d calls each, taken in turn with rg; wall min / median ms, "
+        "then median cpu ms (user + system)\n",
+        program.c_str(), calls);
+    std::printf("%-12s %-10s %17s %17s %13s %7s %7s %6s %8s\n", "folder", "query", "search_meetings", "rg -j1 -i",
+                "ratio", "cpu ms", "rg cpu", "ratio", "peak MB");
+    bool failed = false;
+    for (const std::string& folder : folders) {
+        for (const Word& word : words) {
+            const std::string request = root + "/request-" + word.label + ".json";
+            std::ofstream(request) << Json{{"jsonrpc", "2.0"},
+                                           {"id", 1},
+                                           {"method", "tools/call"},
+                                           {"params",
+                                            {{"name", "search_meetings"}, {"arguments", {{"query", word.word}}}}}}
+                                          .dump()
+                                   << "\n";
+            const std::vector<std::string> ours{program, "--transcripts-folder", folder};
+            const std::vector<std::string> theirs{"rg", "-j1", "-i", word.listing, "-F", word.word, folder};
+            const std::vector<std::pair<std::string, std::string>> environment{{"HOME", home},
+                                                                               {"OSTREL_CONNECT_PROBE", "1"}};
+            // Warm-up: the page cache holds the folder afterwards.
+            runChild(ours, request, environment);
+            runChild(theirs, "");
+            std::vector<double> oursMs, theirsMs, oursCpu, theirsCpu;
+            long peak = 0;
+            for (int i = 0; i < calls; ++i) {
+                const ChildRun run = runChild(ours, request, environment);
+                if (run.status != 0) failed = true;
+                oursMs.push_back(run.milliseconds);
+                oursCpu.push_back(run.cpuMilliseconds);
+                peak = std::max(peak, run.peakKilobytes);
+                const ChildRun rg = runChild(theirs, "");
+                theirsMs.push_back(rg.milliseconds);
+                theirsCpu.push_back(rg.cpuMilliseconds);
+            }
+            const std::string name = fs::path(folder).filename().string();
+            std::printf("%-12s %-10s %7.0f / %7.0f %7.0f / %7.0f %5.2f / %5.2f %7.0f %7.0f %6.2f %8.1f\n", name.c_str(),
+                        word.word, minimum(oursMs), median(oursMs), minimum(theirsMs), median(theirsMs),
+                        minimum(oursMs) / minimum(theirsMs), median(oursMs) / median(theirsMs), median(oursCpu),
+                        median(theirsCpu), median(oursCpu) / median(theirsCpu), static_cast<double>(peak) / 1024.0);
+            std::fflush(stdout);
+        }
+    }
+    if (failed) std::printf("some calls failed\n");
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
     const int calls = argc >= 2 ? std::max(1, std::atoi(argv[1])) : 5;
+    std::vector<std::string> folders;
+    for (int i = 2; i + 1 < argc; ++i) {
+        if (std::string(argv[i]) == "--folder") folders.push_back(argv[++i]);
+    }
     std::string pattern = (fs::temp_directory_path() / "ostrel-mcp-bench-XXXXXX").string();
     if (::mkdtemp(pattern.data()) == nullptr) {
         std::perror("mkdtemp");
         return 1;
     }
     const std::string root = pattern;
+    if (!folders.empty()) {
+        runGivenFolders(folders, calls, root);
+        std::error_code ec;
+        fs::remove_all(root, ec);
+        return 0;
+    }
     std::printf("median of %d calls each; rg lists files holding any of the words (default threads, and -j1)\n", calls);
     for (size_t count : {size_t{1000}, size_t{5000}}) {
         runFolder(root + "/transcripts-" + std::to_string(count), count, calls, root + "/home");

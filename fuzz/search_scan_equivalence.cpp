@@ -1,7 +1,9 @@
 // Fuzzes the shortcuts of the folder search against the straightforward
-// path, for any query and any file text: the raw-text filter never rules out
-// a document that matches and answers for each term exactly as folding the
-// whole text would, the front-matter-only parse gives exactly the
+// path, for any query and any file text: the folding by the table of single
+// characters is the Unicode folding byte for byte, the match of a parsed
+// document answers for each term as folding each field in full would, the
+// raw-text filter never rules out a document that matches and answers for
+// each term exactly as folding the whole text would, the front-matter-only parse gives exactly the
 // front-matter fields of the whole parse, and parsing into a document reused
 // from earlier inputs gives the whole parse byte for byte. Input: the query, a NUL byte, the
 // file text (no NUL: the whole input is the text, with a query taken from its
@@ -13,6 +15,7 @@
 #include <string>
 #include <string_view>
 
+#include "CodePointFolds.h"
 #include "OstrelMarkdownKit/MarkdownTranscriptParser.h"
 #include "OstrelMarkdownKit/RankedTranscriptSearch.h"
 #include "OstrelMarkdownKit/RawTermFilter.h"
@@ -59,7 +62,27 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         if (!(expected == *head)) std::abort();
     }
 
+    if (ostrel::code_point_folds::folded(file) != text::folded(file)) std::abort();
+    if (ostrel::code_point_folds::folded(query) != text::folded(query)) std::abort();
+
     const std::vector<std::string> terms = RankedTranscriptSearch::terms(query);
+    if (whole) {
+        // Each term's presence in each field, by the plain containment test.
+        for (const std::string& term : terms) {
+            bool anywhere = RankedTranscriptSearch::termMatches(whole->title, term);
+            for (const std::string& name : whole->participants)
+                anywhere = anywhere || RankedTranscriptSearch::termMatches(name, term);
+            for (const std::string* body : {&whole->notes, &whole->summary, &whole->actionItems, &whole->keyMoments})
+                anywhere = anywhere || RankedTranscriptSearch::termMatches(*body, term);
+            int64_t turns = 0;
+            for (const TranscriptDocument::Turn& turn : whole->turns) {
+                if (RankedTranscriptSearch::termMatches(turn.text, term)) ++turns;
+            }
+            const auto alone = RankedTranscriptSearch::match(*whole, {term});
+            if (alone.has_value() != (anywhere || turns > 0)) std::abort();
+            if (alone && alone->matchingTurns != turns) std::abort();
+        }
+    }
     for (const std::string& term : terms) {
         const std::string folded = text::folded(term);
         if (folded.empty() || !text::isASCII(folded)) continue;

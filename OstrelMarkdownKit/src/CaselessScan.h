@@ -21,6 +21,21 @@ inline char lowerByte(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char
 
 inline bool isLowerLetter(char c) { return c >= 'a' && c <= 'z'; }
 
+// Where the first byte beyond ASCII at or after `from` is (the size when there
+// is none): sixteen bytes a step, and the step that holds one says where.
+inline size_t nextNonASCII(std::string_view s, size_t from) {
+    const size_t n = s.size();
+    const unsigned char* p = reinterpret_cast<const unsigned char*>(s.data());
+#if defined(__SSE2__)
+    for (; from + 16 <= n; from += 16) {
+        const int high = _mm_movemask_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p + from)));
+        if (high != 0) return from + static_cast<size_t>(__builtin_ctz(static_cast<unsigned>(high)));
+    }
+#endif
+    while (from < n && p[from] < 0x80) ++from;
+    return from;
+}
+
 inline bool matchesAt(const char* p, std::string_view needle) {
     for (size_t k = 0; k < needle.size(); ++k) {
         if (lowerByte(p[k]) != needle[k]) return false;

@@ -6,6 +6,7 @@
 #include <algorithm>
 
 #include "CaselessScan.h"
+#include "CodePointFolds.h"
 #include "OstrelMarkdownKit/QueryTokenizer.h"
 #include "RankedTranscriptSearch_internal.h"
 
@@ -64,7 +65,7 @@ private:
                 field.state = Field::State::ascii;
                 return *held;
             }
-            field.folded = text::folded(original);
+            field.folded = code_point_folds::folded(original);
             field.state = Field::State::folded;
         }
         if (field.state == Field::State::ascii) return caseless_scan::holdsASCIICaseless(original, foldedTerm);

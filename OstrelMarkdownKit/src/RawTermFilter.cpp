@@ -3,14 +3,19 @@
 // a caseless byte match in the raw text, and one that does lies within the
 // term's length of such a character. Those neighbourhoods (merged where they
 // meet, and always cut at ASCII bytes) are folded and searched; the rest of
-// the text never is.
+// the text never is. A neighbourhood whose characters each stand alone and
+// fold to bytes the term does not hold cannot carry a match at all: the term
+// would have to lie in the ASCII between them, where the raw search already
+// looked. Such a neighbourhood is not even folded.
 #include "OstrelMarkdownKit/RawTermFilter.h"
 
 #include <algorithm>
+#include <bitset>
 #include <cstdint>
 #include <cstring>
 
 #include "CaselessScan.h"
+#include "CodePointFolds.h"
 #include "OstrelPlatform/Text.h"
 
 namespace ostrel {
@@ -19,24 +24,9 @@ namespace text = platform::text;
 
 namespace {
 
-constexpr size_t kMaxRememberedPieces = 4096;
-
-using caseless_scan::lowerByte;
-
 inline bool isASCIIByte(char c) { return static_cast<unsigned char>(c) < 0x80; }
 
-// The first non-ASCII byte at or after `from`, eight bytes at a time.
-size_t nextNonASCII(std::string_view s, size_t from) {
-    const size_t n = s.size();
-    while (from + 8 <= n) {
-        uint64_t word;
-        std::memcpy(&word, s.data() + from, 8);
-        if (word & 0x8080808080808080ULL) break;
-        from += 8;
-    }
-    while (from < n && isASCIIByte(s[from])) ++from;
-    return from;
-}
+using caseless_scan::nextNonASCII;
 
 size_t nextASCII(std::string_view s, size_t from) {
     while (from < s.size() && !isASCIIByte(s[from])) ++from;
@@ -62,45 +52,23 @@ RawTermFilter::RawTermFilter(const std::vector<std::string>& terms) {
 
 bool RawTermFilter::mayMatch(std::string_view raw) const {
     return std::all_of(folded_.begin(), folded_.end(),
-                       [&](const std::string& folded) { return mayHoldFolded(raw, folded, cache_, scratch_); });
+                       [&](const std::string& folded) { return mayHoldFolded(raw, folded, scratch_); });
 }
 
 bool RawTermFilter::mayHoldFolded(std::string_view raw, std::string_view folded) {
-    FoldCache cache;
     std::string scratch;
-    return mayHoldFolded(raw, folded, cache, scratch);
+    return mayHoldFolded(raw, folded, scratch);
 }
 
-bool RawTermFilter::mayHoldFolded(std::string_view raw, std::string_view folded, FoldCache& cache,
-                                  std::string& scratch) {
+bool RawTermFilter::mayHoldFolded(std::string_view raw, std::string_view folded, std::string& scratch) {
     if (holdsASCIICaseless(raw, folded)) return true;
     const size_t n = raw.size();
     const size_t pad = folded.size() + 1;
-    // The folding of a window, piece by piece as the folder itself cuts it:
-    // a boundary lies between any two ASCII bytes, so the text folds as its
-    // ASCII bytes lowered and, on their own, the pieces from the ASCII byte
-    // before each non-ASCII run to the next pair of ASCII bytes. A piece's
-    // folding depends on its bytes alone, so it is remembered.
+    std::bitset<256> inTerm;
+    for (char c : folded) inTerm.set(static_cast<unsigned char>(c));
     auto foldWindow = [&](std::string_view window) {
         scratch.clear();
-        const size_t size = window.size();
-        size_t i = 0;
-        while (i < size) {
-            const size_t k = nextNonASCII(window, i);
-            const size_t runEnd = (k < size && k > i) ? k - 1 : k;
-            for (; i < runEnd; ++i) scratch.push_back(lowerByte(window[i]));
-            if (i >= size) break;
-            size_t j = i + 1;
-            while (j < size && !(isASCIIByte(window[j - 1]) && isASCIIByte(window[j]))) ++j;
-            const std::string_view piece = window.substr(i, j - i);
-            auto found = cache.find(piece);
-            if (found == cache.end()) {
-                if (cache.size() >= kMaxRememberedPieces) cache.clear();
-                found = cache.emplace(std::string(piece), text::folded(piece)).first;
-            }
-            scratch.append(found->second);
-            i = j;
-        }
+        code_point_folds::appendFolded(window, scratch);
         return scratch.find(folded) != std::string::npos;
     };
     for (size_t start = nextNonASCII(raw, 0); start < n;) {
@@ -114,7 +82,8 @@ bool RawTermFilter::mayHoldFolded(std::string_view raw, std::string_view folded,
         }
         const size_t from = start > pad ? start - pad : 0;
         const size_t to = std::min(n, end + pad);
-        if (foldWindow(raw.substr(from, to - from))) return true;
+        if (!code_point_folds::allAloneAvoiding(raw, start, end, inTerm) && foldWindow(raw.substr(from, to - from)))
+            return true;
         start = next;
     }
     return false;

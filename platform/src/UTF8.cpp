@@ -7,6 +7,10 @@
 
 #include <unicode/utf16.h>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "Text_internal.h"
 
 namespace ostrel::platform::text {
@@ -62,24 +66,57 @@ bool isASCII(std::string_view s) {
     return true;
 }
 
+namespace {
+
+// Where the next byte beyond ASCII is, at or after `i` (`n` when there is none).
+inline size_t skipASCII(const unsigned char* p, size_t n, size_t i) {
+#if defined(__SSE2__)
+    for (; i + 64 <= n; i += 64) {
+        const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
+        const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i + 16));
+        const __m128i c = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i + 32));
+        const __m128i d = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i + 48));
+        if (_mm_movemask_epi8(_mm_or_si128(_mm_or_si128(a, b), _mm_or_si128(c, d))) != 0) break;
+    }
+    for (; i + 16 <= n; i += 16) {
+        const int high = _mm_movemask_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i)));
+        if (high != 0) return i + static_cast<size_t>(__builtin_ctz(static_cast<unsigned>(high)));
+    }
+#else
+    for (; i + 8 <= n; i += 8) {
+        uint64_t word;
+        std::memcpy(&word, p + i, 8);
+        if (word & 0x8080808080808080ULL) break;
+    }
+#endif
+    while (i < n && p[i] < 0x80) ++i;
+    return i;
+}
+
+inline bool isContinuation(unsigned char b) { return (b & 0xC0) == 0x80; }
+
+} // namespace
+
 bool isValidUTF8(std::string_view bytes) {
     const unsigned char* p = bytesOf(bytes);
     size_t n = bytes.size();
     size_t i = 0;
-    while (i < n) {
-        if (p[i] < 0x80) {
-            // Most text is ASCII: skip it sixteen bytes at a time.
-            ++i;
-            while (i + 16 <= n) {
-                uint64_t a, b;
-                std::memcpy(&a, p + i, 8);
-                std::memcpy(&b, p + i + 8, 8);
-                if ((a | b) & 0x8080808080808080ULL) break;
-                i += 16;
+    // Most text is ASCII with letters beyond it every few words: the ASCII is
+    // skipped in wide steps, the letters decoded where they stand, the common
+    // two- and three-byte forms without the general decoder.
+    while ((i = skipASCII(p, n, i)) < n) {
+        while (i < n && p[i] >= 0x80) {
+            const unsigned char lead = p[i];
+            if (lead >= 0xC2 && lead <= 0xDF && i + 1 < n && isContinuation(p[i + 1])) {
+                i += 2;
+            } else if (lead >= 0xE0 && lead <= 0xEF && i + 2 < n && isContinuation(p[i + 1]) &&
+                       isContinuation(p[i + 2]) && (lead != 0xE0 || p[i + 1] >= 0xA0) &&
+                       (lead != 0xED || p[i + 1] <= 0x9F)) {
+                i += 3;
+            } else if (nextCodePoint(p, n, i) < 0) {
+                return false;
             }
-            continue;
         }
-        if (nextCodePoint(p, n, i) < 0) return false;
     }
     return true;
 }

@@ -5,10 +5,14 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <optional>
 #include <random>
 
+#include "MultiScriptText.h"
 #include "OstrelMarkdownKit/QueryTokenizer.h"
+#include "OstrelPlatform/Text.h"
 
 namespace ostrel {
 namespace {
@@ -169,6 +173,81 @@ TEST(RankedTranscriptSearch, MatchSnippets) {
     m = Search::match(shared, {"alpha", "beta"});
     ASSERT_TRUE(m);
     EXPECT_EQ(m->snippets, (Strings{"**A:** alpha meets beta"}));
+}
+
+// The literal match as the rule reads, one containment test per field and
+// term, with no shortcut: the reference for the match over any script.
+std::optional<Search::DocumentMatch> literalReference(const TranscriptDocument& d, const Strings& terms) {
+    const std::vector<const std::string*> bodies = {&d.notes, &d.summary, &d.actionItems, &d.keyMoments};
+    auto inTitle = [&](const std::string& t) { return Search::termMatches(d.title, t); };
+    auto inParticipant = [&](const std::string& t) {
+        return std::any_of(d.participants.begin(), d.participants.end(),
+                           [&](const std::string& p) { return Search::termMatches(p, t); });
+    };
+    for (const std::string& t : terms) {
+        bool found = inTitle(t) || inParticipant(t);
+        for (const auto& turn : d.turns) found = found || Search::termMatches(turn.text, t);
+        for (const std::string* body : bodies) found = found || Search::termMatches(*body, t);
+        if (!found) return std::nullopt;
+    }
+    Search::DocumentMatch m;
+    for (const auto& turn : d.turns) {
+        if (std::any_of(terms.begin(), terms.end(),
+                        [&](const std::string& t) { return Search::termMatches(turn.text, t); }))
+            ++m.matchingTurns;
+    }
+    m.score = m.matchingTurns + (std::any_of(terms.begin(), terms.end(), inTitle) ? Search::titleBonus : 0) +
+              (std::any_of(terms.begin(), terms.end(), inParticipant) ? Search::participantBonus : 0);
+    std::vector<bool> used(d.turns.size(), false);
+    Strings missed;
+    for (const std::string& t : terms) {
+        if (m.snippets.size() >= Search::maxSnippets) break;
+        bool placed = false;
+        for (size_t i = 0; i < d.turns.size() && !placed; ++i) {
+            if (used[i] || !Search::termMatches(d.turns[i].text, t)) continue;
+            used[i] = placed = true;
+            m.snippets.push_back("**" + d.turns[i].speaker + ":** " +
+                                 Search::excerpt(d.turns[i].text, std::string_view(t), Search::excerptContext));
+        }
+        if (!placed) missed.push_back(t);
+    }
+    for (const std::string& t : missed) {
+        if (m.snippets.size() >= Search::maxSnippets) break;
+        for (const std::string* body : bodies) {
+            if (!Search::termMatches(*body, t)) continue;
+            m.snippets.push_back(Search::excerpt(*body, std::string_view(t), Search::excerptContext));
+            break;
+        }
+    }
+    return m;
+}
+
+// Documents whose every field is text from many scripts, searched for words
+// cut from their own folded or original text and for fixed words, agree with
+// the reference in presence, counts, score and snippets.
+TEST(RankedTranscriptSearch, MatchOverManyScriptsAgreesWithTheReference) {
+    std::mt19937 random(4545);
+    auto field = [&](size_t most) { return test::multiScriptText(random, random() % (most + 1)); };
+    const Strings fixed = {"pricing", "strasse", "\u00DF", "istanbul", "\u03C3", "e", "\u4F1A\u8B70", "\u0915"};
+    size_t differences = 0;
+    std::string first;
+    for (int round = 0; round < 1500; ++round) {
+        TranscriptDocument d = doc(field(4), {}, {field(3), field(3)});
+        for (size_t i = 0, n = random() % 6; i < n; ++i) d.turns.push_back({"S" + std::to_string(i), field(20)});
+        d.notes = field(6);
+        d.keyMoments = field(6);
+        Strings terms = {fixed[random() % fixed.size()]};
+        const std::string source = d.turns.empty() ? d.title : d.turns[random() % d.turns.size()].text;
+        const std::string cut = random() % 2 ? platform::text::folded(source) : source;
+        if (!cut.empty()) {
+            const size_t at = random() % cut.size();
+            const std::string piece(platform::text::trimWhitespaceAndNewlines(cut.substr(at, 1 + random() % 8)));
+            if (!piece.empty() && platform::text::isValidUTF8(piece)) terms.push_back(piece);
+        }
+        if (random() % 3 == 0) std::swap(terms.front(), terms.back());
+        if (Search::match(d, terms) != literalReference(d, terms) && differences++ == 0) first = source;
+    }
+    EXPECT_EQ(differences, 0u) << "first: " << first;
 }
 
 TEST(RankedTranscriptSearch, PlaceholderNotesAreSearchedAsStored) {

@@ -1,13 +1,14 @@
 // The raw-text prefilter gives exactly the answer of folding the whole text
 // and looking for the folded term, however the term meets the text's non-ASCII
-// characters, and a filter that remembers pieces across files never lets one
-// file's foldings leak into another's answer.
+// characters, in any script, and a filter that serves many files never lets
+// one file's foldings leak into another's answer.
 #include "OstrelMarkdownKit/RawTermFilter.h"
 
 #include <gtest/gtest.h>
 
 #include <random>
 
+#include "MultiScriptText.h"
 #include "OstrelPlatform/Text.h"
 
 namespace ostrel {
@@ -65,8 +66,8 @@ TEST(RawTermFilter, AgreesWithFoldingTheWholeText) {
 
 // Random texts of ASCII, accents (both forms), ß, ligatures and emoji, long
 // enough to cross the sixteen-byte steps, searched for pieces of their own
-// folding and for near misses; one filter serves every text, so a piece it
-// remembered from one text is reused in the next.
+// folding and for near misses; one filter serves every text, so what it
+// folded for one text is there when it reads the next.
 TEST(RawTermFilter, RandomTextsAgreeWithTheReference) {
     const std::vector<std::string> atoms = {"a",
                                             "b",
@@ -112,6 +113,41 @@ TEST(RawTermFilter, RandomTextsAgreeWithTheReference) {
             }
         }
     }
+}
+
+// The same over text from many scripts, where the folding of a window meets
+// marks, joiners, jamo and special foldings, with pieces of the folding cut
+// anywhere and words that fold to ASCII from letters beyond it.
+TEST(RawTermFilter, MultiScriptTextsAgreeWithTheReference) {
+    std::mt19937 random(45);
+    auto pick = [&](size_t n) { return std::uniform_int_distribution<size_t>(0, n - 1)(random); };
+    const std::vector<std::string> terms = {"strasse", "istanbul", "e", "ss", "fi", "k", "anderung", "pricing", "i"};
+    std::vector<RawTermFilter> filters;
+    for (const std::string& term : terms) filters.emplace_back(std::vector<std::string>{term});
+    size_t differences = 0;
+    std::string first;
+    for (int round = 0; round < 3000; ++round) {
+        const std::string raw = test::multiScriptText(random, 1 + pick(round % 50 == 0 ? 300 : 30));
+        std::vector<std::string> probes = terms;
+        const std::string folded = text::folded(raw);
+        // An ASCII stretch of the folding, which the answer must find.
+        for (int tries = 0; tries < 4 && !folded.empty(); ++tries) {
+            const size_t at = pick(folded.size());
+            size_t end = at;
+            while (end < folded.size() && end - at < 1 + pick(10) && static_cast<unsigned char>(folded[end]) < 0x80 &&
+                   folded[end] != '\n' && folded[end] != '\r')
+                ++end;
+            if (end > at) probes.push_back(folded.substr(at, end - at));
+        }
+        for (size_t t = 0; t < probes.size(); ++t) {
+            const std::string& term = probes[t];
+            const bool expected = reference(raw, term);
+            bool differs = RawTermFilter::mayHoldFolded(raw, term) != expected;
+            if (t < filters.size()) differs = differs || filters[t].mayMatch(raw) != expected;
+            if (differs && differences++ == 0) first = raw + " / " + term;
+        }
+    }
+    EXPECT_EQ(differences, 0u) << "first: " << first;
 }
 
 // The sixteen-byte finder answers as the plain caseless finder does, with the

@@ -49,6 +49,27 @@ TEST(TextEncoding, ValidationRejectsEveryIllFormedKind) {
     for (const Case& c : cases) EXPECT_EQ(isValidUTF8(c.bytes), c.valid) << c.name;
 }
 
+// An ill-formed byte is found wherever it stands in a long text whose letters
+// beyond ASCII come every few bytes: before, inside and after the sixteen-byte
+// steps, at the start and end of a run of such letters.
+TEST(TextEncoding, ValidationFindsAnIllFormedByteAtEveryOffset) {
+    std::string text;
+    for (int i = 0; i < 12; ++i)
+        text += i % 3 == 0 ? "Gr\xC3\xB6\xC3\x9F"
+                             "e and more words "
+                           : "plain words only ";
+    ASSERT_TRUE(isValidUTF8(text));
+    for (size_t at = 0; at <= text.size(); ++at) {
+        for (const char* bad : {"\xFF", "\x80", "\xC3"}) {
+            const std::string broken = text.substr(0, at) + bad + text.substr(at);
+            // A lead byte before a continuation byte can make a well-formed pair.
+            const bool wellFormed = icu::UnicodeString::fromUTF8(broken).indexOf(static_cast<UChar>(0xFFFD)) < 0;
+            EXPECT_EQ(isValidUTF8(broken), wellFormed)
+                << at << " " << static_cast<int>(static_cast<unsigned char>(*bad));
+        }
+    }
+}
+
 TEST(TextEncoding, RepairReplacesEachMaximalSubpartAsICUDoes) {
     const std::string inputs[] = {
         "a\xFF"

@@ -9,10 +9,8 @@
 #pragma once
 
 #include <cstddef>
-#include <functional>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <vector>
 
 namespace ostrel {
@@ -23,7 +21,7 @@ public:
 
     // False only when some term cannot occur in any field of the document
     // parsed from `raw` (the whole file text, valid UTF-8). Not for use from
-    // two threads at once: it remembers the foldings of the text it met.
+    // two threads at once: it keeps one buffer for the foldings it makes.
     bool mayMatch(std::string_view raw) const;
 
     // Whether the folded form of `raw` could hold the ASCII `folded` text.
@@ -34,19 +32,9 @@ public:
     static bool holdsASCIICaseless(std::string_view text, std::string_view loweredNeedle);
 
 private:
-    // The foldings of the non-ASCII pieces met so far: a folder repeats few of
-    // them (speaker labels, names), and each would otherwise go through the
-    // Unicode folding again.
-    struct PieceHash {
-        using is_transparent = void;
-        size_t operator()(std::string_view piece) const { return std::hash<std::string_view>{}(piece); }
-    };
-    using FoldCache = std::unordered_map<std::string, std::string, PieceHash, std::equal_to<>>;
-
-    static bool mayHoldFolded(std::string_view raw, std::string_view folded, FoldCache& cache, std::string& scratch);
+    static bool mayHoldFolded(std::string_view raw, std::string_view folded, std::string& scratch);
 
     std::vector<std::string> folded_; // the terms it can judge
-    mutable FoldCache cache_;
     mutable std::string scratch_;
 };
 

@@ -1,0 +1,221 @@
+// The folder cuts a text at every pair of ASCII bytes, and folds each
+// stretch between such cuts on its own; this walk cuts at the same places.
+// A stretch whose characters beyond ASCII all have the grapheme cluster break
+// property Other or Control breaks around every character, so it folds as the
+// concatenation of its characters' foldings. Any other stretch goes to the
+// Unicode folding whole; a text repeats its words, so the foldings of the
+// short ones are remembered, by their bytes alone.
+#include "CodePointFolds.h"
+
+#include <array>
+#include <cstdint>
+#include <cstring>
+#include <memory>
+#include <unordered_map>
+
+#include <unicode/uchar.h>
+
+#include "CaselessScan.h"
+#include "OstrelPlatform/Text.h"
+
+namespace ostrel::code_point_folds {
+
+namespace text = platform::text;
+
+namespace {
+
+inline bool isASCIIByte(unsigned char c) { return c < 0x80; }
+
+inline char lowerASCII(unsigned char c) { return static_cast<char>(c >= 'A' && c <= 'Z' ? c + ('a' - 'A') : c); }
+
+inline size_t nextNonASCII(const unsigned char* p, size_t n, size_t from) {
+    return caseless_scan::nextNonASCII(std::string_view(reinterpret_cast<const char*>(p), n), from);
+}
+
+// One character beyond ASCII at `i` of a well-formed UTF-8 sequence, or -1
+// for anything ill-formed (overlong, a surrogate, beyond U+10FFFF, cut short).
+int32_t decode(const unsigned char* p, size_t n, size_t& i) {
+    const unsigned char lead = p[i];
+    auto continuation = [&](size_t k) { return i + k < n && (p[i + k] & 0xC0) == 0x80; };
+    if (lead >= 0xC2 && lead <= 0xDF) {
+        if (!continuation(1)) return -1;
+        const int32_t c = ((lead & 0x1F) << 6) | (p[i + 1] & 0x3F);
+        i += 2;
+        return c;
+    }
+    if (lead >= 0xE0 && lead <= 0xEF) {
+        if (!continuation(1) || !continuation(2)) return -1;
+        const int32_t c = ((lead & 0x0F) << 12) | ((p[i + 1] & 0x3F) << 6) | (p[i + 2] & 0x3F);
+        if (c < 0x800 || (c >= 0xD800 && c <= 0xDFFF)) return -1;
+        i += 3;
+        return c;
+    }
+    if (lead >= 0xF0 && lead <= 0xF4) {
+        if (!continuation(1) || !continuation(2) || !continuation(3)) return -1;
+        const int32_t c =
+            ((lead & 0x07) << 18) | ((p[i + 1] & 0x3F) << 12) | ((p[i + 2] & 0x3F) << 6) | (p[i + 3] & 0x3F);
+        if (c < 0x10000 || c > 0x10FFFF) return -1;
+        i += 4;
+        return c;
+    }
+    return -1;
+}
+
+std::string encode(int32_t c) {
+    std::string out;
+    const auto u = static_cast<uint32_t>(c);
+    if (u < 0x800) {
+        out += static_cast<char>(0xC0 | (u >> 6));
+    } else if (u < 0x10000) {
+        out += static_cast<char>(0xE0 | (u >> 12));
+        out += static_cast<char>(0x80 | ((u >> 6) & 0x3F));
+    } else {
+        out += static_cast<char>(0xF0 | (u >> 18));
+        out += static_cast<char>(0x80 | ((u >> 12) & 0x3F));
+        out += static_cast<char>(0x80 | ((u >> 6) & 0x3F));
+    }
+    out += static_cast<char>(0x80 | (u & 0x3F));
+    return out;
+}
+
+// What the table knows of one character: nothing yet, that it stands alone
+// with the folding held here, or that its stretch needs the full folding
+// (including an alone character whose folding is too long to hold).
+struct Entry {
+    enum class State : unsigned char { unknown, alone, joins };
+    State state = State::unknown;
+    unsigned char length = 0;
+    char bytes[14] = {};
+};
+
+constexpr int32_t kBlockBits = 7;
+constexpr size_t kBlockSize = size_t{1} << kBlockBits;
+constexpr size_t kBlocks = (0x110000 >> kBlockBits);
+
+// Built a block of 128 characters at a time, as a text meets them; one table
+// per thread, so no lock is taken.
+class Table {
+public:
+    const Entry& at(int32_t c) {
+        std::unique_ptr<Block>& block = blocks_[static_cast<size_t>(c) >> kBlockBits];
+        if (!block) block = std::make_unique<Block>();
+        Entry& entry = (*block)[static_cast<size_t>(c) & (kBlockSize - 1)];
+        if (entry.state == Entry::State::unknown) fill(c, entry);
+        return entry;
+    }
+
+private:
+    using Block = std::array<Entry, kBlockSize>;
+
+    static void fill(int32_t c, Entry& entry) {
+        const int32_t kind = u_getIntPropertyValue(c, UCHAR_GRAPHEME_CLUSTER_BREAK);
+        if (kind != U_GCB_OTHER && kind != U_GCB_CONTROL) {
+            entry.state = Entry::State::joins;
+            return;
+        }
+        // A character that breaks on both sides is a cluster of its own, and
+        // a text of that one character is folded as exactly that cluster.
+        const std::string folding = text::folded(encode(c));
+        if (folding.size() > sizeof entry.bytes) {
+            entry.state = Entry::State::joins;
+            return;
+        }
+        std::memcpy(entry.bytes, folding.data(), folding.size());
+        entry.length = static_cast<unsigned char>(folding.size());
+        entry.state = Entry::State::alone;
+    }
+
+    std::array<std::unique_ptr<Block>, kBlocks> blocks_{};
+};
+
+Table& table() {
+    thread_local Table instance;
+    return instance;
+}
+
+constexpr size_t kMaxRememberedStretches = 4096;
+constexpr size_t kMaxRememberedLength = 64;
+
+struct StretchHash {
+    using is_transparent = void;
+    size_t operator()(std::string_view stretch) const { return std::hash<std::string_view>{}(stretch); }
+};
+using Remembered = std::unordered_map<std::string, std::string, StretchHash, std::equal_to<>>;
+
+// The Unicode folding of a stretch the table cannot decide.
+void appendFoldedInFull(std::string_view stretch, std::string& out) {
+    if (stretch.size() > kMaxRememberedLength) {
+        out += text::folded(stretch);
+        return;
+    }
+    thread_local Remembered remembered;
+    auto found = remembered.find(stretch);
+    if (found == remembered.end()) {
+        if (remembered.size() >= kMaxRememberedStretches) remembered.clear();
+        found = remembered.emplace(std::string(stretch), text::folded(stretch)).first;
+    }
+    out += found->second;
+}
+
+// Appends the folding of one stretch from the table; false, with `out` as it
+// was, when some character of it is not alone.
+bool appendStretch(const unsigned char* p, size_t n, std::string& out) {
+    const size_t mark = out.size();
+    Table& characters = table();
+    for (size_t i = 0; i < n;) {
+        if (isASCIIByte(p[i])) {
+            out.push_back(lowerASCII(p[i]));
+            ++i;
+            continue;
+        }
+        const int32_t c = decode(p, n, i);
+        const Entry* entry = c < 0 ? nullptr : &characters.at(c);
+        if (entry == nullptr || entry->state != Entry::State::alone) {
+            out.resize(mark);
+            return false;
+        }
+        out.append(entry->bytes, entry->length);
+    }
+    return true;
+}
+
+} // namespace
+
+bool allAloneAvoiding(std::string_view s, size_t from, size_t to, const std::bitset<256>& avoided) {
+    const auto* p = reinterpret_cast<const unsigned char*>(s.data());
+    Table& characters = table();
+    for (size_t i = from; i < to;) {
+        if (isASCIIByte(p[i])) {
+            ++i;
+            continue;
+        }
+        const int32_t c = decode(p, to, i);
+        if (c < 0) return false;
+        const Entry& entry = characters.at(c);
+        if (entry.state != Entry::State::alone || entry.length == 0) return false;
+        for (size_t k = 0; k < entry.length; ++k) {
+            if (avoided.test(static_cast<unsigned char>(entry.bytes[k]))) return false;
+        }
+    }
+    return true;
+}
+
+void appendFolded(std::string_view s, std::string& out) {
+    const auto* p = reinterpret_cast<const unsigned char*>(s.data());
+    const size_t n = s.size();
+    size_t i = 0;
+    while (i < n) {
+        // A run of ASCII folds byte for byte, except its last byte when more
+        // follows: a mark after it would join it.
+        const size_t k = nextNonASCII(p, n, i);
+        const size_t runEnd = (k < n && k > i) ? k - 1 : k;
+        for (; i < runEnd; ++i) out.push_back(lowerASCII(p[i]));
+        if (i >= n) break;
+        size_t j = i + 1;
+        while (j < n && !(isASCIIByte(p[j - 1]) && isASCIIByte(p[j]))) ++j;
+        if (!appendStretch(p + i, j - i, out)) appendFoldedInFull(s.substr(i, j - i), out);
+        i = j;
+    }
+}
+
+} // namespace ostrel::code_point_folds

@@ -1,0 +1,32 @@
+// The folding of case and diacritics (text::folded) by a table of single
+// characters, for text whose characters each stand alone as a grapheme
+// cluster. Such a character folds the same wherever it stands, so its folding
+// is worked out once, at its first use, by the Unicode folding itself. Any
+// stretch the table cannot decide (a combining mark, a joiner, a prepended or
+// spacing mark, a regional indicator, Hangul jamo, invalid bytes) is folded
+// by the Unicode folding in full, so the result is always byte for byte
+// text::folded's.
+#pragma once
+
+#include <bitset>
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+namespace ostrel::code_point_folds {
+
+// Appends the folding of `s` to `out`.
+void appendFolded(std::string_view s, std::string& out);
+
+inline std::string folded(std::string_view s) {
+    std::string out;
+    appendFolded(s, out);
+    return out;
+}
+
+// Whether every character beyond ASCII in [from, to) of `s` is a cluster of
+// its own wherever it stands, with a folding that is not empty and holds none
+// of the `avoided` bytes; false at any other character or ill-formed bytes.
+bool allAloneAvoiding(std::string_view s, size_t from, size_t to, const std::bitset<256>& avoided);
+
+} // namespace ostrel::code_point_folds
