@@ -87,7 +87,10 @@ KeywordPrefilter::KeywordPrefilter(const std::vector<Keyword>& keywords) {
         }
     }
     for (size_t i = 0; i < probes_.size(); ++i) {
-        if (!text::isASCII(probes_[i])) continue; // ASCII text cannot hold it
+        if (!text::isASCII(probes_[i])) {
+            asciiProbes_ = false;
+            continue; // ASCII text cannot hold it
+        }
         anchors_.push_back(Anchor{i, rarestLetter(probes_[i])});
     }
 }
@@ -95,6 +98,12 @@ KeywordPrefilter::KeywordPrefilter(const std::vector<Keyword>& keywords) {
 bool KeywordPrefilter::mayHold(std::string_view field) const {
     if (!enabled_) return true;
     if (text::isASCII(field)) return skeletonHoldsASCII(field);
+    // An ASCII probe is a run of ASCII letters and digits of the skeleton,
+    // which the table finds without folding the text.
+    if (asciiProbes_) {
+        skeleton_.clear();
+        if (letters_.asciiSkeleton(field, skeleton_)) return holdsProbe(skeleton_);
+    }
     // Characters (grapheme clusters) are judged by their first code point
     // and kept whole, as normalising keeps them. One led by anything else may
     // still hold a letter after a prepended mark, where a word can begin and

@@ -22,6 +22,8 @@
 #include <unordered_map>
 #include <vector>
 
+#include "FoldedLetters.h"
+
 namespace ostrel::search_detail {
 
 using Keyword = std::vector<std::string>; // one stem, or several for a quoted phrase
@@ -30,7 +32,8 @@ class KeywordPrefilter {
 public:
     explicit KeywordPrefilter(const std::vector<Keyword>& keywords);
 
-    // False only when no keyword can occur among the field's tokens.
+    // False only when no keyword can occur among the field's tokens. Not
+    // for use from two threads at once either: it learns characters as met.
     bool mayHold(std::string_view field) const;
     // mayHold() for every field at once, given the text they were all cut
     // from: false only when no keyword can occur among the tokens of any
@@ -56,11 +59,14 @@ private:
     bool holdsProbe(const std::string& skeleton) const;
 
     bool enabled_ = true;
+    bool asciiProbes_ = true; // then text beyond ASCII is judged by its folded letters' table
     std::vector<std::string> probes_;
     std::vector<Anchor> anchors_;
     // mayHold() of pieces of text beyond ASCII, as met.
     static constexpr size_t maxRememberedPieces = 4096;
     mutable std::unordered_map<std::string, bool, PieceHash, std::equal_to<>> pieces_;
+    mutable query_words::FoldedLetters letters_;
+    mutable std::string skeleton_;
 };
 
 } // namespace ostrel::search_detail
