@@ -3,8 +3,9 @@
 // ../shared/tools/gen_corpus.py, whose vocabulary puts common words in nearly
 // every file), each question paired in the same run with the single-threaded
 // ripgrep that reads what it must. One warm-up run, then five of each (or
-// --runs) taken in turn; the medians and fastest runs, their ratios, and the largest peak
-// resident size of the answers, beside the 1,500 ms budget of one ask.
+// --runs) taken in turn; the medians and fastest runs, their ratios, and the
+// largest peak resident size of the answers, beside the 1,500 ms budget of
+// one ask. Pin it to one processor (taskset) to time it single-threaded.
 // The same asks run over the folder in three languages: as generated
 // (ASCII), and localised by bench/localise_corpus.py into German and into a
 // mix of Turkish, Greek, Russian, Japanese and Hindi words.
