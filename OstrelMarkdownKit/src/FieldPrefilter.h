@@ -17,6 +17,7 @@
 
 #include <cstddef>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -57,6 +58,7 @@ private:
     bool skeletonHoldsASCII(std::string_view field) const;
     bool anchorsMeetProbe(std::string_view field, size_t from, size_t to) const;
     bool holdsProbe(const std::string& skeleton) const;
+    std::optional<bool> asciiProbesIn(std::string_view field) const;
 
     bool enabled_ = true;
     bool asciiProbes_ = true; // then text beyond ASCII is judged by its folded letters' table

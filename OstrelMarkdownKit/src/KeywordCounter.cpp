@@ -170,10 +170,10 @@ namespace {
 
 bool isBlankASCII(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
 
-// Whether the text may hold a one-on-one spelling: the expression that finds
-// them matches only where these ASCII letters and digits stand.
-bool mayHoldSpelling(std::string_view s) {
-    for (size_t i = 0; i < s.size(); ++i) {
+// Whether a one-on-one spelling may start in s[from, to): the expression
+// that finds them matches only where these ASCII letters and digits stand.
+bool mayHoldSpelling(std::string_view s, size_t from, size_t to) {
+    for (size_t i = from; i < to; ++i) {
         if (s[i] == '1' && digitSpellingAt(s, i)) return true;
         if ((s[i] | 0x20) == 'o' && wordSpellingAt(s, i)) return true;
     }
@@ -186,8 +186,13 @@ bool mayHoldSpelling(std::string_view s) {
 // blanks are words of the whole text. A piece whose folded skeleton holds no
 // needle's prefix has no word that counts toward a needle of one word, and
 // counting needs no word's place: blanked out, it leaves the same counts.
+// A one-on-one spelling rewrites the words it spans: one that a blanked
+// piece would hide is looked for around the piece, and countPlain() finds
+// any other.
 bool QueryTokenizer::KeywordCounter::countBeyondASCII(std::string_view input, std::vector<size_t>& counts) {
-    if (!asciiPrefixes_ || mayHoldSpelling(input)) return false;
+    // The longest spelling, "one-to-ones", and one byte before it.
+    constexpr size_t spellingReach = 12;
+    if (!asciiPrefixes_) return false;
     blanked_.assign(input);
     size_t high = 0;
     while (high < input.size()) {
@@ -204,6 +209,7 @@ bool QueryTokenizer::KeywordCounter::countBeyondASCII(std::string_view input, st
         for (const std::string& prefix : prefixes_) {
             if (skeleton_.find(prefix) != std::string::npos) return false;
         }
+        if (mayHoldSpelling(input, start > spellingReach ? start - spellingReach : 0, end)) return false;
         std::memset(blanked_.data() + start, ' ', end - start);
         high = end;
     }
@@ -211,8 +217,7 @@ bool QueryTokenizer::KeywordCounter::countBeyondASCII(std::string_view input, st
 }
 
 void QueryTokenizer::KeywordCounter::count(std::string_view input, std::vector<size_t>& counts) {
-    if (countPlain(input, counts)) return;
-    if (countBeyondASCII(input, counts)) return;
+    if (isASCII(input) ? countPlain(input, counts) : countBeyondASCII(input, counts)) return;
     counts.assign(needles_.size(), 0);
     if (longest_ == 0) return;
     std::fill(windowWord_.begin(), windowWord_.end(), SIZE_MAX);
