@@ -527,7 +527,8 @@ bool QueryTokenizer::KeywordCounter::countPlain(std::string_view input, std::vec
 
 // The texts are walked as one, each ended by a line feed, which joins no word
 // and stands for the end of a text in every rule that looks past a byte. A
-// chunk that may need the folding path sends every text it touches there.
+// chunk that may need the folding path sends every text it touches to
+// countBeyondASCII(), and those it cannot decide to count().
 bool QueryTokenizer::KeywordCounter::countPlainEach(const std::vector<std::string_view>& texts,
                                                     std::vector<size_t>& counts, std::vector<bool>& folding) {
 #if defined(__SSE2__)
@@ -609,6 +610,13 @@ bool QueryTokenizer::KeywordCounter::countPlainEach(const std::vector<std::strin
     flush();
     for (size_t t = 0; t < texts.size(); ++t) {
         if (!folding[t]) continue;
+        // Text beyond ASCII is mostly a few words in other scripts between
+        // ASCII ones, which the table decides without folding.
+        if (countBeyondASCII(texts[t], beyond_)) {
+            std::copy(beyond_.begin(), beyond_.end(), counts.begin() + static_cast<std::ptrdiff_t>(t * needles));
+            folding[t] = false;
+            continue;
+        }
         std::fill(counts.begin() + static_cast<std::ptrdiff_t>(t * needles),
                   counts.begin() + static_cast<std::ptrdiff_t>((t + 1) * needles), 0);
     }

@@ -227,8 +227,42 @@ TEST(FoldedTextCounting, CountsAsTheFullPathOverManyScripts) {
                 ADD_FAILURE() << text << " ruled out though it holds a keyword";
             }
         }
+        // The turns walked as one: each counted as alone, or left to count().
+        const std::vector<std::string_view> views(texts.begin(), texts.end());
+        std::vector<bool> folding;
+        if (!counter.countPlainEach(views, counts, folding)) continue;
+        for (size_t t = 0; t < texts.size(); ++t) {
+            if (folding[t]) continue;
+            const Strings tokens = QueryTokenizer::tokens(texts[t]);
+            for (size_t k = 0; k < needles.size(); ++k) {
+                if (counts[t * needles.size() + k] != QueryTokenizer::count(needles[k], tokens)) {
+                    ++differences;
+                    ADD_FAILURE() << texts[t] << " walked as one, needle " << k;
+                }
+            }
+        }
     }
     EXPECT_EQ(differences, 0u);
+}
+
+// Turns as a user in another language writes them, a few words beyond ASCII
+// among ASCII ones: the table decides every one, so none is left to folding.
+TEST(FoldedTextCounting, TurnsInOtherLanguagesNeedNoFolding) {
+    const Strings turns = {
+        "We should talk Gr\u00f6\u00dfe about the pricing today.",
+        "The \u0130stanbul team owns the roadmap, Ma\u00dfnahme next; pricing's fine",
+        "\u03a3\u039f\u03a6\u039f\u03a3 and \u03c3\u03bf\u03c6\u03cc\u03c2 say the launch is fine",
+        "\u4f1a\u8b70 on Monday: \u0431\u044e\u0434\u0436\u0435\u0442 review, launches",
+        "\u092c\u0948\u0920\u0915 \u0928\u093f\u0930\u094d\u0923\u092f roadmap \u00fcber Pr\u00fcfung",
+    };
+    const std::vector<Strings> needles = needlesOf({"pricing", "launch", "roadmap"});
+    QueryTokenizer::KeywordCounter counter(needles);
+    const std::vector<std::string_view> views(turns.begin(), turns.end());
+    std::vector<size_t> counts;
+    std::vector<bool> folding;
+    ASSERT_TRUE(counter.countPlainEach(views, counts, folding));
+    EXPECT_EQ(folding, std::vector<bool>(turns.size(), false));
+    EXPECT_EQ(counts, (std::vector<size_t>{1, 0, 0, 1, 0, 1, 0, 1, 0, 0, 1, 0, 0, 0, 1}));
 }
 
 } // namespace

@@ -29,7 +29,8 @@ public:
     // countPlain() of each of many texts in one walk, for needles of one
     // word each: counts[t * needles + k] is needle k's count in texts[t],
     // and `folding[t]` is set, with its counts 0, for a text that may need
-    // count() instead. False, with both unspecified, for other needles.
+    // count() instead; text beyond ASCII that countBeyondASCII() decides is
+    // counted here. False, with both unspecified, for other needles.
     bool countPlainEach(const std::vector<std::string_view>& texts, std::vector<size_t>& counts,
                         std::vector<bool>& folding);
     const std::vector<std::vector<std::string>>& needles() const { return needles_; }
@@ -84,8 +85,9 @@ private:
     std::vector<size_t> wordCounts_;
     bool asciiPrefixes_ = false; // countBeyondASCII() may decide
     std::shared_ptr<query_words::FoldedLetters> letters_;
-    std::string blanked_;  // countBeyondASCII()'s copy of the text
-    std::string skeleton_; // of one piece
+    std::string blanked_;        // countBeyondASCII()'s copy of the text
+    std::string skeleton_;       // of one piece
+    std::vector<size_t> beyond_; // countPlainEach()'s counts of one text beyond ASCII
 };
 
 } // namespace ostrel
