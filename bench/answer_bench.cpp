@@ -2,21 +2,30 @@
 // ask over a folder of 20,000 transcripts of 150 turns (about 530 MB, made by
 // ../shared/tools/gen_corpus.py, whose vocabulary puts common words in nearly
 // every file), each question paired in the same run with the single-threaded
-// ripgrep that reads what it must. One warm-up run, then five of each taken
-// in turn; the medians, their ratio, and the largest peak resident size of
-// the answers, beside the 1,500 ms budget of one ask.
-//   answer_bench [transcripts [folder]]
-// The generator is the OSTREL_GEN_CORPUS named at configure time, or the
-// one the environment variable of that name gives; OSTREL_CLI names another
-// ostrel-cli to time, as an earlier build to compare with.
-// A folder given is generated once and kept (and reused when it already
-// holds that many transcripts); without one, a temporary folder is made and
-// removed.
+// ripgrep that reads what it must. One warm-up run, then five of each (or
+// --runs) taken in turn; the medians and fastest runs, their ratios, and the
+// largest peak resident size of the answers, beside the 1,500 ms budget of
+// one ask. Pin it to one processor (taskset) to time it single-threaded.
+// The same asks run over the folder in three languages: as generated
+// (ASCII), and localised by bench/localise_corpus.py into German and into a
+// mix of Turkish, Greek, Russian, Japanese and Hindi words.
+//   answer_bench [--language ascii|german|mixed]... [--folder LANGUAGE=DIR]...
+//                [--runs N] [transcripts [folder]]
+// Every language by default. The generator is the OSTREL_GEN_CORPUS named
+// at configure time, or the one the environment variable of that name gives
+// (OSTREL_LOCALISE_CORPUS likewise); OSTREL_CLI names another ostrel-cli to
+// time, as an earlier build to compare with.
+// A folder given is where the transcripts are generated once and kept (and
+// reused when it already holds that many transcripts): its "transcripts"
+// for ASCII, "transcripts-german" and "transcripts-mixed" for the others;
+// without one, temporary folders are made and removed. --folder names a
+// ready folder of transcripts for one language, read and never written.
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -35,7 +44,7 @@ using ostrel::bench::median;
 using ostrel::bench::millisecondsSince;
 
 constexpr double budgetMilliseconds = 1500;
-constexpr int runs = 5;
+int runs = 5; // --runs N
 
 struct Run {
     double milliseconds = 0;
@@ -76,32 +85,48 @@ size_t countTranscripts(const fs::path& folder) {
     return count;
 }
 
-} // namespace
+std::string fromEnvironment(const char* name, const char* fallback) {
+    const char* given = std::getenv(name);
+    return given != nullptr && *given != '\0' ? given : fallback;
+}
 
-int main(int argc, char** argv) {
-    const size_t count = argc > 1 ? static_cast<size_t>(std::atol(argv[1])) : 20000;
-    const bool kept = argc > 2;
-    const fs::path root =
-        kept ? fs::path(argv[2]) : fs::temp_directory_path() / ("ostrel-answer-bench-" + std::to_string(::getpid()));
-    const fs::path folder = root / "transcripts";
-    const fs::path support = root / "support";
-    fs::create_directories(support);
-    if (countTranscripts(folder) != count) {
-        fs::remove_all(folder);
-        const char* given = std::getenv("OSTREL_GEN_CORPUS");
-        const std::string generator = given != nullptr && *given != '\0' ? given : OSTREL_GEN_CORPUS;
-        const std::string generate =
-            "python3 '" + generator + "' '" + folder.string() + "' " + std::to_string(count) + " 150";
-        std::printf("generating %zu transcripts in %s\n", count, folder.c_str());
-        std::fflush(stdout);
-        if (std::system(generate.c_str()) != 0) {
-            std::printf("could not run %s\n", generate.c_str());
-            return 1;
+// Generates `count` transcripts into `folder` in `language`; false when a script fails.
+bool generate(const fs::path& folder, size_t count, const std::string& language) {
+    fs::remove_all(folder);
+    const std::string generator = fromEnvironment("OSTREL_GEN_CORPUS", OSTREL_GEN_CORPUS);
+    std::vector<std::string> commands = {"python3 '" + generator + "' '" + folder.string() + "' " +
+                                         std::to_string(count) + " 150"};
+    if (language != "ascii") {
+        const std::string localiser = fromEnvironment("OSTREL_LOCALISE_CORPUS", OSTREL_LOCALISE_CORPUS);
+        commands.push_back("python3 '" + localiser + "' '" + folder.string() + "' " + language);
+    }
+    std::printf("generating %zu %s transcripts in %s\n", count, language.c_str(), folder.c_str());
+    std::fflush(stdout);
+    for (const std::string& command : commands) {
+        if (std::system(command.c_str()) != 0) {
+            std::printf("could not run %s\n", command.c_str());
+            return false;
         }
     }
+    return true;
+}
+
+double fastest(const std::vector<double>& values) {
+    return values.empty() ? 0 : *std::min_element(values.begin(), values.end());
+}
+
+std::string ratioOf(double ours, double theirs) {
+    if (theirs <= 0) return "-";
+    char text[16];
+    std::snprintf(text, sizeof text, "%.2f", ours / theirs);
+    return text;
+}
+
+// Runs every ask over one folder; false when some answer failed.
+bool benchmark(const std::string& language, const fs::path& folder, const fs::path& support) {
     std::ofstream(support / "config.json")
         << "{\"output_folder_display_path\": \"" << folder.string() << "\", \"user_name\": \"Dana Reyes\"}\n";
-    std::printf("%zu transcripts in %s\n", count, folder.c_str());
+    std::printf("\n== %s: %zu transcripts in %s\n", language.c_str(), countTranscripts(folder), folder.c_str());
 
     struct Ask {
         const char* question;
@@ -118,9 +143,9 @@ int main(int argc, char** argv) {
         {"pricing in my last 5 meetings", {"rg", "-j1", "-i", "-l", "-F", "pricing", where}},
         {"/prep my last 3 meetings with Dana", {}},
     };
-    std::printf("%-40s %9s %9s %6s %8s %7s\n", "question", "answer ms", "rg -j1 ms", "ratio", "peak MB", "budget");
-    const char* givenProgram = std::getenv("OSTREL_CLI");
-    const std::string program = givenProgram != nullptr && *givenProgram != '\0' ? givenProgram : OSTREL_CLI_PROGRAM;
+    std::printf("%-40s %9s %9s %9s %9s %6s %6s %8s %7s\n", "question", "answer ms", "(min)", "rg -j1 ms", "(min)",
+                "ratio", "(min)", "peak MB", "budget");
+    const std::string program = fromEnvironment("OSTREL_CLI", OSTREL_CLI_PROGRAM);
     bool failed = false;
     for (const Ask& ask : asks) {
         const std::vector<std::string> answer{program,          "answer", ask.question, "--support-dir",
@@ -140,13 +165,65 @@ int main(int argc, char** argv) {
         }
         const double oursMs = median(ours);
         const double theirsMs = median(theirs);
-        char ratio[16] = "-";
-        if (theirsMs > 0) std::snprintf(ratio, sizeof ratio, "%.2f", oursMs / theirsMs);
-        std::printf("%-40s %9.1f %9.1f %6s %8.1f %7.2f\n", ask.question, oursMs, theirsMs, ratio,
-                    static_cast<double>(peak) / 1024.0, oursMs / budgetMilliseconds);
+        std::printf("%-40s %9.1f %9.1f %9.1f %9.1f %6s %6s %8.1f %7.2f\n", ask.question, oursMs, fastest(ours),
+                    theirsMs, fastest(theirs), ratioOf(oursMs, theirsMs).c_str(),
+                    ratioOf(fastest(ours), fastest(theirs)).c_str(), static_cast<double>(peak) / 1024.0,
+                    oursMs / budgetMilliseconds);
     }
-    std::printf("medians of %d runs each, taken in turn; ratio = answer / rg; budget = answer / %.0f ms\n", runs,
-                budgetMilliseconds);
+    std::printf(
+        "medians (and fastest) of %d runs each, taken in turn; ratio = answer / rg; budget = answer / %.0f ms\n", runs,
+        budgetMilliseconds);
+    return !failed;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    std::vector<std::string> languages;
+    std::map<std::string, fs::path> ready;
+    std::vector<std::string> positional;
+    for (int i = 1; i < argc; ++i) {
+        const std::string argument = argv[i];
+        if (argument == "--language" && i + 1 < argc) {
+            languages.emplace_back(argv[++i]);
+        } else if (argument == "--runs" && i + 1 < argc) {
+            runs = std::max(1, std::atoi(argv[++i]));
+        } else if (argument == "--folder" && i + 1 < argc) {
+            const std::string given = argv[++i];
+            const size_t equals = given.find('=');
+            if (equals == std::string::npos) {
+                std::printf("--folder takes LANGUAGE=DIR\n");
+                return 2;
+            }
+            ready[given.substr(0, equals)] = given.substr(equals + 1);
+        } else {
+            positional.push_back(argument);
+        }
+    }
+    for (const std::string& language : languages) {
+        if (language != "ascii" && language != "german" && language != "mixed") {
+            std::printf("unknown language %s: ascii, german or mixed\n", language.c_str());
+            return 2;
+        }
+    }
+    if (languages.empty()) languages = {"ascii", "german", "mixed"};
+    const size_t count = !positional.empty() ? static_cast<size_t>(std::atol(positional[0].c_str())) : 20000;
+    const bool kept = positional.size() > 1;
+    const fs::path root = kept ? fs::path(positional[1])
+                               : fs::temp_directory_path() / ("ostrel-answer-bench-" + std::to_string(::getpid()));
+    const fs::path support = root / "support";
+    fs::create_directories(support);
+    bool failed = false;
+    for (const std::string& language : languages) {
+        fs::path folder;
+        if (auto given = ready.find(language); given != ready.end()) {
+            folder = given->second;
+        } else {
+            folder = root / (language == "ascii" ? std::string("transcripts") : "transcripts-" + language);
+            if (countTranscripts(folder) != count && !generate(folder, count, language)) return 1;
+        }
+        if (!benchmark(language, folder, support)) failed = true;
+    }
     if (!kept) fs::remove_all(root);
     if (failed) std::printf("some runs failed\n");
     return failed ? 1 : 0;

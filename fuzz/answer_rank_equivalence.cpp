@@ -8,7 +8,10 @@
 // Input: the question, then transcripts separated by NUL bytes. A transcript
 // is lines: "T:" title, "D:" date, "S:" start time, "P:" participant,
 // "N:", "U:", "A:", "K:" notes, summary, action items and key moments, and
-// any other line a turn, its speaker before the first ":".
+// any other line a turn, its speaker before the first ":". A control byte
+// other than a tab or a line end stands for a piece of text beyond ASCII
+// whose folding or word breaks are special (see spelledOut()), so that
+// mutations reach the letters of many scripts in one step.
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
@@ -64,6 +67,57 @@ TranscriptDocument documentOf(std::string_view chunk) {
     return document;
 }
 
+// Sharp s, dotted and dotless i, sigmas, ligatures, the Kelvin sign, long s,
+// combining marks, joiners, a soft hyphen, a prepended mark, emoji
+// sequences, fullwidth and math letters, CJK, Devanagari, Cyrillic.
+std::string spelledOut(std::string_view input) {
+    static constexpr std::string_view pieces[32] = {
+        "",
+        "\u00df",
+        "\u0130",
+        "\u0131",
+        "\u03a3",
+        "\u03c2",
+        "\ufb01",
+        "\ufb03",
+        "\u212a",
+        "", // tab
+        "", // line feed
+        "\u017f",
+        "e\u0301",
+        "", // carriage return
+        "\u0301",
+        "\u200d",
+        "\u200c",
+        "\u00ad",
+        "\u0600",
+        "\U0001f469\u200d\U0001f4bb",
+        "\U0001f1e9\U0001f1ea",
+        "\uff50\uff52\uff49\uff43\uff45",
+        "\U0001d429\U0001d42b",
+        "\u4f1a\u8b70",
+        "\u30df\u30fc\u30c6\u30a3\u30f3\u30b0",
+        "\u092c\u0948\u0920\u0915",
+        "\u0928\u093f\u0930\u094d\u0923\u092f",
+        "\u0431\u044e\u0434\u0436\u0435\u0442",
+        "\u03a3\u039f\u03a6\u039f\u03a3",
+        "Gr\u00f6\u00dfe",
+        "\u1e9e",
+        "\u2019s",
+    };
+    std::string out;
+    out.reserve(input.size());
+    for (char c : input) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (byte == 0 || byte >= 32 || pieces[byte].empty()) {
+            out.push_back(c);
+        } else {
+            out.append(pieces[byte]);
+        }
+    }
+    return out;
+}
+
 std::vector<RankedTranscriptSearch::AnswerHit<std::string>> firstOf(
     std::vector<RankedTranscriptSearch::AnswerHit<std::string>> hits, size_t limit) {
     if (hits.size() > limit) hits.resize(limit);
@@ -75,7 +129,7 @@ std::vector<RankedTranscriptSearch::AnswerHit<std::string>> firstOf(
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     namespace text = ostrel::platform::text;
     // Transcripts are read as valid UTF-8, and questions arrive as text.
-    const std::string input = text::repairUTF8(std::string_view(reinterpret_cast<const char*>(data), size));
+    const std::string input = text::repairUTF8(spelledOut(std::string_view(reinterpret_cast<const char*>(data), size)));
     const std::vector<std::string> parts = text::split(input, std::string_view("\0", 1));
     if (parts.empty()) return 0;
     const std::string& question = parts[0];

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <optional>
 
 #include "OstrelMarkdownKit/QueryTokenizer.h"
 #include "OstrelPlatform/Text.h"
@@ -75,6 +76,25 @@ bool matchesAround(std::string_view field, size_t j, const std::string& probe, s
 
 } // namespace
 
+namespace {
+
+bool isBlank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
+
+// The first byte at or after `from` beyond ASCII, or the text's size; eight
+// bytes at a time, since such bytes are few.
+size_t nextHighByte(std::string_view text, size_t from) {
+    while (from + 8 <= text.size()) {
+        uint64_t word = 0;
+        std::memcpy(&word, text.data() + from, 8);
+        if ((word & 0x8080808080808080ULL) != 0) break;
+        from += 8;
+    }
+    while (from < text.size() && static_cast<unsigned char>(text[from]) < 0x80) ++from;
+    return from;
+}
+
+} // namespace
+
 KeywordPrefilter::KeywordPrefilter(const std::vector<Keyword>& keywords) {
     for (const Keyword& keyword : keywords) {
         for (const std::string& stem : keyword) {
@@ -87,7 +107,10 @@ KeywordPrefilter::KeywordPrefilter(const std::vector<Keyword>& keywords) {
         }
     }
     for (size_t i = 0; i < probes_.size(); ++i) {
-        if (!text::isASCII(probes_[i])) continue; // ASCII text cannot hold it
+        if (!text::isASCII(probes_[i])) {
+            asciiProbes_ = false;
+            continue; // ASCII text cannot hold it
+        }
         anchors_.push_back(Anchor{i, rarestLetter(probes_[i])});
     }
 }
@@ -95,6 +118,9 @@ KeywordPrefilter::KeywordPrefilter(const std::vector<Keyword>& keywords) {
 bool KeywordPrefilter::mayHold(std::string_view field) const {
     if (!enabled_) return true;
     if (text::isASCII(field)) return skeletonHoldsASCII(field);
+    if (asciiProbes_) {
+        if (const std::optional<bool> decided = asciiProbesIn(field)) return *decided;
+    }
     // Characters (grapheme clusters) are judged by their first code point
     // and kept whole, as normalising keeps them. One led by anything else may
     // still hold a letter after a prepended mark, where a word can begin and
@@ -117,25 +143,6 @@ bool KeywordPrefilter::mayHold(std::string_view field) const {
     }
     return holdsProbe(skeleton);
 }
-
-namespace {
-
-bool isBlank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
-
-// The first byte at or after `from` beyond ASCII, or the text's size; eight
-// bytes at a time, since such bytes are few.
-size_t nextHighByte(std::string_view text, size_t from) {
-    while (from + 8 <= text.size()) {
-        uint64_t word = 0;
-        std::memcpy(&word, text.data() + from, 8);
-        if ((word & 0x8080808080808080ULL) != 0) break;
-        from += 8;
-    }
-    while (from < text.size() && static_cast<unsigned char>(text[from]) < 0x80) ++from;
-    return from;
-}
-
-} // namespace
 
 // No word runs over an ASCII blank or line end, so the text is judged as
 // its ASCII letters and digits in place, and only the blank-separated pieces
@@ -164,6 +171,27 @@ bool KeywordPrefilter::mayHoldAnywhere(std::string_view text) const {
         const bool may = mayHold(piece);
         if (pieces_.size() < maxRememberedPieces) pieces_.emplace(std::string(piece), may);
         if (may) return true;
+    }
+    return false;
+}
+
+// An ASCII probe is a run of ASCII letters and digits of the skeleton of
+// one word, and no word runs over an ASCII blank: the probes are looked for
+// among the text's ASCII letters and digits in place, as in ASCII text, and
+// in the skeleton the table gives of each blank-separated piece that holds
+// other characters, which may fold to ASCII letters. Nothing when the table
+// cannot tell.
+std::optional<bool> KeywordPrefilter::asciiProbesIn(std::string_view field) const {
+    if (anchorsMeetProbe(field, 0, field.size())) return true;
+    for (size_t high = nextHighByte(field, 0); high < field.size(); high = nextHighByte(field, high)) {
+        size_t start = high;
+        while (start > 0 && !isBlank(field[start - 1])) --start;
+        size_t end = high;
+        while (end < field.size() && !isBlank(field[end])) ++end;
+        skeleton_.clear();
+        if (!letters_.asciiSkeleton(field.substr(start, end - start), skeleton_)) return std::nullopt;
+        if (holdsProbe(skeleton_)) return true;
+        high = end;
     }
     return false;
 }

@@ -17,10 +17,13 @@
 
 #include <cstddef>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <unordered_map>
 #include <vector>
+
+#include "FoldedLetters.h"
 
 namespace ostrel::search_detail {
 
@@ -30,7 +33,8 @@ class KeywordPrefilter {
 public:
     explicit KeywordPrefilter(const std::vector<Keyword>& keywords);
 
-    // False only when no keyword can occur among the field's tokens.
+    // False only when no keyword can occur among the field's tokens. Not
+    // for use from two threads at once either: it learns characters as met.
     bool mayHold(std::string_view field) const;
     // mayHold() for every field at once, given the text they were all cut
     // from: false only when no keyword can occur among the tokens of any
@@ -54,13 +58,17 @@ private:
     bool skeletonHoldsASCII(std::string_view field) const;
     bool anchorsMeetProbe(std::string_view field, size_t from, size_t to) const;
     bool holdsProbe(const std::string& skeleton) const;
+    std::optional<bool> asciiProbesIn(std::string_view field) const;
 
     bool enabled_ = true;
+    bool asciiProbes_ = true; // then text beyond ASCII is judged by its folded letters' table
     std::vector<std::string> probes_;
     std::vector<Anchor> anchors_;
     // mayHold() of pieces of text beyond ASCII, as met.
     static constexpr size_t maxRememberedPieces = 4096;
     mutable std::unordered_map<std::string, bool, PieceHash, std::equal_to<>> pieces_;
+    mutable query_words::FoldedLetters letters_;
+    mutable std::string skeleton_;
 };
 
 } // namespace ostrel::search_detail

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <cstring>
 
+#include "FoldedLetters.h"
 #include "QueryWords.h"
 
 #if defined(__SSE2__)
@@ -53,6 +54,13 @@ QueryTokenizer::KeywordCounter::KeywordCounter(std::vector<std::vector<std::stri
         }
         if (pairBytes_.size() > 16) pairBytes_.clear();
     }
+    // A one-on-one spelling rewrites words, so the shadow's word is left to
+    // the folding path, as is a needle with a prefix beyond ASCII.
+    asciiPrefixes_ = longest_ == 1 && !everyWord_ &&
+                     std::all_of(prefixes_.begin(), prefixes_.end(), [](const std::string& p) { return isASCII(p); }) &&
+                     std::none_of(stems_.begin(), stems_.end(),
+                                  [](const std::string& stem) { return stem.find("1o1") != std::string::npos; });
+    if (asciiPrefixes_) letters_ = std::make_shared<FoldedLetters>();
     // A ring of a power of two at least as long as the longest needle.
     size_t ring = 1;
     while (ring < longest_) ring *= 2;
@@ -158,8 +166,58 @@ void QueryTokenizer::KeywordCounter::onASCIIWord(std::string_view word, size_t& 
     onWord(raw_, index, counts);
 }
 
+namespace {
+
+bool isBlankASCII(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
+
+// Whether a one-on-one spelling may start in s[from, to): the expression
+// that finds them matches only where these ASCII letters and digits stand.
+bool mayHoldSpelling(std::string_view s, size_t from, size_t to) {
+    for (size_t i = from; i < to; ++i) {
+        if (s[i] == '1' && digitSpellingAt(s, i)) return true;
+        if ((s[i] | 0x20) == 'o' && wordSpellingAt(s, i)) return true;
+    }
+    return false;
+}
+
+} // namespace
+
+// No word runs over an ASCII blank, so the words of the pieces between
+// blanks are words of the whole text. A piece whose folded skeleton holds no
+// needle's prefix has no word that counts toward a needle of one word, and
+// counting needs no word's place: blanked out, it leaves the same counts.
+// A one-on-one spelling rewrites the words it spans: one that a blanked
+// piece would hide is looked for around the piece, and countPlain() finds
+// any other.
+bool QueryTokenizer::KeywordCounter::countBeyondASCII(std::string_view input, std::vector<size_t>& counts) {
+    // The longest spelling, "one-to-ones", and one byte before it.
+    constexpr size_t spellingReach = 12;
+    if (!asciiPrefixes_) return false;
+    blanked_.assign(input);
+    size_t high = 0;
+    while (high < input.size()) {
+        if (static_cast<unsigned char>(input[high]) < 0x80) {
+            ++high;
+            continue;
+        }
+        size_t start = high;
+        while (start > 0 && !isBlankASCII(input[start - 1])) --start;
+        size_t end = high;
+        while (end < input.size() && !isBlankASCII(input[end])) ++end;
+        skeleton_.clear();
+        if (!letters_->asciiSkeleton(input.substr(start, end - start), skeleton_)) return false;
+        for (const std::string& prefix : prefixes_) {
+            if (skeleton_.find(prefix) != std::string::npos) return false;
+        }
+        if (mayHoldSpelling(input, start > spellingReach ? start - spellingReach : 0, end)) return false;
+        std::memset(blanked_.data() + start, ' ', end - start);
+        high = end;
+    }
+    return countPlain(blanked_, counts);
+}
+
 void QueryTokenizer::KeywordCounter::count(std::string_view input, std::vector<size_t>& counts) {
-    if (countPlain(input, counts)) return;
+    if (isASCII(input) ? countPlain(input, counts) : countBeyondASCII(input, counts)) return;
     counts.assign(needles_.size(), 0);
     if (longest_ == 0) return;
     std::fill(windowWord_.begin(), windowWord_.end(), SIZE_MAX);
@@ -469,7 +527,8 @@ bool QueryTokenizer::KeywordCounter::countPlain(std::string_view input, std::vec
 
 // The texts are walked as one, each ended by a line feed, which joins no word
 // and stands for the end of a text in every rule that looks past a byte. A
-// chunk that may need the folding path sends every text it touches there.
+// chunk that may need the folding path sends every text it touches to
+// countBeyondASCII(), and those it cannot decide to count().
 bool QueryTokenizer::KeywordCounter::countPlainEach(const std::vector<std::string_view>& texts,
                                                     std::vector<size_t>& counts, std::vector<bool>& folding) {
 #if defined(__SSE2__)
@@ -551,6 +610,13 @@ bool QueryTokenizer::KeywordCounter::countPlainEach(const std::vector<std::strin
     flush();
     for (size_t t = 0; t < texts.size(); ++t) {
         if (!folding[t]) continue;
+        // Text beyond ASCII is mostly a few words in other scripts between
+        // ASCII ones, which the table decides without folding.
+        if (countBeyondASCII(texts[t], beyond_)) {
+            std::copy(beyond_.begin(), beyond_.end(), counts.begin() + static_cast<std::ptrdiff_t>(t * needles));
+            folding[t] = false;
+            continue;
+        }
         std::fill(counts.begin() + static_cast<std::ptrdiff_t>(t * needles),
                   counts.begin() + static_cast<std::ptrdiff_t>((t + 1) * needles), 0);
     }

@@ -318,7 +318,9 @@ TEST(QueryTokenizer, PlainCountingAgreesWithTheTokenList) {
                 EXPECT_EQ(each, std::vector<size_t>(needles.size(), 0));
                 continue;
             }
-            EXPECT_TRUE(counter.countPlain(texts[t], alone));
+            if (platform::text::isASCII(texts[t])) {
+                EXPECT_TRUE(counter.countPlain(texts[t], alone));
+            }
             counter.count(texts[t], alone);
             EXPECT_EQ(each, alone);
         }

@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -11,6 +12,10 @@
 #include "OstrelMarkdownKit/QueryTokenizer.h"
 
 namespace ostrel {
+
+namespace query_words {
+class FoldedLetters;
+} // namespace query_words
 
 class QueryTokenizer::KeywordCounter {
 public:
@@ -24,7 +29,8 @@ public:
     // countPlain() of each of many texts in one walk, for needles of one
     // word each: counts[t * needles + k] is needle k's count in texts[t],
     // and `folding[t]` is set, with its counts 0, for a text that may need
-    // count() instead. False, with both unspecified, for other needles.
+    // count() instead; text beyond ASCII that countBeyondASCII() decides is
+    // counted here. False, with both unspecified, for other needles.
     bool countPlainEach(const std::vector<std::string_view>& texts, std::vector<size_t>& counts,
                         std::vector<bool>& folding);
     const std::vector<std::vector<std::string>>& needles() const { return needles_; }
@@ -43,6 +49,12 @@ private:
     // Takes the ASCII word text[start, end): it counts when it has two
     // letters or digits, and is normalised only when it may meet a needle.
     void onASCIIWord(std::string_view word, size_t& seen, std::vector<size_t>& counts);
+    // count() of a text beyond ASCII, for needles of one word each whose
+    // stems start with ASCII, when every blank-separated piece of it that
+    // holds other characters can be told to hold no needle's prefix: those
+    // pieces are blanked out and the rest counted as ASCII. False, with
+    // `counts` unspecified, when it cannot tell.
+    bool countBeyondASCII(std::string_view text, std::vector<size_t>& counts);
 
     std::vector<std::vector<std::string>> needles_;
     std::vector<std::string> stems_;            // every needle stem once
@@ -71,6 +83,11 @@ private:
     std::string joined_;               // countPlainEach()'s texts, each ended by a line feed
     std::vector<size_t> joinedStarts_; // where each starts in it
     std::vector<size_t> wordCounts_;
+    bool asciiPrefixes_ = false; // countBeyondASCII() may decide
+    std::shared_ptr<query_words::FoldedLetters> letters_;
+    std::string blanked_;        // countBeyondASCII()'s copy of the text
+    std::string skeleton_;       // of one piece
+    std::vector<size_t> beyond_; // countPlainEach()'s counts of one text beyond ASCII
 };
 
 } // namespace ostrel

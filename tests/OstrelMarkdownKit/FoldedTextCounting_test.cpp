@@ -1,0 +1,269 @@
+// Counting keywords in text beyond ASCII without folding it: the table of
+// what each character folds to, and the counter and the field prefilter that
+// lean on it, held to the full path (folding, word breaks and normalising by
+// the platform) over text of many scripts.
+#include <gtest/gtest.h>
+
+#include <random>
+#include <string>
+#include <vector>
+
+#include "OstrelMarkdownKit/KeywordCounter.h"
+#include "OstrelMarkdownKit/QueryTokenizer.h"
+#include "OstrelMarkdownKit/src/FieldPrefilter.h"
+#include "OstrelMarkdownKit/src/FoldedLetters.h"
+
+namespace ostrel {
+namespace {
+
+using Strings = std::vector<std::string>;
+
+TEST(FoldedLetters, AsciiSkeletonIsWhatFoldingLeavesOfASCII) {
+    struct Case {
+        std::string text;
+        bool decided;
+        std::string skeleton;
+    };
+    const std::vector<Case> cases = {
+        {"Price, policy!", true, "pricepolicy"},
+        {"Stra\u00dfe Gr\u00f6\u00dfe \u1e9e", true, "strassegrossess"}, // both sharp s fold to "ss"
+        {"\u0130stanbul I\u015eIK \u0131l\u0131k", true, "istanbulisiklk"},
+        {"\u03a3\u039f\u03a6\u039f\u03a3 \u03c3\u03bf\u03c6\u03cc\u03c2", true, ""}, // every sigma folds beyond ASCII
+        {"\u0431\u044e\u0434\u0436\u0435\u0442 \u4f1a\u8b70 \u092c\u0948\u0920\u0915", true, ""},
+        {"caf\u00e9 cafe\u0301 \u212a \u017f", true, "cafecafeks"},        // Kelvin sign, long s
+        {"\ufb01le \ufb03", true, "fileffi"},                              // ligatures
+        {"pri\u200dcing pri\u00adcing", true, "pricingpricing"},           // joiners and soft hyphens leave no letter
+        {"\uff50\uff52\uff49\uff43\uff45 \U0001d429\U0001d42b", true, ""}, // fullwidth and math letters stay so
+        {"\U0001f469\u200d\U0001f4bb \U0001f1e9\U0001f1ea ok", true, "ok"},
+        {"\u0600pricing", false, ""}, // a prepended mark takes the letter after it into its cluster
+        {"pri\xffng", false, ""},     // ill-formed bytes
+    };
+    query_words::FoldedLetters letters;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        std::string skeleton;
+        ASSERT_EQ(letters.asciiSkeleton(c.text, skeleton), c.decided);
+        if (c.decided) {
+            EXPECT_EQ(skeleton, c.skeleton);
+        }
+    }
+}
+
+// Pieces of text a random turn is made of: the vocabulary of the needles
+// below, the letters whose folding is special, combining sequences, joiners,
+// emoji, fullwidth and math letters, CJK and Indic text.
+const Strings& fragments() {
+    static const Strings pieces = {
+        "pricing",
+        "Price",
+        "PRICES",
+        "launch",
+        "Launched",
+        "roadmap",
+        "budget",
+        "Budgetplanung",
+        "Dana",
+        "one",
+        "on",
+        "1",
+        "1:1",
+        "policies",
+        "strasse",
+        "STRASSE",
+        "cafe",
+        "istanbul",
+        "file",
+        "fire",
+        "sun",
+        "grosse",
+        "\u00df",
+        "Stra\u00dfe",
+        "Gr\u00f6\u00dfe",
+        "Ma\u00dfnahme",
+        "\u1e9e",
+        "\u0130",
+        "\u0130stanbul",
+        "\u0131",
+        "\u0131l\u0131k",
+        "I\u015eIK",
+        "\u015firket",
+        "\u00e7al\u0131\u015fma",
+        "\u03a3",
+        "\u03c2",
+        "\u03c3\u03bf\u03c6\u03cc\u03c2",
+        "\u03a3\u039f\u03a6\u039f\u03a3",
+        "\u03bb\u03cc\u03b3\u03bf\u03c2",
+        "\ufb01",
+        "\ufb02",
+        "\ufb00",
+        "\ufb03",
+        "\u212a",
+        "\u017f",
+        "\u212b",
+        "\u00e9",
+        "e\u0301",
+        "\u0301",
+        "\u0308",
+        "\u0323\u0307",
+        "\u20dd",
+        "\u200d",
+        "\u200c",
+        "\u00ad",
+        "\u0600",
+        "\u06dd",
+        "\u0d4e",
+        "\ufe0f",
+        "\U0001f469\u200d\U0001f4bb",
+        "\U0001f44d\U0001f3fd",
+        "\U0001f1e9\U0001f1ea",
+        "\uff50\uff52\uff49\uff43\uff45",
+        "\uff30\uff32\uff29\uff23\uff25",
+        "\U0001d429\U0001d42b\U0001d422",
+        "\u4f1a\u8b70",
+        "\u4e88\u7b97",
+        "\u30df\u30fc\u30c6\u30a3\u30f3\u30b0",
+        "\uff76\uff9e",
+        "\u092c\u091c\u091f",
+        "\u092c\u0948\u0920\u0915",
+        "\u0928\u093f\u0930\u094d\u0923\u092f",
+        "\u0915\u094d\u0937",
+        "\ud55c\uad6d\uc5b4",
+        "\u1100\u1161",
+        "\u01c5",
+        "\u0149",
+        "\u2019s",
+        "'s",
+        "\u00fcber",
+        "Pr\u00fcfung",
+        "\u0431\u044e\u0434\u0436\u0435\u0442",
+        "\u041f\u0420\u041e\u0415\u041a\u0422",
+        "\u216b",
+        "\u00b2",
+        "\u0663",
+        "\u01f0",
+        "\u2019",
+        "\u00a0",
+        "\u3000",
+        "\u2014",
+        "\u2026",
+        "\u212aelvin",
+        "\u017fun",
+        "\ufb01le",
+        "\ufb01re",
+        "gro\u00dfe",
+        "Pri\u0301cing",
+    };
+    return pieces;
+}
+
+std::string randomTurn(std::mt19937& random) {
+    static const Strings separators = {" ", " ", " ", "", "  ", "\n", ", ", "-", ".", "'", "\t", "\u00a0", "\u2014"};
+    const Strings& pieces = fragments();
+    std::string text;
+    for (size_t n = random() % 24; n > 0; --n) {
+        std::string piece = pieces[random() % pieces.size()];
+        // Now and then a piece lands inside an ASCII word.
+        if (random() % 6 == 0) {
+            std::string word = pieces[random() % 12];
+            word.insert(random() % (word.size() + 1), piece);
+            piece = std::move(word);
+        }
+        text += piece;
+        text += separators[random() % separators.size()];
+    }
+    return text;
+}
+
+std::vector<Strings> needlesOf(const Strings& words) {
+    std::vector<Strings> needles;
+    for (const std::string& word : words) {
+        Strings needle;
+        for (const QueryTokenizer::Word& w : QueryTokenizer::words(word)) needle.push_back(w.stem);
+        needles.push_back(std::move(needle));
+    }
+    return needles;
+}
+
+// The counter and the prefilter against the token list, over random turns;
+// needles of one word take the table's shortcut where they can, the rest
+// (phrases, stems beyond ASCII, one-on-one) show that it steps aside.
+TEST(FoldedTextCounting, CountsAsTheFullPathOverManyScripts) {
+    const std::vector<Strings> questions = {
+        {"pricing", "launch", "roadmap"},
+        {"budget", "Dana"},
+        {"strasse", "istanbul", "cafe"},
+        {"file", "fire"},
+        {"sun", "kelvin", "grosse"},
+        {"policies"},
+        {"one"},
+        {"pricing launch", "budget"},
+        {"\u0431\u044e\u0434\u0436\u0435\u0442", "pricing"},
+        {"1:1", "roadmap"},
+    };
+    std::mt19937 random(20261216);
+    Strings texts;
+    for (int round = 0; round < 2500; ++round) texts.push_back(randomTurn(random));
+    size_t differences = 0;
+    for (const Strings& question : questions) {
+        const std::vector<Strings> needles = needlesOf(question);
+        QueryTokenizer::KeywordCounter counter(needles);
+        search_detail::KeywordPrefilter prefilter(needles);
+        std::vector<size_t> counts;
+        for (const std::string& text : texts) {
+            const Strings tokens = QueryTokenizer::tokens(text);
+            counter.count(text, counts);
+            ASSERT_EQ(counts.size(), needles.size());
+            bool any = false;
+            for (size_t k = 0; k < needles.size(); ++k) {
+                const size_t expected = QueryTokenizer::count(needles[k], tokens);
+                any = any || expected > 0;
+                if (counts[k] != expected) {
+                    ++differences;
+                    ADD_FAILURE() << text << " needle " << k << ": " << counts[k] << " for " << expected;
+                }
+            }
+            if (any && !prefilter.mayHold(text)) {
+                ++differences;
+                ADD_FAILURE() << text << " ruled out though it holds a keyword";
+            }
+        }
+        // The turns walked as one: each counted as alone, or left to count().
+        const std::vector<std::string_view> views(texts.begin(), texts.end());
+        std::vector<bool> folding;
+        if (!counter.countPlainEach(views, counts, folding)) continue;
+        for (size_t t = 0; t < texts.size(); ++t) {
+            if (folding[t]) continue;
+            const Strings tokens = QueryTokenizer::tokens(texts[t]);
+            for (size_t k = 0; k < needles.size(); ++k) {
+                if (counts[t * needles.size() + k] != QueryTokenizer::count(needles[k], tokens)) {
+                    ++differences;
+                    ADD_FAILURE() << texts[t] << " walked as one, needle " << k;
+                }
+            }
+        }
+    }
+    EXPECT_EQ(differences, 0u);
+}
+
+// Turns as a user in another language writes them, a few words beyond ASCII
+// among ASCII ones: the table decides every one, so none is left to folding.
+TEST(FoldedTextCounting, TurnsInOtherLanguagesNeedNoFolding) {
+    const Strings turns = {
+        "We should talk Gr\u00f6\u00dfe about the pricing today.",
+        "The \u0130stanbul team owns the roadmap, Ma\u00dfnahme next; pricing's fine",
+        "\u03a3\u039f\u03a6\u039f\u03a3 and \u03c3\u03bf\u03c6\u03cc\u03c2 say the launch is fine",
+        "\u4f1a\u8b70 on Monday: \u0431\u044e\u0434\u0436\u0435\u0442 review, launches",
+        "\u092c\u0948\u0920\u0915 \u0928\u093f\u0930\u094d\u0923\u092f roadmap \u00fcber Pr\u00fcfung",
+    };
+    const std::vector<Strings> needles = needlesOf({"pricing", "launch", "roadmap"});
+    QueryTokenizer::KeywordCounter counter(needles);
+    const std::vector<std::string_view> views(turns.begin(), turns.end());
+    std::vector<size_t> counts;
+    std::vector<bool> folding;
+    ASSERT_TRUE(counter.countPlainEach(views, counts, folding));
+    EXPECT_EQ(folding, std::vector<bool>(turns.size(), false));
+    EXPECT_EQ(counts, (std::vector<size_t>{1, 0, 0, 1, 0, 1, 0, 1, 0, 0, 1, 0, 0, 0, 1}));
+}
+
+} // namespace
+} // namespace ostrel
