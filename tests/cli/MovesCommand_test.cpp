@@ -174,7 +174,8 @@ TEST(MovesCommand, RecordLinksAreReadOnlyWhenTheirTargetIsInsideTheFolder) {
     const ostrel::PreparedMove first = ostrel::PrepareMapping::moves(sidecar).front();
     ostrel::MoveState state = ostrel::MoveLifecycle::initial(first, ostrel::Preparation::ready);
     state.obligation = ostrel::Obligation::done;
-    const std::string record = ostrel::MoveStateRecord::encode(ostrel::MoveStateRecord::fromState(state, sidecar.meetingKey));
+    const std::string record =
+        ostrel::MoveStateRecord::encode(ostrel::MoveStateRecord::fromState(state, sidecar.meetingKey));
     writeFile(home.path("elsewhere/record.json"), record);
     writeFile(home.path("elsewhere/sidecar.json"), exampleSidecar().dump(2));
 
