@@ -30,8 +30,10 @@ std::optional<std::string> OwnTranscriptScan::resolveInside(std::string_view fol
                                                             std::string_view memoryFolderName) {
     // The operating system would cut the path at the NUL and open something else.
     if (holdsNul(folder) || holdsNul(candidatePath)) return std::nullopt;
-    const std::string root = path::resolvingSymlinks(path::standardized(path::absolute(folder)));
-    const std::string candidate = path::resolvingSymlinks(path::standardized(path::absolute(candidatePath)));
+    // Resolved as the kernel resolves them: a ".." after a link climbs from
+    // the link's target, so neither path is standardised lexically first.
+    const std::string root = path::resolvingSymlinks(path::absolute(folder));
+    const std::string candidate = path::resolvingSymlinks(path::absolute(candidatePath));
     if (!path::isInside(candidate, root) || !hasMarkdownExtension(candidate) ||
         SkillsFolder::holds(candidate, memoryFolderName)) {
         return std::nullopt;

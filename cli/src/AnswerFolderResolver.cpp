@@ -30,6 +30,28 @@ std::optional<std::string> configuredText(const std::string& supportDirectory, s
     return found->get<std::string>();
 }
 
+// The folder a path names, as the kernel finds it and without ".." pieces:
+// the part up to the last ".." is resolved (a link before a ".." is
+// followed, never dropped lexically) and the rest kept as written. A path
+// with no "..", or whose part up to it does not exist, stays as written.
+std::string kernelNamed(std::string_view value) {
+    const std::string whole = path::absolute(value);
+    const std::vector<std::string> pieces = path::components(whole);
+    size_t lastParent = pieces.size();
+    for (size_t i = 0; i < pieces.size(); ++i) {
+        if (pieces[i] == "..") lastParent = i;
+    }
+    if (lastParent == pieces.size()) return whole;
+    std::string head = "/";
+    for (size_t i = 0; i <= lastParent; ++i) head = path::join(head, pieces[i]);
+    if (!platform::files().exists(head)) return whole;
+    std::string out = path::resolvingSymlinks(head);
+    for (size_t i = lastParent + 1; i < pieces.size(); ++i) {
+        if (pieces[i] != ".") out = path::join(out, pieces[i]);
+    }
+    return out;
+}
+
 } // namespace
 
 std::string AnswerFolderResolver::expandTilde(std::string_view value) {
@@ -46,9 +68,9 @@ std::string AnswerFolderResolver::expandTilde(std::string_view value) {
 std::string AnswerFolderResolver::resolve(const std::string& supportDirectory) {
     if (auto configured = configuredText(supportDirectory, "output_folder_display_path")) {
         std::string_view trimmed = text::trimWhitespaceAndNewlines(*configured);
-        if (!trimmed.empty()) return CLIContext::fileURLPath(expandTilde(trimmed));
+        if (!trimmed.empty()) return kernelNamed(CLIContext::fileURLPath(expandTilde(trimmed)));
     }
-    return path::join(path::homeDirectory(), defaultFolderPath);
+    return kernelNamed(path::join(path::homeDirectory(), defaultFolderPath));
 }
 
 std::string AnswerFolderResolver::memoryFolderName(const std::string& supportDirectory) {

@@ -43,6 +43,15 @@ std::vector<std::string> listing(const std::string& folder, const std::string& e
     return kept;
 }
 
+// A record file as UTF-8 text, read through a link only when the link's
+// target lies inside `root` (links resolved): the engine never writes a
+// link, and a file elsewhere is no record of this folder's.
+platform::FileRead readInside(const std::string& root, const std::string& file) {
+    const std::string target = path::resolvingSymlinks(file);
+    if (!path::isInside(target, path::resolvingSymlinks(root))) return platform::FileRead{};
+    return platform::files().readUTF8NoFollow(target);
+}
+
 std::string deliveryText(const Delivery& delivery) {
     struct Visitor {
         std::string operator()(const Delivery::None&) const { return "none"; }
@@ -71,8 +80,10 @@ std::optional<std::string> MovesReader::transcriptPath(const std::string& folder
         if (piece == "..") return std::nullopt;
     }
     // A plain string join: a path operator would let an absolute piece replace the folder.
-    const std::string root = path::resolvingSymlinks(path::standardized(folder));
-    const std::string joined = path::resolvingSymlinks(path::standardized(folder + "/" + relativePath));
+    // The folder's ".." pieces are the kernel's to resolve (the sidecars were
+    // listed through it); the stored path holds none.
+    const std::string root = path::resolvingSymlinks(folder);
+    const std::string joined = path::resolvingSymlinks(folder + "/" + relativePath);
     if (joined == root || !path::isInside(joined, root)) return std::nullopt;
     return joined;
 }
@@ -81,7 +92,7 @@ std::vector<ResolvedMove> MovesReader::resolved(const std::string& folder, const
     const platform::FileManager& files = platform::files();
     std::vector<PrepareSidecar> sidecars;
     for (const auto& file : listing(path::join(folder, EnginePaths::prepareFolder), "json", false)) {
-        platform::FileRead read = files.readBytes(file);
+        platform::FileRead read = readInside(folder, file);
         if (!read.ok()) continue;
         try {
             sidecars.push_back(PrepareSidecar::decode(read.contents));
@@ -90,7 +101,7 @@ std::vector<ResolvedMove> MovesReader::resolved(const std::string& folder, const
     }
     MoveLibrary::Records records;
     for (const auto& file : listing(path::join(folder, EnginePaths::movesFolder), "json", false)) {
-        platform::FileRead read = files.readBytes(file);
+        platform::FileRead read = readInside(folder, file);
         if (!read.ok()) continue;
         try {
             MoveStateRecord record = MoveStateRecord::decode(read.contents);
@@ -102,7 +113,7 @@ std::vector<ResolvedMove> MovesReader::resolved(const std::string& folder, const
     std::vector<std::string> nextMoveTexts;
     const std::string nextMoves = folder + "/" + memoryFolder + "/" + std::string(NextMoveFile::subfolder);
     for (const auto& file : listing(nextMoves, "md", true)) {
-        platform::FileRead read = files.readUTF8(file);
+        platform::FileRead read = readInside(folder, file);
         if (read.ok()) nextMoveTexts.push_back(std::move(read.contents));
     }
     MoveSources sources;

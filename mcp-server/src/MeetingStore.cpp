@@ -46,9 +46,13 @@ public:
         if (shownRoot_ && id.starts_with(root_)) id.replace(0, root_.size(), *shownRoot_);
         return id;
     }
-    // The path to look up for a standardised path as sent.
+    // The path to look up for an absolute path as sent: the shown folder at
+    // its start becomes the folder's bytes, and the rest is the kernel's.
     std::string lookedUp(std::string sent) const {
-        if (shownRoot_ && path::isInside(sent, *shownRoot_)) sent.replace(0, shownRoot_->size(), root_);
+        if (shownRoot_ && sent.starts_with(*shownRoot_) &&
+            (sent.size() == shownRoot_->size() || sent[shownRoot_->size()] == '/')) {
+            sent.replace(0, shownRoot_->size(), root_);
+        }
         return sent;
     }
 
@@ -261,9 +265,10 @@ std::string MeetingStore::resolveInsideFolder(std::string_view sent) const {
     const std::string sentPath(sent);
     // The operating system would cut the path at the NUL and open something else.
     if (sent.find('\0') != std::string_view::npos) throw StoreError(StoreError::Case::outsideFolder, sentPath);
-    const std::string root = path::resolvingSymlinks(path::standardized(path::absolute(folder)));
-    const std::string candidate =
-        path::resolvingSymlinks(MeetingIds(folder).lookedUp(path::standardized(path::absolute(sent))));
+    const std::string root = path::resolvingSymlinks(path::absolute(folder));
+    // A ".." is the kernel's to take: after a link it climbs from the link's
+    // target, so the path is not standardised lexically first.
+    const std::string candidate = path::resolvingSymlinks(MeetingIds(folder).lookedUp(path::absolute(sent)));
     if (!path::isInside(candidate, root)) throw StoreError(StoreError::Case::outsideFolder, sentPath);
     if (!hasMarkdownExtension(candidate)) throw StoreError(StoreError::Case::notMarkdown, sentPath);
     if (SkillsFolder::holds(candidate, memoryFolderName)) throw StoreError(StoreError::Case::skillFile, sentPath);

@@ -270,6 +270,37 @@ TEST(AnswerFolderResolver, ReadsConfigKeysWithTheirDefaultsAndTrims) {
     EXPECT_EQ(AnswerFolderResolver::expandTilde("/x/~"), "/x/~");
 }
 
+// base/L -> cloud/Z: "base/L/.." is "cloud" to the kernel. The folder is
+// named as the kernel finds it, so the ids the scan gives below it name the
+// files it read.
+TEST(AnswerFolderResolver, ParentStepAfterALinkedFolderNamesWhatTheKernelFinds) {
+    ostrel::testing::TempDir dir;
+    fs::create_directories(dir / "cloud/Z");
+    fs::create_directories(dir / "base");
+    fs::create_directory_symlink(dir / "cloud/Z", dir / "base/L");
+    writeFile(dir / "cloud/T/a.md", transcript("Kernel's", "2026-01-01", "k"));
+    writeFile(dir / "base/T/a.md", transcript("Lexical", "2026-01-01", "l"));
+    const std::string support = dir / "support";
+    writeFile(support + "/config.json", R"({"output_folder_display_path": ")" + (dir / "base/L/../T") + "\"}");
+    const std::string folder = AnswerFolderResolver::resolve(support);
+    EXPECT_EQ(folder, dir / "cloud/T");
+    auto scanned = AnswerFolderResolver::scan(folder, "Memory");
+    ASSERT_EQ(scanned.size(), 1u);
+    EXPECT_EQ(scanned[0].first, dir / "cloud/T/a.md");
+    EXPECT_EQ(scanned[0].second.title, "Kernel's");
+
+    const char* saved = std::getenv("HOME");
+    const std::string keptHome = saved ? saved : "";
+    ::setenv("HOME", (dir / "base/L/../H").c_str(), 1);
+    fs::remove(support + "/config.json");
+    EXPECT_EQ(AnswerFolderResolver::resolve(support), dir / "cloud/H/Documents/Ostrel");
+    if (saved) {
+        ::setenv("HOME", keptHome.c_str(), 1);
+    } else {
+        ::unsetenv("HOME");
+    }
+}
+
 TEST(AnswerFolderResolver, ScanKeepsTheFolderOwnTranscriptsNewestFirst) {
     ostrel::testing::TempDir dir;
     std::string root = dir / "t";

@@ -165,6 +165,88 @@ TEST(MovesCommand, SidecarsCannotReadOutsideTheFolder) {
     EXPECT_EQ(ostrel::MovesReader::transcriptPath("/t", "sub/x.md"), "/t/sub/x.md");
 }
 
+// The engine's records are read through a link only when its target lies
+// inside the folder: a sidecar or a move record elsewhere (another folder's,
+// or a file that merely decodes) is no record of this folder's.
+TEST(MovesCommand, RecordLinksAreReadOnlyWhenTheirTargetIsInsideTheFolder) {
+    CLIHome home;
+    ostrel::PrepareSidecar sidecar = ostrel::PrepareSidecar::decode(exampleSidecar().dump());
+    const ostrel::PreparedMove first = ostrel::PrepareMapping::moves(sidecar).front();
+    ostrel::MoveState state = ostrel::MoveLifecycle::initial(first, ostrel::Preparation::ready);
+    state.obligation = ostrel::Obligation::done;
+    const std::string record =
+        ostrel::MoveStateRecord::encode(ostrel::MoveStateRecord::fromState(state, sidecar.meetingKey));
+    writeFile(home.path("elsewhere/record.json"), record);
+    writeFile(home.path("elsewhere/sidecar.json"), exampleSidecar().dump(2));
+
+    struct Row {
+        std::string name;
+        bool linkedSidecar; // else a plain sidecar and a linked move record
+        bool inside;
+    };
+    const std::vector<Row> rows = {
+        {"sidecar-out", true, false},
+        {"sidecar-in", true, true},
+        {"record-out", false, false},
+        {"record-in", false, true},
+    };
+    for (const Row& row : rows) {
+        std::string folder = folderWith(home, row.name, transcriptName);
+        const std::string source = row.linkedSidecar ? "sidecar.json" : "record.json";
+        std::string target = home.path("elsewhere/" + source);
+        if (row.inside) {
+            target = folder + "/kept/" + source;
+            fs::create_directories(folder + "/kept");
+            fs::copy_file(home.path("elsewhere/" + source), target);
+        }
+        if (row.linkedSidecar) {
+            fs::remove(folder + "/.ostrel/prepare/" + sidecarName);
+            fs::create_symlink(target, folder + "/.ostrel/prepare/" + sidecarName);
+        } else {
+            fs::create_directories(folder + "/.ostrel/moves");
+            fs::create_symlink(target, folder + "/.ostrel/moves/" + first.id + ".json");
+        }
+        auto run = home.run({"moves", "--folder", folder, "--json"});
+        ASSERT_EQ(run.status, 0) << row.name << run.err;
+        auto data = run.envelope()["data"];
+        if (row.linkedSidecar) {
+            EXPECT_EQ(data["count"] > 0, row.inside) << row.name;
+        } else {
+            ASSERT_GT(data["count"], 0) << row.name;
+            EXPECT_EQ(data["moves"][0]["obligation"], row.inside ? "done" : "open") << row.name;
+        }
+    }
+}
+
+// base/L -> cloud/Z: the folder base/L/../T is cloud/T to the kernel, where
+// the sidecars are read, so the transcripts they name are read there too,
+// not from base/T, which the same text names with its ".." dropped.
+TEST(MovesCommand, ParentStepAfterALinkedFolderReadsTheSidecarsOwnTranscripts) {
+    CLIHome home;
+    fs::create_directories(home.path("cloud/Z"));
+    fs::create_directories(home.path("base"));
+    fs::create_directory_symlink(home.path("cloud/Z"), home.path("base/L"));
+    folderWith(home, "cloud/T", transcriptName);
+    // A look-alike of the meeting where the lexical form points, quoting nothing.
+    std::string decoy = readFile(examples() + "/" + transcriptName);
+    decoy.replace(decoy.find("If we start on January 5"), 24, "Something else");
+    decoy.replace(decoy.find("title: Q1 2027 Planning Session"), 31, "title: Decoy");
+    writeFile(home.path("base/T/" + transcriptName), decoy);
+
+    const std::string folder = home.path("base/L/../T");
+    auto list = home.run({"moves", "--folder", folder, "--json"});
+    ASSERT_EQ(list.status, 0) << list.err;
+    auto data = list.envelope()["data"];
+    ASSERT_GT(data["count"], 0);
+    EXPECT_EQ(data["moves"][0]["meeting"], "Q1 2027 Planning Session");
+    auto render = home.run({"moves", "render", "mv-d8761454", "--folder", folder});
+    EXPECT_EQ(render.status, 0) << render.err;
+    EXPECT_NE(render.out.find(quotedTurn), std::string::npos) << render.out;
+
+    // The check itself: a ".." after a link climbs from the link's target.
+    EXPECT_EQ(ostrel::MovesReader::transcriptPath(folder, transcriptName), home.path("cloud/T/" + transcriptName));
+}
+
 TEST(MovesRenderCommand, PrintsThePayloadBareOrNamesTheMissingMove) {
     CLIHome home;
     std::string folder = folderWith(home, "t", transcriptName);

@@ -259,6 +259,10 @@ TEST(MeetingStoreTest, ResolveInsideFolderRefusals) {
     std::filesystem::create_symlink(outside / "x.md", root + "/out.md");
     std::filesystem::create_symlink(root + "/Memory/Skills", root + "/skills-link");
     ASSERT_EQ(::mkfifo((root + "/fifo.md").c_str(), 0600), 0);
+    // A ".." after a folder link climbs from the link's target, out of the
+    // folder, though the same text with its ".." dropped names x.md inside.
+    std::filesystem::create_directory_symlink(outside.path(), root + "/outside-link");
+    writeTranscript(root + "/x.md", {.title = "inside x"});
 
     const MeetingStore store{root, "Memory"};
     struct Row {
@@ -273,6 +277,9 @@ TEST(MeetingStoreTest, ResolveInsideFolderRefusals) {
         {root + "/sub/../../Ostrel2/c.md", Case::outsideFolder},
         {dir / "Ostrel2/c.md", Case::outsideFolder},
         {root + "/out.md", Case::outsideFolder},
+        {root + "/outside-link/../x.md", Case::outsideFolder},
+        {root + "/outside-link/../" + std::filesystem::path(root).parent_path().filename().string() + "/Ostrel/a.md",
+         std::nullopt},
         {root + std::string("/a.md\0/../x.md", 14), Case::outsideFolder},
         {root, Case::notMarkdown},
         {root + "/", Case::notMarkdown},
@@ -286,6 +293,9 @@ TEST(MeetingStoreTest, ResolveInsideFolderRefusals) {
     for (const Row& row : rows) EXPECT_EQ(refusal(store, row.path), row.refused) << row.path;
 
     EXPECT_EQ(store.resolveInsideFolder(root + "/sub/../a.md"), root + "/a.md");
+    EXPECT_EQ(store.resolveInsideFolder(root + "/outside-link/../" +
+                                        std::filesystem::path(root).parent_path().filename().string() + "/Ostrel/a.md"),
+              root + "/a.md");
     // The reader never blocks on a FIFO and never reads through a link.
     EXPECT_EQ(MeetingStore::readResolved(root + "/fifo.md"), std::nullopt);
     EXPECT_EQ(MeetingStore::readResolved(root + "/out.md"), std::nullopt);

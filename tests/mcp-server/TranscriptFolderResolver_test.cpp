@@ -83,3 +83,37 @@ TEST(TranscriptFolderResolverTest, MemoryFolderNameAndOverride) {
 }
 
 } // namespace
+
+namespace {
+
+// base/L -> cloud/Z: "base/L/.." is "cloud" to the kernel. Every source of
+// the folder names the folder the kernel finds, whatever follows the "..".
+TEST(TranscriptFolderResolverTest, ParentStepAfterALinkedFolderNamesWhatTheKernelFinds) {
+    TempDir dir;
+    std::filesystem::create_directories(dir / "cloud/Z");
+    std::filesystem::create_directories(dir / "cloud/T");
+    std::filesystem::create_directories(dir / "base");
+    std::filesystem::create_directory_symlink(dir / "cloud/Z", dir / "base/L");
+    const std::string home = dir / "base/L/../H";
+    const std::string config = dir / "cloud/H/Library/Application Support/Ostrel/config.json";
+    struct Row {
+        const char* label;
+        std::optional<std::string> override;
+        std::optional<std::string> configured;
+        std::string expected;
+    };
+    const std::vector<Row> rows = {
+        {"command line", dir / "base/L/../T", std::nullopt, dir / "cloud/T"},
+        {"command line, missing tail", dir / "base/L/../T/./new", std::nullopt, dir / "cloud/T/new"},
+        {"configured", std::nullopt, dir / "base/L/../T", dir / "cloud/T"},
+        {"default below the home folder", std::nullopt, std::nullopt, dir / "cloud/H/Documents/Ostrel"},
+    };
+    for (const Row& row : rows) {
+        std::filesystem::remove(config);
+        if (row.configured) writeFile(config, R"({"output_folder_display_path": ")" + *row.configured + "\"}");
+        const TranscriptFolderResolver resolver{home, row.override};
+        EXPECT_EQ(resolver.resolve(), row.expected) << row.label;
+    }
+}
+
+} // namespace
