@@ -30,26 +30,13 @@ std::optional<std::string> configuredText(const std::string& supportDirectory, s
     return found->get<std::string>();
 }
 
-// The folder a path names, as the kernel finds it and without ".." pieces:
-// the part up to the last ".." is resolved (a link before a ".." is
-// followed, never dropped lexically) and the rest kept as written. A path
-// with no "..", or whose part up to it does not exist, stays as written.
+// The folder a path names, as the kernel finds it and without ".." pieces
+// (path::resolvingParentSteps); a path with no ".." stays as written.
 std::string kernelNamed(std::string_view value) {
-    const std::string whole = path::absolute(value);
-    const std::vector<std::string> pieces = path::components(whole);
-    size_t lastParent = pieces.size();
-    for (size_t i = 0; i < pieces.size(); ++i) {
-        if (pieces[i] == "..") lastParent = i;
+    for (const std::string& piece : path::components(value)) {
+        if (piece == "..") return path::resolvingParentSteps(value);
     }
-    if (lastParent == pieces.size()) return whole;
-    std::string head = "/";
-    for (size_t i = 0; i <= lastParent; ++i) head = path::join(head, pieces[i]);
-    if (!platform::files().exists(head)) return whole;
-    std::string out = path::resolvingSymlinks(head);
-    for (size_t i = lastParent + 1; i < pieces.size(); ++i) {
-        if (pieces[i] != ".") out = path::join(out, pieces[i]);
-    }
-    return out;
+    return path::absolute(value);
 }
 
 } // namespace

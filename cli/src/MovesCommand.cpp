@@ -64,8 +64,9 @@ std::string deliveryText(const Delivery& delivery) {
 
 const std::string folderFix = "Pass --folder with the absolute path of your transcripts folder.";
 
-std::vector<ResolvedMove> readMoves(const ParsedArguments& parsed, std::string& folder) {
-    MovesFolderOptions place = MovesFolderOptions::from(parsed);
+// `folder` gets the folder's bytes, for lookups; show it repaired.
+std::vector<ResolvedMove> readMoves(const ParsedArguments& parsed, const CommandIO& io, std::string& folder) {
+    MovesFolderOptions place = MovesFolderOptions::from(parsed, io);
     folder = place.folderURL();
     return MovesReader::resolved(folder, place.memoryFolder);
 }
@@ -137,8 +138,8 @@ std::vector<ArgumentDefinition> MovesFolderOptions::arguments() {
                                        std::string(EnginePaths::defaultMemoryFolderName))};
 }
 
-MovesFolderOptions MovesFolderOptions::from(const ParsedArguments& parsed) {
-    return MovesFolderOptions{parsed.optionalString("folder"), parsed.string("memory-folder")};
+MovesFolderOptions MovesFolderOptions::from(const ParsedArguments& parsed, const CommandIO& io) {
+    return MovesFolderOptions{givenString(parsed, io, "folder"), parsed.string("memory-folder")};
 }
 
 std::string MovesFolderOptions::folderURL() const {
@@ -210,14 +211,14 @@ CommandNode MovesRenderCommand::node() {
     return leafCommand("render", "Print one move's copy payload, as Copy would put it on the pasteboard.",
                        std::move(arguments), [](const ParsedArguments& parsed, const CLIContext&, CommandIO& io) {
                            std::string folder;
-                           std::vector<ResolvedMove> moves = readMoves(parsed, folder);
+                           std::vector<ResolvedMove> moves = readMoves(parsed, io, folder);
                            const std::string& id = parsed.string("id");
                            for (const ResolvedMove& move : moves) {
                                if (move.move.id != id) continue;
                                io.out.write(MoveMarkdown::render(move, parsed.optionalString("user")));
                                return;
                            }
-                           throw CLIError::invalidInput("No move '" + id + "' in " + folder + ".",
+                           throw CLIError::invalidInput("No move '" + id + "' in " + text::repairUTF8(folder) + ".",
                                                         "Run `ostrel-cli moves` to list the ids.");
                        });
 }
@@ -231,19 +232,19 @@ CommandNode MovesCommand::node() {
         "payload.",
         std::move(arguments), [](const ParsedArguments& parsed, const CLIContext& context, CommandIO& io) {
             std::string folder;
-            std::vector<ResolvedMove> moves = readMoves(parsed, folder);
+            std::vector<ResolvedMove> moves = readMoves(parsed, io, folder);
             std::vector<MoveRow> rows;
             for (const ResolvedMove& move : moves) rows.push_back(MoveRow::fromResolved(move));
             if (!parsed.flag("json")) {
                 std::string lines;
-                if (rows.empty()) lines = "no prepared moves in " + folder + "\n";
+                if (rows.empty()) lines = "no prepared moves in " + text::repairUTF8(folder) + "\n";
                 for (const MoveRow& row : rows) lines += row.line() + "\n";
                 io.out.write(lines);
             }
             Json list = Json::array();
             for (const MoveRow& row : rows) list.push_back(row.toJson());
             Json payload = Json::object();
-            payload["folder"] = folder;
+            payload["folder"] = text::repairUTF8(folder);
             payload["count"] = static_cast<int64_t>(rows.size());
             payload["moves"] = list;
             emitSuccess(io, "ostrel-cli moves", payload, context.databaseURL);

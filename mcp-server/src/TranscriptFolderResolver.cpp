@@ -36,29 +36,11 @@ std::optional<std::string> configuredText(const std::optional<platform::Json>& c
     return std::string(trimmed);
 }
 
-// The folder a path names, as the kernel finds it and without ".." pieces:
-// the part up to the last ".." is resolved (a link before a ".." is
-// followed, never dropped lexically) and the rest kept as written. A path
-// with no "..", or whose part up to it does not exist, is only standardised.
-std::string kernelFolder(std::string_view value) {
-    const std::string whole = path::absolute(value);
-    const std::vector<std::string> pieces = path::components(whole);
-    size_t lastParent = pieces.size();
-    for (size_t i = 0; i < pieces.size(); ++i) {
-        if (pieces[i] == "..") lastParent = i;
-    }
-    if (lastParent == pieces.size()) return path::standardized(whole);
-    std::string head = "/";
-    for (size_t i = 0; i <= lastParent; ++i) head = path::join(head, pieces[i]);
-    if (!platform::files().exists(head)) return path::standardized(whole);
-    std::string out = path::resolvingSymlinks(head);
-    for (size_t i = lastParent + 1; i < pieces.size(); ++i) {
-        if (pieces[i] != ".") out = path::join(out, pieces[i]);
-    }
-    return out;
+// The folder a path names, as the kernel finds it and without ".." pieces
+// (path::resolvingParentSteps), standardised.
+std::string standardizedAbsolute(std::string_view value) {
+    return path::standardized(path::resolvingParentSteps(value));
 }
-
-std::string standardizedAbsolute(std::string_view value) { return kernelFolder(value); }
 
 } // namespace
 

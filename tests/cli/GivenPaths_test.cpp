@@ -196,6 +196,24 @@ TEST(GivenPaths, TidyAndFailuresShowANonUTF8PathRepaired) {
     EXPECT_NE(message.find(repaired(folder + "/H")), std::string::npos) << message;
 }
 
+// moves finds a transcripts folder by its bytes and shows it repaired.
+TEST(GivenPaths, MovesFindsANonUTF8FolderByItsBytes) {
+    CLIHome home;
+    for (const std::string name : {"jürgen", "j\xFCrgen"}) {
+        const std::string folder = home.path(name + "/T");
+        fs::create_directories(folder);
+        auto listed = home.run({"moves", "--folder", folder});
+        ASSERT_EQ(listed.status, 0) << name << listed.err;
+        EXPECT_EQ(listed.out.substr(0, listed.out.find('\n') + 1), "no prepared moves in " + repaired(folder) + "\n");
+        auto data = nlohmann::json::parse(listed.out.substr(listed.out.find('\n') + 1))["data"];
+        EXPECT_EQ(data["folder"], repaired(folder));
+        EXPECT_EQ(data["count"], 0);
+        auto render = home.run({"moves", "render", "mv-00000000", "--folder", folder});
+        EXPECT_EQ(render.status, 4) << render.err;
+        EXPECT_EQ(render.envelope()["error"]["message"], "No move 'mv-00000000' in " + repaired(folder) + ".");
+    }
+}
+
 // The application is sent the bytes typed; the echo shows them repaired.
 TEST(GivenPaths, CaptureWindowPostsThePathsBytes) {
     ostrel::platform::RecordingNotificationCenter center;

@@ -33,7 +33,8 @@ struct MovesFolderOptions {
     std::string memoryFolder = "Memory";
 
     static std::vector<platform::ArgumentDefinition> arguments();
-    static MovesFolderOptions from(const platform::ParsedArguments& parsed);
+    // The folder by the bytes the caller typed (givenString).
+    static MovesFolderOptions from(const platform::ParsedArguments& parsed, const CommandIO& io);
     // The folder as typed (else ~/Documents/Ostrel) when it is absolute and
     // something exists there; without its trailing slash. Throws
     // CLIError::invalidInput otherwise.
