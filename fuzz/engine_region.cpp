@@ -4,7 +4,8 @@
 // content are replaced with values built from the input; and a notes edit
 // whose body is the whole input, or empty, changes nothing in front of the
 // block or behind its end marker, keeps the block's end markers as they were
-// and leaves the block owned by the user (or foreign, as it was).
+// and leaves the block owned by the user (or foreign, as it was); a notes
+// write or clear changes the block alone, or refuses.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -47,11 +48,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         const auto [count, atLineStarts] = markers(bytes);
         const NotesOwnership owner = NotesOwnership::classify(bytes);
         const auto block = TranscriptEditor::enhancedBlockSpan(bytes);
-        if (!block) std::abort();
         for (const auto section : NotesBlockEdit::allSections) {
             for (const std::string_view body : {bytes, std::string_view()}) {
                 const auto edited = NotesBlockEdit::replace(section, body, bytes, platform::Instant{1e9});
                 if (!edited) continue;
+                // A block whose start cannot be told from the user's text
+                // above it is never edited.
+                if (!block) std::abort();
                 if (atLineStarts && markers(*edited).first != count) std::abort();
                 // Only the block changed: the text in front of its start and
                 // behind its end marker comes back byte for byte.
@@ -68,6 +71,40 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                 if (kind != (owner.provenance ? NotesOwnership::Kind::user : NotesOwnership::Kind::foreign)) {
                     std::abort();
                 }
+            }
+        }
+    }
+
+    // A notes write, or a clear, changes the block alone or nothing at all,
+    // and what it wrote is found again: the same write once more changes
+    // nothing, and after a clear no block is left.
+    {
+        const auto block = TranscriptEditor::enhancedBlockSpan(bytes);
+        const std::string payload =
+            "## Summary\nfuzz\n\n_Written by your agent on Mar 1, 2026. Regenerate or "
+            "delete anytime._";
+        const std::string written = TranscriptEditor::setEnhancedSections(bytes, payload);
+        if (written != bytes) {
+            const auto span = TranscriptEditor::enhancedBlockSpan(written);
+            if (!span || TranscriptEditor::enhancedSections(written) != payload) std::abort();
+            const std::string_view front = std::string_view(written).substr(0, span->begin);
+            const std::string_view back = std::string_view(written).substr(span->end);
+            if (block) {
+                if (front != bytes.substr(0, block->begin) || back != bytes.substr(block->end)) std::abort();
+            } else {
+                // Appended: the text as it was, less blanks and line feeds at its end.
+                if (back != "\n" || front.empty() || !bytes.starts_with(front.substr(0, front.size() - 1)) ||
+                    bytes.substr(front.size() - 1).find_first_not_of(" \n") != std::string_view::npos) {
+                    std::abort();
+                }
+            }
+            if (TranscriptEditor::setEnhancedSections(written, payload) != written) std::abort();
+        }
+        const std::string cleared = TranscriptEditor::setEnhancedSections(bytes, "");
+        if (cleared != bytes) {
+            if (!block || TranscriptEditor::enhancedBlockSpan(cleared) ||
+                cleared != std::string(bytes.substr(0, block->begin)) + std::string(bytes.substr(block->end))) {
+                std::abort();
             }
         }
     }

@@ -203,8 +203,8 @@ void readFrontMatter(std::string_view frontMatter, TranscriptDocument& document)
 
 // Where each section's text begins and ends in the body. One pass over the
 // line starts finds every line feed that is followed by a heading or the end
-// marker; a section ends at the first of those, at or after its start, that is
-// not its own heading.
+// marker; a section ends at the first of those, from its heading's line feed
+// on, that is not its own heading.
 std::array<std::string_view, sectionCount> findSections(std::string_view body) {
     struct Boundary {
         size_t lineFeed;
@@ -255,10 +255,12 @@ std::array<std::string_view, sectionCount> findSections(std::string_view body) {
         const size_t found = firstHeadingLine[h];
         if (found == npos) continue;
         const size_t start = found + headingLines[h].size();
-        auto it = std::lower_bound(boundaries.begin(), boundaries.end(), start,
+        // From the heading's own line feed: a heading or end marker on the
+        // very next line ends the section there, empty.
+        auto it = std::lower_bound(boundaries.begin(), boundaries.end(), start - 1,
                                    [](const Boundary& b, size_t at) { return b.lineFeed < at; });
         while (it != boundaries.end() && it->kind == h) ++it;
-        const size_t end = it == boundaries.end() ? body.size() : it->lineFeed;
+        const size_t end = it == boundaries.end() ? body.size() : std::max(it->lineFeed, start);
         sections[h] = body.substr(start, end - start);
     }
     return sections;

@@ -3,6 +3,7 @@
 #include "OstrelMarkdownKit/NotesBlockWriter.h"
 
 #include "OstrelMarkdownKit/TranscriptEditor.h"
+#include "OstrelMarkdownKit/TxtTwinTidy.h"
 #include "OstrelPlatform/Paths.h"
 #include "OstrelPlatform/Text.h"
 
@@ -29,8 +30,12 @@ bool apply(std::string_view sections, const std::string& current, const std::str
     } catch (const platform::FileError&) {
         return false;
     }
+    // Only a twin is rewritten: a ".txt" of the same name that does not
+    // carry the marker is the user's own file, such as the export the
+    // transcript was imported from, and is left alone.
     std::string twin = mirrorURL(markdownPath);
-    if (twin != markdownPath && fileManager.exists(twin)) {
+    platform::FileRead twinText = twin != markdownPath ? fileManager.readUTF8(twin) : platform::FileRead{};
+    if (twinText.ok() && TxtTwinTidy::isOstrelTwin(twinText.contents)) {
         try {
             fileManager.writeAtomically(twin, updated);
         } catch (const platform::FileError&) {

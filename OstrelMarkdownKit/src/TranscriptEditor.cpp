@@ -44,30 +44,78 @@ std::string replaced(std::string_view text, Span span, std::string_view with) {
 
 std::string_view trimmed(std::string_view s) { return text::trimWhitespaceAndNewlines(s); }
 
+// Where the transcript heading's text ends: the first line that is exactly
+// "## Transcript" (ended by LF or CR LF), as turns are read from. A notes
+// heading such as "### Transcript excerpts" or "## Transcripts to review" only
+// holds those characters; searching from it would take the user's own
+// sections below it for the block.
+std::optional<size_t> transcriptLineEnd(std::string_view s) {
+    for (size_t t = s.find(transcriptHeading); t != std::string_view::npos; t = s.find(transcriptHeading, t + 1)) {
+        if (t > 0 && s[t - 1] != '\n') continue;
+        const std::string_view rest = s.substr(t + transcriptHeading.size());
+        if (rest.starts_with('\n') || rest.starts_with("\r\n")) return t + transcriptHeading.size();
+    }
+    return std::nullopt;
+}
+
+// The first end marker that starts a line at or after `from`, as the parser
+// ends a section at one; a marker quoted inside a turn's line closes nothing.
+size_t endMarkerLine(std::string_view s, size_t from) {
+    for (size_t e = s.find(enhancedBlockEndMarker, from); e != std::string_view::npos;
+         e = s.find(enhancedBlockEndMarker, e + 1)) {
+        if (e > 0 && s[e - 1] == '\n') return e;
+    }
+    return std::string_view::npos;
+}
+
+struct BlockRange {
+    Span span;
+    // False when the start cannot be told from the user's text above it: a
+    // section of the user's below the turns that begins with a block heading
+    // looks like the block's first section. Blocks are written with their
+    // sections in the order of machineHeaders, each once, so a heading at or
+    // before an earlier one in that order means two writers' headings meet.
+    bool told = true;
+};
+
 // The block runs from the line feed before its first opener below the
-// transcript heading to the end of the first end marker after that heading.
-std::optional<Span> machineBlockRange(std::string_view s) {
-    size_t t = s.find(transcriptHeading);
-    if (t == std::string_view::npos) return std::nullopt;
-    size_t tEnd = t + transcriptHeading.size();
-    size_t e = s.find(enhancedBlockEndMarker, tEnd);
+// transcript line to the end of the first end marker line after that line.
+std::optional<BlockRange> machineBlock(std::string_view s) {
+    const std::optional<size_t> tEnd = transcriptLineEnd(s);
+    if (!tEnd) return std::nullopt;
+    size_t e = endMarkerLine(s, *tEnd);
     if (e == std::string_view::npos) return std::nullopt;
     size_t start = std::string_view::npos;
     for (std::string_view opener : blockOpeners) {
         std::string needle = concat({"\n", opener});
-        size_t found = s.find(needle, tEnd);
+        size_t found = s.find(needle, *tEnd);
         if (found != std::string_view::npos && found + needle.size() <= e) start = std::min(start, found);
     }
     if (start == std::string_view::npos) return std::nullopt;
-    return Span{start, e + enhancedBlockEndMarker.size()};
+    BlockRange block{Span{start, e + enhancedBlockEndMarker.size()}};
+    int last = -1;
+    for (size_t at = s.find('\n', start); at != std::string_view::npos && at < e; at = s.find('\n', at + 1)) {
+        const std::string_view line = s.substr(at + 1);
+        for (size_t h = 0; h < machineHeaders.size(); ++h) {
+            if (!line.starts_with(machineHeaders[h])) continue;
+            if (static_cast<int>(h) <= last) block.told = false;
+            last = static_cast<int>(h);
+        }
+    }
+    return block;
+}
+
+std::optional<Span> machineBlockRange(std::string_view s) {
+    const std::optional<BlockRange> block = machineBlock(s);
+    if (!block) return std::nullopt;
+    return block->span;
 }
 
 bool isInsideMachineBlock(Span range, std::string_view s) {
-    size_t t = s.find(transcriptHeading);
-    if (t == std::string_view::npos) return false;
-    size_t tEnd = t + transcriptHeading.size();
-    if (!(tEnd < range.begin)) return false;
-    size_t e = s.find(enhancedBlockEndMarker, tEnd);
+    const std::optional<size_t> tEnd = transcriptLineEnd(s);
+    if (!tEnd) return false;
+    if (!(*tEnd < range.begin)) return false;
+    size_t e = endMarkerLine(s, *tEnd);
     if (e == std::string_view::npos) return false;
     return range.end < e;
 }
@@ -110,7 +158,12 @@ std::string withoutLineBreaks(std::string_view title) {
 
 } // namespace
 
-std::string renameSpeaker(std::string_view s, std::string_view from, std::string_view to) {
+std::string renameSpeaker(std::string_view s, std::string_view from, std::string_view newName) {
+    // A line break in the new name would split its line: a turn's label
+    // from its text, or a participant item into a line that ends the list
+    // or, as "---", the front matter itself.
+    const std::string name = withoutLineBreaks(newName);
+    std::string_view to = name;
     if (from.empty() || to.empty() || from == to) return std::string(s);
     std::string oldLabel = concat({"**", from, ":**"});
     std::string newLabel = concat({"**", to, ":**"});
@@ -146,20 +199,26 @@ std::string setNotes(std::string_view s, std::string_view notes) {
     size_t n = s.find("## Notes\n");
     if (n == std::string_view::npos) return std::string(s);
     size_t nEnd = n + std::string_view("## Notes\n").size();
-    size_t x = s.find("\n## Transcript", nEnd);
+    // The heading's own line feed may be the one in front of "## Transcript".
+    size_t x = s.find("\n## Transcript", nEnd - 1);
     if (x == std::string_view::npos) return std::string(s);
     std::string_view body = trimmed(notes);
     std::string with = body.empty() ? std::string("\n") : concat({"\n", body, "\n"});
+    if (x < nEnd) return replaced(s, Span{x, x}, concat({"\n", with}));
     return replaced(s, Span{nEnd, x}, with);
 }
 
 namespace {
 
 // The heading line of a machine section and the section's body after it, for
-// the first occurrence of the header followed by a line feed.
+// the first occurrence of the header followed by a line feed. When the next
+// heading or the end marker follows directly, the heading's own line feed is
+// the one in front of it: the body is empty and `direct` is set, its span
+// standing in front of that line feed.
 struct SectionSpans {
     Span heading;
     Span body;
+    bool direct = false;
 };
 
 std::optional<SectionSpans> sectionSpans(std::string_view s, std::string_view header) {
@@ -169,15 +228,24 @@ std::optional<SectionSpans> sectionSpans(std::string_view s, std::string_view he
     if (h == std::string_view::npos) return std::nullopt;
     Span hRange{h, h + headerLine.size()};
 
+    const size_t from = hRange.end - 1;
     size_t sectionEnd = s.size();
     for (std::string_view boundary : sectionBoundaries) {
         if (boundary == header) continue;
-        size_t found = s.find(concat({"\n", boundary}), hRange.end);
+        size_t found = s.find(concat({"\n", boundary}), from);
         if (found != std::string_view::npos) sectionEnd = std::min(sectionEnd, found);
     }
-    size_t marker = s.find(concat({"\n", enhancedBlockEndMarker}), hRange.end);
+    size_t marker = s.find(concat({"\n", enhancedBlockEndMarker}), from);
     if (marker != std::string_view::npos) sectionEnd = std::min(sectionEnd, marker);
+    if (sectionEnd < hRange.end) return SectionSpans{hRange, Span{sectionEnd, sectionEnd}, true};
     return SectionSpans{hRange, Span{hRange.end, sectionEnd}};
+}
+
+// Puts `with` where the section's body stands, in the layout of a section
+// whose heading has a line feed of its own.
+std::string withBody(std::string_view s, const SectionSpans& section, std::string_view with) {
+    if (section.direct) return replaced(s, section.body, concat({"\n", with}));
+    return replaced(s, section.body, with);
 }
 
 } // namespace
@@ -187,7 +255,7 @@ std::string setAISection(std::string_view s, std::string_view header, std::strin
     if (!section) return std::string(s);
 
     std::string_view newBody = trimmed(body);
-    if (!newBody.empty()) return replaced(s, section->body, concat({"\n", newBody, "\n"}));
+    if (!newBody.empty()) return withBody(s, *section, concat({"\n", newBody, "\n"}));
 
     if (isInsideMachineBlock(section->heading, s)) {
         size_t line = s.find(concat({"\n", header, "\n"}));
@@ -197,30 +265,48 @@ std::string setAISection(std::string_view s, std::string_view header, std::strin
             return replaced(s, Span{line, section->body.end}, "");
         }
     }
-    return replaced(s, section->body, "\n");
+    return withBody(s, *section, "\n");
 }
 
 std::string clearAISection(std::string_view s, std::string_view header) {
     const std::optional<SectionSpans> section = sectionSpans(s, header);
     if (!section) return std::string(s);
-    return replaced(s, section->body, "\n");
+    return withBody(s, *section, "\n");
 }
 
 std::string setEnhancedSections(std::string_view s, std::string_view sections) {
     std::string_view content = trimmed(sections);
-    if (std::optional<Span> block = machineBlockRange(s)) {
-        if (content.empty()) return replaced(s, *block, "");
-        return replaced(s, *block, concat({"\n", content, "\n\n", enhancedBlockEndMarker}));
+    const std::optional<BlockRange> block = machineBlock(s);
+    if (block && !block->told) return std::string(s);
+    std::string out;
+    size_t begin = 0;
+    if (block) {
+        begin = block->span.begin;
+        out = content.empty() ? replaced(s, block->span, "")
+                              : replaced(s, block->span, concat({"\n", content, "\n\n", enhancedBlockEndMarker}));
+    } else {
+        if (content.empty()) return std::string(s);
+        std::string_view kept = s.substr(0, s.size() - strippableTail(s));
+        begin = kept.size() + 1;
+        out = concat({kept, "\n\n", content, "\n\n", enhancedBlockEndMarker, "\n"});
     }
-    if (content.empty()) return std::string(s);
-    std::string_view kept = s.substr(0, s.size() - strippableTail(s));
-    return concat({kept, "\n\n", content, "\n\n", enhancedBlockEndMarker, "\n"});
+    // The new text must read back as written: the block where it was put,
+    // holding exactly the sections, or no block at all after a removal.
+    // Sections that start with "## Meeting Notes", hold an end marker line,
+    // or land below no transcript line or below a section of the user's that
+    // a block could start with would not be found again; writing them would
+    // leave a block that nothing reads, replaces or clears.
+    const std::optional<BlockRange> after = machineBlock(out);
+    if (content.empty()) return after ? std::string(s) : out;
+    const size_t end = begin + 1 + content.size() + 2 + enhancedBlockEndMarker.size();
+    if (!after || !after->told || after->span.begin != begin || after->span.end != end) return std::string(s);
+    return out;
 }
 
 std::optional<EnhancedBlockSpan> enhancedBlockSpan(std::string_view s) {
-    const std::optional<Span> block = machineBlockRange(s);
-    if (!block) return std::nullopt;
-    return EnhancedBlockSpan{block->begin, block->end};
+    const std::optional<BlockRange> block = machineBlock(s);
+    if (!block || !block->told) return std::nullopt;
+    return EnhancedBlockSpan{block->span.begin, block->span.end};
 }
 
 std::optional<std::string> enhancedSections(std::string_view s) {

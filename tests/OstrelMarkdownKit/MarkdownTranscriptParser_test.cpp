@@ -411,6 +411,32 @@ TEST(MarkdownTranscriptParserTest, Sections) {
     }
 }
 
+TEST(MarkdownTranscriptParserTest, AHeadingDirectlyAfterAHeadingEndsTheEmptySection) {
+    struct Case {
+        const char* name;
+        std::string body;
+        std::string notes;
+        std::string summary;
+        std::string actionItems;
+        size_t turns;
+    };
+    const Case cases[] = {
+        {"empty notes, then the transcript", "## Notes\n## Transcript\n\n**Ana:** Hi.\n\n**Ben:** Yes.\n", "", "", "",
+         2},
+        {"empty summary, then the action items", "## Summary\n## Action Items\n- x\n", "", "", "- x", 0},
+        {"empty notes, then a longer heading", "## Notes\n## Summary of the call\nS\n", "", "", "", 0},
+        {"empty notes, then the end marker", "## Notes\n<!-- /ostrel:ai -->\nafter\n", "", "", "", 0},
+        {"its own heading again still does not end it", "## Summary\n## Summary\nS\n", "", "## Summary\nS", "", 0},
+    };
+    for (const Case& c : cases) {
+        const TranscriptDocument document = parsed(file("title: T\n", c.body));
+        EXPECT_EQ(document.notes, c.notes) << c.name;
+        EXPECT_EQ(document.summary, c.summary) << c.name;
+        EXPECT_EQ(document.actionItems, c.actionItems) << c.name;
+        EXPECT_EQ(document.turns.size(), c.turns) << c.name;
+    }
+}
+
 TEST(MarkdownTranscriptParserTest, TurnsStopAtTheMachineBlock) {
     const std::string body =
         "## Transcript\n\n**Ana:** One.\n\n**Ben:** Two.\n\n"

@@ -102,7 +102,7 @@ TEST(NotesBlockWriter, ExistingTwinGetsTheSameText) {
     TempDir dir;
     std::string md = dir / "Sync.md";
     writeFile(md, transcript);
-    writeFile(dir / "Sync.txt", "old twin");
+    writeFile(dir / "Sync.txt", "old twin\nsource: Ostrel\n");
     ASSERT_TRUE(writer::write("## Action Items\n- Ana: deck\n\n_by hand_", md));
     EXPECT_EQ(readFile(md), transcript + "\n## Action Items\n- Ana: deck\n\n_by hand_\n\n<!-- /ostrel:ai -->\n");
     EXPECT_EQ(readFile(dir / "Sync.txt"), readFile(md));
@@ -134,32 +134,112 @@ TEST(NotesBlockWriter, RefusalsLeaveTheFileAlone) {
     EXPECT_EQ(readFile(bad), transcript + "\xff\xfe");
 }
 
-TEST(NotesBlockWriter, FileWithoutTranscriptHeadingGetsABlockAtEveryWrite) {
-    TempDir dir;
-    std::string md = dir / "Notes.md";
-    writeFile(md, "---\ntitle: x\n---\n\n## Notes\n\nmine\n");
-    ASSERT_TRUE(writer::write("## Summary\ns", md));
-    ASSERT_TRUE(writer::write("## Summary\ns", md));
-    EXPECT_EQ(readFile(md),
-              "---\ntitle: x\n---\n\n## Notes\n\nmine\n\n## Summary\ns\n\n<!-- /ostrel:ai -->\n"
-              "\n## Summary\ns\n\n<!-- /ostrel:ai -->\n");
+TEST(NotesBlockWriter, OnlyATwinCarryingTheMarkerIsRewritten) {
+    // An import writes "standup.md" beside the user's "standup.txt" export;
+    // that export is the user's text, not a copy of the transcript.
+    struct Case {
+        const char* name;
+        std::string twin;
+        bool rewritten;
+    };
+    const Case cases[] = {
+        {"an export without the marker", "Ana: Hello.\nBen: Hi.\n", false},
+        {"an export naming another source", "source: Otherapp\nAna: Hello.\n", false},
+        {"a twin with the marker", transcript, true},
+        {"the marker inside a longer line", "x\nsource: Ostrel and more\n", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        const std::string md = dir / "standup.md";
+        writeFile(md, transcript);
+        writeFile(dir / "standup.txt", c.twin);
+        ASSERT_TRUE(writer::write("## Summary\nx", md));
+        EXPECT_EQ(readFile(dir / "standup.txt"), c.rewritten ? readFile(md) : c.twin);
+        ASSERT_TRUE(writer::clear(md));
+        EXPECT_EQ(readFile(dir / "standup.txt"), c.rewritten ? readFile(md) : c.twin);
+    }
+}
+
+TEST(NotesBlockWriter, AWriteReplacesItsOwnBlockOrRefuses) {
+    // Each layout is the text above the block, the block (empty: none yet)
+    // and the text below it. Writing twice and clearing must change the
+    // block alone; where its start cannot be told, every call refuses.
+    const std::string front = "---\ntitle: Sync\nsource: Ostrel\n---\n\n## Notes\n\n";
+    const std::string turns = "## Transcript\n\n**Mirel:** Agreed.\n";
+    const std::string oldBlock =
+        "\n## Summary\nOld.\n\n_Written by your agent on Mar 1, 2026. "
+        "Regenerate or delete anytime._\n\n<!-- /ostrel:ai -->";
+    struct Layout {
+        const char* name;
+        std::string above;
+        std::string block;
+        std::string below;
+        bool told;
+    };
+    const Layout layouts[] = {
+        {"plain", front + "mine\n\n" + turns, "", "", true},
+        {"plain, with a block", front + "mine\n\n" + turns, oldBlock, "\n", true},
+        {"a look-alike heading above the user's action items",
+         front + "### Transcript excerpts to quote\n- q\n\n## Action Items\n- mine\n\n" + turns, "", "", true},
+        {"the same, with a block", front + "## Transcripts to review\n- r\n\n## Action Items\n- mine\n\n" + turns,
+         oldBlock, "\nafter\n", true},
+        {"a heading of the user's below the turns", front + turns + "\n## Agenda\n- mine\n", "", "", true},
+        {"the user's action items below the turns", front + turns + "\n## Action Items\n- my own todo\n", "", "",
+         false},
+        {"the same, with a block appended after them", front + turns + "\n## Action Items\n- my own todo\n", oldBlock,
+         "\n", false},
+        {"no transcript line", front + "mine\n", "", "", false},
+        {"only meeting notes are not a block", front + turns, "\n## Meeting Notes\nm\n\n<!-- /ostrel:ai -->", "\n",
+         false},
+    };
+    const auto rstrip = [](std::string s) {
+        while (!s.empty() && (s.back() == '\n' || s.back() == ' ')) s.pop_back();
+        return s;
+    };
+    const std::string marker = "<!-- /ostrel:ai -->";
+    for (const Layout& layout : layouts) {
+        SCOPED_TRACE(layout.name);
+        TempDir dir;
+        const std::string md = dir / "Sync.md";
+        const std::string original = layout.above + layout.block + layout.below;
+        const auto written = [&](const std::string& payload) {
+            return layout.block.empty() ? rstrip(original) + "\n\n" + payload + "\n\n" + marker + "\n"
+                                        : layout.above + "\n" + payload + "\n\n" + marker + layout.below;
+        };
+        const std::string cleared = layout.block.empty() ? rstrip(original) + "\n\n" : layout.above + layout.below;
+
+        // Write twice.
+        writeFile(md, original);
+        EXPECT_EQ(writer::write("## Summary\nFirst.", md), layout.told);
+        EXPECT_EQ(readFile(md), layout.told ? written("## Summary\nFirst.") : original);
+        EXPECT_EQ(writer::write("## Summary\nSecond.\n\n## Action Items\n- deck", md), layout.told);
+        EXPECT_EQ(readFile(md), layout.told ? written("## Summary\nSecond.\n\n## Action Items\n- deck") : original);
+        // Write, then clear; a second clear finds no block.
+        writeFile(md, original);
+        EXPECT_EQ(writer::write("## Key Moments\n- 00:10", md), layout.told);
+        EXPECT_EQ(writer::clear(md), layout.told);
+        EXPECT_EQ(readFile(md), layout.told ? cleared : original);
+        EXPECT_FALSE(writer::clear(md));
+    }
 }
 
 TEST(NotesBlockWriter, FailedWritesAnswerFalseButATwinFailureDoesNot) {
     TempDir dir;
     std::string md = dir / "Sync.md";
     writeFile(md, transcript);
-    writeFile(dir / "Sync.txt", "old twin");
+    const std::string twin = "old twin\nsource: Ostrel\n";
+    writeFile(dir / "Sync.txt", twin);
 
     FailingWrites failMarkdown(".md");
     EXPECT_FALSE(writer::write("## Summary\nx", md, failMarkdown));
     EXPECT_EQ(readFile(md), transcript);
-    EXPECT_EQ(readFile(dir / "Sync.txt"), "old twin");
+    EXPECT_EQ(readFile(dir / "Sync.txt"), twin);
 
     FailingWrites failTwin(".txt");
     EXPECT_TRUE(writer::write("## Summary\nx", md, failTwin));
     EXPECT_EQ(readFile(md), transcript + "\n## Summary\nx\n\n<!-- /ostrel:ai -->\n");
-    EXPECT_EQ(readFile(dir / "Sync.txt"), "old twin");
+    EXPECT_EQ(readFile(dir / "Sync.txt"), twin);
 }
 
 } // namespace

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include "OstrelMarkdownKit/MarkdownTranscriptParser.h"
+#include "OstrelPlatform/Text.h"
 
 namespace {
 
@@ -70,15 +71,16 @@ TEST(TranscriptEditor, SetEnhancedSectionsGoldens) {
          head + turns + "\n## Key Moments\n\n- 00:10 start\n\n<!-- /ostrel:ai -->\ntail\n"},
         {"empty sections remove the block", head + turns + block, set(" \n "), head + turns + "\n"},
         {"empty sections without a block change nothing", head + turns, set(""), head + turns},
-        {"no transcript heading: a block is appended", head, set("## Summary\n\nS"),
-         head.substr(0, head.size() - 2) + "\n\n## Summary\n\nS\n\n<!-- /ostrel:ai -->\n"},
+        {"no transcript line: a block would not be found again, so none is appended", head, set("## Summary\n\nS"),
+         head},
         {"appending strips trailing line feeds and spaces", head + turns + "\n \n\n", set("## Summary\n\nS"),
          head + turns.substr(0, turns.size() - 1) + "\n\n## Summary\n\nS\n\n<!-- /ostrel:ai -->\n"},
         {"a final CR LF stops the strip", head + turns + "\r\n", set("## Summary\n\nS"),
          head + turns + "\r\n\n\n## Summary\n\nS\n\n<!-- /ostrel:ai -->\n"},
-        {"blanks after a CR LF go, the CR LF stays", "x\r\n \n", set("## Summary\n\nS"),
-         "x\r\n\n\n## Summary\n\nS\n\n<!-- /ostrel:ai -->\n"},
-        {"a tab is not stripped", "x\t\n", set("## Summary\n\nS"), "x\t\n\n## Summary\n\nS\n\n<!-- /ostrel:ai -->\n"},
+        {"blanks after a CR LF go, the CR LF stays", "## Transcript\nx\r\n \n", set("## Summary\n\nS"),
+         "## Transcript\nx\r\n\n\n## Summary\n\nS\n\n<!-- /ostrel:ai -->\n"},
+        {"a tab is not stripped", "## Transcript\nx\t\n", set("## Summary\n\nS"),
+         "## Transcript\nx\t\n\n## Summary\n\nS\n\n<!-- /ostrel:ai -->\n"},
         {"a block heading typed in the notes does not start a block",
          head.substr(0, head.size() - 1) + "## Summary\ntyped\n\n" + turns + block, set("## Summary\n\nNew"),
          head.substr(0, head.size() - 1) + "## Summary\ntyped\n\n" + turns +
@@ -86,14 +88,86 @@ TEST(TranscriptEditor, SetEnhancedSectionsGoldens) {
     });
 }
 
-TEST(TranscriptEditor, BlockOfOnlyMeetingNotesIsNotFoundAndAppendsAgain) {
-    std::string text = head + turns + "\n## Meeting Notes\n\nm\n\n<!-- /ostrel:ai -->\n";
-    EXPECT_EQ(editor::enhancedSections(text), std::nullopt);
-    std::string once = editor::setEnhancedSections(text, "## Meeting Notes\n\nn");
-    EXPECT_EQ(once, text + "\n## Meeting Notes\n\nn\n\n<!-- /ostrel:ai -->\n");
-    EXPECT_EQ(editor::enhancedSections(once), std::nullopt);
-    std::string twice = editor::setEnhancedSections(once, "## Meeting Notes\n\nn");
-    EXPECT_EQ(twice, once + "\n## Meeting Notes\n\nn\n\n<!-- /ostrel:ai -->\n");
+TEST(TranscriptEditor, ABlockThatWouldNotBeFoundAgainIsNotWritten) {
+    // A block of only "## Meeting Notes" is not found as a block, so each
+    // write would add one more that nothing reads or clears.
+    const std::string meetingNotes = "\n## Meeting Notes\n\nm\n\n<!-- /ostrel:ai -->\n";
+    EXPECT_EQ(editor::enhancedSections(head + turns + meetingNotes), std::nullopt);
+    EXPECT_EQ(editor::setEnhancedSections(head + turns, "## Meeting Notes\n\nn"), head + turns);
+    // Below such an old block, no new block can be told from it either.
+    EXPECT_EQ(editor::setEnhancedSections(head + turns + meetingNotes, "## Summary\n\nS"), head + turns + meetingNotes);
+    // Sections holding their own end marker line or transcript line would be
+    // read back cut short or not at all.
+    EXPECT_EQ(editor::setEnhancedSections(head + turns, "## Summary\n\nS\n<!-- /ostrel:ai -->\nmore"), head + turns);
+    EXPECT_EQ(editor::setEnhancedSections(head + turns + block, "## Summary\n\nS\n<!-- /ostrel:ai -->\nmore"),
+              head + turns + block);
+    EXPECT_EQ(editor::setEnhancedSections(head, "## Summary\n\nS\n## Transcript\n## Summary\nT"), head);
+}
+
+TEST(TranscriptEditor, TheBlockIsSearchedBelowTheTranscriptLineOnly) {
+    // Notes whose headings hold the transcript heading's characters, above
+    // the user's own action items; only the line "## Transcript" counts.
+    const std::string notesHead = "---\ntitle: Weekly sync\nsource: Ostrel\n---\n\n## Notes\n\n";
+    const std::string ownItems = "\n## Action Items\n- my own todo\n\n";
+    const std::string lookAlikes[] = {"### Transcript excerpts to quote\n- q", "## Transcripts to review\n- r",
+                                      "### Transcript\n- s", "see ## Transcript\n- t", "## Transcript notes"};
+    for (const std::string& lookAlike : lookAlikes) {
+        SCOPED_TRACE(lookAlike);
+        const std::string above = notesHead + lookAlike + ownItems + turns;
+        EXPECT_EQ(editor::enhancedSections(above + block), editor::enhancedSections(head + turns + block));
+        EXPECT_EQ(editor::setEnhancedSections(above + block, "## Key Moments\n- k"),
+                  above + "\n## Key Moments\n- k\n\n<!-- /ostrel:ai -->\n");
+        EXPECT_EQ(editor::setEnhancedSections(above + block, ""), above + "\n");
+        // Without a block, one is appended below the turns, as for any file.
+        EXPECT_EQ(editor::setEnhancedSections(above, "## Summary\nS"),
+                  above.substr(0, above.size() - 1) + "\n\n## Summary\nS\n\n<!-- /ostrel:ai -->\n");
+        EXPECT_EQ(editor::setEnhancedSections(above, ""), above);
+    }
+    // CR LF line ends: the transcript line still counts.
+    const std::string crlf =
+        "## Notes\r\n\r\n## Transcript\r\n\r\n**Ana:** Hi\r\n\n## Summary\nS\n\n<!-- /ostrel:ai -->\n";
+    EXPECT_EQ(editor::enhancedSections(crlf), "## Summary\nS");
+}
+
+TEST(TranscriptEditor, AUsersSectionBelowTheTurnsIsNeverTakenForTheBlock) {
+    const std::string ownItems = "\n## Action Items\n- my own todo\n";
+    // Without a block, a block appended after it would be read from the
+    // user's heading: the write refuses.
+    EXPECT_EQ(editor::setEnhancedSections(head + turns + ownItems, "## Summary\nS"), head + turns + ownItems);
+    // A block appended after it by an earlier release cannot be told apart
+    // from the user's section: writing and clearing both refuse.
+    const std::string appended = head + turns + ownItems + block;
+    EXPECT_EQ(editor::setEnhancedSections(appended, "## Summary\nT"), appended);
+    EXPECT_EQ(editor::setEnhancedSections(appended, ""), appended);
+    EXPECT_EQ(editor::enhancedBlockSpan(appended), std::nullopt);
+    // A heading of the user's that no block starts with is text above the block.
+    const std::string agenda = "\n## Agenda\n- mine\n";
+    EXPECT_EQ(editor::setEnhancedSections(head + turns + agenda + block, "## Summary\nT"),
+              head + turns + agenda + "\n## Summary\nT\n\n<!-- /ostrel:ai -->\n");
+}
+
+TEST(TranscriptEditor, AHeadingDirectlyAfterAHeadingEndsTheEmptySection) {
+    auto set = [](std::string header, std::string body) {
+        return [header, body](const std::string& text) { return editor::setAISection(text, header, body); };
+    };
+    auto notes = [](std::string value) {
+        return [value](const std::string& text) { return editor::setNotes(text, value); };
+    };
+    const std::string tight = "\n## Summary\n## Action Items\n\n- Ana sends the deck.\n\n<!-- /ostrel:ai -->\n";
+    const std::string noNotes = "---\ntitle: A\n---\n\n## Notes\n" + turns;
+    runCases({
+        {"a body for the empty section goes in front of the next heading", head + turns + tight,
+         set("## Summary", "New."),
+         head + turns + "\n## Summary\n\nNew.\n\n## Action Items\n\n- Ana sends the deck.\n\n<!-- /ostrel:ai -->\n"},
+        {"an empty body removes only the empty section", head + turns + tight, set("## Summary", ""),
+         head + turns + "\n## Action Items\n\n- Ana sends the deck.\n\n<!-- /ostrel:ai -->\n"},
+        {"an empty section right above the end marker",
+         head + turns + "\n## Summary\nS\n\n## Action Items\n<!-- /ostrel:ai -->\n", set("## Action Items", "- x"),
+         head + turns + "\n## Summary\nS\n\n## Action Items\n\n- x\n\n<!-- /ostrel:ai -->\n"},
+        {"notes directly above the transcript heading", noNotes, notes("mine"),
+         "---\ntitle: A\n---\n\n## Notes\n\nmine\n\n" + turns},
+        {"blank notes there", noNotes, notes(""), "---\ntitle: A\n---\n\n## Notes\n\n\n" + turns},
+    });
 }
 
 TEST(TranscriptEditor, SetAISectionGoldens) {
@@ -116,6 +190,10 @@ TEST(TranscriptEditor, SetAISectionGoldens) {
          set("## Action Items", " \n"), head + turns + "\n## Summary\n\nShort.\n\n<!-- /ostrel:ai -->\n"},
         {"an empty body above the transcript keeps the heading", typedAbove + block, set("## Action Items", ""),
          head.substr(0, head.size() - 1) + "## Action Items\n\n\n" + turns + block},
+        {"a look-alike transcript heading above does not put the notes in the block",
+         head.substr(0, head.size() - 1) + "### Transcript excerpts\n- q\n\n## Action Items\nmine\n\n" + turns + block,
+         set("## Action Items", ""),
+         head.substr(0, head.size() - 1) + "### Transcript excerpts\n- q\n\n## Action Items\n\n\n" + turns + block},
         {"an empty body without a block keeps the heading", typedAbove, set("## Action Items", ""),
          head.substr(0, head.size() - 1) + "## Action Items\n\n\n" + turns},
         {"a missing section is not added", head + turns + block, set("## Key Moments", "- 00:10"),
@@ -201,6 +279,11 @@ TEST(TranscriptEditor, RenameSpeakerGoldens) {
         return [from, to](const std::string& text) { return editor::renameSpeaker(text, from, to); };
     };
     const std::string crlf = "---\r\nparticipants:\r\n  - Ana\r\n---\r\n\r\n## Transcript\r\n\r\n**Ana:** Hi\r\n";
+    const auto renamed = [](const std::string& name) {
+        namespace text = ostrel::platform::text;
+        return text::replaceAll(text::replaceAll(head + turns, "  - Ana\n", "  - " + name + "\n"), "**Ana:**",
+                                "**" + name + ":**");
+    };
     runCases({
         {"turns, participant items and labels elsewhere", head + turns + "\n**Ana:** in a summary\n",
          rename("Ana", "Ana Lima"),
@@ -214,7 +297,17 @@ TEST(TranscriptEditor, RenameSpeakerGoldens) {
         {"empty old name", head + turns, rename("", "X"), head + turns},
         {"empty new name", head + turns, rename("Ana", ""), head + turns},
         {"same name", head + turns, rename("Ana", "Ana"), head + turns},
+        {"line breaks in the new name become single blanks", head + turns, rename("Ana", "Ana\r\nLind\n"),
+         renamed("Ana Lind ")},
+        {"a new name cannot close the front matter", head + turns, rename("Ana", "Ana\n---"), renamed("Ana ---")},
     });
+    // The renamed file still reads with every participant and turn.
+    const auto document =
+        ostrel::MarkdownTranscriptParser::parse(editor::renameSpeaker(head + turns, "Ana", "Ana Lind\n"));
+    ASSERT_TRUE(document);
+    EXPECT_EQ(document->participants, (std::vector<std::string>{"Ana Lind", "Ben"}));
+    ASSERT_EQ(document->turns.size(), 2u);
+    EXPECT_EQ(document->turns[0].speaker, "Ana Lind ");
 }
 
 TEST(TranscriptEditor, ReadersOfTheBlock) {

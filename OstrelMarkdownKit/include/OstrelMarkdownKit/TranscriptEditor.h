@@ -22,7 +22,8 @@ inline constexpr std::string_view enhancedBlockEndMarker = "<!-- /ostrel:ai -->"
 
 // Renames a speaker in turn labels ("**old:**" at a line start) and in the
 // front matter's participant items ("  - old"). Exact, case-sensitive names;
-// an empty or unchanged name changes nothing.
+// an empty or unchanged name changes nothing. Line breaks in the new name
+// become single spaces, as in setTitle.
 std::string renameSpeaker(std::string_view text, std::string_view from, std::string_view to);
 
 // Rewrites the first "title:" line. A title holding a colon, "#", "'" or a
@@ -50,12 +51,20 @@ std::string clearAISection(std::string_view text, std::string_view header);
 // Replaces the machine-written block with `sections` (headings, bodies and
 // provenance comment, without the end marker), removes it when the trimmed
 // sections are empty, or appends a new block at the end of the text when the
-// text has none.
+// text has none. The text comes back unchanged when the result would not
+// read back as written: a block that would not be found again where it was
+// put, holding exactly the sections (no "## Transcript" line above it, a
+// first heading of "## Meeting Notes", an end marker line inside, a section
+// of the user's below the turns that a block could start with), a block
+// still found after a removal, or a block whose start cannot be told.
 std::string setEnhancedSections(std::string_view text, std::string_view sections);
 
 // Where the machine-written block lies: from the line feed in front of its
-// first section heading below the transcript heading to the end of the first
-// end marker after that heading. Absent without a block.
+// first section heading below the line "## Transcript" to the end of the
+// first end marker line after it. Absent without a block, and absent when the
+// block's start cannot be told from the user's text above it (its section
+// headings out of their written order or repeated), so that no edit takes
+// the user's section for the block's.
 struct EnhancedBlockSpan {
     size_t begin = 0;
     size_t end = 0;

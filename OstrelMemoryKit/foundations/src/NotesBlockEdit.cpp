@@ -22,6 +22,13 @@ std::string neutralisedBody(std::string_view body) {
     return text::replaceAll(out, EngineProvenance::machinePrefix, "<! -- ostrel:written-by ");
 }
 
+// The italic line of the notes writer or of the engine: "_Written by ", then
+// the writer and date, then its closing sentence.
+bool isHumanLine(std::string_view line) {
+    return line.starts_with(humanLinePrefix) &&
+           (line.ends_with(". Regenerate or delete any time._") || line.ends_with(". Regenerate or delete anytime._"));
+}
+
 bool contains(std::string_view haystack, std::string_view needle) {
     return haystack.find(needle) != std::string_view::npos;
 }
@@ -43,12 +50,23 @@ std::vector<std::string> NotesBlockEdit::provenanceTail(std::string_view input) 
     const size_t marker = input.find(TranscriptEditor::enhancedBlockEndMarker);
     if (marker == std::string_view::npos) return {};
     const std::vector<std::string> lines = text::split(input.substr(0, marker), "\n");
+    // Only the block's own lines: at the bottom its machine line, above that
+    // its human line in one of the two wordings the writers use. A body line
+    // that merely begins "_Written by " is the body's; kept aside and put
+    // back, it would come back at every save and survive its removal.
     std::vector<std::string> kept;
+    bool machineSeen = false;
     for (auto line = lines.rbegin(); line != lines.rend(); ++line) {
         const std::string_view trimmed = text::trimBlanks(*line);
         if (trimmed.empty()) continue;
-        if (!trimmed.starts_with(humanLinePrefix) && !trimmed.starts_with(EngineProvenance::machinePrefix)) break;
-        kept.emplace_back(trimmed);
+        if (!machineSeen && kept.empty() && trimmed.starts_with(EngineProvenance::machinePrefix) &&
+            trimmed.ends_with("-->")) {
+            machineSeen = true;
+            kept.emplace_back(trimmed);
+            continue;
+        }
+        if (isHumanLine(trimmed)) kept.emplace_back(trimmed);
+        break;
     }
     return {kept.rbegin(), kept.rend()};
 }
@@ -68,32 +86,41 @@ std::optional<std::string> NotesBlockEdit::replace(Section section, std::string_
     const std::string_view block = input.substr(span->begin, span->end - span->begin);
     const std::string_view below = input.substr(span->end);
 
-    // The block starts with a line feed, so its first section is found too.
-    const std::string headingLine = "\n" + std::string(rawValue(section)) + "\n";
-    const size_t heading = block.find(headingLine);
-    if (heading == std::string_view::npos) return std::nullopt;
-    const std::string_view fromHeading = block.substr(heading + 1);
-    const std::vector<std::string> tail = provenanceTail(block);
     const std::string newBody = neutralisedBody(body);
-    // A cleared section keeps its heading: removing it could take the
-    // block's first heading, and with it the block, away.
-    std::string edited(block.substr(0, heading + 1));
-    edited += text::trimWhitespaceAndNewlines(newBody).empty()
-                  ? TranscriptEditor::clearAISection(fromHeading, rawValue(section))
-                  : TranscriptEditor::setAISection(fromHeading, rawValue(section), newBody);
+    const auto editBlock = [&](std::string_view current) -> std::optional<std::string> {
+        // The block starts with a line feed, so its first section is found too.
+        const std::string headingLine = "\n" + std::string(rawValue(section)) + "\n";
+        const size_t heading = current.find(headingLine);
+        if (heading == std::string_view::npos) return std::nullopt;
+        const std::string_view fromHeading = current.substr(heading + 1);
+        const std::vector<std::string> tail = provenanceTail(current);
+        // A cleared section keeps its heading: removing it could take the
+        // block's first heading, and with it the block, away.
+        std::string edited(current.substr(0, heading + 1));
+        edited += text::trimWhitespaceAndNewlines(newBody).empty()
+                      ? TranscriptEditor::clearAISection(fromHeading, rawValue(section))
+                      : TranscriptEditor::setAISection(fromHeading, rawValue(section), newBody);
 
-    bool lost = false;
-    for (const std::string& line : tail) lost = lost || !contains(edited, line);
-    if (lost) {
-        const size_t marker = edited.find(TranscriptEditor::enhancedBlockEndMarker);
-        if (marker == std::string::npos) return std::nullopt;
-        const std::string_view front = std::string_view(edited).substr(0, marker);
-        std::string insert = front.ends_with("\n\n") ? "" : front.ends_with('\n') ? "\n" : "\n\n";
-        insert += text::join(tail, "\n");
-        insert += '\n';
-        edited.insert(marker, insert);
-    }
-    if (edited == block) return std::nullopt;
+        bool lost = false;
+        for (const std::string& line : tail) lost = lost || !contains(edited, line);
+        if (lost) {
+            const size_t marker = edited.find(TranscriptEditor::enhancedBlockEndMarker);
+            if (marker == std::string::npos) return std::nullopt;
+            const std::string_view front = std::string_view(edited).substr(0, marker);
+            std::string insert = front.ends_with("\n\n") ? "" : front.ends_with('\n') ? "\n" : "\n\n";
+            insert += text::join(tail, "\n");
+            insert += '\n';
+            edited.insert(marker, insert);
+        }
+        return edited;
+    };
+    const std::optional<std::string> editedBlock = editBlock(block);
+    if (!editedBlock || *editedBlock == block) return std::nullopt;
+    // The same body saved again must change nothing: a body whose lines end
+    // its section early (a heading of the block's) would otherwise grow at
+    // every save, and what was saved would not be what is read.
+    if (editBlock(*editedBlock) != editedBlock) return std::nullopt;
+    const std::string& edited = *editedBlock;
 
     const auto spliced = [&](std::string_view newBlock) {
         std::string out(above);

@@ -5,10 +5,12 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstdio>
 #include <iterator>
 #include <optional>
 #include <string>
 
+#include "OstrelMarkdownKit/TranscriptEditor.h"
 #include "OstrelMemoryKit/Foundations/EngineProvenance.h"
 #include "OstrelPlatform/Text.h"
 #include "OstrelPlatform/Time.h"
@@ -48,6 +50,7 @@ const std::string kNotesHead = "---\ntitle: Sync\nsource: Ostrel\n---\n\n## Note
 const std::string kRenderedBlock = "## Summary\nPricing agreed.\n\n## Meeting Notes\n\n### Pricing\n- Tiers stay.\n\n" +
                                    kHuman + "\n" + kMachine + "\n\n<!-- /ostrel:ai -->";
 const std::string kOwnItems = "\n\n## Action Items\n- my own todo\n";
+const std::string kWriterHuman = "_Written by your agent on Mar 1, 2026. Regenerate or delete anytime._";
 
 TEST(NotesBlockEditTest, ReplaceSummaryStampsTheMachineLine) {
     const std::string before = file("Old summary.", "**You owe**\n- Send it");
@@ -100,13 +103,15 @@ TEST(NotesBlockEditTest, NothingToWrite) {
 }
 
 TEST(NotesBlockEditTest, AnEditNeverDropsTheEndMarker) {
-    // An empty last section right above the end marker: its body would run
-    // past the marker and take the user's text below the block with it.
+    // An empty last section right above the end marker: its body ends at
+    // the heading's own line feed, so the edit stays in front of the marker
+    // and the user's text below the block is kept.
     const std::string bare =
         kHead + "## Summary\n\nS.\n\n## Action Items\n<!-- /ostrel:ai -->\n\nThe user's own lines.\n";
-    EXPECT_FALSE(
-        NotesBlockEdit::replace(NotesBlockEdit::Section::actionItems, "- new", bare, at("2026-03-06T09:00:00Z")));
-    EXPECT_FALSE(NotesBlockEdit::replace(NotesBlockEdit::Section::actionItems, "", bare, at("2026-03-06T09:00:00Z")));
+    EXPECT_EQ(NotesBlockEdit::replace(NotesBlockEdit::Section::actionItems, "- new", bare, at("2026-03-06T09:00:00Z")),
+              kHead + "## Summary\n\nS.\n\n## Action Items\n\n- new\n\n<!-- /ostrel:ai -->\n\nThe user's own lines.\n");
+    EXPECT_EQ(NotesBlockEdit::replace(NotesBlockEdit::Section::actionItems, "", bare, at("2026-03-06T09:00:00Z")),
+              kHead + "## Summary\n\nS.\n\n## Action Items\n\n\n<!-- /ostrel:ai -->\n\nThe user's own lines.\n");
     // The summary above it can still be edited.
     const auto summary =
         NotesBlockEdit::replace(NotesBlockEdit::Section::summary, "T.", bare, at("2026-03-06T09:00:00Z"));
@@ -324,6 +329,15 @@ TEST(NotesBlockEditTest, ProvenanceTail) {
         {"other text between ends the walk", kHuman + "\nnote\n" + kMachine + "\n<!-- /ostrel:ai -->", {kMachine}},
         {"no end marker", kHuman + "\n" + kMachine + "\n", {}},
         {"nothing in front", "body\n<!-- /ostrel:ai -->", {}},
+        {"a body line that begins like the human line is not the block's",
+         "x\n_Written by Dana after the call.\n\n" + kHuman + "\n" + kMachine + "\n<!-- /ostrel:ai -->",
+         {kHuman, kMachine}},
+        {"nor is one above the notes writer's line",
+         "x\n_Written by Dana_\n\n" + kWriterHuman + "\n\n<!-- /ostrel:ai -->",
+         {kWriterHuman}},
+        {"a line in the human line's form above the block's own",
+         kHuman + "\n" + kHuman + "\n" + kMachine + "\n<!-- /ostrel:ai -->",
+         {kHuman, kMachine}},
     };
     for (const Case& c : cases) EXPECT_EQ(NotesBlockEdit::provenanceTail(c.text), c.expected) << c.name;
 }
@@ -425,6 +439,226 @@ TEST(NotesActionItemsTest, UpdatingWhatAndIndex) {
     EXPECT_EQ(items.index("Send it", -5), 1);
     EXPECT_EQ(items.index("send it", 3), std::nullopt);
     EXPECT_EQ(items.index("Send it ", 3), std::nullopt);
+}
+
+TEST(NotesBlockEditTest, ABodyLineLikeTheHumanLineStaysTheBody) {
+    using Section = NotesBlockEdit::Section;
+    const std::string summaryOnly =
+        kHead + "## Summary\n\nS.\n\n" + kHuman + "\n" + kMachine + "\n<!-- /ostrel:ai -->\n";
+    const std::string both = file("S.", "**You owe**\n- Send it");
+    struct Case {
+        const char* name;
+        std::string before;
+        Section section;
+        std::string body;
+        std::string plain;
+    };
+    const Case cases[] = {
+        {"the summary, last section", summaryOnly, Section::summary, "Plan agreed.\n_Written by Dana after the call.",
+         "Plan agreed."},
+        {"the action items, last section", both, Section::actionItems,
+         "**You owe**\n- Send it\n_Written by your agent on Mar 9, 2026. Regenerate or delete anytime._",
+         "**You owe**\n- Send it"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto saved = NotesBlockEdit::replace(c.section, c.body, c.before, at("2026-03-06T09:00:00Z"));
+        ASSERT_TRUE(saved);
+        EXPECT_EQ(NotesBlockEdit::provenanceTail(*saved), (std::vector<std::string>{kHuman, kStamped}));
+        // Saved again as it is: nothing to write.
+        EXPECT_EQ(NotesBlockEdit::replace(c.section, c.body, *saved, at("2026-03-07T09:00:00Z")), std::nullopt);
+        // Saved without that line: the line is gone.
+        const auto removed = NotesBlockEdit::replace(c.section, c.plain, *saved, at("2026-03-07T09:00:00Z"));
+        ASSERT_TRUE(removed);
+        const std::string bodyLine = c.body.substr(c.plain.size() + 1);
+        EXPECT_EQ(removed->find(bodyLine), std::string::npos);
+        EXPECT_EQ(NotesBlockEdit::provenanceTail(*removed).size(), 2u);
+    }
+}
+
+TEST(NotesBlockEditTest, AnEditNeverTakesTheUsersTextForTheBlock) {
+    using Section = NotesBlockEdit::Section;
+    const std::string front = "---\ntitle: Sync\nsource: Ostrel\n---\n\n## Notes\n\n";
+    const std::string turnsOnly = "## Transcript\n\n**Mirel:** Agreed.\n\n";
+    const std::string fullBlock = file("S.", "**You owe**\n- Send it").substr(kHead.size());
+    const std::string userItems = "## Action Items\n- my own todo\n\n";
+    struct Case {
+        const char* name;
+        std::string above;
+        std::string block;
+        std::string below;
+        Section section;
+        bool edits;
+    };
+    const Case cases[] = {
+        {"a look-alike heading above the user's list, block without action items",
+         front + "### Transcript excerpts to quote\n- q\n\n" + userItems + turnsOnly, kRenderedBlock + "\n", "",
+         Section::actionItems, false},
+        {"the same, its summary", front + "### Transcript excerpts to quote\n- q\n\n" + userItems + turnsOnly,
+         kRenderedBlock + "\n", "", Section::summary, true},
+        {"another look-alike, block with action items",
+         front + "## Transcripts to review\n- r\n\n" + userItems + turnsOnly, fullBlock, "after\n",
+         Section::actionItems, true},
+        {"the user's list below the turns, block after it", front + turnsOnly + userItems, fullBlock, "",
+         Section::actionItems, false},
+        {"the same, its summary", front + turnsOnly + userItems, fullBlock, "", Section::summary, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string before = c.above + c.block + c.below;
+        const auto after = NotesBlockEdit::replace(c.section, "- edited", before, at("2026-03-06T09:00:00Z"));
+        ASSERT_EQ(after.has_value(), c.edits);
+        if (!after) continue;
+        EXPECT_TRUE(after->starts_with(c.above));
+        EXPECT_TRUE(after->ends_with("<!-- /ostrel:ai -->\n" + c.below));
+        EXPECT_NE(TranscriptEditor::enhancedSections(*after)->find("- edited"), std::string::npos);
+    }
+}
+
+// Random notes and text below the turns, full of headings, transcript-line
+// prefixes and lines that begin like a provenance line, then random writes,
+// edits and clears. Every call either changes the block alone or refuses, and
+// saving the same thing again changes nothing.
+TEST(NotesBlockEditTest, RandomTextsAroundTheBlockSurviveEveryWriteAndEdit) {
+    using Section = NotesBlockEdit::Section;
+    const std::string lookAlikes[] = {"mine",
+                                      "",
+                                      "### Transcript excerpts to quote",
+                                      "## Transcripts to review",
+                                      "### Transcript",
+                                      "## Transcript notes",
+                                      "see ## Transcript",
+                                      "## Transcript",
+                                      "## Action Items",
+                                      "- my own todo",
+                                      "## Summary",
+                                      "## Summary of my own",
+                                      "## Meeting Notes",
+                                      "## Key Moments",
+                                      "## Agenda",
+                                      "**Mirel:** quoted",
+                                      "_Written by Dana after the call.",
+                                      "_Written by your agent on Mar 9, 2026. Regenerate or delete anytime._",
+                                      "<!-- a comment -->"};
+    const std::string bodyLines[] = {"Plan agreed.",
+                                     "",
+                                     "**You owe**",
+                                     "- Send the deck → Mirel",
+                                     "_Written by Dana after the call.",
+                                     "_Written by me_",
+                                     "_Written by your agent on Mar 9, 2026. Regenerate or delete anytime._",
+                                     "### Transcript",
+                                     "## Transcripts to review"};
+    const std::string payloadHeads[] = {"## Summary", "## Action Items", "## Key Moments", "## Meeting Notes"};
+    uint64_t seed = 0xD1B54A32D192ED03ull;
+    auto next = [&seed](size_t bound) {
+        seed ^= seed << 13;
+        seed ^= seed >> 7;
+        seed ^= seed << 17;
+        return static_cast<size_t>(seed % bound);
+    };
+    auto lines = [&](const auto& pool, size_t most) {
+        std::string out;
+        for (size_t n = next(most + 1); n > 0; --n) out += pool[next(std::size(pool))] + "\n";
+        return out;
+    };
+    auto rstrip = [](std::string s) {
+        while (!s.empty() && (s.back() == '\n' || s.back() == ' ')) s.pop_back();
+        return s;
+    };
+    auto withoutWrittenBy = [](const std::string& body) {
+        std::string out;
+        for (const std::string& line : platform::text::split(body, "\n")) {
+            if (!line.starts_with("_Written by ")) out += line + "\n";
+        }
+        return out;
+    };
+    auto count = [](std::string_view haystack, std::string_view needle) {
+        size_t n = 0;
+        for (size_t p = haystack.find(needle); p != std::string_view::npos; p = haystack.find(needle, p + 1)) ++n;
+        return n;
+    };
+
+    int iterations = 0;
+    int changed = 0;
+    int mismatches = 0;
+    std::string firstMismatch;
+    auto mismatch = [&](const std::string& what, const std::string& text) {
+        if (mismatches++ == 0) firstMismatch = what + ":\n" + text;
+    };
+    platform::Instant now = at("2026-03-06T09:00:00Z");
+    for (int run = 0; run < 3000; ++run) {
+        const std::string user = "---\ntitle: Sync\nsource: Ostrel\n---\n\n## Notes\n\n" + lines(lookAlikes, 4) +
+                                 "\n## Transcript\n\n**Mirel:** Hi.\n\n**Ana:** Agreed.\n" +
+                                 (next(2) ? "\n" + lines(lookAlikes, 3) : "");
+        const std::string kept = rstrip(user);
+        // The text outside the block is the user's as it was: no block, the
+        // block cleared, or a block between the user's text and one line feed.
+        auto outsideKept = [&](const std::string& text) {
+            if (text == user || text == kept + "\n\n") return true;
+            const auto span = TranscriptEditor::enhancedBlockSpan(text);
+            return span && text.substr(0, span->begin) == kept + "\n" && text.substr(span->end) == "\n";
+        };
+        std::string text = user;
+        for (int step = 0; step < 10; ++step) {
+            ++iterations;
+            now = now.advanced(60);
+            const size_t op = next(3);
+            if (op == 0) {
+                const std::string heading = payloadHeads[next(std::size(payloadHeads))];
+                // Sections in the order they are written, so that most writes land.
+                const bool more = heading == "## Summary" || heading == "## Meeting Notes";
+                std::string payload = heading + "\n" + lines(bodyLines, 3) +
+                                      (more ? "\n## Action Items\n- deck\n\n" : "\n") +
+                                      (next(2) ? kHuman + "\n" + kMachine : kWriterHuman);
+                const std::string written = TranscriptEditor::setEnhancedSections(text, payload);
+                if (!outsideKept(written)) mismatch("write", written);
+                if (TranscriptEditor::setEnhancedSections(written, payload) != written)
+                    mismatch("write again", written);
+                changed += written != text;
+                text = written;
+            } else if (op == 1) {
+                const Section section = NotesBlockEdit::allSections[next(2)];
+                const std::string body = lines(bodyLines, 4);
+                const auto edited = NotesBlockEdit::replace(section, body, text, now);
+                if (!edited) continue;
+                if (!outsideKept(*edited)) mismatch("edit", *edited);
+                if (NotesBlockEdit::replace(section, body, *edited, now.advanced(1))) mismatch("edit again", *edited);
+                // The lines of the body that begin like a provenance line
+                // are the body's: saved without them, they are gone.
+                const std::string plain = withoutWrittenBy(body);
+                if (plain != body) {
+                    const auto removed = NotesBlockEdit::replace(section, plain, *edited, now.advanced(2));
+                    const std::string& after = removed ? *removed : *edited;
+                    const auto block = [](const std::string& t) {
+                        const auto span = TranscriptEditor::enhancedBlockSpan(t);
+                        return span ? t.substr(span->begin, span->end - span->begin) : std::string();
+                    };
+                    for (const std::string& line : platform::text::split(body, "\n")) {
+                        if (!line.starts_with("_Written by ")) continue;
+                        const size_t inBody = count(body, line + "\n");
+                        if (count(block(*edited), line) < inBody ||
+                            count(block(after), line) != count(block(*edited), line) - inBody) {
+                            mismatch("line removed from the body", after);
+                        }
+                    }
+                }
+                ++changed;
+                text = *edited;
+            } else {
+                const std::string cleared = TranscriptEditor::setEnhancedSections(text, "");
+                if (!outsideKept(cleared)) mismatch("clear", cleared);
+                if (cleared != text && TranscriptEditor::enhancedBlockSpan(cleared)) mismatch("block left", cleared);
+                changed += cleared != text;
+                text = cleared;
+            }
+        }
+    }
+    EXPECT_EQ(iterations, 30000);
+    // Most calls must land, or the property would hold by refusing.
+    EXPECT_GT(changed, 8000);
+    EXPECT_EQ(mismatches, 0) << firstMismatch;
+    std::printf("[ property ] %d calls, %d changed the file, %d mismatches\n", iterations, changed, mismatches);
 }
 
 } // namespace
