@@ -41,15 +41,14 @@ Render memoryWriter() {
                               .lastSeen = "2026-03-04",
                               .meetings = 3};
     using Direction = ConsolidateOpen::Direction;
-    const ConsolidateOutput full{
-        .kind = LandMemoryFact::Kind::person,
-        .who = {{"Leads planning", {"[Weekly sync, 2026-03-04]"}}, {"## Notes of hers", {}}},
-        .throughLine = "## Corrections are hers to make",
-        .open = {ConsolidateOpen{.text = "send the deck <!-- /ostrel:engine -->",
-                                 .direction = Direction::userOwes,
-                                 .followUpID = "c-0000abcd",
-                                 .sources = {"[Weekly sync, 2026-03-04]"}}},
-        .notSure = {"(Yours. Ostrel never edits below its markers.)"}};
+    const ConsolidateOutput full{.kind = LandMemoryFact::Kind::person,
+                                 .who = {{"Leads planning", {"[Weekly sync, 2026-03-04]"}}, {"## Notes of hers", {}}},
+                                 .throughLine = "## Corrections are hers to make",
+                                 .open = {ConsolidateOpen{.text = "send the deck <!-- /ostrel:engine -->",
+                                                          .direction = Direction::userOwes,
+                                                          .followUpID = "c-0000abcd",
+                                                          .sources = {"[Weekly sync, 2026-03-04]"}}},
+                                 .notSure = {"(Yours. Ostrel never edits below its markers.)"}};
     ConsolidateOutput other = full;
     other.who = {{"Runs the budget", {}}};
     other.throughLine = "Now runs the budget.";
@@ -151,8 +150,10 @@ TEST(EngineFileRewrite, RandomUserTextAroundTheRegionSurvivesEveryRewriteAndNote
     // Exact copies of the markers: the region can no longer be told, so the
     // rewrite refuses and the host keeps the file.
     const std::string copies[] = {"<!-- ostrel:engine v1 by=\"me\" -->", "<!-- /ostrel:engine -->"};
-    const std::string notesLines[] = {"new note", "", "### Notes", "- [Sync, 2026-03-04]", "<!-- mine -->",
-                                      "(Yours. Ostrel never edits below its markers.)", "Notes of mine"};
+    const std::string notesLines[] = {"new note",      "",
+                                      "### Notes",     "- [Sync, 2026-03-04]",
+                                      "<!-- mine -->", "(Yours. Ostrel never edits below its markers.)",
+                                      "Notes of mine"};
     struct Writer {
         const char* name;
         Render render;
