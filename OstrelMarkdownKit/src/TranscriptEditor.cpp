@@ -202,6 +202,11 @@ std::string setNotes(std::string_view s, std::string_view notes) {
     // The heading's own line feed may be the one in front of "## Transcript".
     size_t x = s.find("\n## Transcript", nEnd - 1);
     if (x == std::string_view::npos) return std::string(s);
+    // A section heading the user typed below the notes ends them, as the
+    // reader ends them: the notes are what is replaced, never that section.
+    for (std::string_view boundary : machineHeaders) {
+        x = std::min(x, s.find(concat({"\n", boundary}), nEnd - 1));
+    }
     std::string_view body = trimmed(notes);
     std::string with = body.empty() ? std::string("\n") : concat({"\n", body, "\n"});
     if (x < nEnd) return replaced(s, Span{x, x}, concat({"\n", with}));

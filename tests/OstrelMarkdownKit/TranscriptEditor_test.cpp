@@ -231,6 +231,24 @@ TEST(TranscriptEditor, SetNotesGoldens) {
     });
 }
 
+// A section heading the user typed below the notes ends them, as the reader
+// ends them: the notes edit replaces what the reader gives as the notes, and
+// the user's section stays byte for byte.
+TEST(TranscriptEditor, SetNotesKeepsASectionTheUserTypedBelowTheNotes) {
+    const std::string front = head.substr(0, head.size() - 11);
+    for (const std::string heading : {"## Action Items", "## Summary", "## Meeting Notes", "## Key Moments"}) {
+        SCOPED_TRACE(heading);
+        const std::string own = heading + "\n- my own todo\n\n";
+        const std::string before = head + own + turns;
+        const std::string after = editor::setNotes(before, "new notes");
+        EXPECT_EQ(after, front + "\nnew notes\n\n" + own + turns);
+        const auto doc = ostrel::MarkdownTranscriptParser::parse(after);
+        ASSERT_TRUE(doc);
+        EXPECT_EQ(doc->notes, "new notes");
+        EXPECT_EQ(editor::setNotes(after, "new notes"), after);
+    }
+}
+
 TEST(TranscriptEditor, SetTitleQuotesOnlyWhenNeeded) {
     struct Case {
         const char* title;

@@ -1,6 +1,7 @@
 #include "OstrelMemoryKit/Memory/MemoryNotes.h"
 
 #include "MemoryTextRules.h"
+#include "OstrelMemoryKit/Foundations/EngineRegion.h"
 #include "OstrelMemoryKit/Foundations/ISODate.h"
 #include "OstrelPlatform/Text.h"
 
@@ -8,18 +9,34 @@ namespace ostrel {
 
 namespace text = platform::text;
 
+namespace {
+
+// Where the human tail begins: behind the last close marker, as the engine
+// writes nothing below its region; at the start of a text without one. A
+// "## Notes" or "## Corrections" the user wrote above the region is the
+// user's own text, and taking it for the section would also run the notes
+// over the region's open line. Turning CR LF into LF neither makes nor
+// breaks a marker, so the marker is found as the region reader finds it.
+size_t tailStart(std::string_view text) {
+    const size_t close = text.rfind(EngineRegion::closeMarker);
+    return close == std::string_view::npos ? 0 : close + EngineRegion::closeMarker.size();
+}
+
+} // namespace
+
 namespace memory_notes_detail {
 
 std::optional<Range> sectionRange(std::string_view text) {
     constexpr std::string_view headingLine = "## Notes\n";
     constexpr std::string_view inner = "\n## Notes\n";
     constexpr std::string_view atEnd = "\n## Notes";
+    const size_t tail = tailStart(text);
     size_t start = 0;
-    if (text::startsWith(text, headingLine)) {
+    if (tail == 0 && text::startsWith(text, headingLine)) {
         start = headingLine.size();
-    } else if (const size_t found = text.find(inner); found != std::string_view::npos) {
+    } else if (const size_t found = text.find(inner, tail); found != std::string_view::npos) {
         start = found + inner.size();
-    } else if (text::endsWith(text, atEnd)) {
+    } else if (text::endsWith(text, atEnd) && text.size() - atEnd.size() >= tail) {
         return Range{text.size(), text.size()};
     } else {
         return std::nullopt;
@@ -51,7 +68,7 @@ std::string MemoryNotes::replacing(std::string_view notes, std::string_view file
         return out + block + text.substr(range->end);
     }
     const std::string section = "\n" + std::string(header) + "\n" + block;
-    if (const size_t corrections = text.find("\n## Corrections\n"); corrections != std::string::npos)
+    if (const size_t corrections = text.find("\n## Corrections\n", tailStart(text)); corrections != std::string::npos)
         return text.substr(0, corrections) + section + text.substr(corrections);
     std::string out = text;
     if (!text::endsWith(out, "\n")) out += "\n";

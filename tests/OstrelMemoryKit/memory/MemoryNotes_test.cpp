@@ -60,6 +60,41 @@ TEST(MemoryNotesTest, ReplacesOrAddsNotes) {
     }
 }
 
+// The notes of a memory file are the human tail's, below the engine region:
+// a "## Notes" the user wrote above the region is the user's text, and a
+// notes edit that took it for the section would run over the open line,
+// leaving a file the engine can no longer rewrite.
+TEST(MemoryNotesTest, TheNotesOfAFileWithARegionAreBelowIt) {
+    const std::string region =
+        "<!-- ostrel:engine v1 by=\"O\" at=\"2026-03-04T15:30:00Z\" sources=\"1\" -->\n"
+        "## Who they are\n- Ada\n\nAsk your Claude to go further.\n<!-- /ostrel:engine -->\n";
+    const std::string front = "---\ntitle: Ada\nsource: Ostrel Memory\nkind: person\nkey: name:ada\n---\n";
+    struct Case {
+        const char* name;
+        std::string above;
+        std::string tail;
+        std::string notes; // read before the edit
+        std::string edited;
+    };
+    const Case cases[] = {
+        {"a notes heading of the user's above the region", "## Notes\nmine\n", "\n## Notes\ntheirs\n\n## Corrections\n",
+         "theirs", "\n## Notes\nnew\n\n## Corrections\n"},
+        {"the same, the tail without notes", "## Notes\nmine\n", "\n## Corrections\n- x\n", "",
+         "\n## Notes\nnew\n\n## Corrections\n- x\n"},
+        {"a corrections heading above, none below", "## Corrections\n", "\nbelow\n", "", "\nbelow\n\n## Notes\nnew\n"},
+        {"notes right below the close marker", "", "## Notes\nold\n", "old", "## Notes\nnew\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string head = front + "\n" + c.above;
+        const std::string text = head + region + c.tail;
+        EXPECT_EQ(MemoryNotes::body(text), c.notes);
+        const std::string replaced = MemoryNotes::replacing("new", text);
+        EXPECT_EQ(replaced, head + region + c.edited);
+        EXPECT_EQ(MemoryNotes::body(replaced), "new");
+    }
+}
+
 TEST(MemoryNotesTest, Standfirst) {
     EXPECT_EQ(MemoryNotes::standfirst(1, "2025-03-04", "2025-03-04", FactKind::person), "1 call · Mar 4");
     EXPECT_EQ(MemoryNotes::standfirst(3, "2025-01-05", "2025-03-04", FactKind::thread), "3 meetings · Jan 5 to Mar 4");

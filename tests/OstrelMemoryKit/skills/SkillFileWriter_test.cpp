@@ -4,8 +4,13 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <cstdio>
+#include <iterator>
 #include <string>
 #include <variant>
+
+#include "OstrelPlatform/Text.h"
 
 namespace ostrel {
 namespace {
@@ -272,6 +277,88 @@ TEST(SkillFileWriterTest, RefusesWhatTheReaderWouldRefuse) {
     Skill renamed = readBack("---\nname: a\ndescription: d\n---\n\nP\n");
     renamed.name = "A";
     EXPECT_EQ(SkillFile::serialize(renamed), std::nullopt);
+}
+
+// A SKILL.md of the user's, with random entries of its own around the name
+// and description lines (comments, other keys, look-alikes of the two keys:
+// commented out, with a longer key, nested or inside a block scalar), edited
+// at random: every edit rewrites the edited field's lines alone, and the
+// file reads back with the new values.
+TEST(SkillFileWriterTest, RandomUserLinesAroundTheEditedFieldsSurviveEveryEdit) {
+    const std::string entries[] = {"# keep",
+                                   "",
+                                   "# name: commented-out",
+                                   "# description: commented out",
+                                   "names: x",
+                                   "name_of: y",
+                                   "other: \"name: z\"",
+                                   "metadata:\n  name: nested\n  description: nested",
+                                   "notes: |\n  name: inside\n  description: inside\n  ---",
+                                   "tags:\n  - name: a\n  - description: b",
+                                   "license: MIT # name: no"};
+    const std::string names[] = {"my-skill", "new-name", "a-1", "names"};
+    const std::string descriptions[] = {"Does a thing.",      "name: looks like a key",
+                                        "Has # a hash",       "x: y",
+                                        "Ends with a colon:", "---",
+                                        "description: again"};
+    const std::string prompts[] = {"Prompt.", "---\nname: inside the prompt\n---", "", "Line one.\n\nLine two.",
+                                   "# Heading\ndescription: not a key"};
+    uint64_t seed = 0x2545F4914F6CDD1Dull;
+    auto next = [&seed](size_t bound) {
+        seed ^= seed << 13;
+        seed ^= seed >> 7;
+        seed ^= seed << 17;
+        return static_cast<size_t>(seed % bound);
+    };
+    auto some = [&] {
+        std::string out;
+        for (size_t n = next(3); n > 0; --n) out += entries[next(std::size(entries))] + "\n";
+        return out;
+    };
+    // The front matter without the lines of `name` and `description` (each
+    // key's line and the indented lines after it), and the prompt part cut off.
+    auto userLines = [](const std::string& text) {
+        std::string out;
+        bool field = false;
+        const size_t close = text.find("\n---\n", 3);
+        for (const std::string& line : platform::text::split(text.substr(4, close - 3), "\n")) {
+            if (line.starts_with("name:") || line.starts_with("description:")) {
+                field = true;
+                continue;
+            }
+            if (field && line.starts_with(" ")) continue;
+            field = false;
+            out += line + "\n";
+        }
+        return out;
+    };
+
+    int edits = 0, mismatches = 0;
+    std::string firstMismatch;
+    for (int run = 0; run < 400; ++run) {
+        const std::string original = "---\n" + some() + "name: my-skill\n" + some() + "description: Does a thing.\n" +
+                                     some() + "---\n\nPrompt.\n";
+        std::string text = original;
+        for (int step = 0; step < 6; ++step) {
+            Skill skill = readBack(text);
+            switch (next(3)) {
+                case 0: skill.name = names[next(std::size(names))]; break;
+                case 1: skill.description = descriptions[next(std::size(descriptions))]; break;
+                default: skill.prompt = prompts[next(std::size(prompts))]; break;
+            }
+            const std::optional<std::string> written = SkillFile::serialize(skill);
+            ASSERT_TRUE(written) << text;
+            ++edits;
+            const Skill back = readBack(*written);
+            if (back.name != skill.name || back.description != skill.description || back.prompt != skill.prompt ||
+                userLines(*written) != userLines(original)) {
+                if (mismatches++ == 0) firstMismatch = text + "\n=== became ===\n" + *written;
+            }
+            text = *written;
+        }
+    }
+    EXPECT_EQ(mismatches, 0) << firstMismatch;
+    std::printf("[ property ] %d edits, %d mismatches\n", edits, mismatches);
 }
 
 } // namespace
