@@ -2,6 +2,7 @@
 // locations of fixtures and of the shared sample files.
 #pragma once
 
+#include <cstdint>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -14,6 +15,18 @@
 #include "OstrelPlatform/Time.h"
 
 namespace ostrel::testing {
+
+// A small seeded generator (xorshift64) for property tests: a number below
+// `bound` at each call, the same sequence for the same seed on every machine.
+struct XorShift {
+    uint64_t seed;
+    size_t operator()(size_t bound) {
+        seed ^= seed << 13;
+        seed ^= seed >> 7;
+        seed ^= seed << 17;
+        return static_cast<size_t>(seed % bound);
+    }
+};
 
 // A fresh folder below the system's temporary folder, removed with its
 // contents when the value goes away.

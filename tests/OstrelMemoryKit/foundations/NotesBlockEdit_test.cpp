@@ -245,13 +245,7 @@ TEST(NotesBlockEditTest, RandomEditsKeepOneBlockOwnedByTheUser) {
         {"copies of the marker and machine line above", kNotesHead, standardBlock, "\nThe user's own text.\n"},
     };
     const std::string_view marker = "<!-- /ostrel:ai -->";
-    uint64_t seed = 0x9E3779B97F4A7C15ull;
-    auto next = [&seed](size_t bound) {
-        seed ^= seed << 13;
-        seed ^= seed >> 7;
-        seed ^= seed << 17;
-        return static_cast<size_t>(seed % bound);
-    };
+    ostrel::testing::XorShift next{0x9E3779B97F4A7C15ull};
     int edits = 0;
     for (const Fixture& fixture : fixtures) {
         SCOPED_TRACE(fixture.name);
@@ -550,13 +544,7 @@ TEST(NotesBlockEditTest, RandomTextsAroundTheBlockSurviveEveryWriteAndEdit) {
                                      "### Transcript",
                                      "## Transcripts to review"};
     const std::string payloadHeads[] = {"## Summary", "## Action Items", "## Key Moments", "## Meeting Notes"};
-    uint64_t seed = 0xD1B54A32D192ED03ull;
-    auto next = [&seed](size_t bound) {
-        seed ^= seed << 13;
-        seed ^= seed >> 7;
-        seed ^= seed << 17;
-        return static_cast<size_t>(seed % bound);
-    };
+    ostrel::testing::XorShift next{0xD1B54A32D192ED03ull};
     auto lines = [&](const auto& pool, size_t most) {
         std::string out;
         for (size_t n = next(most + 1); n > 0; --n) out += pool[next(std::size(pool))] + "\n";

@@ -163,13 +163,7 @@ TEST(EngineFileRewrite, RandomUserTextAroundTheRegionSurvivesEveryRewriteAndNote
                               {"next-move file", nextMoveWriter(), false},
                               {"follow ups", followUpsWriter(), false}};
 
-    uint64_t seed = 0x9E3779B97F4A7C15ull;
-    auto next = [&seed](size_t bound) {
-        seed ^= seed << 13;
-        seed ^= seed >> 7;
-        seed ^= seed << 17;
-        return static_cast<size_t>(seed % bound);
-    };
+    ostrel::testing::XorShift next{0x9E3779B97F4A7C15ull};
     auto lines = [&](const auto& pool, size_t most) {
         std::string out;
         for (size_t n = next(most + 1); n > 0; --n)

@@ -11,6 +11,7 @@
 #include <variant>
 
 #include "OstrelPlatform/Text.h"
+#include "TestSupport.h"
 
 namespace ostrel {
 namespace {
@@ -303,13 +304,7 @@ TEST(SkillFileWriterTest, RandomUserLinesAroundTheEditedFieldsSurviveEveryEdit) 
                                         "description: again"};
     const std::string prompts[] = {"Prompt.", "---\nname: inside the prompt\n---", "", "Line one.\n\nLine two.",
                                    "# Heading\ndescription: not a key"};
-    uint64_t seed = 0x2545F4914F6CDD1Dull;
-    auto next = [&seed](size_t bound) {
-        seed ^= seed << 13;
-        seed ^= seed >> 7;
-        seed ^= seed << 17;
-        return static_cast<size_t>(seed % bound);
-    };
+    ostrel::testing::XorShift next{0x2545F4914F6CDD1Dull};
     auto some = [&] {
         std::string out;
         for (size_t n = next(3); n > 0; --n) out += entries[next(std::size(entries))] + "\n";
