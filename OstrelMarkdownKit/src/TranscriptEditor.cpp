@@ -7,6 +7,7 @@
 #include <array>
 #include <vector>
 
+#include "OstrelMarkdownKit/MarkdownTranscriptParser.h"
 #include "OstrelPlatform/Text.h"
 
 namespace ostrel::TranscriptEditor {
@@ -300,8 +301,45 @@ std::string setEnhancedSections(std::string_view s, std::string_view sections) {
     if (content.empty()) return after ? std::string(s) : out;
     const size_t end = begin + 1 + content.size() + 2 + enhancedBlockEndMarker.size();
     if (!after || !after->told || after->span.begin != begin || after->span.end != end) return std::string(s);
+    // Found where it was put, it must also be what the transcript reader
+    // reads: a heading of the user's above it would be read instead.
+    if (!blockReadsBack(out)) return std::string(s);
     return out;
 }
+
+namespace {
+
+// Each of `headers` that the block holds is read as it reads alone.
+bool readsBack(std::string_view s, std::initializer_list<std::string_view> headers) {
+    const std::optional<BlockRange> block = machineBlock(s);
+    if (!block) return true;
+    const std::optional<TranscriptDocument> whole = MarkdownTranscriptParser::parse(s);
+    if (!whole) return true;
+    const std::string_view own = s.substr(block->span.begin, block->span.end - block->span.begin);
+    const std::optional<TranscriptDocument> alone = MarkdownTranscriptParser::parse(concat({"---\n\n---\n", own}));
+    if (!alone) return false;
+    const auto section = [](const TranscriptDocument& document, std::string_view header) -> const std::string& {
+        if (header == machineHeaders[0]) return document.summary;
+        if (header == machineHeaders[1]) return document.meetingNotes;
+        if (header == machineHeaders[2]) return document.actionItems;
+        return document.keyMoments;
+    };
+    for (std::string_view header : headers) {
+        if (std::find(machineHeaders.begin(), machineHeaders.end(), header) == machineHeaders.end()) continue;
+        // The reader's own test of a heading: the words and a line feed.
+        if (own.find(concat({header, "\n"})) == std::string_view::npos) continue;
+        if (section(*whole, header) != section(*alone, header)) return false;
+    }
+    return true;
+}
+
+} // namespace
+
+bool blockReadsBack(std::string_view s) {
+    return readsBack(s, {machineHeaders[0], machineHeaders[1], machineHeaders[2], machineHeaders[3]});
+}
+
+bool blockReadsBack(std::string_view s, std::string_view header) { return readsBack(s, {header}); }
 
 std::optional<EnhancedBlockSpan> enhancedBlockSpan(std::string_view s) {
     const std::optional<BlockRange> block = machineBlock(s);
