@@ -166,15 +166,27 @@ std::string renameSpeaker(std::string_view s, std::string_view from, std::string
     const std::string name = withoutLineBreaks(newName);
     std::string_view to = name;
     if (from.empty() || to.empty() || from == to) return std::string(s);
+    // The label ends at its first ":**": a name holding one would be read as
+    // a shorter name saying the rest.
+    if (to.find(":**") != std::string_view::npos) return std::string(s);
     std::string oldLabel = concat({"**", from, ":**"});
     std::string newLabel = concat({"**", to, ":**"});
     std::string oldItem = concat({"  - ", from});
     std::string newItem = concat({"  - ", to});
     std::vector<std::string> lines = text::split(s, "\n");
-    for (std::string& line : lines) {
+    // Participant items are those the reader takes for them: in the front
+    // matter, right under "participants:". An item of the same words in a
+    // tags list or in the user's notes is left as it is.
+    bool inFrontMatter = !lines.empty() && (lines[0] == "---" || lines[0] == "\xEF\xBB\xBF---");
+    bool inParticipants = false;
+    for (size_t i = 0; i < lines.size(); ++i) {
+        std::string& line = lines[i];
+        if (inFrontMatter && i > 0 && line.starts_with("---")) inFrontMatter = false;
+        const bool item = line.starts_with("  - ");
+        if (inFrontMatter && !item) inParticipants = line.starts_with("participants:");
         if (text::startsWith(line, oldLabel)) {
             line = newLabel + line.substr(oldLabel.size());
-        } else if (line == oldItem) {
+        } else if (line == oldItem && inFrontMatter && inParticipants) {
             line = newItem;
         }
     }
@@ -205,8 +217,15 @@ std::string setNotes(std::string_view s, std::string_view notes) {
     if (x == std::string_view::npos) return std::string(s);
     std::string_view body = trimmed(notes);
     std::string with = body.empty() ? std::string("\n") : concat({"\n", body, "\n"});
-    if (x < nEnd) return replaced(s, Span{x, x}, concat({"\n", with}));
-    return replaced(s, Span{nEnd, x}, with);
+    std::string out = x < nEnd ? replaced(s, Span{x, x}, concat({"\n", with})) : replaced(s, Span{nEnd, x}, with);
+    // The notes must read back as written and leave the turns as they were:
+    // a line among them that begins like a heading of the file, or an end
+    // marker line, ends them early, and a transcript line moves the turns.
+    if (const std::optional<TranscriptDocument> was = MarkdownTranscriptParser::parse(s)) {
+        const std::optional<TranscriptDocument> now = MarkdownTranscriptParser::parse(out);
+        if (!now || now->notes != text::normalizeCRLF(body) || !(now->turns == was->turns)) return std::string(s);
+    }
+    return out;
 }
 
 namespace {

@@ -275,6 +275,37 @@ TEST(TranscriptEditor, SetNotesGoldens) {
     });
 }
 
+TEST(TranscriptEditor, NotesTheReaderWouldReadOtherwiseAreNotWritten) {
+    // The reader ends the notes at the first line that begins like a heading
+    // of the file or at an end marker line; such notes would be read cut
+    // short, and a transcript line among them would move the turns.
+    const std::vector<std::string> refused = {"mine\n## Transcript\n**Zed:** forged", "mine\n## Action Items to chase",
+                                              "mine\n## Summary\nnot a summary", "mine\n<!-- /ostrel:ai -->\nmore"};
+    for (const std::string& notes : refused) {
+        SCOPED_TRACE(notes);
+        EXPECT_EQ(editor::setNotes(head + turns, notes), head + turns);
+    }
+    // Notes that read back are written, a smaller heading among them too.
+    const std::string written = editor::setNotes(head + turns, "mine\n### Budget\n- x");
+    const auto document = ostrel::MarkdownTranscriptParser::parse(written);
+    ASSERT_TRUE(document);
+    EXPECT_EQ(document->notes, "mine\n### Budget\n- x");
+    EXPECT_EQ(document->turns.size(), 2u);
+}
+
+TEST(TranscriptEditor, RenameSpeakerLeavesTheUsersListsAlone) {
+    // An item "  - Ana" in the notes or a tags list is the user's, not a
+    // participant; only the front matter's participants list is renamed.
+    const std::string tagged =
+        "---\ntitle: T\nparticipants:\n  - Ana\ntags:\n  - Ana\n---\n\n## Notes\n\n- team\n  - Ana\n\n" + turns;
+    EXPECT_EQ(editor::renameSpeaker(tagged, "Ana", "Bea"),
+              "---\ntitle: T\nparticipants:\n  - Bea\ntags:\n  - Ana\n---\n\n## Notes\n\n- team\n  - Ana\n\n" +
+                  ostrel::platform::text::replaceAll(turns, "**Ana:**", "**Bea:**"));
+    // A new name holding the label's own end would be read as another
+    // speaker saying the rest: refused.
+    EXPECT_EQ(editor::renameSpeaker(head + turns, "Ana", "B:**x"), head + turns);
+}
+
 TEST(TranscriptEditor, SetTitleQuotesOnlyWhenNeeded) {
     struct Case {
         const char* title;
