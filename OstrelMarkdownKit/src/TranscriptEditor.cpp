@@ -179,12 +179,18 @@ std::string renameSpeaker(std::string_view s, std::string_view from, std::string
     // tags list or in the user's notes is left as it is.
     bool inFrontMatter = !lines.empty() && (lines[0] == "---" || lines[0] == "\xEF\xBB\xBF---");
     bool inParticipants = false;
+    // Turns are read below the transcript line only; a label of the same
+    // name in the notes is the user's text.
+    const std::optional<size_t> turnsFrom = transcriptLineEnd(s);
+    size_t lineStart = 0;
     for (size_t i = 0; i < lines.size(); ++i) {
         std::string& line = lines[i];
+        const bool belowTranscriptLine = turnsFrom && lineStart > *turnsFrom;
+        lineStart += line.size() + 1;
         if (inFrontMatter && i > 0 && line.starts_with("---")) inFrontMatter = false;
         const bool item = line.starts_with("  - ");
         if (inFrontMatter && !item) inParticipants = line.starts_with("participants:");
-        if (text::startsWith(line, oldLabel)) {
+        if (belowTranscriptLine && text::startsWith(line, oldLabel)) {
             line = newLabel + line.substr(oldLabel.size());
         } else if (line == oldItem && inFrontMatter && inParticipants) {
             line = newItem;

@@ -295,11 +295,12 @@ TEST(TranscriptEditor, NotesTheReaderWouldReadOtherwiseAreNotWritten) {
 
 TEST(TranscriptEditor, RenameSpeakerLeavesTheUsersListsAlone) {
     // An item "  - Ana" in the notes or a tags list is the user's, not a
-    // participant; only the front matter's participants list is renamed.
-    const std::string tagged =
-        "---\ntitle: T\nparticipants:\n  - Ana\ntags:\n  - Ana\n---\n\n## Notes\n\n- team\n  - Ana\n\n" + turns;
+    // participant, and so is a label in the notes; only the front matter's
+    // participants list and the labels below the transcript line are renamed.
+    const std::string notes = "## Notes\n\n- team\n  - Ana\n**Ana:** said so\n\n";
+    const std::string tagged = "---\ntitle: T\nparticipants:\n  - Ana\ntags:\n  - Ana\n---\n\n" + notes + turns;
     EXPECT_EQ(editor::renameSpeaker(tagged, "Ana", "Bea"),
-              "---\ntitle: T\nparticipants:\n  - Bea\ntags:\n  - Ana\n---\n\n## Notes\n\n- team\n  - Ana\n\n" +
+              "---\ntitle: T\nparticipants:\n  - Bea\ntags:\n  - Ana\n---\n\n" + notes +
                   ostrel::platform::text::replaceAll(turns, "**Ana:**", "**Bea:**"));
     // A new name holding the label's own end would be read as another
     // speaker saying the rest: refused.
