@@ -7,6 +7,7 @@
 #include <array>
 #include <vector>
 
+#include "OstrelMarkdownKit/MarkdownTranscriptParser.h"
 #include "OstrelPlatform/Text.h"
 
 namespace ostrel::TranscriptEditor {
@@ -165,15 +166,33 @@ std::string renameSpeaker(std::string_view s, std::string_view from, std::string
     const std::string name = withoutLineBreaks(newName);
     std::string_view to = name;
     if (from.empty() || to.empty() || from == to) return std::string(s);
+    // The label ends at its first ":**": a name holding one would be read as
+    // a shorter name saying the rest.
+    if (to.find(":**") != std::string_view::npos) return std::string(s);
     std::string oldLabel = concat({"**", from, ":**"});
     std::string newLabel = concat({"**", to, ":**"});
     std::string oldItem = concat({"  - ", from});
     std::string newItem = concat({"  - ", to});
     std::vector<std::string> lines = text::split(s, "\n");
-    for (std::string& line : lines) {
-        if (text::startsWith(line, oldLabel)) {
+    // Participant items are those the reader takes for them: in the front
+    // matter, right under "participants:". An item of the same words in a
+    // tags list or in the user's notes is left as it is.
+    bool inFrontMatter = !lines.empty() && (lines[0] == "---" || lines[0] == "\xEF\xBB\xBF---");
+    bool inParticipants = false;
+    // Turns are read below the transcript line only; a label of the same
+    // name in the notes is the user's text.
+    const std::optional<size_t> turnsFrom = transcriptLineEnd(s);
+    size_t lineStart = 0;
+    for (size_t i = 0; i < lines.size(); ++i) {
+        std::string& line = lines[i];
+        const bool belowTranscriptLine = turnsFrom && lineStart > *turnsFrom;
+        lineStart += line.size() + 1;
+        if (inFrontMatter && i > 0 && line.starts_with("---")) inFrontMatter = false;
+        const bool item = line.starts_with("  - ");
+        if (inFrontMatter && !item) inParticipants = line.starts_with("participants:");
+        if (belowTranscriptLine && text::startsWith(line, oldLabel)) {
             line = newLabel + line.substr(oldLabel.size());
-        } else if (line == oldItem) {
+        } else if (line == oldItem && inFrontMatter && inParticipants) {
             line = newItem;
         }
     }
@@ -209,8 +228,15 @@ std::string setNotes(std::string_view s, std::string_view notes) {
     }
     std::string_view body = trimmed(notes);
     std::string with = body.empty() ? std::string("\n") : concat({"\n", body, "\n"});
-    if (x < nEnd) return replaced(s, Span{x, x}, concat({"\n", with}));
-    return replaced(s, Span{nEnd, x}, with);
+    std::string out = x < nEnd ? replaced(s, Span{x, x}, concat({"\n", with})) : replaced(s, Span{nEnd, x}, with);
+    // The notes must read back as written and leave the turns as they were:
+    // a line among them that begins like a heading of the file, or an end
+    // marker line, ends them early, and a transcript line moves the turns.
+    if (const std::optional<TranscriptDocument> was = MarkdownTranscriptParser::parse(s)) {
+        const std::optional<TranscriptDocument> now = MarkdownTranscriptParser::parse(out);
+        if (!now || now->notes != text::normalizeCRLF(body) || !(now->turns == was->turns)) return std::string(s);
+    }
+    return out;
 }
 
 namespace {
@@ -305,8 +331,45 @@ std::string setEnhancedSections(std::string_view s, std::string_view sections) {
     if (content.empty()) return after ? std::string(s) : out;
     const size_t end = begin + 1 + content.size() + 2 + enhancedBlockEndMarker.size();
     if (!after || !after->told || after->span.begin != begin || after->span.end != end) return std::string(s);
+    // Found where it was put, it must also be what the transcript reader
+    // reads: a heading of the user's above it would be read instead.
+    if (!blockReadsBack(out)) return std::string(s);
     return out;
 }
+
+namespace {
+
+// Each of `headers` that the block holds is read as it reads alone.
+bool readsBack(std::string_view s, std::initializer_list<std::string_view> headers) {
+    const std::optional<BlockRange> block = machineBlock(s);
+    if (!block) return true;
+    const std::optional<TranscriptDocument> whole = MarkdownTranscriptParser::parse(s);
+    if (!whole) return true;
+    const std::string_view own = s.substr(block->span.begin, block->span.end - block->span.begin);
+    const std::optional<TranscriptDocument> alone = MarkdownTranscriptParser::parse(concat({"---\n\n---\n", own}));
+    if (!alone) return false;
+    const auto section = [](const TranscriptDocument& document, std::string_view header) -> const std::string& {
+        if (header == machineHeaders[0]) return document.summary;
+        if (header == machineHeaders[1]) return document.meetingNotes;
+        if (header == machineHeaders[2]) return document.actionItems;
+        return document.keyMoments;
+    };
+    for (std::string_view header : headers) {
+        if (std::find(machineHeaders.begin(), machineHeaders.end(), header) == machineHeaders.end()) continue;
+        // The reader's own test of a heading: the words and a line feed.
+        if (own.find(concat({header, "\n"})) == std::string_view::npos) continue;
+        if (section(*whole, header) != section(*alone, header)) return false;
+    }
+    return true;
+}
+
+} // namespace
+
+bool blockReadsBack(std::string_view s) {
+    return readsBack(s, {machineHeaders[0], machineHeaders[1], machineHeaders[2], machineHeaders[3]});
+}
+
+bool blockReadsBack(std::string_view s, std::string_view header) { return readsBack(s, {header}); }
 
 std::optional<EnhancedBlockSpan> enhancedBlockSpan(std::string_view s) {
     const std::optional<BlockRange> block = machineBlock(s);

@@ -176,14 +176,18 @@ TEST(NotesBlockWriter, AWriteReplacesItsOwnBlockOrRefuses) {
         std::string block;
         std::string below;
         bool told;
+        // False where the user's own "## Action Items" stands above the
+        // block: the reader would take those, so a block holding that
+        // section is refused.
+        bool itemsReadBack = true;
     };
     const Layout layouts[] = {
         {"plain", front + "mine\n\n" + turns, "", "", true},
         {"plain, with a block", front + "mine\n\n" + turns, oldBlock, "\n", true},
         {"a look-alike heading above the user's action items",
-         front + "### Transcript excerpts to quote\n- q\n\n## Action Items\n- mine\n\n" + turns, "", "", true},
+         front + "### Transcript excerpts to quote\n- q\n\n## Action Items\n- mine\n\n" + turns, "", "", true, false},
         {"the same, with a block", front + "## Transcripts to review\n- r\n\n## Action Items\n- mine\n\n" + turns,
-         oldBlock, "\nafter\n", true},
+         oldBlock, "\nafter\n", true, false},
         {"a heading of the user's below the turns", front + turns + "\n## Agenda\n- mine\n", "", "", true},
         {"the user's action items below the turns", front + turns + "\n## Action Items\n- my own todo\n", "", "",
          false},
@@ -213,8 +217,11 @@ TEST(NotesBlockWriter, AWriteReplacesItsOwnBlockOrRefuses) {
         writeFile(md, original);
         EXPECT_EQ(writer::write("## Summary\nFirst.", md), layout.told);
         EXPECT_EQ(readFile(md), layout.told ? written("## Summary\nFirst.") : original);
-        EXPECT_EQ(writer::write("## Summary\nSecond.\n\n## Action Items\n- deck", md), layout.told);
-        EXPECT_EQ(readFile(md), layout.told ? written("## Summary\nSecond.\n\n## Action Items\n- deck") : original);
+        const bool second = layout.told && layout.itemsReadBack;
+        EXPECT_EQ(writer::write("## Summary\nSecond.\n\n## Action Items\n- deck", md), second);
+        EXPECT_EQ(readFile(md), second        ? written("## Summary\nSecond.\n\n## Action Items\n- deck")
+                                : layout.told ? written("## Summary\nFirst.")
+                                              : original);
         // Write, then clear; a second clear finds no block.
         writeFile(md, original);
         EXPECT_EQ(writer::write("## Key Moments\n- 00:10", md), layout.told);

@@ -81,10 +81,12 @@ TEST(TranscriptEditor, SetEnhancedSectionsGoldens) {
          "## Transcript\nx\r\n\n\n## Summary\n\nS\n\n<!-- /ostrel:ai -->\n"},
         {"a tab is not stripped", "## Transcript\nx\t\n", set("## Summary\n\nS"),
          "## Transcript\nx\t\n\n## Summary\n\nS\n\n<!-- /ostrel:ai -->\n"},
+        // (A new block holding a summary would be read from the notes; see
+        // ABlockWhoseSectionIsReadFromTheUsersTextIsNotWritten.)
         {"a block heading typed in the notes does not start a block",
-         head.substr(0, head.size() - 1) + "## Summary\ntyped\n\n" + turns + block, set("## Summary\n\nNew"),
+         head.substr(0, head.size() - 1) + "## Summary\ntyped\n\n" + turns + block, set("## Key Moments\n\nNew"),
          head.substr(0, head.size() - 1) + "## Summary\ntyped\n\n" + turns +
-             "\n## Summary\n\nNew\n\n<!-- /ostrel:ai -->\n"},
+             "\n## Key Moments\n\nNew\n\n<!-- /ostrel:ai -->\n"},
     });
 }
 
@@ -144,6 +146,48 @@ TEST(TranscriptEditor, AUsersSectionBelowTheTurnsIsNeverTakenForTheBlock) {
     const std::string agenda = "\n## Agenda\n- mine\n";
     EXPECT_EQ(editor::setEnhancedSections(head + turns + agenda + block, "## Summary\nT"),
               head + turns + agenda + "\n## Summary\nT\n\n<!-- /ostrel:ai -->\n");
+}
+
+TEST(TranscriptEditor, ABlockWhoseSectionIsReadFromTheUsersTextIsNotWritten) {
+    // The reader takes each section from the first place its heading stands,
+    // also in the notes or inside a turn. A block holding a section the
+    // user's text above it already heads would be written but never read:
+    // the write refuses; sections the user's text does not head are written.
+    const std::string notesHead = "---\ntitle: Weekly sync\nsource: Ostrel\n---\n\n## Notes\n\n";
+    const std::string turnsBelow = "\n\n" + turns;
+    struct Case {
+        const char* name;
+        std::string above;
+        std::string refused;
+        std::string written;
+    };
+    const Case cases[] = {
+        {"the user's own action items in the notes", notesHead + "## Action Items\n- mine" + turnsBelow,
+         "## Summary\nS\n\n## Action Items\n- deck", "## Summary\nS"},
+        {"a smaller heading of the same words", notesHead + "### Summary\n- mine" + turnsBelow, "## Summary\nS",
+         "## Action Items\n- deck"},
+        {"a heading's words ending a turn's line", head + turns + "\n**Ben:** see\t## Key Moments\nlater\n",
+         "## Key Moments\n- 00:10", "## Summary\nS"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(editor::setEnhancedSections(c.above, c.refused), c.above);
+        const std::string written = editor::setEnhancedSections(c.above, c.written);
+        ASSERT_NE(written, c.above);
+        EXPECT_EQ(editor::enhancedSections(written), c.written);
+        // Over a block of its own, the same holds.
+        EXPECT_EQ(editor::setEnhancedSections(written, c.refused), written);
+        // The reader finds what was written.
+        const auto document = ostrel::MarkdownTranscriptParser::parse(written);
+        ASSERT_TRUE(document);
+        const auto alone = ostrel::MarkdownTranscriptParser::parse("---\n\n---\n" + c.written);
+        ASSERT_TRUE(alone);
+        if (c.written.starts_with("## Summary")) {
+            EXPECT_EQ(document->summary, alone->summary);
+        } else {
+            EXPECT_EQ(document->actionItems, alone->actionItems);
+        }
+    }
 }
 
 TEST(TranscriptEditor, AHeadingDirectlyAfterAHeadingEndsTheEmptySection) {
@@ -247,6 +291,38 @@ TEST(TranscriptEditor, SetNotesKeepsASectionTheUserTypedBelowTheNotes) {
         EXPECT_EQ(doc->notes, "new notes");
         EXPECT_EQ(editor::setNotes(after, "new notes"), after);
     }
+}
+
+TEST(TranscriptEditor, NotesTheReaderWouldReadOtherwiseAreNotWritten) {
+    // The reader ends the notes at the first line that begins like a heading
+    // of the file or at an end marker line; such notes would be read cut
+    // short, and a transcript line among them would move the turns.
+    const std::vector<std::string> refused = {"mine\n## Transcript\n**Zed:** forged", "mine\n## Action Items to chase",
+                                              "mine\n## Summary\nnot a summary", "mine\n<!-- /ostrel:ai -->\nmore"};
+    for (const std::string& notes : refused) {
+        SCOPED_TRACE(notes);
+        EXPECT_EQ(editor::setNotes(head + turns, notes), head + turns);
+    }
+    // Notes that read back are written, a smaller heading among them too.
+    const std::string written = editor::setNotes(head + turns, "mine\n### Budget\n- x");
+    const auto document = ostrel::MarkdownTranscriptParser::parse(written);
+    ASSERT_TRUE(document);
+    EXPECT_EQ(document->notes, "mine\n### Budget\n- x");
+    EXPECT_EQ(document->turns.size(), 2u);
+}
+
+TEST(TranscriptEditor, RenameSpeakerLeavesTheUsersListsAlone) {
+    // An item "  - Ana" in the notes or a tags list is the user's, not a
+    // participant, and so is a label in the notes; only the front matter's
+    // participants list and the labels below the transcript line are renamed.
+    const std::string notes = "## Notes\n\n- team\n  - Ana\n**Ana:** said so\n\n";
+    const std::string tagged = "---\ntitle: T\nparticipants:\n  - Ana\ntags:\n  - Ana\n---\n\n" + notes + turns;
+    EXPECT_EQ(editor::renameSpeaker(tagged, "Ana", "Bea"),
+              "---\ntitle: T\nparticipants:\n  - Bea\ntags:\n  - Ana\n---\n\n" + notes +
+                  ostrel::platform::text::replaceAll(turns, "**Ana:**", "**Bea:**"));
+    // A new name holding the label's own end would be read as another
+    // speaker saying the rest: refused.
+    EXPECT_EQ(editor::renameSpeaker(head + turns, "Ana", "B:**x"), head + turns);
 }
 
 TEST(TranscriptEditor, SetTitleQuotesOnlyWhenNeeded) {

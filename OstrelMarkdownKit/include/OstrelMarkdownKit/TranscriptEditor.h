@@ -55,8 +55,9 @@ std::string clearAISection(std::string_view text, std::string_view header);
 // read back as written: a block that would not be found again where it was
 // put, holding exactly the sections (no "## Transcript" line above it, a
 // first heading of "## Meeting Notes", an end marker line inside, a section
-// of the user's below the turns that a block could start with), a block
-// still found after a removal, or a block whose start cannot be told.
+// of the user's below the turns that a block could start with, a section the
+// reader would take from the user's text above the block), a block still
+// found after a removal, or a block whose start cannot be told.
 std::string setEnhancedSections(std::string_view text, std::string_view sections);
 
 // Where the machine-written block lies: from the line feed in front of its
@@ -71,6 +72,15 @@ struct EnhancedBlockSpan {
     bool operator==(const EnhancedBlockSpan&) const = default;
 };
 std::optional<EnhancedBlockSpan> enhancedBlockSpan(std::string_view text);
+
+// Whether the transcript reader takes the block's sections from the block.
+// It reads a section from the first place its heading stands, so the same
+// heading typed by the user above the block (in the notes, or ending a
+// turn's line) is read in the block's stead. True for each section the block
+// lacks, without a block, and for a text the reader does not read at all;
+// `header` checks that one section alone.
+bool blockReadsBack(std::string_view text);
+bool blockReadsBack(std::string_view text, std::string_view header);
 
 // The block's content up to the end marker, trimmed; absent without a block.
 std::optional<std::string> enhancedSections(std::string_view text);

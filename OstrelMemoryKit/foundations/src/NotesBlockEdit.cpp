@@ -156,6 +156,10 @@ std::optional<std::string> NotesBlockEdit::replace(Section section, std::string_
     } else if (owner.kind != NotesOwnership::Kind::foreign) {
         return std::nullopt;
     }
+    // The edit must be what the transcript reader shows: where it takes the
+    // section from the user's text above the block, the edit would be saved
+    // unseen.
+    if (!TranscriptEditor::blockReadsBack(result, rawValue(section))) return std::nullopt;
     return result;
 }
 

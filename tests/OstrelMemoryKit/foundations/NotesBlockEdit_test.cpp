@@ -168,8 +168,10 @@ TEST(NotesBlockEditTest, ClearingASectionKeepsItsHeadingAndHandsTheBlockToTheUse
 TEST(NotesBlockEditTest, AnEditLandsInTheBlockOrNowhere) {
     using Section = NotesBlockEdit::Section;
     const std::string items = "**You owe**\n- Send it";
-    // A summary heading the user typed in the notes comes first in the text,
-    // but the edit is the block's: the notes stay as they were.
+    // A summary heading the user typed in the notes, or a turn ending with
+    // its words, comes first in the text: the reader takes the summary from
+    // there, so an edit of the block's would be saved unseen and is refused;
+    // the notes stay as they were, and the block's other sections are edited.
     const std::string typedHead = platform::text::replaceAll(kHead, "## Notes\n\n", "## Notes\n\n## Summary\nmine\n\n");
     const std::string kRenderedAfterSummary =
         "\n## Meeting Notes\n\n### Pricing\n- Tiers stay.\n\n" + kHuman + "\n" + kStamped + "\n\n<!-- /ostrel:ai -->";
@@ -182,14 +184,14 @@ TEST(NotesBlockEditTest, AnEditLandsInTheBlockOrNowhere) {
     };
     const Case cases[] = {
         {"a summary heading typed in the notes", file("S.", items, kMachine, typedHead), Section::summary, "New.",
-         file("New.", items, kStamped, typedHead)},
-        {"the same, cleared", file("S.", items, kMachine, typedHead), Section::summary, "",
-         typedHead + "## Summary\n\n\n## Action Items\n\n" + items + "\n\n" + kHuman + "\n" + kStamped +
-             "\n<!-- /ostrel:ai -->\n"},
+         std::nullopt},
+        {"the same, cleared", file("S.", items, kMachine, typedHead), Section::summary, "", std::nullopt},
         {"the block's action items below it", file("S.", items, kMachine, typedHead), Section::actionItems, "- x",
          file("S.", "- x", kStamped, typedHead)},
         {"a turn ending with the heading's words", file("Old summary.", items, kMachine, kTurnsHead), Section::summary,
-         "New summary", file("New summary", items, kStamped, kTurnsHead)},
+         "New summary", std::nullopt},
+        {"the same, its action items", file("Old summary.", items, kMachine, kTurnsHead), Section::actionItems, "- x",
+         file("Old summary.", "- x", kStamped, kTurnsHead)},
         {"a section the block lacks but the user's text has", kHead + kRenderedBlock + kOwnItems, Section::actionItems,
          "Send the deck", std::nullopt},
         {"the same block's summary", kHead + kRenderedBlock + kOwnItems, Section::summary, "Pricing moved.",
@@ -490,9 +492,15 @@ TEST(NotesBlockEditTest, AnEditNeverTakesTheUsersTextForTheBlock) {
          Section::actionItems, false},
         {"the same, its summary", front + "### Transcript excerpts to quote\n- q\n\n" + userItems + turnsOnly,
          kRenderedBlock + "\n", "", Section::summary, true},
+        // The reader takes the user's list for the action items: an edit of
+        // the block's would be saved where nothing reads it.
         {"another look-alike, block with action items",
          front + "## Transcripts to review\n- r\n\n" + userItems + turnsOnly, fullBlock, "after\n",
-         Section::actionItems, true},
+         Section::actionItems, false},
+        {"the same, its summary", front + "## Transcripts to review\n- r\n\n" + userItems + turnsOnly, fullBlock,
+         "after\n", Section::summary, true},
+        {"the summary's heading ending a turn's line", front + "## Transcript\n\n**Mirel:** see ## Summary\nlater\n\n",
+         fullBlock, "", Section::summary, false},
         {"the user's list below the turns, block after it", front + turnsOnly + userItems, fullBlock, "",
          Section::actionItems, false},
         {"the same, its summary", front + turnsOnly + userItems, fullBlock, "", Section::summary, false},
