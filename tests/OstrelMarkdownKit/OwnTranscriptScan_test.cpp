@@ -18,11 +18,11 @@ using ostrel::testing::TempDir;
 using ostrel::testing::writeFile;
 namespace fs = std::filesystem;
 
-std::string transcript(const std::string& title) {
+std::string ownTranscriptTitled(const std::string& title) {
     return "---\ntitle: " + title + "\ndate: 2026-01-01\nsource: Ostrel\n---\n\n## Transcript\n\n**Me:** hi\n";
 }
 
-std::vector<std::string> titles(const std::vector<OwnTranscriptScan::Item>& items) {
+std::vector<std::string> scannedTitles(const std::vector<OwnTranscriptScan::Item>& items) {
     std::vector<std::string> out;
     for (const auto& item : items) out.push_back(item.second.title);
     std::sort(out.begin(), out.end());
@@ -35,18 +35,18 @@ TEST(OwnTranscriptScan, ParentStepAfterALinkedFolderChecksLinksAgainstTheFolderT
     fs::create_directories(dir / "cloud/Z");
     fs::create_directories(dir / "base");
     fs::create_directory_symlink(dir / "cloud/Z", dir / "base/L");
-    writeFile(dir / "cloud/T/a.md", transcript("Plain"));
-    writeFile(dir / "cloud/T/sub/b.md", transcript("Linked target"));
+    writeFile(dir / "cloud/T/a.md", ownTranscriptTitled("Plain"));
+    writeFile(dir / "cloud/T/sub/b.md", ownTranscriptTitled("Linked target"));
     fs::create_symlink(dir / "cloud/T/sub/b.md", dir / "cloud/T/linked.md");
-    writeFile(dir / "cloud/outside.md", transcript("Outside"));
+    writeFile(dir / "cloud/outside.md", ownTranscriptTitled("Outside"));
     fs::create_symlink(dir / "cloud/outside.md", dir / "cloud/T/out.md");
     // The folder the lexical form names holds a look-alike of the same link.
-    writeFile(dir / "base/T/decoy.md", transcript("Decoy"));
+    writeFile(dir / "base/T/decoy.md", ownTranscriptTitled("Decoy"));
     fs::create_symlink(dir / "base/T/decoy.md", dir / "base/T/linked.md");
 
     const std::vector<std::string> expected = {"Linked target", "Linked target", "Plain"};
-    EXPECT_EQ(titles(OwnTranscriptScan::scan(dir / "cloud/T", "Memory")), expected);
-    EXPECT_EQ(titles(OwnTranscriptScan::scan(dir / "base/L/../T", "Memory")), expected);
+    EXPECT_EQ(scannedTitles(OwnTranscriptScan::scan(dir / "cloud/T", "Memory")), expected);
+    EXPECT_EQ(scannedTitles(OwnTranscriptScan::scan(dir / "base/L/../T", "Memory")), expected);
 
     // The link check alone, for a link as the walk names it.
     EXPECT_EQ(OwnTranscriptScan::resolveInside(dir / "base/L/../T", dir / "base/L/../T/linked.md", "Memory"),
