@@ -18,7 +18,7 @@ using ostrel::testing::TempDir;
 using ostrel::testing::writeFile;
 namespace fs = std::filesystem;
 
-std::string titledTranscript(const std::string& title) {
+std::string transcript(const std::string& title) {
     return "---\ntitle: " + title + "\ndate: 2026-01-01\nsource: Ostrel\n---\n\n## Transcript\n\n**Me:** hi\n";
 }
 
@@ -35,13 +35,13 @@ TEST(OwnTranscriptScan, ParentStepAfterALinkedFolderChecksLinksAgainstTheFolderT
     fs::create_directories(dir / "cloud/Z");
     fs::create_directories(dir / "base");
     fs::create_directory_symlink(dir / "cloud/Z", dir / "base/L");
-    writeFile(dir / "cloud/T/a.md", titledTranscript("Plain"));
-    writeFile(dir / "cloud/T/sub/b.md", titledTranscript("Linked target"));
+    writeFile(dir / "cloud/T/a.md", transcript("Plain"));
+    writeFile(dir / "cloud/T/sub/b.md", transcript("Linked target"));
     fs::create_symlink(dir / "cloud/T/sub/b.md", dir / "cloud/T/linked.md");
-    writeFile(dir / "cloud/outside.md", titledTranscript("Outside"));
+    writeFile(dir / "cloud/outside.md", transcript("Outside"));
     fs::create_symlink(dir / "cloud/outside.md", dir / "cloud/T/out.md");
     // The folder the lexical form names holds a look-alike of the same link.
-    writeFile(dir / "base/T/decoy.md", titledTranscript("Decoy"));
+    writeFile(dir / "base/T/decoy.md", transcript("Decoy"));
     fs::create_symlink(dir / "base/T/decoy.md", dir / "base/T/linked.md");
 
     const std::vector<std::string> expected = {"Linked target", "Linked target", "Plain"};
