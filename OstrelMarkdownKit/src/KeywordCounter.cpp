@@ -180,6 +180,19 @@ bool mayHoldSpelling(std::string_view s, size_t from, size_t to) {
     return false;
 }
 
+// The first byte at or after `from` beyond ASCII, or the text's size; eight
+// bytes at a time, since such bytes are few.
+size_t nextHighByte(std::string_view text, size_t from) {
+    while (from + 8 <= text.size()) {
+        uint64_t word = 0;
+        std::memcpy(&word, text.data() + from, 8);
+        if ((word & 0x8080808080808080ULL) != 0) break;
+        from += 8;
+    }
+    while (from < text.size() && static_cast<unsigned char>(text[from]) < 0x80) ++from;
+    return from;
+}
+
 } // namespace
 
 // No word runs over an ASCII blank, so the words of the pieces between
@@ -189,17 +202,11 @@ bool mayHoldSpelling(std::string_view s, size_t from, size_t to) {
 // A one-on-one spelling rewrites the words it spans: one that a blanked
 // piece would hide is looked for around the piece, and countPlain() finds
 // any other.
-bool QueryTokenizer::KeywordCounter::countBeyondASCII(std::string_view input, std::vector<size_t>& counts) {
+bool QueryTokenizer::KeywordCounter::blankBeyondASCII(std::string_view input, char* copy) {
     // The longest spelling, "one-to-ones", and one byte before it.
     constexpr size_t spellingReach = 12;
-    if (!asciiPrefixes_) return false;
-    blanked_.assign(input);
-    size_t high = 0;
-    while (high < input.size()) {
-        if (static_cast<unsigned char>(input[high]) < 0x80) {
-            ++high;
-            continue;
-        }
+    for (size_t high = nextHighByte(input, 0); high < input.size(); high = nextHighByte(input, high)) {
+        if (!asciiPrefixes_) return false;
         size_t start = high;
         while (start > 0 && !isBlankASCII(input[start - 1])) --start;
         size_t end = high;
@@ -210,9 +217,16 @@ bool QueryTokenizer::KeywordCounter::countBeyondASCII(std::string_view input, st
             if (skeleton_.find(prefix) != std::string::npos) return false;
         }
         if (mayHoldSpelling(input, start > spellingReach ? start - spellingReach : 0, end)) return false;
-        std::memset(blanked_.data() + start, ' ', end - start);
+        std::memset(copy + start, ' ', end - start);
         high = end;
     }
+    return true;
+}
+
+bool QueryTokenizer::KeywordCounter::countBeyondASCII(std::string_view input, std::vector<size_t>& counts) {
+    if (!asciiPrefixes_) return false;
+    blanked_.assign(input);
+    if (!blankBeyondASCII(input, blanked_.data())) return false;
     return countPlain(blanked_, counts);
 }
 
@@ -352,6 +366,21 @@ inline QuickChunk quickChunk(const char* q, const LeadingPairs& pairs) {
         folding = _mm_or_si128(folding, _mm_or_si128(_mm_or_si128(is(here, '1'), oneWord), here));
     }
     found.folding = _mm_movemask_epi8(folding) != 0;
+    return found;
+}
+
+// Where a one-on-one spelling may start in the chunk at q: a "1", or "one"
+// in any case, as classifyChunk() finds them.
+inline uint64_t spellingStarts(const char* q) {
+    const __m128i caseBit = splat(0x20);
+    uint64_t found = 0;
+    for (unsigned step = 0; step < 4; ++step, q += 16) {
+        const __m128i here = load(q);
+        const __m128i oneWord = _mm_and_si128(
+            _mm_and_si128(is(_mm_or_si128(here, caseBit), 'o'), is(_mm_or_si128(load(q + 1), caseBit), 'n')),
+            is(_mm_or_si128(load(q + 2), caseBit), 'e'));
+        found |= bits(_mm_or_si128(is(here, '1'), oneWord), step);
+    }
     return found;
 }
 
@@ -527,8 +556,9 @@ bool QueryTokenizer::KeywordCounter::countPlain(std::string_view input, std::vec
 
 // The texts are walked as one, each ended by a line feed, which joins no word
 // and stands for the end of a text in every rule that looks past a byte. A
-// chunk that may need the folding path sends every text it touches to
-// countBeyondASCII(), and those it cannot decide to count().
+// text's pieces beyond ASCII are blanked out before the walk where they can
+// be told to hold no needle; a text with one that cannot, or with a
+// one-on-one spelling, is left to count().
 bool QueryTokenizer::KeywordCounter::countPlainEach(const std::vector<std::string_view>& texts,
                                                     std::vector<size_t>& counts, std::vector<bool>& folding) {
 #if defined(__SSE2__)
@@ -553,6 +583,13 @@ bool QueryTokenizer::KeywordCounter::countPlainEach(const std::vector<std::strin
     wordCounts_.assign(needles, 0);
     if (texts.empty()) return true;
 
+    // Each text's pieces beyond ASCII that hold no needle are blanked out
+    // in the copy, so the walk counts the rest as countBeyondASCII() would;
+    // a text with a piece it cannot decide is left to count().
+    for (size_t t = 0; t < texts.size(); ++t) {
+        if (!blankBeyondASCII(texts[t], joined_.data() + joinedStarts_[t])) folding[t] = true;
+    }
+
     const std::string_view input(joined_.data(), n);
     const LeadingPairs pairs = leadingPairsOf(pairBytes_);
     size_t seen = 0;
@@ -569,7 +606,19 @@ bool QueryTokenizer::KeywordCounter::countPlainEach(const std::vector<std::strin
         const QuickChunk found = quickChunk(q, pairs);
         while (joinedStarts_[touched + 1] <= i) ++touched;
         if (found.folding) {
-            for (size_t t = touched; t < texts.size() && joinedStarts_[t] < i + chunk; ++t) folding[t] = true;
+            // What is left beyond ASCII lies in texts already left to
+            // count(); a spelling is looked for in its own text, blanked as
+            // countPlain() would see it.
+            size_t t = touched;
+            for (uint64_t spelling = spellingStarts(q); spelling != 0; spelling &= spelling - 1) {
+                const size_t where = i + static_cast<size_t>(__builtin_ctzll(spelling));
+                if (where >= n) break;
+                while (joinedStarts_[t + 1] <= where) ++t;
+                if (folding[t]) continue;
+                const std::string_view own(joined_.data() + joinedStarts_[t], texts[t].size());
+                const size_t at = where - joinedStarts_[t];
+                if (digitSpellingAt(own, at) || wordSpellingAt(own, at)) folding[t] = true;
+            }
         }
         for (uint64_t places = found.places; places != 0; places &= places - 1) {
             const size_t start = i + static_cast<size_t>(__builtin_ctzll(places));
@@ -610,13 +659,6 @@ bool QueryTokenizer::KeywordCounter::countPlainEach(const std::vector<std::strin
     flush();
     for (size_t t = 0; t < texts.size(); ++t) {
         if (!folding[t]) continue;
-        // Text beyond ASCII is mostly a few words in other scripts between
-        // ASCII ones, which the table decides without folding.
-        if (countBeyondASCII(texts[t], beyond_)) {
-            std::copy(beyond_.begin(), beyond_.end(), counts.begin() + static_cast<std::ptrdiff_t>(t * needles));
-            folding[t] = false;
-            continue;
-        }
         std::fill(counts.begin() + static_cast<std::ptrdiff_t>(t * needles),
                   counts.begin() + static_cast<std::ptrdiff_t>((t + 1) * needles), 0);
     }

@@ -265,5 +265,53 @@ TEST(FoldedTextCounting, TurnsInOtherLanguagesNeedNoFolding) {
     EXPECT_EQ(counts, (std::vector<size_t>{1, 0, 0, 1, 0, 1, 0, 1, 0, 0, 1, 0, 0, 0, 1}));
 }
 
+// One-on-one spellings rewrite the words they span, so a walk that counts
+// turns as one must notice each in its own turn: beside, inside and after
+// pieces beyond ASCII, at the end of one turn and the start of the next, and
+// past the first sixty-four bytes. Turns with a "1" or "one" that spells
+// nothing are still counted in the walk.
+TEST(FoldedTextCounting, SpellingsAmongTurnsWalkedAsOne) {
+    struct Case {
+        std::string turn;
+        bool walked; // counted in the walk, not left to count()
+    };
+    const std::vector<Case> cases = {
+        {"Gr\u00f6\u00dfe one on one pricing", false},
+        {"pricing one-to-one \u00fcber launch", false},
+        {"\u00fcber1:1 pricing", false},
+        {"one on", true},
+        {"one pricing", true},
+        {"pricing 1", true},
+        {":1 launch", true},
+        {"launch \u4f1a\u8b70 ONE ON ONE", false},
+        {"one 1 one-on pricing \u03a3 1-2 once", true},
+        {std::string(70, 'x') + " \u00fcber one on one pricing", false},
+        {std::string(61, 'y') + " 1:1 launch", false},
+        {"Stra\u00dfe one on one", false},
+        {"Pr\u00fcfung launch one", true},
+    };
+    const std::vector<Strings> needles = needlesOf({"one", "pricing", "launch"});
+    QueryTokenizer::KeywordCounter counter(needles);
+    Strings turns;
+    for (const Case& c : cases) turns.push_back(c.turn);
+    const std::vector<std::string_view> views(turns.begin(), turns.end());
+    std::vector<size_t> counts;
+    std::vector<bool> folding;
+    ASSERT_TRUE(counter.countPlainEach(views, counts, folding));
+    std::vector<size_t> alone;
+    for (size_t t = 0; t < cases.size(); ++t) {
+        EXPECT_EQ(!folding[t], cases[t].walked) << cases[t].turn;
+        const Strings tokens = QueryTokenizer::tokens(cases[t].turn);
+        counter.count(cases[t].turn, alone);
+        for (size_t k = 0; k < needles.size(); ++k) {
+            const size_t expected = QueryTokenizer::count(needles[k], tokens);
+            EXPECT_EQ(alone[k], expected) << cases[t].turn << " needle " << k;
+            if (!folding[t]) {
+                EXPECT_EQ(counts[t * needles.size() + k], expected) << cases[t].turn << " needle " << k;
+            }
+        }
+    }
+}
+
 } // namespace
 } // namespace ostrel

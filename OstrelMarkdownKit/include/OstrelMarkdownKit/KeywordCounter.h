@@ -55,6 +55,9 @@ private:
     // pieces are blanked out and the rest counted as ASCII. False, with
     // `counts` unspecified, when it cannot tell.
     bool countBeyondASCII(std::string_view text, std::vector<size_t>& counts);
+    // Blanks out in `copy`, which holds the text's bytes, the pieces
+    // countBeyondASCII() may leave out; false when some piece cannot be.
+    bool blankBeyondASCII(std::string_view text, char* copy);
 
     std::vector<std::vector<std::string>> needles_;
     std::vector<std::string> stems_;            // every needle stem once
@@ -85,9 +88,8 @@ private:
     std::vector<size_t> wordCounts_;
     bool asciiPrefixes_ = false; // countBeyondASCII() may decide
     std::shared_ptr<query_words::FoldedLetters> letters_;
-    std::string blanked_;        // countBeyondASCII()'s copy of the text
-    std::string skeleton_;       // of one piece
-    std::vector<size_t> beyond_; // countPlainEach()'s counts of one text beyond ASCII
+    std::string blanked_;  // countBeyondASCII()'s copy of the text
+    std::string skeleton_; // of one piece
 };
 
 } // namespace ostrel
