@@ -43,7 +43,7 @@ std::optional<std::string> OwnTranscriptScan::resolveInside(std::string_view fol
 
 bool OwnTranscriptScan::forEach(const std::string& folder, std::string_view memoryFolderName,
                                 const std::function<void(const std::string& path, std::string&& contents)>& visit,
-                                UTF8Names utf8Names) {
+                                UTF8Names utf8Names, const std::function<bool(std::string_view bytes)>& mayHold) {
     const platform::FileManager& fileManager = platform::files();
     if (holdsNul(folder) || !fileManager.isDirectory(folder)) return false;
     // Each plain file is opened through the folder the walk listed it in,
@@ -59,14 +59,21 @@ bool OwnTranscriptScan::forEach(const std::string& folder, std::string_view memo
         if (!platform::text::isValidUTF8(checked)) return;
         if (SkillsFolder::holds(entry.path, memoryFolderName)) return;
         platform::FileRead read;
+        bool held = false;
         if (entry.isSymlink) {
             std::optional<std::string> target = resolveInside(folder, entry.path, memoryFolderName);
             if (!target) return;
             read = fileManager.readUTF8NoFollow(*target);
+        } else if (mayHold) {
+            read = at.readBytesNoFollow();
+            if (read.ok() && !mayHold(read.contents)) return;
+            if (read.ok() && !platform::text::isValidUTF8(read.contents)) return;
+            held = true;
         } else {
             read = at.readUTF8NoFollow();
         }
-        if (!read.ok() || !OstrelTranscriptMarker::declares(read.contents)) return;
+        if (!read.ok() || (!held && mayHold && !mayHold(read.contents))) return;
+        if (!OstrelTranscriptMarker::declares(read.contents)) return;
         visit(entry.path, std::move(read.contents));
     });
     return true;

@@ -94,8 +94,10 @@ std::string MeetingStore::StoreError::message(Case errorCase, std::string_view p
 }
 
 void MeetingStore::forEachOwnTranscript(
-    const std::function<void(const std::string& path, std::string&& contents)>& visit) const {
-    if (!OwnTranscriptScan::forEach(folder, memoryFolderName, visit, OwnTranscriptScan::UTF8Names::belowFolder))
+    const std::function<void(const std::string& path, std::string&& contents)>& visit,
+    const std::function<bool(std::string_view bytes)>& mayHold) const {
+    if (!OwnTranscriptScan::forEach(folder, memoryFolderName, visit, OwnTranscriptScan::UTF8Names::belowFolder,
+                                    mayHold))
         throw StoreError(StoreError::Case::folderMissing, folder);
 }
 
@@ -177,10 +179,12 @@ MeetingStore::SearchResult MeetingStore::search(const SearchFilters& filters) co
     // With terms each file is parsed into this one document, whose turn
     // storage the next file reuses; only a meeting that is kept takes it.
     TranscriptDocument scratch;
-    forEachOwnTranscript([&](const std::string& entryPath, std::string&& contents) {
+    // A term the raw text cannot hold rules the file out before its bytes are
+    // even checked to be UTF-8.
+    std::function<bool(std::string_view)> mayHold;
+    if (!terms.empty()) mayHold = [&](std::string_view bytes) { return rawFilter.mayMatch(bytes); };
+    auto visit = [&](const std::string& entryPath, std::string&& contents) {
         if (!terms.empty()) {
-            // A term the raw text cannot hold rules the file out before parsing.
-            if (!rawFilter.mayMatch(contents)) return;
             if (!MarkdownTranscriptParser::parseInto(contents, scratch)) return;
             std::string id = ids(entryPath);
             if (!scope.admits(id, scratch)) return;
@@ -205,7 +209,8 @@ MeetingStore::SearchResult MeetingStore::search(const SearchFilters& filters) co
         candidate.key = candidate.meeting.doc.newestFirstKey();
         if (kept.size() < keep || before(candidate, kept.front(), byScore)) candidate.contents = std::move(contents);
         offer(std::move(candidate));
-    });
+    };
+    forEachOwnTranscript(visit, mayHold);
 
     std::sort_heap(kept.begin(), kept.end(), worseFirst);
     SearchResult result;

@@ -195,7 +195,9 @@ std::vector<WalkEntry> FileManager::walk(const std::string& root) const {
     return entries;
 }
 
-FileRead WalkVisit::readUTF8NoFollow() const { return checkedUTF8(readWholeFile(folderFd_, name_, O_NOFOLLOW)); }
+FileRead WalkVisit::readUTF8NoFollow() const { return checkedUTF8(readBytesNoFollow()); }
+
+FileRead WalkVisit::readBytesNoFollow() const { return readWholeFile(folderFd_, name_, O_NOFOLLOW); }
 
 void walkEach(const std::string& root, const std::function<void(const WalkVisit&)>& visit) {
     int fd = ::open(root.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);

@@ -18,7 +18,7 @@ using ostrel::testing::TempDir;
 using ostrel::testing::writeFile;
 namespace fs = std::filesystem;
 
-std::string ownTranscriptTitled(const std::string& title) {
+std::string markedTranscript(const std::string& title) {
     return "---\ntitle: " + title + "\ndate: 2026-01-01\nsource: Ostrel\n---\n\n## Transcript\n\n**Me:** hi\n";
 }
 
@@ -35,13 +35,13 @@ TEST(OwnTranscriptScan, ParentStepAfterALinkedFolderChecksLinksAgainstTheFolderT
     fs::create_directories(dir / "cloud/Z");
     fs::create_directories(dir / "base");
     fs::create_directory_symlink(dir / "cloud/Z", dir / "base/L");
-    writeFile(dir / "cloud/T/a.md", ownTranscriptTitled("Plain"));
-    writeFile(dir / "cloud/T/sub/b.md", ownTranscriptTitled("Linked target"));
+    writeFile(dir / "cloud/T/a.md", markedTranscript("Plain"));
+    writeFile(dir / "cloud/T/sub/b.md", markedTranscript("Linked target"));
     fs::create_symlink(dir / "cloud/T/sub/b.md", dir / "cloud/T/linked.md");
-    writeFile(dir / "cloud/outside.md", ownTranscriptTitled("Outside"));
+    writeFile(dir / "cloud/outside.md", markedTranscript("Outside"));
     fs::create_symlink(dir / "cloud/outside.md", dir / "cloud/T/out.md");
     // The folder the lexical form names holds a look-alike of the same link.
-    writeFile(dir / "base/T/decoy.md", ownTranscriptTitled("Decoy"));
+    writeFile(dir / "base/T/decoy.md", markedTranscript("Decoy"));
     fs::create_symlink(dir / "base/T/decoy.md", dir / "base/T/linked.md");
 
     const std::vector<std::string> expected = {"Linked target", "Linked target", "Plain"};
@@ -57,6 +57,42 @@ TEST(OwnTranscriptScan, ParentStepAfterALinkedFolderChecksLinksAgainstTheFolderT
     fs::create_directory_symlink(dir / "cloud/Z", dir / "cloud/T/Zlink");
     EXPECT_EQ(OwnTranscriptScan::resolveInside(dir / "cloud/T", dir / "cloud/T/Zlink/../outside.md", "Memory"),
               std::nullopt);
+}
+
+// A filter over the raw bytes only narrows the visit: what is visited is what
+// the plain walk visits and the filter keeps, so a file the filter keeps is
+// still checked to be UTF-8 and marked, read plainly or through a link.
+TEST(OwnTranscriptScan, FilterOverTheBytesVisitsWhatThePlainWalkVisitsAndTheFilterKeeps) {
+    TempDir dir;
+    writeFile(dir / "T/kept.md", markedTranscript("kept"));
+    writeFile(dir / "T/dropped.md", markedTranscript("dropped"));
+    writeFile(dir / "T/ill-formed.md", markedTranscript("kept \xFF"));
+    writeFile(dir / "T/cut-short.md", markedTranscript("kept \xE2\x82"));
+    writeFile(dir / "T/unmarked.md", "---\ntitle: kept\n---\n");
+    writeFile(dir / "T/inner/target.md", markedTranscript("kept through a link"));
+    fs::create_symlink(dir / "T/inner/target.md", dir / "T/linked.md");
+    writeFile(dir / "T/inner/other.md", markedTranscript("dropped through a link"));
+    fs::create_symlink(dir / "T/inner/other.md", dir / "T/linked-dropped.md");
+
+    auto visited = [&](const std::function<bool(std::string_view)>& mayHold) {
+        std::vector<std::string> paths;
+        EXPECT_TRUE(OwnTranscriptScan::forEach(
+            dir / "T", "Memory", [&](const std::string& path, std::string&&) { paths.push_back(path); },
+            OwnTranscriptScan::UTF8Names::wholePath, mayHold));
+        std::sort(paths.begin(), paths.end());
+        return paths;
+    };
+    const std::vector<std::string> all = visited({});
+    ASSERT_FALSE(all.empty());
+    std::vector<std::string> keptByFilter;
+    auto keeps = [](std::string_view bytes) { return bytes.find("title: kept") != std::string_view::npos; };
+    for (const std::string& path : all) {
+        std::string bytes = ostrel::testing::readFile(path);
+        if (keeps(bytes)) keptByFilter.push_back(path);
+    }
+    const std::vector<std::string> expected = {dir / "T/inner/target.md", dir / "T/kept.md", dir / "T/linked.md"};
+    EXPECT_EQ(keptByFilter, expected);
+    EXPECT_EQ(visited(keeps), expected);
 }
 
 } // namespace

@@ -99,7 +99,8 @@ struct MeetingStore {
 private:
     // Each file of the folder tree that scan() would parse, with its text, in
     // walk order. Throws StoreError(folderMissing).
-    void forEachOwnTranscript(const std::function<void(const std::string& path, std::string&& contents)>& visit) const;
+    void forEachOwnTranscript(const std::function<void(const std::string& path, std::string&& contents)>& visit,
+                              const std::function<bool(std::string_view bytes)>& mayHold = {}) const;
 };
 
 } // namespace ostrel

@@ -142,6 +142,9 @@ public:
     const WalkEntry& entry;
     // FileManager::readUTF8NoFollow of the entry, opened relative to its folder.
     FileRead readUTF8NoFollow() const;
+    // The same read with the bytes as they are, for a caller that may pass
+    // the file over before checking that they are UTF-8.
+    FileRead readBytesNoFollow() const;
 
 private:
     int folderFd_;
