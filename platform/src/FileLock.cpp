@@ -5,13 +5,21 @@
 
 #include <cerrno>
 #include <chrono>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <fstream>
+#include <iterator>
+#include <optional>
+#include <sstream>
+#include <string>
 #include <thread>
 #include <utility>
 
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 #include "OstrelPlatform/FileSystem.h"
@@ -87,6 +95,50 @@ int turnstile(int fd, short type) {
     return (errno == EAGAIN || errno == EACCES) ? EWOULDBLOCK : errno;
 }
 
+// The process holding the flock on `fd`'s file, as the kernel's lock table
+// names it, and the processor time it has used so far: a holder that works
+// (slowly, on a loaded machine) uses time, one that is stopped or only
+// sleeps does not. A holder in another pid namespace is not named (pid 0),
+// nor is anything where the tables cannot be read: zeros then.
+struct Holder {
+    long pid = 0;
+    unsigned long long ticks = 0;
+    bool operator==(const Holder&) const = default;
+};
+
+Holder holderOf(int fd) {
+    Holder holder;
+    struct stat info {};
+    if (::fstat(fd, &info) != 0) return holder;
+    char identity[64];
+    std::snprintf(identity, sizeof identity, "%02x:%02x:%lu", major(info.st_dev), minor(info.st_dev),
+                  static_cast<unsigned long>(info.st_ino));
+    std::ifstream locks("/proc/locks");
+    std::string line;
+    while (std::getline(locks, line)) {
+        std::istringstream fields(line);
+        std::string number, kind, mode, access, pid, where;
+        if (!(fields >> number >> kind >> mode >> access >> pid >> where)) continue;
+        if (kind == "FLOCK" && where == identity) {
+            holder.pid = std::strtol(pid.c_str(), nullptr, 10);
+            break;
+        }
+    }
+    if (holder.pid <= 0) return Holder{};
+    std::ifstream stat("/proc/" + std::to_string(holder.pid) + "/stat");
+    std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+    const size_t close = text.rfind(')');
+    if (close == std::string::npos) return holder;
+    // After the name: state, then fields 4 to 13, then user and system time.
+    std::istringstream rest(text.substr(close + 1));
+    std::string field;
+    unsigned long long user = 0, system = 0;
+    for (int i = 3; i <= 13 && rest >> field; ++i) {
+    }
+    if (rest >> user >> system) holder.ticks = user + system;
+    return holder;
+}
+
 } // namespace
 
 FileLock::FileLock(const std::string& lockPath, std::chrono::milliseconds wait)
@@ -113,6 +165,7 @@ FileLock::FileLock(const std::string& lockPath, const Patience& patience) {
     const auto giveUp = started + patience.cap;
     auto lastProgress = started;
     Identity seen = identityOf(patience.progressPath);
+    std::optional<Holder> holder; // taken at the first wait
     bool inTurnstile = !writable;
     int code = 0;
     for (;;) {
@@ -129,10 +182,20 @@ FileLock::FileLock(const std::string& lockPath, const Patience& patience) {
             code = EINTR;
             break;
         }
+        if (!holder) holder = holderOf(fd);
         const auto now = std::chrono::steady_clock::now();
         if (Identity current = identityOf(patience.progressPath); !(current == seen)) {
             seen = current;
             lastProgress = now;
+        }
+        // A holder that replaces nothing yet but uses processor time, or a
+        // new holder, is a live queue moving slowly (a loaded machine), not
+        // a stopped one: it is given up to the cap.
+        if (now - lastProgress >= patience.stall && now < giveUp) {
+            if (Holder current = holderOf(fd); current.pid > 0 && !(current == *holder)) {
+                holder = current;
+                lastProgress = now;
+            }
         }
         if (now >= giveUp || now - lastProgress >= patience.stall) {
             code = EWOULDBLOCK;

@@ -220,7 +220,9 @@ struct RenamedMidStep : ostrel::platform::FileManager {
             fs::rename(folder, renamedTo);
             fs::create_directories(folder);
         }
-        if (writes == 5) {
+        // At the step's last write, so that however long the second import
+        // takes, no later step of this run can open the folder anew.
+        if (writes == 6) {
             second = ostrel::testing::runProgram(ostrel::testing::cliBinary(),
                                                  {"import", secondExports, "--folder", folder}, home->environment());
         }
