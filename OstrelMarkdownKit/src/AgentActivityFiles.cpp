@@ -53,32 +53,25 @@ void AgentActivityFiles::writeTogether(AgentActivityLog::PreparedRecord* record,
         return 0;
     };
     platform::StagedWrites batch(platform::StagedWrites::Flush::eachFile);
-    std::optional<size_t> recordIndex;
-    std::optional<size_t> appendIndex;
-    if (record && record->result == AgentActivityLog::RecordResult::written) {
-        if (int error = folderHeld(record->fileURL); error != 0) {
-            record->result = error == EWOULDBLOCK ? AgentActivityLog::RecordResult::folderHeld
-                                                  : AgentActivityLog::RecordResult::writeFailed;
-        } else {
-            try {
-                recordIndex = batch.stageReplacing(record->fileURL, record->contents);
-            } catch (const platform::FileError&) {
-                record->result = AgentActivityLog::RecordResult::writeFailed;
-            }
+    // The log's record and the feed's append take the same path, each with
+    // its own result type: a file that cannot be staged keeps its reason and
+    // stays out of the batch.
+    auto stage = [&](auto* prepared) -> std::optional<size_t> {
+        using Result = decltype(prepared->result);
+        if (!prepared || prepared->result != Result::written) return std::nullopt;
+        if (int error = folderHeld(prepared->fileURL); error != 0) {
+            prepared->result = error == EWOULDBLOCK ? Result::folderHeld : Result::writeFailed;
+            return std::nullopt;
         }
-    }
-    if (append && append->result == AgentActivityFeed::AppendResult::written) {
-        if (int error = folderHeld(append->fileURL); error != 0) {
-            append->result = error == EWOULDBLOCK ? AgentActivityFeed::AppendResult::folderHeld
-                                                  : AgentActivityFeed::AppendResult::writeFailed;
-        } else {
-            try {
-                appendIndex = batch.stageReplacing(append->fileURL, append->contents);
-            } catch (const platform::FileError&) {
-                append->result = AgentActivityFeed::AppendResult::writeFailed;
-            }
+        try {
+            return batch.stageReplacing(prepared->fileURL, prepared->contents);
+        } catch (const platform::FileError&) {
+            prepared->result = Result::writeFailed;
+            return std::nullopt;
         }
-    }
+    };
+    const std::optional<size_t> recordIndex = stage(record);
+    const std::optional<size_t> appendIndex = stage(append);
     if (!recordIndex && !appendIndex) return;
 
     using Published = platform::StagedWrites::Published;
