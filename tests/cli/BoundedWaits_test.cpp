@@ -17,8 +17,6 @@
 #include <thread>
 #include <vector>
 
-#include <poll.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -33,92 +31,9 @@ namespace {
 
 using ostrel::testing::CLIHome;
 using ostrel::testing::HeldLock;
+using ostrel::testing::ProgramRun;
 using ostrel::testing::SilentBus;
 namespace fs = std::filesystem;
-
-struct TimedRun {
-    bool exited = false;
-    int status = -1;       // the exit status when it exited
-    int signal = 0;        // the signal that ended it otherwise
-    bool killed = false;   // still running at the limit
-    double seconds = 0;    // from the start to its end
-    double afterPoke = -1; // from the poke (a signal sent) to its end
-    std::string out;
-    std::string err;
-};
-
-// Runs `argv` in `folder` with exactly `environment`, killing it at `limit` seconds.
-// `poke(pid)` is asked every few milliseconds until it says it acted (it
-// sends a signal when the run has reached its wait). `ignored` is set to
-// "ignore" in the child, as a shell's background job would.
-TimedRun runWithin(const std::vector<std::string>& argv, const std::string& folder,
-                   const std::map<std::string, std::string>& environment, const std::string& input, double limit,
-                   const std::function<bool(pid_t)>& poke = {}, int ignored = 0) {
-    int in[2], out[2], err[2];
-    if (::pipe(in) != 0 || ::pipe(out) != 0 || ::pipe(err) != 0) return {};
-    std::vector<std::string> envText{"PATH=/usr/bin:/bin"};
-    for (const auto& [name, value] : environment) envText.push_back(name + "=" + value);
-    const auto started = std::chrono::steady_clock::now();
-    pid_t pid = ::fork();
-    if (pid == 0) {
-        // Whatever the test runner left ignored, only `ignored` is.
-        for (int signal : {SIGINT, SIGTERM, SIGHUP}) ::signal(signal, signal == ignored ? SIG_IGN : SIG_DFL);
-        ::dup2(in[0], 0);
-        ::dup2(out[1], 1);
-        ::dup2(err[1], 2);
-        for (int fd : {in[0], in[1], out[0], out[1], err[0], err[1]}) ::close(fd);
-        if (::chdir(folder.c_str()) != 0) ::_exit(126);
-        std::vector<std::string> args = argv;
-        std::vector<char*> argvList, envList;
-        for (auto& a : args) argvList.push_back(a.data());
-        argvList.push_back(nullptr);
-        for (auto& e : envText) envList.push_back(e.data());
-        envList.push_back(nullptr);
-        ::execve(argvList[0], argvList.data(), envList.data());
-        ::_exit(127);
-    }
-    ::close(in[0]);
-    ::close(out[1]);
-    ::close(err[1]);
-    ::signal(SIGPIPE, SIG_IGN);
-    if (!input.empty() && ::write(in[1], input.data(), input.size()) < 0) {
-    }
-    ::close(in[1]);
-
-    TimedRun run;
-    auto elapsed = [&] { return std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count(); };
-    std::optional<double> poked;
-    pollfd fds[2] = {{out[0], POLLIN, 0}, {err[0], POLLIN, 0}};
-    int open = 2;
-    while (open > 0) {
-        if (!poked && poke && poke(pid)) poked = elapsed();
-        if (elapsed() > limit && !run.killed) {
-            ::kill(pid, SIGKILL);
-            run.killed = true;
-        }
-        if (::poll(fds, 2, 5) < 0) break;
-        for (int i = 0; i < 2; ++i) {
-            if (fds[i].fd < 0 || (fds[i].revents & (POLLIN | POLLHUP)) == 0) continue;
-            char buffer[8192];
-            ssize_t n = ::read(fds[i].fd, buffer, sizeof buffer);
-            if (n <= 0) {
-                ::close(fds[i].fd);
-                fds[i].fd = -1;
-                --open;
-            } else {
-                (i == 0 ? run.out : run.err).append(buffer, static_cast<size_t>(n));
-            }
-        }
-    }
-    int status = 0;
-    ::waitpid(pid, &status, 0);
-    run.seconds = elapsed();
-    if (poked) run.afterPoke = run.seconds - *poked;
-    run.exited = WIFEXITED(status);
-    if (run.exited) run.status = WEXITSTATUS(status);
-    if (WIFSIGNALED(status)) run.signal = WTERMSIG(status);
-    return run;
-}
 
 std::vector<std::string> namesIn(const std::string& folder, const std::string& prefix = "") {
     std::vector<std::string> names;
@@ -178,7 +93,7 @@ std::vector<int> replyIds(const std::string& out) {
     return ids;
 }
 
-nlohmann::json envelopeOf(const TimedRun& run) {
+nlohmann::json envelopeOf(const ProgramRun& run) {
     return nlohmann::json::parse(run.out.empty() ? "null" : run.out, nullptr, false);
 }
 
@@ -201,35 +116,35 @@ struct Row {
     double bound;          // seconds the whole run may take (before: unbounded or far longer)
     int status;            // expected exit status, or -signal when it must end by a signal
     const char* errorCode; // the failure envelope's code; "" for a success envelope; nullptr for none
-    std::function<void(const Scene&, const TimedRun&)> check; // replies, warnings, files left
-    int stopSignal = 0;                                       // sent while the run waits
-    bool stopIgnored = false;                                 // ... with that signal set to "ignore" by the caller
+    std::function<void(const Scene&, const ProgramRun&)> check; // replies, warnings, files left
+    int stopSignal = 0;                                         // sent while the run waits
+    bool stopIgnored = false;                                   // ... with that signal set to "ignore" by the caller
 };
 
 TEST(BoundedWaits, EveryWaitEndsInTimeWithATruthfulResult) {
-    auto noScript = [](const Scene& scene, const TimedRun&) {
+    auto noScript = [](const Scene& scene, const ProgramRun&) {
         EXPECT_EQ(namesIn(scene.state, "web-eval-"), std::vector<std::string>{}) << "the script is removed";
     };
-    auto notesStored = [](const Scene& scene, const TimedRun& run) {
+    auto notesStored = [](const Scene& scene, const ProgramRun& run) {
         EXPECT_EQ(envelopeOf(run)["data"]["formattedNotes"], "# New notes\n");
         EXPECT_EQ(DictationStore(scene.db).meeting(1)->formattedNotes, "# New notes\n");
     };
-    auto routeEchoed = [](const Scene&, const TimedRun& run) {
+    auto routeEchoed = [](const Scene&, const ProgramRun& run) {
         EXPECT_EQ(envelopeOf(run)["data"], nlohmann::json({{"route", "recent"}}));
     };
-    auto appStateMessage = [](const Scene&, const TimedRun& run) {
+    auto appStateMessage = [](const Scene&, const ProgramRun& run) {
         EXPECT_EQ(envelopeOf(run)["error"]["message"], "Ostrel did not answer the app-state request within 1.0s.");
         EXPECT_GE(run.seconds, 1.0) << "--timeout is honoured";
     };
     // The MCP rows: every id answered once, in order, whatever was recorded.
-    auto answered = [](const TimedRun& run) { EXPECT_EQ(replyIds(run.out), (std::vector<int>{1, 2, 3})); };
-    auto recordedBoth = [answered](const Scene& scene, const TimedRun& run) {
+    auto answered = [](const ProgramRun& run) { EXPECT_EQ(replyIds(run.out), (std::vector<int>{1, 2, 3})); };
+    auto recordedBoth = [answered](const Scene& scene, const ProgramRun& run) {
         answered(run);
         EXPECT_TRUE(fs::exists(scene.countFile()));
         EXPECT_TRUE(fs::exists(scene.feedFile()));
         EXPECT_EQ(run.err.find("this call was not"), std::string::npos) << run.err;
     };
-    auto countSkipped = [answered](const Scene& scene, const TimedRun& run) {
+    auto countSkipped = [answered](const Scene& scene, const ProgramRun& run) {
         answered(run);
         EXPECT_FALSE(fs::exists(scene.countFile())) << "the holder's file is not written past its lock";
         EXPECT_TRUE(fs::exists(scene.feedFile()));
@@ -238,7 +153,7 @@ TEST(BoundedWaits, EveryWaitEndsInTimeWithATruthfulResult) {
                   std::string::npos)
             << run.err;
     };
-    auto feedSkipped = [answered](const Scene& scene, const TimedRun& run) {
+    auto feedSkipped = [answered](const Scene& scene, const ProgramRun& run) {
         answered(run);
         EXPECT_TRUE(fs::exists(scene.countFile()));
         EXPECT_FALSE(fs::exists(scene.feedFile()));
@@ -247,7 +162,7 @@ TEST(BoundedWaits, EveryWaitEndsInTimeWithATruthfulResult) {
                   std::string::npos)
             << run.err;
     };
-    auto folderSkipped = [answered](const Scene& scene, const TimedRun& run) {
+    auto folderSkipped = [answered](const Scene& scene, const ProgramRun& run) {
         answered(run);
         EXPECT_FALSE(fs::exists(scene.countFile()));
         EXPECT_FALSE(fs::exists(scene.feedFile()));
@@ -256,15 +171,15 @@ TEST(BoundedWaits, EveryWaitEndsInTimeWithATruthfulResult) {
         EXPECT_NE(run.err.find(held + "this call was not counted\n"), std::string::npos) << run.err;
         EXPECT_NE(run.err.find(held + "this call was not added\n"), std::string::npos) << run.err;
     };
-    auto stoppedCleanly = [](const Scene& scene, const TimedRun& run) {
+    auto stoppedCleanly = [](const Scene& scene, const ProgramRun& run) {
         EXPECT_LT(run.afterPoke, 0.5) << "the stop signal ends the wait at once";
         EXPECT_EQ(namesIn(scene.home.supportDir(), ".agent-activity"), std::vector<std::string>{});
     };
-    auto stoppedWebEval = [noScript](const Scene& scene, const TimedRun& run) {
+    auto stoppedWebEval = [noScript](const Scene& scene, const ProgramRun& run) {
         noScript(scene, run);
         EXPECT_LT(run.afterPoke, 0.5) << "the stop signal ends the wait at once";
     };
-    auto noEnvelope = [](const Scene&, const TimedRun& run) { EXPECT_EQ(run.out, ""); };
+    auto noEnvelope = [](const Scene&, const ProgramRun& run) { EXPECT_EQ(run.out, ""); };
 
     std::string manyCalls = kCalls;
     for (int id = 10; id < 40; ++id)
@@ -363,19 +278,19 @@ TEST(BoundedWaits, EveryWaitEndsInTimeWithATruthfulResult) {
          stoppedCleanly,
          SIGINT},
         {"SIGINT during the web-eval wait", Obstacle::none, false, longWebEval, 4.0, -SIGINT, nullptr,
-         [&](const Scene& s, const TimedRun& r) {
+         [&](const Scene& s, const ProgramRun& r) {
              stoppedWebEval(s, r);
              noEnvelope(s, r);
          },
          SIGINT},
         {"SIGTERM during the web-eval wait", Obstacle::none, false, longWebEval, 4.0, -SIGTERM, nullptr,
-         [&](const Scene& s, const TimedRun& r) {
+         [&](const Scene& s, const ProgramRun& r) {
              stoppedWebEval(s, r);
              noEnvelope(s, r);
          },
          SIGTERM},
         {"SIGHUP during the web-eval wait", Obstacle::none, false, longWebEval, 4.0, -SIGHUP, nullptr,
-         [&](const Scene& s, const TimedRun& r) {
+         [&](const Scene& s, const ProgramRun& r) {
              stoppedWebEval(s, r);
              noEnvelope(s, r);
          },
@@ -404,15 +319,17 @@ TEST(BoundedWaits, EveryWaitEndsInTimeWithATruthfulResult) {
             ASSERT_TRUE(lock->held());
         }
 
-        std::vector<std::string> argv;
+        std::string program;
+        std::vector<std::string> arguments;
         std::string input;
         if (row.mcp) {
-            argv = {std::string(OSTREL_BINARY_DIR) + "/ostrel-mcp", "--transcripts-folder", scene.transcripts};
+            program = std::string(OSTREL_BINARY_DIR) + "/ostrel-mcp";
+            arguments = {"--transcripts-folder", scene.transcripts};
             input = row.stopSignal != 0 ? manyCalls : kCalls;
         } else {
-            argv = {ostrel::testing::cliBinary()};
-            argv.insert(argv.end(), row.arguments.begin(), row.arguments.end());
-            argv.insert(argv.end(), {"--db-path", scene.db, "--support-dir", scene.home.supportDir()});
+            program = ostrel::testing::cliBinary();
+            arguments = row.arguments;
+            arguments.insert(arguments.end(), {"--db-path", scene.db, "--support-dir", scene.home.supportDir()});
         }
         std::function<bool(pid_t)> poke;
         if (row.stopSignal != 0 && row.mcp) {
@@ -427,8 +344,9 @@ TEST(BoundedWaits, EveryWaitEndsInTimeWithATruthfulResult) {
             poke = signalWhenWaiting(scene, row.stopSignal);
         }
         // In the home's own folder, where the relative notes file lies.
-        const TimedRun run =
-            runWithin(argv, scene.home.path(""), environment, input, 15.0, poke, row.stopIgnored ? row.stopSignal : 0);
+        const ProgramRun run =
+            ostrel::testing::runProgram(program, arguments, environment, input, scene.home.path(""), "",
+                                        {.limit = 15.0, .poke = poke, .ignored = row.stopIgnored ? row.stopSignal : 0});
 
         std::cout << "[ time     ] " << row.what << ": " << run.seconds << " s"
                   << (run.afterPoke >= 0 ? " (" + std::to_string(run.afterPoke) + " s after the signal)" : "") << '\n';

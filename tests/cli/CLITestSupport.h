@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <optional>
 #include <string>
@@ -30,18 +31,37 @@ namespace ostrel::testing {
 inline std::string cliBinary() { return std::string(OSTREL_BINARY_DIR) + "/ostrel-cli"; }
 
 struct ProgramRun {
-    int status = -1;
+    int status = -1; // the exit status when it exited
     std::string out;
     std::string err;
+    bool exited = false;
+    int signal = 0;        // the signal that ended it otherwise
+    bool killed = false;   // still running at the watch's limit
+    double seconds = 0;    // from the start to its end
+    double afterPoke = -1; // from the poke (a signal sent) to its end
 
     nlohmann::json envelope() const { return nlohmann::json::parse(out); }
 };
 
+// What a test of a wait holds over a run: a bound and a hand in it.
+struct RunWatch {
+    double limit = 0; // seconds, after which the run is killed; 0 for none
+    // Asked every few milliseconds until it says it acted (it sends a signal
+    // when the run has reached its wait).
+    std::function<bool(pid_t)> poke;
+    // Set: whatever the test runner left ignored, the child starts with
+    // SIGINT, SIGTERM and SIGHUP at their defaults but this one (0: none)
+    // set to "ignore", as a shell's background job would.
+    std::optional<int> ignored;
+};
+
 // Runs `program` with exactly `environment` (plus PATH), feeding `input` on
-// standard input, and collects both output streams.
+// standard input, and collects both output streams; `watch` bounds the run
+// and pokes it while it runs.
 inline ProgramRun runProgram(const std::string& program, const std::vector<std::string>& arguments,
                              const std::map<std::string, std::string>& environment, const std::string& input = "",
-                             const std::string& workingDirectory = "", const std::string& argv0 = "") {
+                             const std::string& workingDirectory = "", const std::string& argv0 = "",
+                             const RunWatch& watch = {}) {
     int in[2], out[2], err[2];
     if (::pipe(in) != 0 || ::pipe(out) != 0 || ::pipe(err) != 0) return {};
     std::vector<std::string> argvText{argv0.empty() ? program : argv0};
@@ -50,8 +70,12 @@ inline ProgramRun runProgram(const std::string& program, const std::vector<std::
     for (const auto& [name, value] : environment) envText.push_back(name + "=" + value);
     if (environment.count("PATH") == 0) envText.push_back("PATH=/usr/bin:/bin");
 
+    const auto started = std::chrono::steady_clock::now();
     pid_t pid = ::fork();
     if (pid == 0) {
+        if (watch.ignored) {
+            for (int signal : {SIGINT, SIGTERM, SIGHUP}) ::signal(signal, signal == *watch.ignored ? SIG_IGN : SIG_DFL);
+        }
         ::dup2(in[0], 0);
         ::dup2(out[1], 1);
         ::dup2(err[1], 2);
@@ -78,10 +102,19 @@ inline ProgramRun runProgram(const std::string& program, const std::vector<std::
     ::close(in[1]);
 
     ProgramRun run;
+    auto elapsed = [&] { return std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count(); };
+    std::optional<double> poked;
+    // A watched run is looked at every few milliseconds, else only when it writes.
+    const int pollMilliseconds = watch.limit > 0 || watch.poke ? 5 : -1;
     pollfd fds[2] = {{out[0], POLLIN, 0}, {err[0], POLLIN, 0}};
     int open = 2;
     while (open > 0) {
-        if (::poll(fds, 2, -1) < 0) break;
+        if (!poked && watch.poke && watch.poke(pid)) poked = elapsed();
+        if (watch.limit > 0 && elapsed() > watch.limit && !run.killed) {
+            ::kill(pid, SIGKILL);
+            run.killed = true;
+        }
+        if (::poll(fds, 2, pollMilliseconds) < 0) break;
         for (int i = 0; i < 2; ++i) {
             if (fds[i].fd < 0 || (fds[i].revents & (POLLIN | POLLHUP)) == 0) continue;
             char buffer[8192];
@@ -97,7 +130,11 @@ inline ProgramRun runProgram(const std::string& program, const std::vector<std::
     }
     int status = 0;
     ::waitpid(pid, &status, 0);
-    run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    run.seconds = elapsed();
+    if (poked) run.afterPoke = run.seconds - *poked;
+    run.exited = WIFEXITED(status);
+    run.status = run.exited ? WEXITSTATUS(status) : -1;
+    if (WIFSIGNALED(status)) run.signal = WTERMSIG(status);
     return run;
 }
 
