@@ -138,38 +138,37 @@ TEST(BoundedWaits, EveryWaitEndsInTimeWithATruthfulResult) {
     };
     // The MCP rows: every id answered once, in order, whatever was recorded.
     auto answered = [](const ProgramRun& run) { EXPECT_EQ(replyIds(run.out), (std::vector<int>{1, 2, 3})); };
+    // A line the server wrote on its standard error.
+    auto warned = [](const ProgramRun& run, const std::string& line) {
+        EXPECT_NE(run.err.find(line), std::string::npos) << run.err;
+    };
     auto recordedBoth = [answered](const Scene& scene, const ProgramRun& run) {
         answered(run);
         EXPECT_TRUE(fs::exists(scene.countFile()));
         EXPECT_TRUE(fs::exists(scene.feedFile()));
         EXPECT_EQ(run.err.find("this call was not"), std::string::npos) << run.err;
     };
-    auto countSkipped = [answered](const Scene& scene, const ProgramRun& run) {
+    auto countSkipped = [answered, warned](const Scene& scene, const ProgramRun& run) {
         answered(run);
         EXPECT_FALSE(fs::exists(scene.countFile())) << "the holder's file is not written past its lock";
         EXPECT_TRUE(fs::exists(scene.feedFile()));
-        EXPECT_NE(run.err.find("ostrel-mcp: " + scene.countFile() +
-                               " is locked by another process; this call was not counted\n"),
-                  std::string::npos)
-            << run.err;
+        warned(run, "ostrel-mcp: " + scene.countFile() + " is locked by another process; this call was not counted\n");
     };
-    auto feedSkipped = [answered](const Scene& scene, const ProgramRun& run) {
+    auto feedSkipped = [answered, warned](const Scene& scene, const ProgramRun& run) {
         answered(run);
         EXPECT_TRUE(fs::exists(scene.countFile()));
         EXPECT_FALSE(fs::exists(scene.feedFile()));
-        EXPECT_NE(run.err.find("ostrel-mcp: the agent activity feed in " + scene.home.supportDir() +
-                               " is locked by another process; this call was not added\n"),
-                  std::string::npos)
-            << run.err;
+        warned(run, "ostrel-mcp: the agent activity feed in " + scene.home.supportDir() +
+                        " is locked by another process; this call was not added\n");
     };
-    auto folderSkipped = [answered](const Scene& scene, const ProgramRun& run) {
+    auto folderSkipped = [answered, warned](const Scene& scene, const ProgramRun& run) {
         answered(run);
         EXPECT_FALSE(fs::exists(scene.countFile()));
         EXPECT_FALSE(fs::exists(scene.feedFile()));
         const std::string held =
             "ostrel-mcp: the support folder " + scene.home.supportDir() + " is held by another program; ";
-        EXPECT_NE(run.err.find(held + "this call was not counted\n"), std::string::npos) << run.err;
-        EXPECT_NE(run.err.find(held + "this call was not added\n"), std::string::npos) << run.err;
+        warned(run, held + "this call was not counted\n");
+        warned(run, held + "this call was not added\n");
     };
     auto stoppedCleanly = [](const Scene& scene, const ProgramRun& run) {
         EXPECT_LT(run.afterPoke, 0.5) << "the stop signal ends the wait at once";
