@@ -20,6 +20,11 @@ inline double median(std::vector<double> values) {
     return values[values.size() / 2];
 }
 
+// The smallest value; 0 for none.
+inline double fastest(const std::vector<double>& values) {
+    return values.empty() ? 0 : *std::min_element(values.begin(), values.end());
+}
+
 // The fastest of `rounds` runs of `body`, in seconds.
 template <class F>
 double bestOf(int rounds, F&& body) {

@@ -29,52 +29,22 @@
 #include <string>
 #include <vector>
 
-#include <fcntl.h>
-#include <sys/resource.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include "BenchTiming.h"
+#include "ChildProcess.h"
 
 namespace {
 
 namespace fs = std::filesystem;
-using ostrel::bench::Clock;
+using ostrel::bench::ChildRun;
+using ostrel::bench::fastest;
+using ostrel::bench::fromEnvironment;
 using ostrel::bench::median;
-using ostrel::bench::millisecondsSince;
+using ostrel::bench::runChild;
 
 constexpr double budgetMilliseconds = 1500;
 int runs = 5; // --runs N
-
-struct Run {
-    double milliseconds = 0;
-    long peakKilobytes = 0;
-    int status = -1;
-};
-
-// One child, its output thrown away; `program` is looked up on PATH.
-Run runChild(const std::vector<std::string>& arguments) {
-    std::vector<char*> argv;
-    for (const auto& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
-    argv.push_back(nullptr);
-    Clock::time_point start = Clock::now();
-    pid_t pid = ::fork();
-    if (pid == 0) {
-        int null = ::open("/dev/null", O_WRONLY);
-        ::dup2(null, 1);
-        ::dup2(null, 2);
-        ::execvp(argv[0], argv.data());
-        ::_exit(127);
-    }
-    int status = 0;
-    rusage usage{};
-    ::wait4(pid, &status, 0, &usage);
-    Run run;
-    run.milliseconds = millisecondsSince(start);
-    run.peakKilobytes = usage.ru_maxrss;
-    run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    return run;
-}
 
 size_t countTranscripts(const fs::path& folder) {
     size_t count = 0;
@@ -83,11 +53,6 @@ size_t countTranscripts(const fs::path& folder) {
         if (it->is_regular_file() && it->path().extension() == ".md") ++count;
     }
     return count;
-}
-
-std::string fromEnvironment(const char* name, const char* fallback) {
-    const char* given = std::getenv(name);
-    return given != nullptr && *given != '\0' ? given : fallback;
 }
 
 // Generates `count` transcripts into `folder` in `language`; false when a script fails.
@@ -109,10 +74,6 @@ bool generate(const fs::path& folder, size_t count, const std::string& language)
         }
     }
     return true;
-}
-
-double fastest(const std::vector<double>& values) {
-    return values.empty() ? 0 : *std::min_element(values.begin(), values.end());
 }
 
 std::string ratioOf(double ours, double theirs) {
@@ -157,7 +118,7 @@ bool benchmark(const std::string& language, const fs::path& folder, const fs::pa
         std::vector<double> theirs;
         long peak = 0;
         for (int i = 0; i < runs; ++i) {
-            const Run run = runChild(answer);
+            const ChildRun run = runChild(answer);
             if (run.status != 0) failed = true;
             ours.push_back(run.milliseconds);
             peak = std::max(peak, run.peakKilobytes);

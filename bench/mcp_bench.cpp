@@ -23,20 +23,21 @@
 #include <string>
 #include <vector>
 
-#include <fcntl.h>
-#include <sys/resource.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include "BenchTiming.h"
+#include "ChildProcess.h"
 #include "CorpusFolder.h"
 #include "OstrelMCP/MCPServer.h"
 #include "OstrelPlatform/Json.h"
 
 namespace {
 
+using ostrel::bench::ChildRun;
+using ostrel::bench::fastest;
 using ostrel::bench::median;
 using ostrel::bench::millisecondsSince;
+using ostrel::bench::runChild;
 
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
@@ -175,53 +176,8 @@ void runRecording(const std::string& root, int calls) {
 
 // ---- One process per call, over a given folder ------------------------------------
 
-struct ChildRun {
-    double milliseconds = 0;
-    double cpuMilliseconds = 0; // user and system: what a shared machine's load does not add
-    long peakKilobytes = 0;
-    int status = -1;
-};
-
-// One child with `input` on its standard input and its output thrown away;
-// `environment` entries are added to the bench's own.
-ChildRun runChild(const std::vector<std::string>& arguments, const std::string& inputFile,
-                  const std::vector<std::pair<std::string, std::string>>& environment = {}) {
-    std::vector<char*> argv;
-    for (const auto& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
-    argv.push_back(nullptr);
-    const auto start = Clock::now();
-    const pid_t pid = ::fork();
-    if (pid == 0) {
-        for (const auto& [name, value] : environment) ::setenv(name.c_str(), value.c_str(), 1);
-        const int in = ::open(inputFile.empty() ? "/dev/null" : inputFile.c_str(), O_RDONLY);
-        const int null = ::open("/dev/null", O_WRONLY);
-        ::dup2(in, 0);
-        ::dup2(null, 1);
-        ::dup2(null, 2);
-        ::execvp(argv[0], argv.data());
-        ::_exit(127);
-    }
-    int status = 0;
-    rusage usage{};
-    ::wait4(pid, &status, 0, &usage);
-    ChildRun run;
-    run.milliseconds = millisecondsSince(start);
-    auto ms = [](const timeval& t) {
-        return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_usec) / 1e3;
-    };
-    run.cpuMilliseconds = ms(usage.ru_utime) + ms(usage.ru_stime);
-    run.peakKilobytes = usage.ru_maxrss;
-    run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    return run;
-}
-
-double minimum(const std::vector<double>& values) {
-    return values.empty() ? 0 : *std::min_element(values.begin(), values.end());
-}
-
 void runGivenFolders(const std::vector<std::string>& folders, int calls, const std::string& root) {
-    const char* given = std::getenv("OSTREL_MCP");
-    const std::string program = given != nullptr && *given != '\0' ? given : OSTREL_MCP_PROGRAM;
+    const std::string program = ostrel::bench::fromEnvironment("OSTREL_MCP", OSTREL_MCP_PROGRAM);
     const std::string home = root + "/home-given";
     fs::create_directories(home);
     struct Word {
@@ -253,7 +209,7 @@ void runGivenFolders(const std::vector<std::string>& folders, int calls, const s
                                                                                {"OSTREL_CONNECT_PROBE", "1"}};
             // Warm-up: the page cache holds the folder afterwards.
             runChild(ours, request, environment);
-            runChild(theirs, "");
+            runChild(theirs, "/dev/null");
             std::vector<double> oursMs, theirsMs, oursCpu, theirsCpu;
             long peak = 0;
             for (int i = 0; i < calls; ++i) {
@@ -262,14 +218,14 @@ void runGivenFolders(const std::vector<std::string>& folders, int calls, const s
                 oursMs.push_back(run.milliseconds);
                 oursCpu.push_back(run.cpuMilliseconds);
                 peak = std::max(peak, run.peakKilobytes);
-                const ChildRun rg = runChild(theirs, "");
+                const ChildRun rg = runChild(theirs, "/dev/null");
                 theirsMs.push_back(rg.milliseconds);
                 theirsCpu.push_back(rg.cpuMilliseconds);
             }
             const std::string name = fs::path(folder).filename().string();
             std::printf("%-12s %-10s %7.0f / %7.0f %7.0f / %7.0f %5.2f / %5.2f %7.0f %7.0f %6.2f %8.1f\n", name.c_str(),
-                        word.word, minimum(oursMs), median(oursMs), minimum(theirsMs), median(theirsMs),
-                        minimum(oursMs) / minimum(theirsMs), median(oursMs) / median(theirsMs), median(oursCpu),
+                        word.word, fastest(oursMs), median(oursMs), fastest(theirsMs), median(theirsMs),
+                        fastest(oursMs) / fastest(theirsMs), median(oursMs) / median(theirsMs), median(oursCpu),
                         median(theirsCpu), median(oursCpu) / median(theirsCpu), static_cast<double>(peak) / 1024.0);
             std::fflush(stdout);
         }
