@@ -174,11 +174,12 @@ TEST(BoundedWaits, EveryWaitEndsInTimeWithATruthfulResult) {
         EXPECT_LT(run.afterPoke, 0.5) << "the stop signal ends the wait at once";
         EXPECT_EQ(namesIn(scene.home.supportDir(), ".agent-activity"), std::vector<std::string>{});
     };
+    // A stopped debug-web-eval removes its script, ends at once and writes no envelope.
     auto stoppedWebEval = [noScript](const Scene& scene, const ProgramRun& run) {
         noScript(scene, run);
         EXPECT_LT(run.afterPoke, 0.5) << "the stop signal ends the wait at once";
+        EXPECT_EQ(run.out, "");
     };
-    auto noEnvelope = [](const Scene&, const ProgramRun& run) { EXPECT_EQ(run.out, ""); };
 
     std::string manyCalls = kCalls;
     for (int id = 10; id < 40; ++id)
@@ -276,23 +277,11 @@ TEST(BoundedWaits, EveryWaitEndsInTimeWithATruthfulResult) {
          nullptr,
          stoppedCleanly,
          SIGINT},
-        {"SIGINT during the web-eval wait", Obstacle::none, false, longWebEval, 4.0, -SIGINT, nullptr,
-         [&](const Scene& s, const ProgramRun& r) {
-             stoppedWebEval(s, r);
-             noEnvelope(s, r);
-         },
+        {"SIGINT during the web-eval wait", Obstacle::none, false, longWebEval, 4.0, -SIGINT, nullptr, stoppedWebEval,
          SIGINT},
-        {"SIGTERM during the web-eval wait", Obstacle::none, false, longWebEval, 4.0, -SIGTERM, nullptr,
-         [&](const Scene& s, const ProgramRun& r) {
-             stoppedWebEval(s, r);
-             noEnvelope(s, r);
-         },
+        {"SIGTERM during the web-eval wait", Obstacle::none, false, longWebEval, 4.0, -SIGTERM, nullptr, stoppedWebEval,
          SIGTERM},
-        {"SIGHUP during the web-eval wait", Obstacle::none, false, longWebEval, 4.0, -SIGHUP, nullptr,
-         [&](const Scene& s, const ProgramRun& r) {
-             stoppedWebEval(s, r);
-             noEnvelope(s, r);
-         },
+        {"SIGHUP during the web-eval wait", Obstacle::none, false, longWebEval, 4.0, -SIGHUP, nullptr, stoppedWebEval,
          SIGHUP},
         {"SIGTERM left ignored by the caller during the web-eval wait", Obstacle::none, false, webEval, 4.0, 7,
          "app_unreachable", noScript, SIGTERM, true},
