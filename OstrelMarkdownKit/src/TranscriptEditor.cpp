@@ -45,13 +45,31 @@ std::string replaced(std::string_view text, Span span, std::string_view with) {
 
 std::string_view trimmed(std::string_view s) { return text::trimWhitespaceAndNewlines(s); }
 
-// Where the transcript heading's text ends: the first line that is exactly
-// "## Transcript" (ended by LF or CR LF), as turns are read from. A notes
-// heading such as "### Transcript excerpts" or "## Transcripts to review" only
-// holds those characters; searching from it would take the user's own
-// sections below it for the block.
+// Where the body begins: behind the front matter's closing line as the
+// reader finds it (CR LF read as LF, after a byte-order mark), or at the start
+// of a text without front matter.
+size_t bodyStart(std::string_view s) {
+    const size_t mark = s.starts_with("\xEF\xBB\xBF") ? 3 : 0;
+    const std::string_view rest = s.substr(mark);
+    const size_t opening = rest.starts_with("---\n") ? 4 : rest.starts_with("---\r\n") ? 5 : 0;
+    if (opening == 0) return 0;
+    const size_t from = mark + opening;
+    const size_t lf = s.find("\n---\n", from);
+    const size_t crlf = s.find("\n---\r\n", from);
+    if (lf != std::string_view::npos || crlf != std::string_view::npos) return lf < crlf ? lf + 5 : crlf + 6;
+    const size_t bare = s.find("\n---", from);
+    return bare == std::string_view::npos ? 0 : bare + 4;
+}
+
+// Where the transcript heading's text ends: the first line of the body that
+// is exactly "## Transcript" (ended by LF or CR LF), as turns are read from.
+// A notes heading such as "### Transcript excerpts" or "## Transcripts to
+// review" only holds those characters, and a front matter line of those words
+// is a value; searching from either would take the user's own text below it
+// for the block.
 std::optional<size_t> transcriptLineEnd(std::string_view s) {
-    for (size_t t = s.find(transcriptHeading); t != std::string_view::npos; t = s.find(transcriptHeading, t + 1)) {
+    for (size_t t = s.find(transcriptHeading, bodyStart(s)); t != std::string_view::npos;
+         t = s.find(transcriptHeading, t + 1)) {
         if (t > 0 && s[t - 1] != '\n') continue;
         const std::string_view rest = s.substr(t + transcriptHeading.size());
         if (rest.starts_with('\n') || rest.starts_with("\r\n")) return t + transcriptHeading.size();

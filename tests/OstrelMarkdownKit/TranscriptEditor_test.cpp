@@ -131,6 +131,28 @@ TEST(TranscriptEditor, TheBlockIsSearchedBelowTheTranscriptLineOnly) {
     EXPECT_EQ(editor::enhancedSections(crlf), "## Summary\nS");
 }
 
+// The reader takes turns and sections from the body only: lines in the front
+// matter that look like the transcript line or a block heading are values,
+// and no edit searches for the body's anchors among them.
+TEST(TranscriptEditor, HeadingLinesInTheFrontMatterAreNotTheBodys) {
+    const std::string front = "---\ntitle: Weekly sync\nagenda:\n## Transcript\n## Summary of the plan\nsource: Ostrel\n---\n";
+    const std::string notes = "\n## Notes\n\n**Ana:** said so in the notes\n\n";
+    for (const std::string lineEnd : {"\n", "\r\n"}) {
+        SCOPED_TRACE(lineEnd == "\n" ? "LF" : "CR LF");
+        const std::string before = ostrel::platform::text::replaceAll(front, "\n", lineEnd) + notes + turns;
+        const std::string appended = editor::setEnhancedSections(before, "## Summary\nS");
+        EXPECT_EQ(appended, before.substr(0, before.size() - 1) + "\n\n## Summary\nS\n\n<!-- /ostrel:ai -->\n");
+        EXPECT_EQ(editor::enhancedSections(appended), "## Summary\nS");
+        // Over a block of its own, only that block is replaced or removed.
+        const std::string old = before + "\n## Key Moments\n- old\n\n<!-- /ostrel:ai -->\n";
+        EXPECT_EQ(editor::setEnhancedSections(old, "## Key Moments\n- k"),
+                  before + "\n## Key Moments\n- k\n\n<!-- /ostrel:ai -->\n");
+        EXPECT_EQ(editor::setEnhancedSections(old, ""), before + "\n");
+        EXPECT_EQ(editor::renameSpeaker(before, "Ana", "Bea"),
+                  ostrel::platform::text::replaceAll(before, "**Ana:** Hello.", "**Bea:** Hello."));
+    }
+}
+
 TEST(TranscriptEditor, AUsersSectionBelowTheTurnsIsNeverTakenForTheBlock) {
     const std::string ownItems = "\n## Action Items\n- my own todo\n";
     // Without a block, a block appended after it would be read from the
