@@ -222,12 +222,18 @@ std::string setTitle(std::string_view s, std::string_view title) {
     if (value.find_first_of(":#'\"") != std::string::npos) {
         value = concat({"\"", text::replaceAll(value, "\"", "\\\""), "\""});
     }
-    std::vector<std::string> lines = text::split(s, "\n");
-    for (std::string& line : lines) {
-        if (text::startsWith(line, "title:")) {
-            line = "title: " + value;
-            return text::join(lines, "\n");
+    // The reader takes the title from the front matter alone; a "title:"
+    // line below it is the user's text.
+    const size_t body = bodyStart(s);
+    for (size_t at = 0; at < body;) {
+        const size_t lineFeed = s.find('\n', at);
+        const size_t end = lineFeed == std::string_view::npos ? s.size() : lineFeed;
+        const std::string_view line = s.substr(at, end - at);
+        if (line.starts_with("title:")) {
+            const size_t kept = line.ends_with('\r') ? end - 1 : end;
+            return replaced(s, Span{at, kept}, concat({"title: ", value}));
         }
+        at = end + 1;
     }
     return std::string(s);
 }

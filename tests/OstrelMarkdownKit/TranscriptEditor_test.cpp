@@ -370,6 +370,18 @@ TEST(TranscriptEditor, SetTitleQuotesOnlyWhenNeeded) {
     EXPECT_EQ(editor::setTitle("---\n Title: x\n---\n", "New"), "---\n Title: x\n---\n");
 }
 
+TEST(TranscriptEditor, SetTitleRewritesOnlyTheFrontMattersLine) {
+    // Below the front matter a "title:" line is the user's text, which the
+    // reader never takes for the title: without one above, nothing changes.
+    const std::string body = "\n## Notes\n\ntitle: my own line\n\n" + turns;
+    for (const std::string& before : {"---\ndate: 2026-03-05\n---\n" + body, "no front matter\ntitle: x\n" + body}) {
+        SCOPED_TRACE(before);
+        EXPECT_EQ(editor::setTitle(before, "New"), before);
+    }
+    // A CR LF file keeps its line end on the rewritten line.
+    EXPECT_EQ(editor::setTitle("---\r\ntitle: Old\r\n---\r\n" + body, "New"), "---\r\ntitle: New\r\n---\r\n" + body);
+}
+
 TEST(TranscriptEditor, SetTitleRoundTripsThroughTheParser) {
     const char* titles[] = {
         "Weekly sync", "Q3: plan",   "Ana's \"big\" #1",      "He said \"a:b\"", "back\\slash: \"q\"", "a\\\"b:",

@@ -26,10 +26,11 @@ inline constexpr std::string_view enhancedBlockEndMarker = "<!-- /ostrel:ai -->"
 // become single spaces, as in setTitle.
 std::string renameSpeaker(std::string_view text, std::string_view from, std::string_view to);
 
-// Rewrites the first "title:" line. A title holding a colon, "#", "'" or a
+// Rewrites the front matter's first "title:" line (keeping its CR LF). A title holding a colon, "#", "'" or a
 // double quote is written in double quotes with its double quotes escaped.
 // Line breaks in the title become single spaces so that the value stays on
-// its line. A text without a "title:" line comes back unchanged.
+// its line. A text without such a line comes back unchanged: a "title:" line
+// below the front matter is the user's.
 std::string setTitle(std::string_view text, std::string_view title);
 
 // Replaces what stands between "## Notes" and the "## Transcript" heading
