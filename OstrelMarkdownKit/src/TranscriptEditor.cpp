@@ -329,6 +329,46 @@ std::string clearAISection(std::string_view s, std::string_view header) {
     return withBody(s, *section, "\n");
 }
 
+namespace {
+
+// Whether the reader reads `after` as `before` but for the block's four
+// sections: the front matter, the notes and the turns. A line of the block
+// can head the notes, since the reader takes a heading's words from anywhere.
+bool readsAsBefore(std::string_view before, std::string_view after) {
+    std::optional<TranscriptDocument> was = MarkdownTranscriptParser::parse(before);
+    if (!was) return true;
+    std::optional<TranscriptDocument> now = MarkdownTranscriptParser::parse(after);
+    if (!now) return false;
+    for (TranscriptDocument* document : {&*was, &*now}) {
+        document->summary.clear();
+        document->meetingNotes.clear();
+        document->actionItems.clear();
+        document->keyMoments.clear();
+    }
+    return *was == *now;
+}
+
+// Whether every line of the block's sections that the reader takes for the
+// end of a section is one of the block's own headings: a line that only
+// begins like one ("## Notes from the call", "## Transcripts", "## Key Moments
+// of note") would cut the section above it short.
+bool boundariesAreHeadings(std::string_view content) {
+    for (size_t at = 0; at < content.size();) {
+        const size_t lineFeed = content.find('\n', at);
+        const size_t end = lineFeed == std::string_view::npos ? content.size() : lineFeed;
+        std::string_view line = content.substr(at, end - at);
+        at = end + 1;
+        if (line.ends_with('\r')) line.remove_suffix(1);
+        if (std::find(machineHeaders.begin(), machineHeaders.end(), line) != machineHeaders.end()) continue;
+        for (std::string_view boundary : sectionBoundaries) {
+            if (line.starts_with(boundary)) return false;
+        }
+    }
+    return true;
+}
+
+} // namespace
+
 std::string setEnhancedSections(std::string_view s, std::string_view sections) {
     std::string_view content = trimmed(sections);
     const std::optional<BlockRange> block = machineBlock(s);
@@ -355,6 +395,7 @@ std::string setEnhancedSections(std::string_view s, std::string_view sections) {
     if (content.empty()) return after ? std::string(s) : out;
     const size_t end = begin + 1 + content.size() + 2 + enhancedBlockEndMarker.size();
     if (!after || !after->told || after->span.begin != begin || after->span.end != end) return std::string(s);
+    if (!boundariesAreHeadings(content) || !readsAsBefore(s, out)) return std::string(s);
     // Found where it was put, it must also be what the transcript reader
     // reads: a heading of the user's above it would be read instead.
     if (!blockReadsBack(out)) return std::string(s);

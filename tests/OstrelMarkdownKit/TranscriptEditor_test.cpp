@@ -212,6 +212,46 @@ TEST(TranscriptEditor, ABlockWhoseSectionIsReadFromTheUsersTextIsNotWritten) {
     }
 }
 
+// A block write changes the block alone as the reader reads it too: the notes, turns and front matter read as before, and each section
+// holds what was written. Where a heading line of the payload or the user's
+// text below the block would change that, nothing is written.
+TEST(TranscriptEditor, ABlockWriteChangesNothingTheReaderReadsOutsideIt) {
+    const std::string noNotes = "---\ntitle: Weekly sync\nsource: Ostrel\n---\n\n" + turns;
+    struct Case {
+        const char* name;
+        std::string before;
+        std::string sections;
+    };
+    const Case refused[] = {
+        {"a notes line in the payload, no notes above", noNotes, "## Summary\nS\n\n## Notes\n- n"},
+        {"a notes heading's words ending a payload line, no notes above", noNotes, "## Summary\nsee ## Notes\n- n"},
+        {"a notes line in the payload cuts the summary short", head + turns, "## Summary\nS\n## Notes from the call\nx"},
+        {"a line the reader takes for the transcript heading", head + turns, "## Summary\nS\n## Transcripts to review\nx"},
+        {"a heading's words with more on the line", head + turns + block, "## Summary\nS\n## Key Moments of note\n- k"},
+    };
+    for (const Case& c : refused) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(editor::setEnhancedSections(c.before, c.sections), c.before);
+    }
+    // Smaller headings, and text below the block on a write, are fine.
+    const Case written[] = {
+        {"a smaller heading of the same words", head + turns, "## Summary\nS\n### Notes\n- n\n### Key Moments of note"},
+        {"a write above the user's text below the block", head + turns + block + "my closing words\n",
+         "## Summary\nT"},
+    };
+    for (const Case& c : written) {
+        SCOPED_TRACE(c.name);
+        const std::string out = editor::setEnhancedSections(c.before, c.sections);
+        ASSERT_NE(out, c.before);
+        const auto was = ostrel::MarkdownTranscriptParser::parse(c.before);
+        const auto now = ostrel::MarkdownTranscriptParser::parse(out);
+        ASSERT_TRUE(was && now);
+        EXPECT_EQ(now->notes, was->notes);
+        EXPECT_EQ(now->turns, was->turns);
+        EXPECT_EQ(now->summary, c.sections.substr(c.sections.find('\n') + 1));
+    }
+}
+
 TEST(TranscriptEditor, AHeadingDirectlyAfterAHeadingEndsTheEmptySection) {
     auto set = [](std::string header, std::string body) {
         return [header, body](const std::string& text) { return editor::setAISection(text, header, body); };

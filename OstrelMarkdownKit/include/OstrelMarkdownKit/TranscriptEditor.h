@@ -57,7 +57,9 @@ std::string clearAISection(std::string_view text, std::string_view header);
 // put, holding exactly the sections (no "## Transcript" line above it, a
 // first heading of "## Meeting Notes", an end marker line inside, a section
 // of the user's below the turns that a block could start with, a section the
-// reader would take from the user's text above the block), a block still
+// reader would take from the user's text above the block, a line that only
+// begins like a heading and so ends a section early, a line that makes the
+// reader read the notes, turns or front matter otherwise), a block still
 // found after a removal, or a block whose start cannot be told.
 std::string setEnhancedSections(std::string_view text, std::string_view sections);
 
