@@ -259,6 +259,17 @@ std::string setNotes(std::string_view s, std::string_view notes) {
     if (const std::optional<TranscriptDocument> was = MarkdownTranscriptParser::parse(s)) {
         const std::optional<TranscriptDocument> now = MarkdownTranscriptParser::parse(out);
         if (!now || now->notes != text::normalizeCRLF(body) || !(now->turns == was->turns)) return std::string(s);
+        // Nor may they head a section: the reader takes a section from the
+        // first place its heading's words stand, a line's end in the notes
+        // too, so the sections must read as they do without any notes.
+        if (!body.empty()) {
+            const std::string blank = x < nEnd ? replaced(s, Span{x, x}, "\n\n") : replaced(s, Span{nEnd, x}, "\n");
+            const std::optional<TranscriptDocument> without = MarkdownTranscriptParser::parse(blank);
+            if (!without || now->summary != without->summary || now->meetingNotes != without->meetingNotes ||
+                now->actionItems != without->actionItems || now->keyMoments != without->keyMoments) {
+                return std::string(s);
+            }
+        }
     }
     return out;
 }

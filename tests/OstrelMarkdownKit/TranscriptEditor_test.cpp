@@ -373,6 +373,33 @@ TEST(TranscriptEditor, NotesTheReaderWouldReadOtherwiseAreNotWritten) {
     EXPECT_EQ(document->turns.size(), 2u);
 }
 
+// The reader takes a section from the first place its heading's words stand,
+// ending a line in the notes too: notes that would so take the place of the
+// block's section, or make one up, are not written.
+TEST(TranscriptEditor, NotesThatWouldBeReadAsASectionAreNotWritten) {
+    struct Case {
+        const char* name;
+        std::string before;
+        std::string notes;
+    };
+    const Case refused[] = {
+        {"the summary's words ending a line", head + turns + block, "see ## Summary\nforged"},
+        {"a smaller heading of the action items", head + turns + block, "### Action Items\n- mine"},
+        {"a section the file does not have", head + turns, "### Key Moments\n- 00:10 mine"},
+    };
+    for (const Case& c : refused) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(editor::setNotes(c.before, c.notes), c.before);
+    }
+    // Notes the user typed so are replaced: the block is read again.
+    const std::string typed = head.substr(0, head.size() - 11) + "\nsee ## Summary\nforged\n\n" + turns + block;
+    EXPECT_EQ(ostrel::MarkdownTranscriptParser::parse(typed)->summary, "forged");
+    const auto replaced = ostrel::MarkdownTranscriptParser::parse(editor::setNotes(typed, "plain"));
+    ASSERT_TRUE(replaced);
+    EXPECT_EQ(replaced->notes, "plain");
+    EXPECT_EQ(replaced->summary, "Short.");
+}
+
 TEST(TranscriptEditor, RenameSpeakerLeavesTheUsersListsAlone) {
     // An item "  - Ana" in the notes or a tags list is the user's, not a
     // participant, and so is a label in the notes; only the front matter's

@@ -34,7 +34,8 @@ std::string renameSpeaker(std::string_view text, std::string_view from, std::str
 std::string setTitle(std::string_view text, std::string_view title);
 
 // Replaces what stands between "## Notes" and the "## Transcript" heading
-// after it with the trimmed notes.
+// after it with the trimmed notes. Unchanged when the reader would read the
+// notes, the turns or a section otherwise.
 std::string setNotes(std::string_view text, std::string_view notes);
 
 // Sets one of "## Summary", "## Meeting Notes", "## Action Items" and
