@@ -246,10 +246,12 @@ std::string setNotes(std::string_view s, std::string_view notes) {
     size_t x = s.find("\n## Transcript", nEnd - 1);
     if (x == std::string_view::npos) return std::string(s);
     // A section heading the user typed below the notes ends them, as the
-    // reader ends them: the notes are what is replaced, never that section.
+    // reader ends them, and so does an end marker line: the notes are what
+    // is replaced, never that section or the text below that line.
     for (std::string_view boundary : machineHeaders) {
         x = std::min(x, s.find(concat({"\n", boundary}), nEnd - 1));
     }
+    x = std::min(x, s.find(concat({"\n", enhancedBlockEndMarker}), nEnd - 1));
     std::string_view body = trimmed(notes);
     std::string with = body.empty() ? std::string("\n") : concat({"\n", body, "\n"});
     std::string out = x < nEnd ? replaced(s, Span{x, x}, concat({"\n", with})) : replaced(s, Span{nEnd, x}, with);

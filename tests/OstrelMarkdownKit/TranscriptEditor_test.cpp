@@ -353,6 +353,9 @@ TEST(TranscriptEditor, SetNotesKeepsASectionTheUserTypedBelowTheNotes) {
         EXPECT_EQ(doc->notes, "new notes");
         EXPECT_EQ(editor::setNotes(after, "new notes"), after);
     }
+    // So does an end marker line, and what stands below it stays too.
+    const std::string pasted = "<!-- /ostrel:ai -->\npasted from another file\n\n";
+    EXPECT_EQ(editor::setNotes(head + pasted + turns, "new notes"), front + "\nnew notes\n\n" + pasted + turns);
 }
 
 TEST(TranscriptEditor, NotesTheReaderWouldReadOtherwiseAreNotWritten) {
