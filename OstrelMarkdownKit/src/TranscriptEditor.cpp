@@ -380,6 +380,42 @@ bool boundariesAreHeadings(std::string_view content) {
     return true;
 }
 
+// Whether the reader, given the block alone, reads each section as the
+// block holds it, and no section the block lacks: it takes a section from
+// the first place its heading's words stand, so a line ending in them (or a
+// smaller heading of the same words) would start that section there. For
+// sections whose every boundary line is one of their headings.
+bool sectionsReadAsWritten(std::string_view content) {
+    const std::string lf = text::normalizeCRLF(content);
+    const std::string_view all = lf;
+    std::array<std::string, 4> written;
+    std::array<bool, 4> seen{};
+    size_t open = machineHeaders.size();
+    size_t bodyStart = 0;
+    const auto close = [&](size_t end) {
+        if (open == machineHeaders.size() || seen[open]) return;
+        seen[open] = true;
+        const std::string_view body = all.substr(bodyStart, end > bodyStart ? end - bodyStart : 0);
+        written[open] = std::string(trimmed(MarkdownTranscriptParser::stripCommentLines(body)));
+    };
+    for (size_t at = 0; at <= all.size();) {
+        const size_t lineFeed = all.find('\n', at);
+        const size_t end = lineFeed == std::string_view::npos ? all.size() : lineFeed;
+        const auto heading = std::find(machineHeaders.begin(), machineHeaders.end(), all.substr(at, end - at));
+        if (heading != machineHeaders.end()) {
+            close(at);
+            open = static_cast<size_t>(heading - machineHeaders.begin());
+            bodyStart = std::min(end + 1, all.size());
+        }
+        at = end + 1;
+    }
+    close(all.size());
+    const std::optional<TranscriptDocument> alone =
+        MarkdownTranscriptParser::parse(concat({"---\n\n---\n\n", all, "\n\n", enhancedBlockEndMarker, "\n"}));
+    return alone && alone->summary == written[0] && alone->meetingNotes == written[1] &&
+           alone->actionItems == written[2] && alone->keyMoments == written[3];
+}
+
 } // namespace
 
 std::string setEnhancedSections(std::string_view s, std::string_view sections) {
@@ -408,7 +444,8 @@ std::string setEnhancedSections(std::string_view s, std::string_view sections) {
     if (content.empty()) return after ? std::string(s) : out;
     const size_t end = begin + 1 + content.size() + 2 + enhancedBlockEndMarker.size();
     if (!after || !after->told || after->span.begin != begin || after->span.end != end) return std::string(s);
-    if (!boundariesAreHeadings(content) || !readsAsBefore(s, out)) return std::string(s);
+    if (!boundariesAreHeadings(content) || !sectionsReadAsWritten(content) || !readsAsBefore(s, out))
+        return std::string(s);
     // Found where it was put, it must also be what the transcript reader
     // reads: a heading of the user's above it would be read instead.
     if (!blockReadsBack(out)) return std::string(s);

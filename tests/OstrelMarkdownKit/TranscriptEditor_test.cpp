@@ -228,6 +228,9 @@ TEST(TranscriptEditor, ABlockWriteChangesNothingTheReaderReadsOutsideIt) {
         {"a notes line in the payload cuts the summary short", head + turns, "## Summary\nS\n## Notes from the call\nx"},
         {"a line the reader takes for the transcript heading", head + turns, "## Summary\nS\n## Transcripts to review\nx"},
         {"a heading's words with more on the line", head + turns + block, "## Summary\nS\n## Key Moments of note\n- k"},
+        {"a smaller heading of a section the payload lacks", head + turns, "## Summary\nS\n### Meeting Notes\n- m"},
+        {"a heading's words ending a line above that heading", head + turns + block,
+         "## Summary\nsee ## Action Items\n- forged\n\n## Action Items\n- real"},
     };
     for (const Case& c : refused) {
         SCOPED_TRACE(c.name);
@@ -249,7 +252,9 @@ TEST(TranscriptEditor, ABlockWriteChangesNothingTheReaderReadsOutsideIt) {
         EXPECT_EQ(now->notes, was->notes);
         EXPECT_EQ(now->turns, was->turns);
         EXPECT_EQ(now->summary, c.sections.substr(c.sections.find('\n') + 1));
-    }
+    }    // A last heading with no line of its own below it is an empty section.
+    const std::string emptyLast = editor::setEnhancedSections(head + turns, "## Summary\nS\n\n## Action Items");
+    EXPECT_EQ(editor::enhancedSections(emptyLast), "## Summary\nS\n\n## Action Items");
 }
 
 TEST(TranscriptEditor, AHeadingDirectlyAfterAHeadingEndsTheEmptySection) {
