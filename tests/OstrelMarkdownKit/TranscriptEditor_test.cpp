@@ -135,7 +135,8 @@ TEST(TranscriptEditor, TheBlockIsSearchedBelowTheTranscriptLineOnly) {
 // matter that look like the transcript line or a block heading are values,
 // and no edit searches for the body's anchors among them.
 TEST(TranscriptEditor, HeadingLinesInTheFrontMatterAreNotTheBodys) {
-    const std::string front = "---\ntitle: Weekly sync\nagenda:\n## Transcript\n## Summary of the plan\nsource: Ostrel\n---\n";
+    const std::string front =
+        "---\ntitle: Weekly sync\nagenda:\n## Transcript\n## Summary of the plan\nsource: Ostrel\n---\n";
     const std::string notes = "\n## Notes\n\n**Ana:** said so in the notes\n\n";
     for (const std::string lineEnd : {"\n", "\r\n"}) {
         SCOPED_TRACE(lineEnd == "\n" ? "LF" : "CR LF");
@@ -212,9 +213,9 @@ TEST(TranscriptEditor, ABlockWhoseSectionIsReadFromTheUsersTextIsNotWritten) {
     }
 }
 
-// A block write changes the block alone as the reader reads it too: the notes, turns and front matter read as before, and each section
-// holds what was written. Where a heading line of the payload or the user's
-// text below the block would change that, nothing is written.
+// A block write changes the block alone as the reader reads it too: the notes, turns and front matter read as before,
+// and each section holds what was written. Where a heading line of the payload or the user's text below the block would
+// change that, nothing is written.
 TEST(TranscriptEditor, ABlockWriteChangesNothingTheReaderReadsOutsideIt) {
     const std::string noNotes = "---\ntitle: Weekly sync\nsource: Ostrel\n---\n\n" + turns;
     struct Case {
@@ -225,8 +226,10 @@ TEST(TranscriptEditor, ABlockWriteChangesNothingTheReaderReadsOutsideIt) {
     const Case refused[] = {
         {"a notes line in the payload, no notes above", noNotes, "## Summary\nS\n\n## Notes\n- n"},
         {"a notes heading's words ending a payload line, no notes above", noNotes, "## Summary\nsee ## Notes\n- n"},
-        {"a notes line in the payload cuts the summary short", head + turns, "## Summary\nS\n## Notes from the call\nx"},
-        {"a line the reader takes for the transcript heading", head + turns, "## Summary\nS\n## Transcripts to review\nx"},
+        {"a notes line in the payload cuts the summary short", head + turns,
+         "## Summary\nS\n## Notes from the call\nx"},
+        {"a line the reader takes for the transcript heading", head + turns,
+         "## Summary\nS\n## Transcripts to review\nx"},
         {"a heading's words with more on the line", head + turns + block, "## Summary\nS\n## Key Moments of note\n- k"},
         {"a smaller heading of a section the payload lacks", head + turns, "## Summary\nS\n### Meeting Notes\n- m"},
         {"a heading's words ending a line above that heading", head + turns + block,
@@ -239,8 +242,7 @@ TEST(TranscriptEditor, ABlockWriteChangesNothingTheReaderReadsOutsideIt) {
     // Smaller headings, and text below the block on a write, are fine.
     const Case written[] = {
         {"a smaller heading of the same words", head + turns, "## Summary\nS\n### Notes\n- n\n### Key Moments of note"},
-        {"a write above the user's text below the block", head + turns + block + "my closing words\n",
-         "## Summary\nT"},
+        {"a write above the user's text below the block", head + turns + block + "my closing words\n", "## Summary\nT"},
     };
     for (const Case& c : written) {
         SCOPED_TRACE(c.name);
@@ -252,7 +254,8 @@ TEST(TranscriptEditor, ABlockWriteChangesNothingTheReaderReadsOutsideIt) {
         EXPECT_EQ(now->notes, was->notes);
         EXPECT_EQ(now->turns, was->turns);
         EXPECT_EQ(now->summary, c.sections.substr(c.sections.find('\n') + 1));
-    }    // A last heading with no line of its own below it is an empty section.
+    }
+    // A last heading with no line of its own below it is an empty section.
     const std::string emptyLast = editor::setEnhancedSections(head + turns, "## Summary\nS\n\n## Action Items");
     EXPECT_EQ(editor::enhancedSections(emptyLast), "## Summary\nS\n\n## Action Items");
 }

@@ -28,8 +28,8 @@ std::string GroundedAnswerPrompt::build(std::string_view question, const std::ve
         ++number;
         // The header's parts on its line too: a title or date may hold a lone
         // CR or a line separator, a participant a line feed.
-        std::string header =
-            "[" + std::to_string(number) + "] " + quotedOnOneLine(citation.title) + " \u2014 " + quotedOnOneLine(citation.date);
+        std::string header = "[" + std::to_string(number) + "] " + quotedOnOneLine(citation.title) + " \u2014 " +
+                             quotedOnOneLine(citation.date);
         if (!citation.participants.empty()) {
             header += " \u2014 with " + quotedOnOneLine(platform::text::join(citation.participants, ", "));
         }

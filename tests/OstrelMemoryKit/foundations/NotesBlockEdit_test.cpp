@@ -543,8 +543,8 @@ TEST(NotesBlockEditTest, AnEditChangesOnlyItsOwnSectionAsTheReaderReadsIt) {
         EXPECT_EQ(NotesBlockEdit::replace(c.section, c.body, c.before, at("2026-03-06T09:00:00Z")), std::nullopt);
     }
     // A smaller heading of other words is the body's own.
-    const auto edited =
-        NotesBlockEdit::replace(Section::summary, "Plan.\n### Budget\n- b", file("S.", "- x"), at("2026-03-06T09:00:00Z"));
+    const auto edited = NotesBlockEdit::replace(Section::summary, "Plan.\n### Budget\n- b", file("S.", "- x"),
+                                                at("2026-03-06T09:00:00Z"));
     ASSERT_TRUE(edited);
     EXPECT_EQ(*edited, file("Plan.\n### Budget\n- b", "- x", kStamped));
 }
