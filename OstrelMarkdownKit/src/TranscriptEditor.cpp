@@ -380,11 +380,14 @@ bool boundariesAreHeadings(std::string_view content) {
     return true;
 }
 
-// Whether the reader, given the block alone, reads each section as the
-// block holds it, and no section the block lacks: it takes a section from
-// the first place its heading's words stand, so a line ending in them (or a
-// smaller heading of the same words) would start that section there. For
-// sections whose every boundary line is one of their headings.
+// Whether the reader, given the block alone, reads each section the block
+// holds as the block holds it: it takes a section from the first place its
+// heading's words stand, so a line above the heading that ends in them (or a
+// smaller heading of the same words) would start the section there and leave
+// the block's own unread. A section the block lacks may so be read from a
+// topic heading such as "### Action Items", as from the user's text; the
+// land stage writes such topics. For sections whose every boundary line is
+// one of their headings.
 bool sectionsReadAsWritten(std::string_view content) {
     const std::string lf = text::normalizeCRLF(content);
     const std::string_view all = lf;
@@ -412,8 +415,13 @@ bool sectionsReadAsWritten(std::string_view content) {
     close(all.size());
     const std::optional<TranscriptDocument> alone =
         MarkdownTranscriptParser::parse(concat({"---\n\n---\n\n", all, "\n\n", enhancedBlockEndMarker, "\n"}));
-    return alone && alone->summary == written[0] && alone->meetingNotes == written[1] &&
-           alone->actionItems == written[2] && alone->keyMoments == written[3];
+    if (!alone) return false;
+    const std::array<const std::string*, 4> read = {&alone->summary, &alone->meetingNotes, &alone->actionItems,
+                                                    &alone->keyMoments};
+    for (size_t h = 0; h < read.size(); ++h) {
+        if (seen[h] && *read[h] != written[h]) return false;
+    }
+    return true;
 }
 
 } // namespace

@@ -231,7 +231,8 @@ TEST(TranscriptEditor, ABlockWriteChangesNothingTheReaderReadsOutsideIt) {
         {"a line the reader takes for the transcript heading", head + turns,
          "## Summary\nS\n## Transcripts to review\nx"},
         {"a heading's words with more on the line", head + turns + block, "## Summary\nS\n## Key Moments of note\n- k"},
-        {"a smaller heading of a section the payload lacks", head + turns, "## Summary\nS\n### Meeting Notes\n- m"},
+        {"a smaller heading of a section the payload holds", head + turns,
+         "## Summary\nS\n### Action Items\n- m\n\n## Action Items\n- real"},
         {"a heading's words ending a line above that heading", head + turns + block,
          "## Summary\nsee ## Action Items\n- forged\n\n## Action Items\n- real"},
     };
@@ -255,6 +256,10 @@ TEST(TranscriptEditor, ABlockWriteChangesNothingTheReaderReadsOutsideIt) {
         EXPECT_EQ(now->turns, was->turns);
         EXPECT_EQ(now->summary, c.sections.substr(c.sections.find('\n') + 1));
     }
+    // A topic heading of the words of a section the block lacks, as the land
+    // stage writes topics, is the meeting notes' own.
+    const std::string topics = "## Summary\nS\n\n## Meeting Notes\n\n### Action Items\n- a";
+    EXPECT_EQ(editor::enhancedSections(editor::setEnhancedSections(head + turns, topics)), topics);
     // A last heading with no line of its own below it is an empty section.
     const std::string emptyLast = editor::setEnhancedSections(head + turns, "## Summary\nS\n\n## Action Items");
     EXPECT_EQ(editor::enhancedSections(emptyLast), "## Summary\nS\n\n## Action Items");
