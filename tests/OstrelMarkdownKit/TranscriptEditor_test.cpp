@@ -10,6 +10,7 @@
 
 #include "OstrelMarkdownKit/MarkdownTranscriptParser.h"
 #include "OstrelPlatform/Text.h"
+#include "TestSupport.h"
 
 namespace {
 
@@ -541,6 +542,117 @@ TEST(TranscriptEditor, ReadersOfTheBlock) {
     EXPECT_EQ(editor::machineProvenance(head), std::nullopt);
     EXPECT_EQ(editor::enhancedSections(head + turns + "\n## Summary\n\nno end marker\n"), std::nullopt);
     EXPECT_EQ(editor::enhancedBlockEndMarker, "<!-- /ostrel:ai -->");
+}
+
+// Random transcripts whose notes, turns, front matter and text around the
+// block hold look-alikes of every heading and marker, then random notes,
+// block and title edits. What each edit writes reads back through the
+// transcript reader, and everything else it reads stays as it was: the notes
+// edit leaves the sections as they read without any notes, the block write
+// leaves the notes, turns and front matter, the title edit all but the title.
+TEST(TranscriptEditor, RandomEditsReadBackAndLeaveTheRestAsTheReaderReadsIt) {
+    namespace text = ostrel::platform::text;
+    using ostrel::MarkdownTranscriptParser;
+    using ostrel::TranscriptDocument;
+    const std::string pool[] = {"mine",
+                                "",
+                                "## Notes",
+                                "## Notes of mine",
+                                "## Transcript",
+                                "## Transcripts",
+                                "### Transcript",
+                                "see ## Transcript",
+                                "## Summary",
+                                "## Summary of mine",
+                                "x ## Summary",
+                                "## Meeting Notes",
+                                "### Action Items",
+                                "## Action Items",
+                                "## Key Moments",
+                                "## Agenda",
+                                "- item",
+                                "**Ana:** hi",
+                                "  - Ana",
+                                "participants:",
+                                "title: mine",
+                                "---",
+                                "<!-- /ostrel:ai -->",
+                                "x <!-- /ostrel:ai -->",
+                                "<!-- ostrel:written-by route=x -->",
+                                "mine\r",
+                                "## Summary\r",
+                                "\t## Key Moments"};
+    const std::string heads[] = {"## Summary", "## Meeting Notes", "## Action Items", "## Key Moments"};
+    ostrel::testing::XorShift next{0x5DEECE66Dull};
+    const auto lines = [&](size_t most) {
+        std::string out;
+        for (size_t n = next(most + 1); n > 0; --n) out += pool[next(std::size(pool))] + "\n";
+        return out;
+    };
+    const auto withoutSections = [](TranscriptDocument d) {
+        d.summary = d.meetingNotes = d.actionItems = d.keyMoments = "";
+        return d;
+    };
+    int changed = 0;
+    for (int run = 0; run < 4000; ++run) {
+        const std::string front = "---\n" + std::string(next(4) ? "title: Sync\n" : "") + (next(3) ? "" : lines(2)) +
+                                  "participants:\n  - Ana\nsource: Ostrel\n---\n";
+        // The reader takes the last of two title lines, the edit the first.
+        const bool oneTitle = front.find("\ntitle:") == front.rfind("\ntitle:");
+        std::string s = front + "\n";
+        if (next(5)) s += "## Notes\n\n" + lines(4) + "\n";
+        s += "## Transcript\n\n**Ana:** Hi.\n\n**Ben:** Agreed.\n" + (next(2) ? "\n" + lines(3) : "");
+        if (next(2)) {
+            s += "\n";
+            for (size_t h = next(4), first = h; h < 4; ++h)
+                if (h == first || next(2)) s += heads[h] + "\n" + lines(2) + "\n";
+            s += "<!-- /ostrel:ai -->\n" + lines(2);
+        }
+        if (next(8) == 0) s = text::replaceAll(s, "\n", "\r\n");
+        SCOPED_TRACE(s);
+        const auto before = MarkdownTranscriptParser::parse(s);
+        ASSERT_TRUE(before);
+
+        const std::string notes = lines(3);
+        const std::string withNotes = editor::setNotes(s, notes);
+        if (withNotes != s) {
+            ++changed;
+            const auto now = MarkdownTranscriptParser::parse(withNotes);
+            const auto blank = MarkdownTranscriptParser::parse(editor::setNotes(s, ""));
+            ASSERT_TRUE(now && blank) << notes;
+            EXPECT_EQ(now->notes, text::normalizeCRLF(text::trimWhitespaceAndNewlines(notes)));
+            EXPECT_EQ(now->turns, before->turns) << notes;
+            EXPECT_EQ(now->summary, blank->summary) << notes;
+            EXPECT_EQ(now->meetingNotes, blank->meetingNotes) << notes;
+            EXPECT_EQ(now->actionItems, blank->actionItems) << notes;
+            EXPECT_EQ(now->keyMoments, blank->keyMoments) << notes;
+            EXPECT_EQ(editor::setNotes(withNotes, notes), withNotes) << notes;
+        }
+
+        std::string sections = heads[next(4)] + "\n" + lines(3) + (next(2) ? "\n## Action Items\n- deck\n" : "");
+        const std::string written = editor::setEnhancedSections(s, sections);
+        if (written != s) {
+            ++changed;
+            const auto now = MarkdownTranscriptParser::parse(written);
+            ASSERT_TRUE(now) << sections;
+            EXPECT_EQ(editor::enhancedSections(written), std::string(text::trimWhitespaceAndNewlines(sections)));
+            EXPECT_EQ(withoutSections(*now), withoutSections(*before)) << sections;
+            EXPECT_EQ(editor::setEnhancedSections(written, sections), written) << sections;
+        }
+
+        const std::string title = next(2) ? "New: \"plan\"" : "Line\none";
+        const std::string retitled = editor::setTitle(s, title);
+        if (retitled != s && oneTitle) {
+            ++changed;
+            auto now = MarkdownTranscriptParser::parse(retitled);
+            ASSERT_TRUE(now);
+            EXPECT_EQ(now->title, text::replaceAll(title, "\n", " "));
+            now->title = before->title;
+            EXPECT_EQ(*now, *before);
+        }
+    }
+    // Most edits land, or the properties would hold by refusing.
+    EXPECT_GT(changed, 4000);
 }
 
 } // namespace
