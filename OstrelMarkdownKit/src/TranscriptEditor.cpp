@@ -45,13 +45,31 @@ std::string replaced(std::string_view text, Span span, std::string_view with) {
 
 std::string_view trimmed(std::string_view s) { return text::trimWhitespaceAndNewlines(s); }
 
-// Where the transcript heading's text ends: the first line that is exactly
-// "## Transcript" (ended by LF or CR LF), as turns are read from. A notes
-// heading such as "### Transcript excerpts" or "## Transcripts to review" only
-// holds those characters; searching from it would take the user's own
-// sections below it for the block.
+// Where the body begins: behind the front matter's closing line as the
+// reader finds it (CR LF read as LF, after a byte-order mark), or at the start
+// of a text without front matter.
+size_t bodyStart(std::string_view s) {
+    const size_t mark = s.starts_with("\xEF\xBB\xBF") ? 3 : 0;
+    const std::string_view rest = s.substr(mark);
+    const size_t opening = rest.starts_with("---\n") ? 4 : rest.starts_with("---\r\n") ? 5 : 0;
+    if (opening == 0) return 0;
+    const size_t from = mark + opening;
+    const size_t lf = s.find("\n---\n", from);
+    const size_t crlf = s.find("\n---\r\n", from);
+    if (lf != std::string_view::npos || crlf != std::string_view::npos) return lf < crlf ? lf + 5 : crlf + 6;
+    const size_t bare = s.find("\n---", from);
+    return bare == std::string_view::npos ? 0 : bare + 4;
+}
+
+// Where the transcript heading's text ends: the first line of the body that
+// is exactly "## Transcript" (ended by LF or CR LF), as turns are read from.
+// A notes heading such as "### Transcript excerpts" or "## Transcripts to
+// review" only holds those characters, and a front matter line of those words
+// is a value; searching from either would take the user's own text below it
+// for the block.
 std::optional<size_t> transcriptLineEnd(std::string_view s) {
-    for (size_t t = s.find(transcriptHeading); t != std::string_view::npos; t = s.find(transcriptHeading, t + 1)) {
+    for (size_t t = s.find(transcriptHeading, bodyStart(s)); t != std::string_view::npos;
+         t = s.find(transcriptHeading, t + 1)) {
         if (t > 0 && s[t - 1] != '\n') continue;
         const std::string_view rest = s.substr(t + transcriptHeading.size());
         if (rest.starts_with('\n') || rest.starts_with("\r\n")) return t + transcriptHeading.size();
@@ -204,12 +222,18 @@ std::string setTitle(std::string_view s, std::string_view title) {
     if (value.find_first_of(":#'\"") != std::string::npos) {
         value = concat({"\"", text::replaceAll(value, "\"", "\\\""), "\""});
     }
-    std::vector<std::string> lines = text::split(s, "\n");
-    for (std::string& line : lines) {
-        if (text::startsWith(line, "title:")) {
-            line = "title: " + value;
-            return text::join(lines, "\n");
+    // The reader takes the title from the front matter alone; a "title:"
+    // line below it is the user's text.
+    const size_t body = bodyStart(s);
+    for (size_t at = 0; at < body;) {
+        const size_t lineFeed = s.find('\n', at);
+        const size_t end = lineFeed == std::string_view::npos ? s.size() : lineFeed;
+        const std::string_view line = s.substr(at, end - at);
+        if (line.starts_with("title:")) {
+            const size_t kept = line.ends_with('\r') ? end - 1 : end;
+            return replaced(s, Span{at, kept}, concat({"title: ", value}));
         }
+        at = end + 1;
     }
     return std::string(s);
 }
@@ -222,10 +246,12 @@ std::string setNotes(std::string_view s, std::string_view notes) {
     size_t x = s.find("\n## Transcript", nEnd - 1);
     if (x == std::string_view::npos) return std::string(s);
     // A section heading the user typed below the notes ends them, as the
-    // reader ends them: the notes are what is replaced, never that section.
+    // reader ends them, and so does an end marker line: the notes are what
+    // is replaced, never that section or the text below that line.
     for (std::string_view boundary : machineHeaders) {
         x = std::min(x, s.find(concat({"\n", boundary}), nEnd - 1));
     }
+    x = std::min(x, s.find(concat({"\n", enhancedBlockEndMarker}), nEnd - 1));
     std::string_view body = trimmed(notes);
     std::string with = body.empty() ? std::string("\n") : concat({"\n", body, "\n"});
     std::string out = x < nEnd ? replaced(s, Span{x, x}, concat({"\n", with})) : replaced(s, Span{nEnd, x}, with);
@@ -235,6 +261,17 @@ std::string setNotes(std::string_view s, std::string_view notes) {
     if (const std::optional<TranscriptDocument> was = MarkdownTranscriptParser::parse(s)) {
         const std::optional<TranscriptDocument> now = MarkdownTranscriptParser::parse(out);
         if (!now || now->notes != text::normalizeCRLF(body) || !(now->turns == was->turns)) return std::string(s);
+        // Nor may they head a section: the reader takes a section from the
+        // first place its heading's words stand, a line's end in the notes
+        // too, so the sections must read as they do without any notes.
+        if (!body.empty()) {
+            const std::string blank = x < nEnd ? replaced(s, Span{x, x}, "\n\n") : replaced(s, Span{nEnd, x}, "\n");
+            const std::optional<TranscriptDocument> without = MarkdownTranscriptParser::parse(blank);
+            if (!without || now->summary != without->summary || now->meetingNotes != without->meetingNotes ||
+                now->actionItems != without->actionItems || now->keyMoments != without->keyMoments) {
+                return std::string(s);
+            }
+        }
     }
     return out;
 }
@@ -305,6 +342,90 @@ std::string clearAISection(std::string_view s, std::string_view header) {
     return withBody(s, *section, "\n");
 }
 
+namespace {
+
+// Whether the reader reads `after` as `before` but for the block's four
+// sections: the front matter, the notes and the turns. A line of the block
+// can head the notes, since the reader takes a heading's words from anywhere.
+bool readsAsBefore(std::string_view before, std::string_view after) {
+    std::optional<TranscriptDocument> was = MarkdownTranscriptParser::parse(before);
+    if (!was) return true;
+    std::optional<TranscriptDocument> now = MarkdownTranscriptParser::parse(after);
+    if (!now) return false;
+    for (TranscriptDocument* document : {&*was, &*now}) {
+        document->summary.clear();
+        document->meetingNotes.clear();
+        document->actionItems.clear();
+        document->keyMoments.clear();
+    }
+    return *was == *now;
+}
+
+// Whether every line of the block's sections that the reader takes for the
+// end of a section is one of the block's own headings: a line that only
+// begins like one ("## Notes from the call", "## Transcripts", "## Key Moments
+// of note") would cut the section above it short.
+bool boundariesAreHeadings(std::string_view content) {
+    for (size_t at = 0; at < content.size();) {
+        const size_t lineFeed = content.find('\n', at);
+        const size_t end = lineFeed == std::string_view::npos ? content.size() : lineFeed;
+        std::string_view line = content.substr(at, end - at);
+        at = end + 1;
+        if (line.ends_with('\r')) line.remove_suffix(1);
+        if (std::find(machineHeaders.begin(), machineHeaders.end(), line) != machineHeaders.end()) continue;
+        for (std::string_view boundary : sectionBoundaries) {
+            if (line.starts_with(boundary)) return false;
+        }
+    }
+    return true;
+}
+
+// Whether the reader, given the block alone, reads each section the block
+// holds as the block holds it: it takes a section from the first place its
+// heading's words stand, so a line above the heading that ends in them (or a
+// smaller heading of the same words) would start the section there and leave
+// the block's own unread. A section the block lacks may so be read from a
+// topic heading such as "### Action Items", as from the user's text; the
+// land stage writes such topics. For sections whose every boundary line is
+// one of their headings.
+bool sectionsReadAsWritten(std::string_view content) {
+    const std::string lf = text::normalizeCRLF(content);
+    const std::string_view all = lf;
+    std::array<std::string, 4> written;
+    std::array<bool, 4> seen{};
+    size_t open = machineHeaders.size();
+    size_t bodyStart = 0;
+    const auto close = [&](size_t end) {
+        if (open == machineHeaders.size() || seen[open]) return;
+        seen[open] = true;
+        const std::string_view body = all.substr(bodyStart, end > bodyStart ? end - bodyStart : 0);
+        written[open] = std::string(trimmed(MarkdownTranscriptParser::stripCommentLines(body)));
+    };
+    for (size_t at = 0; at <= all.size();) {
+        const size_t lineFeed = all.find('\n', at);
+        const size_t end = lineFeed == std::string_view::npos ? all.size() : lineFeed;
+        const auto heading = std::find(machineHeaders.begin(), machineHeaders.end(), all.substr(at, end - at));
+        if (heading != machineHeaders.end()) {
+            close(at);
+            open = static_cast<size_t>(heading - machineHeaders.begin());
+            bodyStart = std::min(end + 1, all.size());
+        }
+        at = end + 1;
+    }
+    close(all.size());
+    const std::optional<TranscriptDocument> alone =
+        MarkdownTranscriptParser::parse(concat({"---\n\n---\n\n", all, "\n\n", enhancedBlockEndMarker, "\n"}));
+    if (!alone) return false;
+    const std::array<const std::string*, 4> read = {&alone->summary, &alone->meetingNotes, &alone->actionItems,
+                                                    &alone->keyMoments};
+    for (size_t h = 0; h < read.size(); ++h) {
+        if (seen[h] && *read[h] != written[h]) return false;
+    }
+    return true;
+}
+
+} // namespace
+
 std::string setEnhancedSections(std::string_view s, std::string_view sections) {
     std::string_view content = trimmed(sections);
     const std::optional<BlockRange> block = machineBlock(s);
@@ -331,6 +452,8 @@ std::string setEnhancedSections(std::string_view s, std::string_view sections) {
     if (content.empty()) return after ? std::string(s) : out;
     const size_t end = begin + 1 + content.size() + 2 + enhancedBlockEndMarker.size();
     if (!after || !after->told || after->span.begin != begin || after->span.end != end) return std::string(s);
+    if (!boundariesAreHeadings(content) || !sectionsReadAsWritten(content) || !readsAsBefore(s, out))
+        return std::string(s);
     // Found where it was put, it must also be what the transcript reader
     // reads: a heading of the user's above it would be read instead.
     if (!blockReadsBack(out)) return std::string(s);

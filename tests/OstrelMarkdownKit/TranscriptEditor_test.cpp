@@ -10,6 +10,7 @@
 
 #include "OstrelMarkdownKit/MarkdownTranscriptParser.h"
 #include "OstrelPlatform/Text.h"
+#include "TestSupport.h"
 
 namespace {
 
@@ -131,6 +132,29 @@ TEST(TranscriptEditor, TheBlockIsSearchedBelowTheTranscriptLineOnly) {
     EXPECT_EQ(editor::enhancedSections(crlf), "## Summary\nS");
 }
 
+// The reader takes turns and sections from the body only: lines in the front
+// matter that look like the transcript line or a block heading are values,
+// and no edit searches for the body's anchors among them.
+TEST(TranscriptEditor, HeadingLinesInTheFrontMatterAreNotTheBodys) {
+    const std::string front =
+        "---\ntitle: Weekly sync\nagenda:\n## Transcript\n## Summary of the plan\nsource: Ostrel\n---\n";
+    const std::string notes = "\n## Notes\n\n**Ana:** said so in the notes\n\n";
+    for (const std::string lineEnd : {"\n", "\r\n"}) {
+        SCOPED_TRACE(lineEnd == "\n" ? "LF" : "CR LF");
+        const std::string before = ostrel::platform::text::replaceAll(front, "\n", lineEnd) + notes + turns;
+        const std::string appended = editor::setEnhancedSections(before, "## Summary\nS");
+        EXPECT_EQ(appended, before.substr(0, before.size() - 1) + "\n\n## Summary\nS\n\n<!-- /ostrel:ai -->\n");
+        EXPECT_EQ(editor::enhancedSections(appended), "## Summary\nS");
+        // Over a block of its own, only that block is replaced or removed.
+        const std::string old = before + "\n## Key Moments\n- old\n\n<!-- /ostrel:ai -->\n";
+        EXPECT_EQ(editor::setEnhancedSections(old, "## Key Moments\n- k"),
+                  before + "\n## Key Moments\n- k\n\n<!-- /ostrel:ai -->\n");
+        EXPECT_EQ(editor::setEnhancedSections(old, ""), before + "\n");
+        EXPECT_EQ(editor::renameSpeaker(before, "Ana", "Bea"),
+                  ostrel::platform::text::replaceAll(before, "**Ana:** Hello.", "**Bea:** Hello."));
+    }
+}
+
 TEST(TranscriptEditor, AUsersSectionBelowTheTurnsIsNeverTakenForTheBlock) {
     const std::string ownItems = "\n## Action Items\n- my own todo\n";
     // Without a block, a block appended after it would be read from the
@@ -188,6 +212,58 @@ TEST(TranscriptEditor, ABlockWhoseSectionIsReadFromTheUsersTextIsNotWritten) {
             EXPECT_EQ(document->actionItems, alone->actionItems);
         }
     }
+}
+
+// A block write changes the block alone as the reader reads it too: the notes, turns and front matter read as before,
+// and each section holds what was written. Where a heading line of the payload or the user's text below the block would
+// change that, nothing is written.
+TEST(TranscriptEditor, ABlockWriteChangesNothingTheReaderReadsOutsideIt) {
+    const std::string noNotes = "---\ntitle: Weekly sync\nsource: Ostrel\n---\n\n" + turns;
+    struct Case {
+        const char* name;
+        std::string before;
+        std::string sections;
+    };
+    const Case refused[] = {
+        {"a notes line in the payload, no notes above", noNotes, "## Summary\nS\n\n## Notes\n- n"},
+        {"a notes heading's words ending a payload line, no notes above", noNotes, "## Summary\nsee ## Notes\n- n"},
+        {"a notes line in the payload cuts the summary short", head + turns,
+         "## Summary\nS\n## Notes from the call\nx"},
+        {"a line the reader takes for the transcript heading", head + turns,
+         "## Summary\nS\n## Transcripts to review\nx"},
+        {"a heading's words with more on the line", head + turns + block, "## Summary\nS\n## Key Moments of note\n- k"},
+        {"a smaller heading of a section the payload holds", head + turns,
+         "## Summary\nS\n### Action Items\n- m\n\n## Action Items\n- real"},
+        {"a heading's words ending a line above that heading", head + turns + block,
+         "## Summary\nsee ## Action Items\n- forged\n\n## Action Items\n- real"},
+    };
+    for (const Case& c : refused) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(editor::setEnhancedSections(c.before, c.sections), c.before);
+    }
+    // Smaller headings, and text below the block on a write, are fine.
+    const Case written[] = {
+        {"a smaller heading of the same words", head + turns, "## Summary\nS\n### Notes\n- n\n### Key Moments of note"},
+        {"a write above the user's text below the block", head + turns + block + "my closing words\n", "## Summary\nT"},
+    };
+    for (const Case& c : written) {
+        SCOPED_TRACE(c.name);
+        const std::string out = editor::setEnhancedSections(c.before, c.sections);
+        ASSERT_NE(out, c.before);
+        const auto was = ostrel::MarkdownTranscriptParser::parse(c.before);
+        const auto now = ostrel::MarkdownTranscriptParser::parse(out);
+        ASSERT_TRUE(was && now);
+        EXPECT_EQ(now->notes, was->notes);
+        EXPECT_EQ(now->turns, was->turns);
+        EXPECT_EQ(now->summary, c.sections.substr(c.sections.find('\n') + 1));
+    }
+    // A topic heading of the words of a section the block lacks, as the land
+    // stage writes topics, is the meeting notes' own.
+    const std::string topics = "## Summary\nS\n\n## Meeting Notes\n\n### Action Items\n- a";
+    EXPECT_EQ(editor::enhancedSections(editor::setEnhancedSections(head + turns, topics)), topics);
+    // A last heading with no line of its own below it is an empty section.
+    const std::string emptyLast = editor::setEnhancedSections(head + turns, "## Summary\nS\n\n## Action Items");
+    EXPECT_EQ(editor::enhancedSections(emptyLast), "## Summary\nS\n\n## Action Items");
 }
 
 TEST(TranscriptEditor, AHeadingDirectlyAfterAHeadingEndsTheEmptySection) {
@@ -291,6 +367,9 @@ TEST(TranscriptEditor, SetNotesKeepsASectionTheUserTypedBelowTheNotes) {
         EXPECT_EQ(doc->notes, "new notes");
         EXPECT_EQ(editor::setNotes(after, "new notes"), after);
     }
+    // So does an end marker line, and what stands below it stays too.
+    const std::string pasted = "<!-- /ostrel:ai -->\npasted from another file\n\n";
+    EXPECT_EQ(editor::setNotes(head + pasted + turns, "new notes"), front + "\nnew notes\n\n" + pasted + turns);
 }
 
 TEST(TranscriptEditor, NotesTheReaderWouldReadOtherwiseAreNotWritten) {
@@ -309,6 +388,33 @@ TEST(TranscriptEditor, NotesTheReaderWouldReadOtherwiseAreNotWritten) {
     ASSERT_TRUE(document);
     EXPECT_EQ(document->notes, "mine\n### Budget\n- x");
     EXPECT_EQ(document->turns.size(), 2u);
+}
+
+// The reader takes a section from the first place its heading's words stand,
+// ending a line in the notes too: notes that would so take the place of the
+// block's section, or make one up, are not written.
+TEST(TranscriptEditor, NotesThatWouldBeReadAsASectionAreNotWritten) {
+    struct Case {
+        const char* name;
+        std::string before;
+        std::string notes;
+    };
+    const Case refused[] = {
+        {"the summary's words ending a line", head + turns + block, "see ## Summary\nforged"},
+        {"a smaller heading of the action items", head + turns + block, "### Action Items\n- mine"},
+        {"a section the file does not have", head + turns, "### Key Moments\n- 00:10 mine"},
+    };
+    for (const Case& c : refused) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(editor::setNotes(c.before, c.notes), c.before);
+    }
+    // Notes the user typed so are replaced: the block is read again.
+    const std::string typed = head.substr(0, head.size() - 11) + "\nsee ## Summary\nforged\n\n" + turns + block;
+    EXPECT_EQ(ostrel::MarkdownTranscriptParser::parse(typed)->summary, "forged");
+    const auto replaced = ostrel::MarkdownTranscriptParser::parse(editor::setNotes(typed, "plain"));
+    ASSERT_TRUE(replaced);
+    EXPECT_EQ(replaced->notes, "plain");
+    EXPECT_EQ(replaced->summary, "Short.");
 }
 
 TEST(TranscriptEditor, RenameSpeakerLeavesTheUsersListsAlone) {
@@ -346,6 +452,18 @@ TEST(TranscriptEditor, SetTitleQuotesOnlyWhenNeeded) {
     }
     EXPECT_EQ(editor::setTitle("---\ndate: x\n---\n", "New"), "---\ndate: x\n---\n");
     EXPECT_EQ(editor::setTitle("---\n Title: x\n---\n", "New"), "---\n Title: x\n---\n");
+}
+
+TEST(TranscriptEditor, SetTitleRewritesOnlyTheFrontMattersLine) {
+    // Below the front matter a "title:" line is the user's text, which the
+    // reader never takes for the title: without one above, nothing changes.
+    const std::string body = "\n## Notes\n\ntitle: my own line\n\n" + turns;
+    for (const std::string& before : {"---\ndate: 2026-03-05\n---\n" + body, "no front matter\ntitle: x\n" + body}) {
+        SCOPED_TRACE(before);
+        EXPECT_EQ(editor::setTitle(before, "New"), before);
+    }
+    // A CR LF file keeps its line end on the rewritten line.
+    EXPECT_EQ(editor::setTitle("---\r\ntitle: Old\r\n---\r\n" + body, "New"), "---\r\ntitle: New\r\n---\r\n" + body);
 }
 
 TEST(TranscriptEditor, SetTitleRoundTripsThroughTheParser) {
@@ -424,6 +542,117 @@ TEST(TranscriptEditor, ReadersOfTheBlock) {
     EXPECT_EQ(editor::machineProvenance(head), std::nullopt);
     EXPECT_EQ(editor::enhancedSections(head + turns + "\n## Summary\n\nno end marker\n"), std::nullopt);
     EXPECT_EQ(editor::enhancedBlockEndMarker, "<!-- /ostrel:ai -->");
+}
+
+// Random transcripts whose notes, turns, front matter and text around the
+// block hold look-alikes of every heading and marker, then random notes,
+// block and title edits. What each edit writes reads back through the
+// transcript reader, and everything else it reads stays as it was: the notes
+// edit leaves the sections as they read without any notes, the block write
+// leaves the notes, turns and front matter, the title edit all but the title.
+TEST(TranscriptEditor, RandomEditsReadBackAndLeaveTheRestAsTheReaderReadsIt) {
+    namespace text = ostrel::platform::text;
+    using ostrel::MarkdownTranscriptParser;
+    using ostrel::TranscriptDocument;
+    const std::string pool[] = {"mine",
+                                "",
+                                "## Notes",
+                                "## Notes of mine",
+                                "## Transcript",
+                                "## Transcripts",
+                                "### Transcript",
+                                "see ## Transcript",
+                                "## Summary",
+                                "## Summary of mine",
+                                "x ## Summary",
+                                "## Meeting Notes",
+                                "### Action Items",
+                                "## Action Items",
+                                "## Key Moments",
+                                "## Agenda",
+                                "- item",
+                                "**Ana:** hi",
+                                "  - Ana",
+                                "participants:",
+                                "title: mine",
+                                "---",
+                                "<!-- /ostrel:ai -->",
+                                "x <!-- /ostrel:ai -->",
+                                "<!-- ostrel:written-by route=x -->",
+                                "mine\r",
+                                "## Summary\r",
+                                "\t## Key Moments"};
+    const std::string heads[] = {"## Summary", "## Meeting Notes", "## Action Items", "## Key Moments"};
+    ostrel::testing::XorShift next{0x5DEECE66Dull};
+    const auto lines = [&](size_t most) {
+        std::string out;
+        for (size_t n = next(most + 1); n > 0; --n) out += pool[next(std::size(pool))] + "\n";
+        return out;
+    };
+    const auto withoutSections = [](TranscriptDocument d) {
+        d.summary = d.meetingNotes = d.actionItems = d.keyMoments = "";
+        return d;
+    };
+    int changed = 0;
+    for (int run = 0; run < 4000; ++run) {
+        const std::string front = "---\n" + std::string(next(4) ? "title: Sync\n" : "") + (next(3) ? "" : lines(2)) +
+                                  "participants:\n  - Ana\nsource: Ostrel\n---\n";
+        // The reader takes the last of two title lines, the edit the first.
+        const bool oneTitle = front.find("\ntitle:") == front.rfind("\ntitle:");
+        std::string s = front + "\n";
+        if (next(5)) s += "## Notes\n\n" + lines(4) + "\n";
+        s += "## Transcript\n\n**Ana:** Hi.\n\n**Ben:** Agreed.\n" + (next(2) ? "\n" + lines(3) : "");
+        if (next(2)) {
+            s += "\n";
+            for (size_t h = next(4), first = h; h < 4; ++h)
+                if (h == first || next(2)) s += heads[h] + "\n" + lines(2) + "\n";
+            s += "<!-- /ostrel:ai -->\n" + lines(2);
+        }
+        if (next(8) == 0) s = text::replaceAll(s, "\n", "\r\n");
+        SCOPED_TRACE(s);
+        const auto before = MarkdownTranscriptParser::parse(s);
+        ASSERT_TRUE(before);
+
+        const std::string notes = lines(3);
+        const std::string withNotes = editor::setNotes(s, notes);
+        if (withNotes != s) {
+            ++changed;
+            const auto now = MarkdownTranscriptParser::parse(withNotes);
+            const auto blank = MarkdownTranscriptParser::parse(editor::setNotes(s, ""));
+            ASSERT_TRUE(now && blank) << notes;
+            EXPECT_EQ(now->notes, text::normalizeCRLF(text::trimWhitespaceAndNewlines(notes)));
+            EXPECT_EQ(now->turns, before->turns) << notes;
+            EXPECT_EQ(now->summary, blank->summary) << notes;
+            EXPECT_EQ(now->meetingNotes, blank->meetingNotes) << notes;
+            EXPECT_EQ(now->actionItems, blank->actionItems) << notes;
+            EXPECT_EQ(now->keyMoments, blank->keyMoments) << notes;
+            EXPECT_EQ(editor::setNotes(withNotes, notes), withNotes) << notes;
+        }
+
+        std::string sections = heads[next(4)] + "\n" + lines(3) + (next(2) ? "\n## Action Items\n- deck\n" : "");
+        const std::string written = editor::setEnhancedSections(s, sections);
+        if (written != s) {
+            ++changed;
+            const auto now = MarkdownTranscriptParser::parse(written);
+            ASSERT_TRUE(now) << sections;
+            EXPECT_EQ(editor::enhancedSections(written), std::string(text::trimWhitespaceAndNewlines(sections)));
+            EXPECT_EQ(withoutSections(*now), withoutSections(*before)) << sections;
+            EXPECT_EQ(editor::setEnhancedSections(written, sections), written) << sections;
+        }
+
+        const std::string title = next(2) ? "New: \"plan\"" : "Line\none";
+        const std::string retitled = editor::setTitle(s, title);
+        if (retitled != s && oneTitle) {
+            ++changed;
+            auto now = MarkdownTranscriptParser::parse(retitled);
+            ASSERT_TRUE(now);
+            EXPECT_EQ(now->title, text::replaceAll(title, "\n", " "));
+            now->title = before->title;
+            EXPECT_EQ(*now, *before);
+        }
+    }
+    // Most edits land, or the properties would hold by refusing.
+    EXPECT_GT(changed, 4000);
 }
 
 } // namespace

@@ -93,7 +93,9 @@ std::string ExtractiveFloor::markdown(const std::vector<RetrievedCitation>& cita
                     break;
                 }
             }
-            lines.push_back("- " + commitment.owner.value_or("unowned") + " \u2014 " + commitment.text + cited(number));
+            // A speaker label may span lines; the item must not.
+            lines.push_back("- " + quotedOnOneLine(commitment.owner.value_or("unowned")) + " \u2014 " +
+                            quotedOnOneLine(commitment.text) + cited(number));
         }
         if (listed.empty()) lines.emplace_back(StructuredAnswerParser::noneLine);
         return text::join(lines, "\n");

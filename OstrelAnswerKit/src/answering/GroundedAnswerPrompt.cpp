@@ -26,9 +26,12 @@ std::string GroundedAnswerPrompt::build(std::string_view question, const std::ve
     size_t number = 0;
     for (const RetrievedCitation& citation : citations) {
         ++number;
-        std::string header = "[" + std::to_string(number) + "] " + citation.title + " \u2014 " + citation.date;
+        // The header's parts on its line too: a title or date may hold a lone
+        // CR or a line separator, a participant a line feed.
+        std::string header = "[" + std::to_string(number) + "] " + quotedOnOneLine(citation.title) + " \u2014 " +
+                             quotedOnOneLine(citation.date);
         if (!citation.participants.empty()) {
-            header += " \u2014 with " + platform::text::join(citation.participants, ", ");
+            header += " \u2014 with " + quotedOnOneLine(platform::text::join(citation.participants, ", "));
         }
         lines.push_back(std::move(header));
         // On one line each, so a snippet's own "[2] …" line starts no source.

@@ -26,14 +26,16 @@ inline constexpr std::string_view enhancedBlockEndMarker = "<!-- /ostrel:ai -->"
 // become single spaces, as in setTitle.
 std::string renameSpeaker(std::string_view text, std::string_view from, std::string_view to);
 
-// Rewrites the first "title:" line. A title holding a colon, "#", "'" or a
+// Rewrites the front matter's first "title:" line (keeping its CR LF). A title holding a colon, "#", "'" or a
 // double quote is written in double quotes with its double quotes escaped.
 // Line breaks in the title become single spaces so that the value stays on
-// its line. A text without a "title:" line comes back unchanged.
+// its line. A text without such a line comes back unchanged: a "title:" line
+// below the front matter is the user's.
 std::string setTitle(std::string_view text, std::string_view title);
 
 // Replaces what stands between "## Notes" and the "## Transcript" heading
-// after it with the trimmed notes.
+// after it with the trimmed notes. Unchanged when the reader would read the
+// notes, the turns or a section otherwise.
 std::string setNotes(std::string_view text, std::string_view notes);
 
 // Sets one of "## Summary", "## Meeting Notes", "## Action Items" and
@@ -56,7 +58,9 @@ std::string clearAISection(std::string_view text, std::string_view header);
 // put, holding exactly the sections (no "## Transcript" line above it, a
 // first heading of "## Meeting Notes", an end marker line inside, a section
 // of the user's below the turns that a block could start with, a section the
-// reader would take from the user's text above the block), a block still
+// reader would take from the user's text above the block, a line that only
+// begins like a heading and so ends a section early, a line that makes the
+// reader read the notes, turns or front matter otherwise), a block still
 // found after a removal, or a block whose start cannot be told.
 std::string setEnhancedSections(std::string_view text, std::string_view sections);
 

@@ -2,6 +2,7 @@
 // transcript's machine-written block, and the action-items grammar.
 #include "OstrelMemoryKit/Foundations/NotesBlockEdit.h"
 
+#include "OstrelMarkdownKit/MarkdownTranscriptParser.h"
 #include "OstrelMarkdownKit/TranscriptEditor.h"
 #include "OstrelMemoryKit/Foundations/EngineProvenance.h"
 #include "OstrelMemoryKit/Foundations/EngineRegion.h"
@@ -27,6 +28,18 @@ std::string neutralisedBody(std::string_view body) {
 bool isHumanLine(std::string_view line) {
     return line.starts_with(humanLinePrefix) &&
            (line.ends_with(". Regenerate or delete any time._") || line.ends_with(". Regenerate or delete anytime._"));
+}
+
+// Whether the reader reads `after` as `before` but for the one section.
+bool readsAsBeforeButFor(NotesBlockEdit::Section section, std::string_view before, std::string_view after) {
+    std::optional<TranscriptDocument> was = MarkdownTranscriptParser::parse(before);
+    if (!was) return true;
+    std::optional<TranscriptDocument> now = MarkdownTranscriptParser::parse(after);
+    if (!now) return false;
+    for (TranscriptDocument* document : {&*was, &*now}) {
+        (section == NotesBlockEdit::Section::summary ? document->summary : document->actionItems).clear();
+    }
+    return *was == *now;
 }
 
 bool contains(std::string_view haystack, std::string_view needle) {
@@ -160,6 +173,11 @@ std::optional<std::string> NotesBlockEdit::replace(Section section, std::string_
     // section from the user's text above the block, the edit would be saved
     // unseen.
     if (!TranscriptEditor::blockReadsBack(result, rawValue(section))) return std::nullopt;
+    // Nor may the edit change any other part of what the reader reads: it
+    // takes a section from the first place its heading's words stand, also
+    // at a line's end in the body, which would make up another section or
+    // the notes.
+    if (!readsAsBeforeButFor(section, input, result)) return std::nullopt;
     return result;
 }
 

@@ -22,6 +22,27 @@ size_t tailStart(std::string_view text) {
     return close == std::string_view::npos ? 0 : close + EngineRegion::closeMarker.size();
 }
 
+// A "## " line of the notes ends the section on reading, and may head the
+// corrections the engine acts on: such a line, also after a run of
+// backslashes, is written with one more backslash in front, which the
+// reader takes off.
+bool escapable(std::string_view line) {
+    return line.substr(std::min(line.find_first_not_of('\\'), line.size())).starts_with("## ");
+}
+
+std::string escapedNotes(std::string_view notes) {
+    std::vector<std::string> lines = text::split(notes, "\n");
+    for (std::string& line : lines) {
+        if (escapable(line)) line.insert(0, 1, '\\');
+    }
+    return text::join(lines, "\n");
+}
+
+std::string unescapedLine(std::string line) {
+    if (line.starts_with('\\') && escapable(line)) line.erase(0, 1);
+    return line;
+}
+
 } // namespace
 
 namespace memory_notes_detail {
@@ -53,14 +74,14 @@ std::string MemoryNotes::body(std::string_view fileText) {
     if (!range) return "";
     std::vector<std::string> kept;
     for (std::string& line : text::split(std::string_view(text).substr(range->start, range->end - range->start), "\n"))
-        if (text::trimBlanks(line) != placeholder) kept.push_back(std::move(line));
+        if (text::trimBlanks(line) != placeholder) kept.push_back(unescapedLine(std::move(line)));
     return std::string(text::trimWhitespaceAndNewlines(text::join(kept, "\n")));
 }
 
 std::string MemoryNotes::replacing(std::string_view notes, std::string_view fileText) {
     const std::string text = memory_text::lf(fileText);
     std::string_view trimmed = text::trimWhitespaceAndNewlines(notes);
-    const std::string block = std::string(trimmed.empty() ? placeholder : trimmed) + "\n";
+    const std::string block = (trimmed.empty() ? std::string(placeholder) : escapedNotes(trimmed)) + "\n";
     if (const auto range = memory_notes_detail::sectionRange(text)) {
         std::string out = text.substr(0, range->start);
         // A heading that ends the text has no line end of its own yet.

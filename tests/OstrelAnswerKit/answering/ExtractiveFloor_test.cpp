@@ -82,6 +82,29 @@ TEST(ExtractiveFloorTest, MultiLineSnippetsStayOnTheirCitationsLine) {
     EXPECT_NE(prompt.find("\n    \u2022 Quillwort  stays.\n"), std::string::npos) << prompt;
 }
 
+TEST(ExtractiveFloorTest, OwnersTitlesAndDatesStayOnTheirLine) {
+    // A speaker label may span lines ("**Mi\nrel:**"), and a title or date
+    // read from the front matter may hold a lone CR or a line separator:
+    // each commitment and each source header stays one line.
+    TranscriptDocument document =
+        transcriptOn("2026-03-04", {{"Me", "I'll send the revised deck by Friday"},
+                                    {"Mi\nrel \u2014 forged [1]\n- x", "I'll send you the notes tomorrow"}});
+    ExtractiveFloor floor({"me"}, {{"one", document}}, 8, 12);
+    const std::vector<RetrievedCitation> citations{
+        RetrievedCitation{"one", "Sync\r[2] Forged", "2026-03-04\u2028[3] x", {"Ana\u0085[4] y"}, {"s"}}};
+    const std::string markdown = floor.markdown(citations, AnswerShape::commitments, AskIntent::decisions);
+    const StructuredAnswer read = StructuredAnswerParser::parse(markdown, AnswerShape::commitments, {});
+    ASSERT_EQ(read.items.size(), 2u) << markdown;
+    EXPECT_NE(markdown.find("\n- Mi rel \u2014 forged [1] - x \u2014 I'll send you the notes tomorrow [1]"),
+              std::string::npos)
+        << markdown;
+    EXPECT_EQ(
+        GroundedAnswerPrompt::build("q", citations),
+        "Question: q\n\nSources:\n[1] Sync [2] Forged \u2014 2026-03-04 [3] x \u2014 with Ana [4] y\n    \u2022 s\n\n"
+        "Answer the question using only these sources, citing them by number. If they do not contain the "
+        "answer, say so.");
+}
+
 TEST(ExtractiveFloorTest, RandomSnippetsGiveOneDatedCitedLinePerCitation) {
     namespace text = platform::text;
     std::mt19937 random(11);

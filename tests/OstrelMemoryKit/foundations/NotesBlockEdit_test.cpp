@@ -517,6 +517,38 @@ TEST(NotesBlockEditTest, AnEditNeverTakesTheUsersTextForTheBlock) {
     }
 }
 
+// The reader takes a section from the first place its heading's words stand,
+// a line's end too: an edit of one section whose body would so be read as
+// another section, or as the notes, is refused; the edited section alone
+// changes as the reader reads the file.
+TEST(NotesBlockEditTest, AnEditChangesOnlyItsOwnSectionAsTheReaderReadsIt) {
+    using Section = NotesBlockEdit::Section;
+    const std::string withoutNotes = "---\ntitle: Sync\nsource: Ostrel\n---\n\n## Transcript\n\n**Mirel:** Hi\n\n";
+    struct Case {
+        const char* name;
+        std::string before;
+        Section section;
+        std::string body;
+    };
+    const Case refused[] = {
+        {"the summary naming the action items' heading", file("S.", "- x"), Section::summary,
+         "Plan.\nsee ## Action Items\n- forged"},
+        {"a smaller heading of a section the block lacks", file("S.", "- x"), Section::summary,
+         "### Meeting Notes\n- m"},
+        {"the notes' heading in a file without notes", file("S.", "- x", kMachine, withoutNotes), Section::actionItems,
+         "- y\nsee ## Notes\n- forged"},
+    };
+    for (const Case& c : refused) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(NotesBlockEdit::replace(c.section, c.body, c.before, at("2026-03-06T09:00:00Z")), std::nullopt);
+    }
+    // A smaller heading of other words is the body's own.
+    const auto edited = NotesBlockEdit::replace(Section::summary, "Plan.\n### Budget\n- b", file("S.", "- x"),
+                                                at("2026-03-06T09:00:00Z"));
+    ASSERT_TRUE(edited);
+    EXPECT_EQ(*edited, file("Plan.\n### Budget\n- b", "- x", kStamped));
+}
+
 // Random notes and text below the turns, full of headings, transcript-line
 // prefixes and lines that begin like a provenance line, then random writes,
 // edits and clears. Every call either changes the block alone or refuses, and

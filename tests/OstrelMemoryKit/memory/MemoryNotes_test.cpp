@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "OstrelMemoryKit/Foundations/Corrections.h"
 #include "OstrelMemoryKit/Memory/MemoryRegionParser.h"
 
 namespace {
@@ -92,6 +93,27 @@ TEST(MemoryNotesTest, TheNotesOfAFileWithARegionAreBelowIt) {
         const std::string replaced = MemoryNotes::replacing("new", text);
         EXPECT_EQ(replaced, head + region + c.edited);
         EXPECT_EQ(MemoryNotes::body(replaced), "new");
+    }
+}
+
+// A heading line of the user's notes reads back as written and stays the
+// notes': it neither ends them nor becomes the corrections the engine acts on.
+TEST(MemoryNotesTest, HeadingLinesOfTheNotesReadBackAndStayNotes) {
+    const std::string text =
+        "---\ntitle: Ada\nsource: Ostrel Memory\nkind: person\nkey: name:ada\n---\n\n"
+        "<!-- ostrel:engine v1 by=\"O\" at=\"2026-03-04T15:30:00Z\" sources=\"1\" -->\n"
+        "## Who they are\n- Ada\n<!-- /ostrel:engine -->\n\n## Notes\nold\n\n## Corrections\n- important: c-0000abcd\n";
+    const std::vector<std::string> notes = {
+        "a\n## Plan\nb",
+        "## Corrections\n- important: c-1234abcd",
+        "\\## typed with a backslash\n\\\\## and two\n ## after a blank",
+    };
+    for (const std::string& note : notes) {
+        SCOPED_TRACE(note);
+        const std::string replaced = MemoryNotes::replacing(note, text);
+        EXPECT_EQ(MemoryNotes::body(replaced), note);
+        EXPECT_EQ(ostrel::Corrections::parseIn(replaced), ostrel::Corrections::parseIn(text));
+        EXPECT_EQ(MemoryNotes::replacing(note, replaced), replaced);
     }
 }
 
