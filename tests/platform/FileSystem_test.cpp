@@ -289,7 +289,9 @@ TEST(FileSystemTest, WalkPassesOverUnreadableFolders) {
 // grow past what the kernel names), and removes them again.
 class NestedFolders {
 public:
-    static constexpr const char* kName = "level-08";
+    // Long names: few levels fit in a path the kernel can name.
+    static constexpr const char* kName =
+        "level-level-level-level-level-level-level-level-level-level-level-level-level-level-level-level-";
 
     NestedFolders(const std::string& root, int levels) : root_(root) {
         int fd = ::open(root.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
@@ -330,7 +332,7 @@ TEST(FileSystemTest, AWalkOfAFolderTreeDeeperThanAPathCanNameEnds) {
     TempDir dir;
     const std::string root = dir / "root";
     writeFile(root + "/a.md", "");
-    constexpr int levels = 3000;
+    constexpr int levels = 2000;
     rlimit files{};
     ASSERT_EQ(::getrlimit(RLIMIT_NOFILE, &files), 0);
     if (files.rlim_max != RLIM_INFINITY && files.rlim_max < levels + 100)
