@@ -198,7 +198,9 @@ FileLock::FileLock(const std::string& lockPath, const Patience& patience) {
             }
         }
         if (now >= giveUp || now - lastProgress >= patience.stall) {
-            code = EWOULDBLOCK;
+            // The one ahead in the turnstile may be a waiter that stopped
+            // there: a free lock is taken all the same rather than given up.
+            code = inTurnstile ? EWOULDBLOCK : lockNow(fd, LOCK_EX);
             break;
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(1));

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -117,6 +118,10 @@ void walkFolder(int fd, const std::string& prefix, OnEntry& onEntry) {
             onEntry(WalkEntry{std::move(entryPath), toFolder, true}, folderFd, item.name);
         } else if (type == DT_DIR) {
             onEntry(WalkEntry{entryPath, true, false}, folderFd, item.name);
+            // Below a path the kernel cannot name, nothing could be opened by
+            // its path, and each level would cost the walker stack and a
+            // descriptor: a tree nested that deep is not followed down.
+            if (entryPath.size() >= PATH_MAX) continue;
             int child = ::openat(folderFd, item.name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
             if (child >= 0) walkFolder(child, entryPath, onEntry);
         } else {

@@ -73,21 +73,46 @@ std::optional<std::string> realPath(const std::string& path) {
     return result;
 }
 
+// `pieces` from `from` on, appended to `base` as join() would.
+std::string appending(std::string base, const std::vector<std::string>& pieces, size_t from) {
+    for (size_t i = from; i < pieces.size(); ++i) {
+        if (base.empty() || base.back() != '/') base += '/';
+        base += pieces[i];
+    }
+    return base;
+}
+
 // Resolves the longest leading run of components that realpath accepts and
-// appends the rest as written.
+// appends the rest as written. realpath resolves every shorter run on its way
+// to a longer one, so a run it accepts has each shorter run accepted too: the
+// longest is found by halving, in a few calls for a path of any length.
 std::string resolveLeadingPart(const std::vector<std::string>& pieces) {
-    for (size_t count = pieces.size(); count > 0; --count) {
-        std::string prefix;
-        for (size_t i = 0; i < count; ++i) prefix += "/" + pieces[i];
-        if (auto resolved = realPath(prefix)) {
-            std::string result = *resolved;
-            for (size_t i = count; i < pieces.size(); ++i) result = join(result, pieces[i]);
-            return result;
+    auto prefix = [&](size_t count) {
+        std::string text;
+        for (size_t i = 0; i < count; ++i) {
+            text += '/';
+            text += pieces[i];
+        }
+        return text;
+    };
+    size_t accepted = 0; // the root
+    std::optional<std::string> resolved = realPath(prefix(pieces.size()));
+    if (resolved) {
+        accepted = pieces.size();
+    } else {
+        size_t refused = pieces.size();
+        while (refused - accepted > 1) {
+            const size_t middle = accepted + (refused - accepted) / 2;
+            if (auto found = realPath(prefix(middle))) {
+                accepted = middle;
+                resolved = std::move(found);
+            } else {
+                refused = middle;
+            }
         }
     }
-    std::string result = realPath("/").value_or("/");
-    for (const auto& piece : pieces) result = join(result, piece);
-    return result;
+    if (accepted == 0) resolved = realPath("/").value_or("/");
+    return appending(std::move(*resolved), pieces, accepted);
 }
 
 std::string expandWithHome(std::string_view home, std::string_view rest) {
@@ -213,13 +238,15 @@ std::string resolvingParentSteps(std::string_view path) {
         if (pieces[i] == "..") lastParent = i;
     }
     if (lastParent == pieces.size()) return standardized(whole);
-    std::string head = "/";
-    for (size_t i = 0; i <= lastParent; ++i) head = join(head, pieces[i]);
+    std::string head;
+    for (size_t i = 0; i <= lastParent; ++i) head += "/" + pieces[i];
     std::optional<std::string> resolved = realPath(head);
     if (!resolved) return whole;
-    std::string out = *resolved;
+    std::string out = std::move(*resolved);
     for (size_t i = lastParent + 1; i < pieces.size(); ++i) {
-        if (pieces[i] != ".") out = join(out, pieces[i]);
+        if (pieces[i] == ".") continue;
+        if (out.back() != '/') out += '/';
+        out += pieces[i];
     }
     return out;
 }

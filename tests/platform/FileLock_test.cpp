@@ -164,4 +164,53 @@ TEST(FileLock, WaitsForAnotherHolderOnlyUntilItsBoundOrAStopSignal) {
     }
 }
 
+// Whether some open file description holds a write lock on the lock file's
+// first byte: a waiter of another process that queued for the lock.
+bool queuedWaiterIn(const std::string& path) {
+    int fd = ::open(path.c_str(), O_RDWR | O_CLOEXEC);
+    if (fd < 0) return false;
+    struct flock range {};
+    range.l_type = F_WRLCK;
+    range.l_whence = SEEK_SET;
+    range.l_start = 0;
+    range.l_len = 1;
+    const bool queued = ::fcntl(fd, F_OFD_GETLK, &range) == 0 && range.l_type != F_UNLCK;
+    ::close(fd);
+    return queued;
+}
+
+// A waiter stopped while it queues (Ctrl-Z, a frozen container) holds no
+// lock: once the holder lets go, the others still get the free lock, within
+// their bound, rather than all giving up behind the stopped one.
+TEST(FileLock, AWaiterStoppedInTheQueueDoesNotKeepOthersFromAFreeLock) {
+    using ostrel::testing::HeldLock;
+    using namespace std::chrono_literals;
+    ostrel::testing::TempDir dir;
+    const std::string file = dir / "count.lock";
+    std::optional<HeldLock> holder;
+    holder.emplace(file, HeldLock::Kind::file);
+    ASSERT_TRUE(holder->held());
+
+    const pid_t waiter = ::fork();
+    if (waiter == 0) {
+        try {
+            FileLock lock(file, FileLock::Patience{60s, 60s, ""});
+        } catch (const FileError&) {
+        }
+        ::_exit(0);
+    }
+    ASSERT_GT(waiter, 0);
+    for (int i = 0; i < 2000 && !queuedWaiterIn(file); ++i) ::usleep(1000);
+    ASSERT_TRUE(queuedWaiterIn(file));
+    ::kill(waiter, SIGSTOP);
+    holder.reset();
+
+    auto [seconds, code] = timed([&] { FileLock lock(file, FileLock::Patience{300ms, 2000ms, ""}); });
+    EXPECT_EQ(code, 0);
+    EXPECT_LT(seconds, 1.0);
+
+    ::kill(waiter, SIGKILL);
+    ::waitpid(waiter, nullptr, 0);
+}
+
 } // namespace

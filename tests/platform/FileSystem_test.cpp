@@ -15,6 +15,7 @@
 #include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -282,6 +283,91 @@ TEST(FileSystemTest, WalkPassesOverUnreadableFolders) {
     ASSERT_EQ(::chmod(root.c_str(), 0), 0);
     EXPECT_TRUE(fm().walk(root).empty());
     ::chmod(root.c_str(), 0700);
+}
+
+// Makes `levels` nested folders in `root`, through descriptors (their paths
+// grow past what the kernel names), and removes them again.
+class NestedFolders {
+public:
+    // Long names: few levels fit in a path the kernel can name.
+    static constexpr const char* kName =
+        "level-level-level-level-level-level-level-level-level-level-level-level-level-level-level-level-";
+
+    NestedFolders(const std::string& root, int levels) : root_(root) {
+        int fd = ::open(root.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        for (int i = 0; i < levels && fd >= 0; ++i) {
+            if (::mkdirat(fd, kName, 0700) != 0) break;
+            ++made_;
+            int child = ::openat(fd, kName, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+            ::close(fd);
+            fd = child;
+        }
+        if (fd >= 0) ::close(fd);
+    }
+    ~NestedFolders() {
+        // Each level's descriptor on the way down, then bottom up.
+        std::vector<int> folders{::open(root_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)};
+        while (static_cast<int>(folders.size()) < made_ && folders.back() >= 0)
+            folders.push_back(::openat(folders.back(), kName, O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+        for (auto fd = folders.rbegin(); fd != folders.rend(); ++fd) {
+            if (*fd >= 0) {
+                ::unlinkat(*fd, kName, AT_REMOVEDIR);
+                ::close(*fd);
+            }
+        }
+    }
+    NestedFolders(const NestedFolders&) = delete;
+    NestedFolders& operator=(const NestedFolders&) = delete;
+    int made() const { return made_; }
+
+private:
+    std::string root_;
+    int made_ = 0;
+};
+
+// A tree deeper than a path can name (made by another program, or on
+// purpose) must not end the walker: the walk goes no deeper than a path
+// the kernel can name, and lists the rest of the tree.
+TEST(FileSystemTest, AWalkOfAFolderTreeDeeperThanAPathCanNameEnds) {
+    TempDir dir;
+    const std::string root = dir / "root";
+    writeFile(root + "/a.md", "");
+    constexpr int levels = 2000;
+    rlimit files{};
+    ASSERT_EQ(::getrlimit(RLIMIT_NOFILE, &files), 0);
+    if (files.rlim_max != RLIM_INFINITY && files.rlim_max < levels + 100)
+        GTEST_SKIP() << "too few descriptors to open every level";
+    // Room for every level's descriptor, here for the removal and in the walker.
+    struct Descriptors {
+        rlimit saved;
+        ~Descriptors() { ::setrlimit(RLIMIT_NOFILE, &saved); }
+    } restore{files};
+    rlimit more = files;
+    if (more.rlim_max == RLIM_INFINITY || more.rlim_max > static_cast<rlim_t>(levels + 100))
+        more.rlim_cur = std::max<rlim_t>(files.rlim_cur, levels + 100);
+    else
+        more.rlim_cur = more.rlim_max;
+    ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &more), 0);
+    NestedFolders nested(root, levels);
+    ASSERT_EQ(nested.made(), levels);
+
+    const pid_t child = ::fork();
+    if (child == 0) {
+        // A small stack, which recursion through every level overflows.
+        rlimit stack{512 << 10, 512 << 10};
+        if (::setrlimit(RLIMIT_STACK, &stack) != 0) ::_exit(3);
+        size_t deepest = 0;
+        bool sawFile = false;
+        ostrel::platform::walkEach(root, [&](const ostrel::platform::WalkVisit& visit) {
+            deepest = std::max(deepest, visit.entry.path.size());
+            sawFile = sawFile || visit.entry.path == root + "/a.md";
+        });
+        ::_exit(!sawFile ? 4 : deepest > 2 * PATH_MAX ? 5 : 0);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_FALSE(WIFSIGNALED(status)) << "the walk ended by signal " << WTERMSIG(status);
+    EXPECT_EQ(WEXITSTATUS(status), 0);
 }
 
 // ---- Reads ------------------------------------------------------------------
