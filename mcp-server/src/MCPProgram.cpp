@@ -4,6 +4,7 @@
 #include "OstrelMCP/MCPProgram.h"
 
 #include <algorithm>
+#include <array>
 #include <memory>
 #include <optional>
 
@@ -19,6 +20,34 @@ namespace {
 
 bool contains(const std::vector<std::string>& arguments, std::string_view wanted) {
     return std::find(arguments.begin(), arguments.end(), wanted) != arguments.end();
+}
+
+// Reads one line without its line feed, as getline does, but keeps at most
+// `limit` bytes of it: a longer line is read through to its end and comes
+// back empty with `tooLong` set. False at the end of input with nothing read.
+// It reads a chunk at a time and never past the line feed, so a client that
+// waits for its reply is never waited on.
+bool readLine(std::istream& in, std::string& line, size_t limit, bool& tooLong) {
+    line.clear();
+    tooLong = false;
+    bool readAny = false;
+    std::array<char, size_t{1} << 16> chunk;
+    for (;;) {
+        in.getline(chunk.data(), static_cast<std::streamsize>(chunk.size()));
+        const auto count = static_cast<size_t>(in.gcount());
+        const bool ended = in.eof();
+        // The chunk filled up before the line feed came.
+        const bool full = in.fail() && !ended;
+        const size_t stored = ended || full ? count : count - 1;
+        readAny = readAny || count > 0;
+        if (!tooLong && line.size() + stored > limit) {
+            tooLong = true;
+            std::string().swap(line);
+        }
+        if (!tooLong) line.append(chunk.data(), stored);
+        if (!full) return readAny;
+        in.clear();
+    }
 }
 
 } // namespace
@@ -94,7 +123,14 @@ int MCPProgram::run(const std::vector<std::string>& arguments, const Context& co
         AgentActivityFiles::removeAbandoned(server.resolver.supportDirectory());
 
     std::string line;
-    while (std::getline(in, line)) {
+    bool tooLong = false;
+    while (readLine(in, line, MCPServer::maxRequestBytes, tooLong)) {
+        if (tooLong) {
+            out << MCPServer::parseErrorLine() << '\n';
+            out.flush();
+            if (!out) return 0;
+            continue;
+        }
         if (!line.empty() && line.back() == '\r') line.pop_back();
         if (platform::text::trimBlanks(line).empty()) continue;
         std::optional<std::string> reply = server.handle(line);

@@ -80,7 +80,7 @@ std::optional<std::string> MCPServer::handle(std::string_view line) const {
     if (!nestsDeeperThan(line, maxRequestDepth)) parsed = platform::tryParseJson(line);
     // Bare scalars are not messages: they count as unparseable, not as invalid requests.
     if (!parsed || !(parsed->is_object() || parsed->is_array())) {
-        return replyLine(errorResponse(nullptr, kParseError, "Parse error: message is not valid JSON"));
+        return parseErrorLine();
     }
     if (!parsed->is_object()) {
         return replyLine(
@@ -157,6 +157,10 @@ std::string MCPServer::replyLine(const Json& reply) {
         if (std::optional<std::string> line = encode(errorResponse(*id, kInternalError, message))) return *line;
     }
     return encode(errorResponse(nullptr, kInternalError, message)).value();
+}
+
+std::string MCPServer::parseErrorLine() {
+    return replyLine(errorResponse(nullptr, kParseError, "Parse error: message is not valid JSON"));
 }
 
 MCPServer::ActivityAttribution MCPServer::attributionFrom(const std::map<std::string, std::string>& environment) {

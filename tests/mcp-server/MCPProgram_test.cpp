@@ -2,6 +2,7 @@
 // temporary folder: the command line, the banner, the line loop and what
 // reaches the activity files under each attribution.
 #include "OstrelMCP/MCPProgram.h"
+#include "OstrelMCP/MCPServer.h"
 
 #include <filesystem>
 #include <sstream>
@@ -231,6 +232,25 @@ TEST_F(MCPProgramTest, ADeeplyNestedLineIsRefusedAndTheServerGoesOn) {
         EXPECT_EQ(reply["id"], 4) << rows[i].label;
         EXPECT_EQ(reply["result"]["structuredContent"]["total"], 1) << rows[i].label;
     }
+}
+
+// A line longer than the server keeps is refused as not JSON, however well
+// formed, and costs the server nothing it keeps: the next line is answered.
+TEST_F(MCPProgramTest, ALineLongerThanTheServerKeepsIsRefusedAndTheServerGoesOn) {
+    auto ping = [](int id, size_t size) {
+        std::string line = "{\"jsonrpc\":\"2.0\",\"id\":" + std::to_string(id) + ",\"method\":\"ping\"";
+        line.append(size - line.size() - 1, ' ');
+        return line + "}";
+    };
+    const size_t limit = ostrel::MCPServer::maxRequestBytes;
+    const std::string input = ping(1, limit) + "\n" + ping(2, limit + 1) + "\n" + ping(3, limit + 1) + "\r\n" +
+                              R"({"jsonrpc":"2.0","id":4,"method":"ping"})" + "\n" + ping(5, limit + 1);
+    ProgramRun result = run({"--transcripts-folder", home / "Fixture"}, input);
+    EXPECT_EQ(result.status, 0);
+    const std::vector<std::string> replies = lines(result.out);
+    const std::vector<std::string> expected = {R"({"id":1,"jsonrpc":"2.0","result":{}})", kParseError, kParseError,
+                                               R"({"id":4,"jsonrpc":"2.0","result":{}})", kParseError};
+    EXPECT_EQ(replies, expected) << result.err;
 }
 
 // The served folder, the home folder or both named by bytes that are not

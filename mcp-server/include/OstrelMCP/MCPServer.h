@@ -51,6 +51,11 @@ struct MCPServer {
     // value of such a depth is ever built, copied or written, and the
     // writer's own limit is far above any reply made from an accepted one.
     static constexpr size_t maxRequestDepth = 512;
+    // A request line longer than this is read through to its line feed but
+    // never held whole, and is answered as a line that is not JSON: its
+    // parsed value would take many times its size, and no request a client
+    // makes comes near it.
+    static constexpr size_t maxRequestBytes = size_t{64} << 20;
 
     static const std::set<std::string>& supportedProtocolVersions();
     static const std::string& instructions();
@@ -70,6 +75,8 @@ struct MCPServer {
     // written, the -32603 error for the reply's id, so that every request with
     // an id is answered once.
     static std::string replyLine(const platform::Json& reply);
+    // The reply line to a line that is not a JSON message.
+    static std::string parseErrorLine();
     // The field above, from the environment: OSTREL_CONNECT_PROBE=1 wins over OSTREL_TRIGGERED_RUN=1; other
     // values count as unset.
     static ActivityAttribution attributionFrom(const std::map<std::string, std::string>& environment);
