@@ -12,6 +12,11 @@
 // other than a tab or a line end stands for a piece of text beyond ASCII
 // whose folding or word breaks are special (see spelledOut()), so that
 // mutations reach the letters of many scripts in one step.
+//
+// Every input is ranked some forty times over, each ranker folding its text
+// anew, so an input is kept small: a few hundred bytes give every shape
+// (many scripts in one word, several transcripts beaten and kept) and run
+// many times faster than the long ones the mutator also grows.
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
@@ -34,6 +39,12 @@ namespace {
 using ostrel::RankedTranscriptSearch;
 using ostrel::TranscriptDocument;
 using Items = std::vector<std::pair<std::string, TranscriptDocument>>;
+
+// Past these an input is not run.
+constexpr size_t kMaxInputBytes = 1024;
+constexpr size_t kMaxTextBytes = 3072;    // once spelled out
+constexpr size_t kMaxQuestionBytes = 256; // once spelled out
+constexpr size_t kMaxTranscripts = 16;
 
 TranscriptDocument documentOf(std::string_view chunk) {
     TranscriptDocument document;
@@ -128,13 +139,15 @@ std::vector<RankedTranscriptSearch::AnswerHit<std::string>> firstOf(
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     namespace text = ostrel::platform::text;
+    if (size > kMaxInputBytes) return 0;
     // Transcripts are read as valid UTF-8, and questions arrive as text.
     const std::string input = text::repairUTF8(spelledOut(std::string_view(reinterpret_cast<const char*>(data), size)));
+    if (input.size() > kMaxTextBytes) return 0;
     const std::vector<std::string> parts = text::split(input, std::string_view("\0", 1));
-    if (parts.empty()) return 0;
+    if (parts.empty() || parts[0].size() > kMaxQuestionBytes) return 0;
     const std::string& question = parts[0];
     Items items;
-    for (size_t i = 1; i < parts.size() && i <= 64; ++i) {
+    for (size_t i = 1; i < parts.size() && i <= kMaxTranscripts; ++i) {
         items.emplace_back("m" + std::to_string(i % 7) + "-" + std::to_string(i), documentOf(parts[i]));
     }
 
