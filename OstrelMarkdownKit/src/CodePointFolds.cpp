@@ -13,7 +13,9 @@
 #include <memory>
 #include <unordered_map>
 
+#include <unicode/normalizer2.h>
 #include <unicode/uchar.h>
+#include <unicode/unistr.h>
 
 #include "CaselessScan.h"
 #include "OstrelPlatform/Text.h"
@@ -80,12 +82,17 @@ std::string encode(int32_t c) {
 
 // What the table knows of one character: nothing yet, that it stands alone
 // with the folding held here, or that its stretch needs the full folding
-// (including an alone character whose folding is too long to hold).
+// (including an alone character whose folding is too long to hold). Apart
+// from that, wherever it stands: whether its share of a cluster's folding
+// can hold no ASCII (`noASCII`), and whether that share is never empty
+// (`leavesSome`).
 struct Entry {
     enum class State : unsigned char { unknown, alone, joins };
     State state = State::unknown;
     unsigned char length = 0;
-    char bytes[14] = {};
+    bool noASCII = false;
+    bool leavesSome = false;
+    char bytes[12] = {};
 };
 
 constexpr int32_t kBlockBits = 7;
@@ -108,6 +115,7 @@ private:
     using Block = std::array<Entry, kBlockSize>;
 
     static void fill(int32_t c, Entry& entry) {
+        shareOfFolding(c, entry);
         const int32_t kind = u_getIntPropertyValue(c, UCHAR_GRAPHEME_CLUSTER_BREAK);
         if (kind != U_GCB_OTHER && kind != U_GCB_CONTROL) {
             entry.state = Entry::State::joins;
@@ -123,6 +131,47 @@ private:
         std::memcpy(entry.bytes, folding.data(), folding.size());
         entry.length = static_cast<unsigned char>(folding.size());
         entry.state = Entry::State::alone;
+    }
+
+    static bool holdsASCIIOrMark(const icu::UnicodeString& s) {
+        for (int32_t k = 0; k < s.length();) {
+            const UChar32 d = s.char32At(k);
+            k += U16_LENGTH(d);
+            if (d < 0x80 || u_charType(d) == U_NON_SPACING_MARK) return true;
+        }
+        return false;
+    }
+
+    // A cluster folds as its decomposition with the nonspacing marks dropped,
+    // each character case-folded on its own, then composed. Composition never
+    // makes ASCII, and never joins a later character to an ASCII letter
+    // unless that character is a nonspacing mark. So a character whose
+    // decomposition holds no ASCII, and whose parts that stay fold to
+    // neither ASCII nor nonspacing marks, adds no ASCII to any cluster; and
+    // when some part stays, it adds at least one character. (Variation
+    // selectors are nonspacing marks the folding keeps; counting them as
+    // dropped only ever says "maybe empty".)
+    static void shareOfFolding(int32_t c, Entry& entry) {
+        UErrorCode status = U_ZERO_ERROR;
+        const icu::Normalizer2* nfd = icu::Normalizer2::getNFDInstance(status);
+        if (U_FAILURE(status)) return;
+        icu::UnicodeString parts;
+        if (!nfd->getDecomposition(c, parts)) parts = icu::UnicodeString(static_cast<UChar32>(c));
+        bool leavesSome = false;
+        for (int32_t k = 0; k < parts.length();) {
+            const UChar32 part = parts.char32At(k);
+            k += U16_LENGTH(part);
+            if (part < 0x80) return;
+            if (u_charType(part) == U_NON_SPACING_MARK) continue;
+            icu::UnicodeString folding(part);
+            folding.foldCase(U_FOLD_CASE_DEFAULT);
+            icu::UnicodeString decomposed;
+            nfd->normalize(folding, decomposed, status);
+            if (U_FAILURE(status) || holdsASCIIOrMark(decomposed)) return;
+            leavesSome = true;
+        }
+        entry.noASCII = true;
+        entry.leavesSome = leavesSome;
     }
 
     std::array<std::unique_ptr<Block>, kBlocks> blocks_{};
@@ -181,23 +230,37 @@ bool appendStretch(const unsigned char* p, size_t n, std::string& out) {
 
 } // namespace
 
-bool allAloneAvoiding(std::string_view s, size_t from, size_t to, const std::bitset<256>& avoided) {
+bool runBars(std::string_view s, size_t from, size_t& end, const std::bitset<256>& avoided) {
     const auto* p = reinterpret_cast<const unsigned char*>(s.data());
+    const size_t n = s.size();
     Table& characters = table();
-    for (size_t i = from; i < to;) {
-        if (isASCIIByte(p[i])) {
-            ++i;
-            continue;
+    bool noASCII = true;
+    bool leavesSome = false;
+    bool aloneAvoiding = true;
+    size_t i = from;
+    while (i < n && !isASCIIByte(p[i])) {
+        const int32_t c = decode(p, n, i);
+        if (c < 0) {
+            // Ill-formed: nothing is decided, and the run goes on to the next ASCII.
+            while (i < n && !isASCIIByte(p[i])) ++i;
+            end = i;
+            return false;
         }
-        const int32_t c = decode(p, to, i);
-        if (c < 0) return false;
         const Entry& entry = characters.at(c);
-        if (entry.state != Entry::State::alone || entry.length == 0) return false;
-        for (size_t k = 0; k < entry.length; ++k) {
-            if (avoided.test(static_cast<unsigned char>(entry.bytes[k]))) return false;
+        if (entry.noASCII) {
+            leavesSome = leavesSome || entry.leavesSome;
+        } else {
+            noASCII = false;
+        }
+        if (aloneAvoiding) {
+            aloneAvoiding = entry.state == Entry::State::alone && entry.length != 0;
+            for (size_t k = 0; aloneAvoiding && k < entry.length; ++k) {
+                aloneAvoiding = !avoided.test(static_cast<unsigned char>(entry.bytes[k]));
+            }
         }
     }
-    return true;
+    end = i;
+    return (noASCII && leavesSome) || aloneAvoiding;
 }
 
 void appendFolded(std::string_view s, std::string& out) {

@@ -24,9 +24,16 @@ inline std::string folded(std::string_view s) {
     return out;
 }
 
-// Whether every character beyond ASCII in [from, to) of `s` is a cluster of
-// its own wherever it stands, with a folding that is not empty and holds none
-// of the `avoided` bytes; false at any other character or ill-formed bytes.
-bool allAloneAvoiding(std::string_view s, size_t from, size_t to, const std::bitset<256>& avoided);
+// Reads the run of bytes beyond ASCII that starts at `from` of `s`, setting
+// `end` to the first ASCII byte after it (or the size), and says whether the
+// run bars every match of a term whose bytes are the `avoided` ones and all
+// ASCII: the run's part of the folding is not empty and holds no byte of the
+// term, so a match of the term in the folding of `s` lies wholly before the
+// run or wholly after it. Either every character of the run adds only bytes
+// beyond ASCII to the folding of whatever cluster it is in, and one of them
+// adds some, or every character is a cluster of its own wherever it stands,
+// with a folding that is not empty and holds none of the `avoided` bytes.
+// False at ill-formed bytes.
+bool runBars(std::string_view s, size_t from, size_t& end, const std::bitset<256>& avoided);
 
 } // namespace ostrel::code_point_folds

@@ -24,14 +24,7 @@ namespace text = platform::text;
 
 namespace {
 
-inline bool isASCIIByte(char c) { return static_cast<unsigned char>(c) < 0x80; }
-
 using caseless_scan::nextNonASCII;
-
-size_t nextASCII(std::string_view s, size_t from) {
-    while (from < s.size() && !isASCIIByte(s[from])) ++from;
-    return from;
-}
 
 } // namespace
 
@@ -73,17 +66,18 @@ bool RawTermFilter::mayHoldFolded(std::string_view raw, std::string_view folded,
     };
     for (size_t start = nextNonASCII(raw, 0); start < n;) {
         // A window from pad bytes before a run of non-ASCII bytes to pad
-        // bytes after the last run that lies within reach of it.
-        size_t end = nextASCII(raw, start);
+        // bytes after the last run that lies within reach of it; one that
+        // only holds runs no match can cross is not folded.
+        size_t end = start;
+        bool barred = code_point_folds::runBars(raw, start, end, inTerm);
         size_t next = nextNonASCII(raw, end);
         while (next < n && next - end <= 2 * pad) {
-            end = nextASCII(raw, next);
+            barred = code_point_folds::runBars(raw, next, end, inTerm) && barred;
             next = nextNonASCII(raw, end);
         }
         const size_t from = start > pad ? start - pad : 0;
         const size_t to = std::min(n, end + pad);
-        if (!code_point_folds::allAloneAvoiding(raw, start, end, inTerm) && foldWindow(raw.substr(from, to - from)))
-            return true;
+        if (!barred && foldWindow(raw.substr(from, to - from))) return true;
         start = next;
     }
     return false;
