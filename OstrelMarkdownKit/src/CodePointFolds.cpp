@@ -7,11 +7,16 @@
 // short ones are remembered, by their bytes alone.
 #include "CodePointFolds.h"
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <cstring>
 #include <memory>
 #include <unordered_map>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include <unicode/normalizer2.h>
 #include <unicode/uchar.h>
@@ -104,15 +109,24 @@ constexpr size_t kBlocks = (0x110000 >> kBlockBits);
 class Table {
 public:
     const Entry& at(int32_t c) {
+        Block* block = blocks_[static_cast<size_t>(c) >> kBlockBits].get();
+        if (block != nullptr) {
+            const Entry& entry = (*block)[static_cast<size_t>(c) & (kBlockSize - 1)];
+            if (entry.state != Entry::State::unknown) return entry;
+        }
+        return filled(c);
+    }
+
+private:
+    using Block = std::array<Entry, kBlockSize>;
+
+    [[gnu::noinline]] const Entry& filled(int32_t c) {
         std::unique_ptr<Block>& block = blocks_[static_cast<size_t>(c) >> kBlockBits];
         if (!block) block = std::make_unique<Block>();
         Entry& entry = (*block)[static_cast<size_t>(c) & (kBlockSize - 1)];
         if (entry.state == Entry::State::unknown) fill(c, entry);
         return entry;
     }
-
-private:
-    using Block = std::array<Entry, kBlockSize>;
 
     static void fill(int32_t c, Entry& entry) {
         shareOfFolding(c, entry);
@@ -230,37 +244,106 @@ bool appendStretch(const unsigned char* p, size_t n, std::string& out) {
 
 } // namespace
 
-bool runBars(std::string_view s, size_t from, size_t& end, const std::bitset<256>& avoided) {
-    const auto* p = reinterpret_cast<const unsigned char*>(s.data());
-    const size_t n = s.size();
+namespace {
+
+// A run joins the ASCII before it when it starts with a mark or joiner, and
+// the ASCII after it when it ends with a prepended mark; else its clusters
+// are its own, and it folds to the same bytes wherever it stands.
+bool foldsApart(int32_t first, int32_t last) {
+    const int32_t head = u_getIntPropertyValue(first, UCHAR_GRAPHEME_CLUSTER_BREAK);
+    const int32_t tail = u_getIntPropertyValue(last, UCHAR_GRAPHEME_CLUSTER_BREAK);
+    return head != U_GCB_EXTEND && head != U_GCB_ZWJ && head != U_GCB_SPACING_MARK && tail != U_GCB_PREPEND;
+}
+
+RunKind kindOfRun(const unsigned char* p, size_t n) {
     Table& characters = table();
     bool noASCII = true;
     bool leavesSome = false;
-    bool aloneAvoiding = true;
-    size_t i = from;
-    while (i < n && !isASCIIByte(p[i])) {
+    int32_t first = -1;
+    int32_t last = -1;
+    for (size_t i = 0; i < n;) {
         const int32_t c = decode(p, n, i);
-        if (c < 0) {
-            // Ill-formed: nothing is decided, and the run goes on to the next ASCII.
-            while (i < n && !isASCIIByte(p[i])) ++i;
-            end = i;
-            return false;
-        }
+        if (c < 0) return RunKind{};
+        if (first < 0) first = c;
+        last = c;
         const Entry& entry = characters.at(c);
-        if (entry.noASCII) {
-            leavesSome = leavesSome || entry.leavesSome;
-        } else {
-            noASCII = false;
-        }
-        if (aloneAvoiding) {
-            aloneAvoiding = entry.state == Entry::State::alone && entry.length != 0;
-            for (size_t k = 0; aloneAvoiding && k < entry.length; ++k) {
-                aloneAvoiding = !avoided.test(static_cast<unsigned char>(entry.bytes[k]));
+        noASCII = noASCII && entry.noASCII;
+        leavesSome = leavesSome || entry.leavesSome;
+    }
+    RunKind kind;
+    kind.barsAll = noASCII && leavesSome;
+    if (first >= 0 && foldsApart(first, last)) {
+        const std::string folding = text::folded(std::string_view(reinterpret_cast<const char*>(p), n));
+        if (folding.size() <= sizeof kind.folded) {
+            kind.known = true;
+            kind.length = static_cast<unsigned char>(folding.size());
+            std::memcpy(kind.folded, folding.data(), folding.size());
+            for (char byte : folding) {
+                if (isASCIIByte(static_cast<unsigned char>(byte))) kind.ascii.add(static_cast<unsigned char>(byte));
             }
         }
     }
-    end = i;
-    return (noASCII && leavesSome) || aloneAvoiding;
+    return kind;
+}
+
+// The kinds of the runs met lately, by their bytes: a text repeats its words.
+class RunKinds {
+public:
+    const RunKind& of(const unsigned char* p, size_t n) {
+        if (n > kMaxKey) {
+            spare_ = kindOfRun(p, n);
+            return spare_;
+        }
+        if (!slots_) slots_ = std::make_unique<std::array<Slot, kSlots>>();
+        uint64_t head = 0;
+        uint64_t tail = 0;
+        std::memcpy(&head, p, std::min<size_t>(n, 8));
+        if (n > 8) std::memcpy(&tail, p + n - 8, 8);
+        const uint64_t mixed = (head * 0x9E3779B97F4A7C15ULL) ^ (tail * 0xC2B2AE3D27D4EB4FULL) ^ n;
+        Slot& slot = (*slots_)[(mixed >> 40) & (kSlots - 1)];
+        if (slot.length != n || std::memcmp(slot.key, p, n) != 0) {
+            slot.length = static_cast<unsigned char>(n);
+            std::memcpy(slot.key, p, n);
+            slot.kind = kindOfRun(p, n);
+        }
+        return slot.kind;
+    }
+
+private:
+    static constexpr size_t kMaxKey = 39;
+    static constexpr size_t kSlots = 1024;
+    struct Slot {
+        unsigned char length = 0; // 0: empty, as no run is
+        char key[kMaxKey] = {};
+        RunKind kind;
+    };
+    std::unique_ptr<std::array<Slot, kSlots>> slots_;
+    RunKind spare_;
+};
+
+RunKinds& runKinds() {
+    thread_local RunKinds instance;
+    return instance;
+}
+
+inline size_t nextASCII(const unsigned char* p, size_t n, size_t i) {
+#if defined(__SSE2__)
+    for (; i + 16 <= n; i += 16) {
+        const unsigned high =
+            static_cast<unsigned>(_mm_movemask_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i))));
+        if (high != 0xFFFF) return i + static_cast<size_t>(__builtin_ctz(~high));
+    }
+#endif
+    while (i < n && !isASCIIByte(p[i])) ++i;
+    return i;
+}
+
+} // namespace
+
+const RunKind& kindOfRunAt(std::string_view s, size_t from, size_t& end) {
+    const auto* p = reinterpret_cast<const unsigned char*>(s.data());
+    end = nextASCII(p, s.size(), from);
+    return runKinds().of(p + from, end - from);
 }
 
 void appendFolded(std::string_view s, std::string& out) {

@@ -10,7 +10,6 @@
 #include "OstrelMarkdownKit/RawTermFilter.h"
 
 #include <algorithm>
-#include <bitset>
 #include <cstdint>
 #include <cstring>
 
@@ -57,8 +56,10 @@ bool RawTermFilter::mayHoldFolded(std::string_view raw, std::string_view folded,
     if (holdsASCIICaseless(raw, folded)) return true;
     const size_t n = raw.size();
     const size_t pad = folded.size() + 1;
-    std::bitset<256> inTerm;
-    for (char c : folded) inTerm.set(static_cast<unsigned char>(c));
+    // The run test judges ASCII terms only; any other is looked for in full.
+    if (!text::isASCII(folded)) return text::folded(raw).find(folded) != std::string::npos;
+    code_point_folds::ASCIISet inTerm;
+    for (char c : folded) inTerm.add(static_cast<unsigned char>(c));
     auto foldWindow = [&](std::string_view window) {
         scratch.clear();
         code_point_folds::appendFolded(window, scratch);
@@ -66,18 +67,31 @@ bool RawTermFilter::mayHoldFolded(std::string_view raw, std::string_view folded,
     };
     for (size_t start = nextNonASCII(raw, 0); start < n;) {
         // A window from pad bytes before a run of non-ASCII bytes to pad
-        // bytes after the last run that lies within reach of it; one that
-        // only holds runs no match can cross is not folded.
+        // bytes after the last run that lies within reach of it; one whose
+        // runs no match can reach into is not folded.
         size_t end = start;
-        bool barred = code_point_folds::runBars(raw, start, end, inTerm);
+        const code_point_folds::RunKind* only = &code_point_folds::kindOfRunAt(raw, start, end);
+        bool barred = only->bars(inTerm);
         size_t next = nextNonASCII(raw, end);
         while (next < n && next - end <= 2 * pad) {
-            barred = code_point_folds::runBars(raw, next, end, inTerm) && barred;
+            only = nullptr;
+            barred = code_point_folds::kindOfRunAt(raw, next, end).bars(inTerm) && barred;
             next = nextNonASCII(raw, end);
         }
         const size_t from = start > pad ? start - pad : 0;
         const size_t to = std::min(n, end + pad);
-        if (!barred && foldWindow(raw.substr(from, to - from))) return true;
+        if (!barred) {
+            if (only != nullptr && only->known) {
+                // One run that folds the same wherever it stands, between ASCII.
+                scratch.clear();
+                for (size_t k = from; k < start; ++k) scratch.push_back(caseless_scan::lowerByte(raw[k]));
+                scratch.append(only->folded, only->length);
+                for (size_t k = end; k < to; ++k) scratch.push_back(caseless_scan::lowerByte(raw[k]));
+                if (scratch.find(folded) != std::string::npos) return true;
+            } else if (foldWindow(raw.substr(from, to - from))) {
+                return true;
+            }
+        }
         start = next;
     }
     return false;

@@ -6,7 +6,6 @@
 
 #include <gtest/gtest.h>
 
-#include <bitset>
 #include <random>
 
 #include <unicode/normalizer2.h>
@@ -105,15 +104,17 @@ TEST(CodePointFolds, CompositionNeverMakesOrJoinsASCII) {
 }
 
 // Every assigned character and a sample of the rest, between ASCII letters,
-// after one and before one: where
-// the run test says the character bars a term made of any ASCII bytes, the
-// folding keeps the letters around it as they were and puts between them
-// something that is not empty and holds no ASCII; the run ends where the
+// after one and before one: where the run test says the character bars a
+// term made of any ASCII bytes, the folding keeps the letters around it as
+// they were and puts between them something that is not empty and holds no
+// ASCII; where it says the character folds the same wherever it stands, that
+// folding is what the text puts between the letters. The run ends where the
 // ASCII starts again. A few characters must bar and a few must not.
 TEST(CodePointFolds, ACharacterThatBarsFoldsToNoASCIIBetweenItsNeighbours) {
-    std::bitset<256> anyASCII;
-    for (size_t b = 0; b < 0x80; ++b) anyASCII.set(b);
+    code_point_folds::ASCIISet anyASCII;
+    for (unsigned char b = 0; b < 0x80; ++b) anyASCII.add(b);
     size_t barring = 0;
+    size_t known = 0;
     size_t wrong = 0;
     std::string first;
     for (UChar32 c = 0x80; c <= 0x10FFFF; ++c) {
@@ -123,24 +124,34 @@ TEST(CodePointFolds, ACharacterThatBarsFoldsToNoASCIIBetweenItsNeighbours) {
         const std::string character = utf8(c);
         const std::string between = "x" + character + "Y";
         size_t end = 0;
-        if (!code_point_folds::runBars(between, 1, end, anyASCII)) continue;
-        ++barring;
+        const code_point_folds::RunKind& run = code_point_folds::kindOfRunAt(between, 1, end);
         bool right = end == 1 + character.size();
-        for (const std::string& text : {between, "e\u0301" + character + "k", character + "Y", "x" + character}) {
-            const std::string folded = text::folded(text);
-            const size_t head = text[0] == 'x' ? 1 : text[0] == 'e' ? 1 : 0;
-            const size_t tail = text.back() == 'Y' || text.back() == 'k' ? 1 : 0;
-            if (folded.size() <= head + tail) {
-                right = false;
-                continue;
+        if (run.known) {
+            ++known;
+            const std::string folding(run.folded, run.length);
+            right = right && text::folded(between) == "x" + folding + "y" &&
+                    text::folded("e\u0301" + character + "k") == "e" + folding + "k" &&
+                    text::folded(character) == folding;
+        }
+        if (run.bars(anyASCII)) {
+            ++barring;
+            for (const std::string& text : {between, "e\u0301" + character + "k", character + "Y", "x" + character}) {
+                const std::string folded = text::folded(text);
+                const size_t head = text[0] == 'x' ? 1 : text[0] == 'e' ? 1 : 0;
+                const size_t tail = text.back() == 'Y' || text.back() == 'k' ? 1 : 0;
+                if (folded.size() <= head + tail) {
+                    right = false;
+                    continue;
+                }
+                if (head == 1) right = right && folded[0] == static_cast<char>(std::tolower(text[0]));
+                if (tail == 1) right = right && folded.back() == static_cast<char>(std::tolower(text.back()));
+                for (size_t k = head; k + tail < folded.size(); ++k)
+                    right = right && static_cast<unsigned char>(folded[k]) >= 0x80;
             }
-            if (head == 1) right = right && folded[0] == static_cast<char>(std::tolower(text[0]));
-            if (tail == 1) right = right && folded.back() == static_cast<char>(std::tolower(text.back()));
-            for (size_t k = head; k + tail < folded.size(); ++k)
-                right = right && static_cast<unsigned char>(folded[k]) >= 0x80;
         }
         if (!right && wrong++ == 0) first = between;
     }
+    EXPECT_GT(known, 50000u);
     EXPECT_EQ(wrong, 0u) << "first: " << first;
     EXPECT_GT(barring, 50000u);
     struct Case {
@@ -169,7 +180,7 @@ TEST(CodePointFolds, ACharacterThatBarsFoldsToNoASCIIBetweenItsNeighbours) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.run);
         size_t end = 0;
-        EXPECT_EQ(code_point_folds::runBars("x" + c.run + "y", 1, end, anyASCII), c.bars);
+        EXPECT_EQ(code_point_folds::kindOfRunAt("x" + c.run + "y", 1, end).bars(anyASCII), c.bars);
         EXPECT_EQ(end, 1 + c.run.size());
     }
 }
