@@ -295,26 +295,32 @@ public:
             return spare_;
         }
         if (!slots_) slots_ = std::make_unique<std::array<Slot, kSlots>>();
+        // The first and last eight bytes, which are the whole key up to 16.
         uint64_t head = 0;
         uint64_t tail = 0;
         std::memcpy(&head, p, std::min<size_t>(n, 8));
         if (n > 8) std::memcpy(&tail, p + n - 8, 8);
         const uint64_t mixed = (head * 0x9E3779B97F4A7C15ULL) ^ (tail * 0xC2B2AE3D27D4EB4FULL) ^ n;
         Slot& slot = (*slots_)[(mixed >> 40) & (kSlots - 1)];
-        if (slot.length != n || std::memcmp(slot.key, p, n) != 0) {
+        if (slot.length != n || slot.head != head || slot.tail != tail ||
+            (n > 16 && std::memcmp(slot.middle, p + 8, n - 16) != 0)) {
             slot.length = static_cast<unsigned char>(n);
-            std::memcpy(slot.key, p, n);
+            slot.head = head;
+            slot.tail = tail;
+            if (n > 16) std::memcpy(slot.middle, p + 8, n - 16);
             slot.kind = kindOfRun(p, n);
         }
         return slot.kind;
     }
 
 private:
-    static constexpr size_t kMaxKey = 39;
+    static constexpr size_t kMaxKey = 40;
     static constexpr size_t kSlots = 1024;
     struct Slot {
+        uint64_t head = 0;
+        uint64_t tail = 0;
         unsigned char length = 0; // 0: empty, as no run is
-        char key[kMaxKey] = {};
+        char middle[kMaxKey - 16] = {};
         RunKind kind;
     };
     std::unique_ptr<std::array<Slot, kSlots>> slots_;

@@ -25,6 +25,22 @@ namespace {
 
 using caseless_scan::nextNonASCII;
 
+// The folding of `window` put together from its ASCII, lowered, and the
+// foldings of its runs beyond ASCII, when each run folds the same wherever
+// it stands; false otherwise.
+bool spliced(std::string_view window, std::string& out) {
+    out.clear();
+    for (size_t i = 0; i < window.size();) {
+        const size_t run = nextNonASCII(window, i);
+        for (; i < run; ++i) out.push_back(caseless_scan::lowerByte(window[i]));
+        if (i == window.size()) break;
+        const code_point_folds::RunKind& kind = code_point_folds::kindOfRunAt(window, i, i);
+        if (!kind.known) return false;
+        out.append(kind.folded, kind.length);
+    }
+    return true;
+}
+
 } // namespace
 
 bool RawTermFilter::holdsASCIICaseless(std::string_view hay, std::string_view needle) {
@@ -70,27 +86,17 @@ bool RawTermFilter::mayHoldFolded(std::string_view raw, std::string_view folded,
         // bytes after the last run that lies within reach of it; one whose
         // runs no match can reach into is not folded.
         size_t end = start;
-        const code_point_folds::RunKind* only = &code_point_folds::kindOfRunAt(raw, start, end);
-        bool barred = only->bars(inTerm);
+        bool barred = code_point_folds::kindOfRunAt(raw, start, end).bars(inTerm);
         size_t next = nextNonASCII(raw, end);
         while (next < n && next - end <= 2 * pad) {
-            only = nullptr;
             barred = code_point_folds::kindOfRunAt(raw, next, end).bars(inTerm) && barred;
             next = nextNonASCII(raw, end);
         }
         const size_t from = start > pad ? start - pad : 0;
         const size_t to = std::min(n, end + pad);
         if (!barred) {
-            if (only != nullptr && only->known) {
-                // One run that folds the same wherever it stands, between ASCII.
-                scratch.clear();
-                for (size_t k = from; k < start; ++k) scratch.push_back(caseless_scan::lowerByte(raw[k]));
-                scratch.append(only->folded, only->length);
-                for (size_t k = end; k < to; ++k) scratch.push_back(caseless_scan::lowerByte(raw[k]));
-                if (scratch.find(folded) != std::string::npos) return true;
-            } else if (foldWindow(raw.substr(from, to - from))) {
-                return true;
-            }
+            const std::string_view window = raw.substr(from, to - from);
+            if (spliced(window, scratch) ? scratch.find(folded) != std::string::npos : foldWindow(window)) return true;
         }
         start = next;
     }

@@ -70,6 +70,9 @@ TEST(RawTermFilter, AgreesWithFoldingTheWholeText) {
         {"Gr\u00F6\u00DFe und Gro\u0308\u00DFe", "grosse"},
         {"\u0130stanbul", "istanbul"},
         {"I\u015EIK \u0131l\u0131k", "isik"},
+        // Long runs alike at both ends, one after the other, are told apart.
+        {"a \u0416\u0416\u0416\u0416\u0416\u0416\u0416\u0416\u0416 b", "ss"},
+        {"a \u0416\u0416\u0416\u0416\u00DF\u0416\u0416\u0416\u0416 b", "ss"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.raw + " / " + c.term);
