@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cstdint>
 #include <cstring>
 #include <memory>
@@ -289,16 +290,23 @@ RunKind kindOfRun(const unsigned char* p, size_t n) {
 // The kinds of the runs met lately, by their bytes: a text repeats its words.
 class RunKinds {
 public:
-    const RunKind& of(const unsigned char* p, size_t n) {
+    // The run is the first `n` of the `readable` bytes at `p`.
+    const RunKind& of(const unsigned char* p, size_t n, size_t readable) {
         if (n > kMaxKey) {
             spare_ = kindOfRun(p, n);
             return spare_;
         }
         if (!slots_) slots_ = std::make_unique<std::array<Slot, kSlots>>();
-        // The first and last eight bytes, which are the whole key up to 16.
+        // The first and last eight bytes, which are the whole key up to 16;
+        // read as one word where the text goes on that far.
         uint64_t head = 0;
         uint64_t tail = 0;
-        std::memcpy(&head, p, std::min<size_t>(n, 8));
+        if (std::endian::native == std::endian::little && readable >= 8) {
+            std::memcpy(&head, p, 8);
+            if (n < 8) head &= (uint64_t{1} << (8 * n)) - 1;
+        } else {
+            for (size_t k = 0; k < n; ++k) head |= uint64_t{p[k]} << (8 * k);
+        }
         if (n > 8) std::memcpy(&tail, p + n - 8, 8);
         const uint64_t mixed = (head * 0x9E3779B97F4A7C15ULL) ^ (tail * 0xC2B2AE3D27D4EB4FULL) ^ n;
         Slot& slot = (*slots_)[(mixed >> 40) & (kSlots - 1)];
@@ -349,7 +357,7 @@ inline size_t nextASCII(const unsigned char* p, size_t n, size_t i) {
 const RunKind& kindOfRunAt(std::string_view s, size_t from, size_t& end) {
     const auto* p = reinterpret_cast<const unsigned char*>(s.data());
     end = nextASCII(p, s.size(), from);
-    return runKinds().of(p + from, end - from);
+    return runKinds().of(p + from, end - from, s.size() - from);
 }
 
 void appendFolded(std::string_view s, std::string& out) {
