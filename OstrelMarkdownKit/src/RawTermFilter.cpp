@@ -32,7 +32,10 @@ bool spliced(std::string_view window, std::string& out) {
     out.clear();
     for (size_t i = 0; i < window.size();) {
         const size_t run = nextNonASCII(window, i);
-        for (; i < run; ++i) out.push_back(caseless_scan::lowerByte(window[i]));
+        const size_t mark = out.size();
+        out.append(window.data() + i, run - i);
+        for (size_t k = mark; k < out.size(); ++k) out[k] = caseless_scan::lowerByte(out[k]);
+        i = run;
         if (i == window.size()) break;
         const code_point_folds::RunKind& kind = code_point_folds::kindOfRunAt(window, i, i);
         if (!kind.known) return false;
