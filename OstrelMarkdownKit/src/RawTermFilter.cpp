@@ -44,6 +44,31 @@ bool spliced(std::string_view window, std::string& out) {
     return true;
 }
 
+// Whether `term` occurs, overlapping the run's folding, in the folding of
+// the text around one run [start, end) that folds the same wherever it
+// stands: ASCII, lowered, from `from` up to the run, the run's folding, then
+// ASCII up to `to`. Matches that miss the run lie in the ASCII, where the
+// caseless search looks.
+bool holdsAcross(std::string_view raw, size_t from, size_t start, size_t end, size_t to,
+                 const code_point_folds::RunKind& run, std::string_view term) {
+    const size_t before = start - from;
+    const size_t folding = run.length;
+    const size_t size = before + folding + (to - end);
+    const size_t m = term.size();
+    auto at = [&](size_t x) {
+        if (x < before) return caseless_scan::lowerByte(raw[from + x]);
+        if (x < before + folding) return run.folded[x - before];
+        return caseless_scan::lowerByte(raw[end + (x - before - folding)]);
+    };
+    const size_t first = before >= m ? before - m + 1 : 0;
+    for (size_t q = first; q < before + folding && q + m <= size; ++q) {
+        size_t k = 0;
+        while (k < m && at(q + k) == term[k]) ++k;
+        if (k == m) return true;
+    }
+    return false;
+}
+
 } // namespace
 
 bool RawTermFilter::holdsASCIICaseless(std::string_view hay, std::string_view needle) {
@@ -89,15 +114,19 @@ bool RawTermFilter::mayHoldFolded(std::string_view raw, std::string_view folded,
         // bytes after the last run that lies within reach of it; one whose
         // runs no match can reach into is not folded.
         size_t end = start;
-        bool barred = code_point_folds::kindOfRunAt(raw, start, end).bars(inTerm);
+        const code_point_folds::RunKind* only = &code_point_folds::kindOfRunAt(raw, start, end);
+        bool barred = only->bars(inTerm);
         size_t next = nextNonASCII(raw, end);
         while (next < n && next - end <= 2 * pad) {
+            only = nullptr; // the next look-up may reuse its entry
             barred = code_point_folds::kindOfRunAt(raw, next, end).bars(inTerm) && barred;
             next = nextNonASCII(raw, end);
         }
         const size_t from = start > pad ? start - pad : 0;
         const size_t to = std::min(n, end + pad);
-        if (!barred) {
+        if (!barred && only != nullptr && only->known) {
+            if (holdsAcross(raw, from, start, end, to, *only, folded)) return true;
+        } else if (!barred) {
             const std::string_view window = raw.substr(from, to - from);
             if (spliced(window, scratch) ? scratch.find(folded) != std::string::npos : foldWindow(window)) return true;
         }
