@@ -89,6 +89,28 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         const bool inFoldedText = text::folded(file).find(folded) != std::string::npos;
         if (ostrel::RawTermFilter::mayHoldFolded(file, folded) != inFoldedText) std::abort();
     }
+    // Terms cut from the folded text where it meets a character beyond
+    // ASCII, which the filter must find, and the same with their last byte
+    // changed, which it must judge as the folding does.
+    const std::string foldedFile = text::folded(file);
+    size_t pieces = 0;
+    for (size_t at = 0; at < foldedFile.size() && pieces < 16; ++at) {
+        const bool edge = static_cast<unsigned char>(foldedFile[at]) < 0x80 &&
+                          ((at > 0 && static_cast<unsigned char>(foldedFile[at - 1]) >= 0x80) ||
+                           (at + 1 < foldedFile.size() && static_cast<unsigned char>(foldedFile[at + 1]) >= 0x80));
+        if (!edge) continue;
+        ++pieces;
+        size_t from = at;
+        while (from > 0 && at - from < 6 && static_cast<unsigned char>(foldedFile[from - 1]) < 0x80) --from;
+        size_t to = at + 1;
+        while (to < foldedFile.size() && to - at < 6 && static_cast<unsigned char>(foldedFile[to]) < 0x80) ++to;
+        std::string piece = foldedFile.substr(from, to - from);
+        if (piece.find_first_of("\r\n") != std::string::npos) continue;
+        if (!ostrel::RawTermFilter::mayHoldFolded(file, piece)) std::abort();
+        piece.back() = piece.back() == 'q' ? 'x' : 'q';
+        if (ostrel::RawTermFilter::mayHoldFolded(file, piece) != (foldedFile.find(piece) != std::string::npos))
+            std::abort();
+    }
     if (whole && !terms.empty() && RankedTranscriptSearch::match(*whole, terms).has_value() &&
         !ostrel::RawTermFilter(terms).mayMatch(file)) {
         std::abort();
