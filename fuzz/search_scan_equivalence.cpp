@@ -8,6 +8,7 @@
 // from earlier inputs gives the whole parse byte for byte. Input: the query, a NUL byte, the
 // file text (no NUL: the whole input is the text, with a query taken from its
 // first line).
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -88,6 +89,33 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         if (folded.empty() || !text::isASCII(folded)) continue;
         const bool inFoldedText = text::folded(file).find(folded) != std::string::npos;
         if (ostrel::RawTermFilter::mayHoldFolded(file, folded) != inFoldedText) std::abort();
+    }
+    // Terms cut from the folded text, at the edges of its bytes beyond ASCII
+    // and at evenly spaced places, which the filter must find, and the same
+    // with their last byte changed, which it must judge as the folding does.
+    const std::string foldedFile = text::folded(file);
+    auto ascii = [&](size_t k) { return static_cast<unsigned char>(foldedFile[k]) < 0x80; };
+    auto judgePiece = [&](size_t at, size_t before, size_t after) {
+        size_t from = at;
+        while (from > 0 && at - from < before && ascii(from - 1)) --from;
+        size_t to = at + 1;
+        while (to < foldedFile.size() && to - at <= after && ascii(to)) ++to;
+        std::string piece = foldedFile.substr(from, to - from);
+        if (piece.find_first_of("\r\n") != std::string::npos) return;
+        if (!ostrel::RawTermFilter::mayHoldFolded(file, piece)) std::abort();
+        piece.back() = piece.back() == 'q' ? 'x' : 'q';
+        if (ostrel::RawTermFilter::mayHoldFolded(file, piece) != (foldedFile.find(piece) != std::string::npos))
+            std::abort();
+    };
+    size_t edges = 0;
+    for (size_t at = 0; at < foldedFile.size() && edges < 16; ++at) {
+        if (!ascii(at) || !((at > 0 && !ascii(at - 1)) || (at + 1 < foldedFile.size() && !ascii(at + 1)))) continue;
+        ++edges;
+        judgePiece(at, 6, 5);
+    }
+    const size_t step = std::max<size_t>(1, foldedFile.size() / 24);
+    for (size_t at = 0; at < foldedFile.size(); at += step) {
+        if (ascii(at)) judgePiece(at, at % 7, (at / 7) % 7);
     }
     if (whole && !terms.empty() && RankedTranscriptSearch::match(*whole, terms).has_value() &&
         !ostrel::RawTermFilter(terms).mayMatch(file)) {

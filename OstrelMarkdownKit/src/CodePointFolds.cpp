@@ -7,13 +7,21 @@
 // short ones are remembered, by their bytes alone.
 #include "CodePointFolds.h"
 
+#include <algorithm>
 #include <array>
+#include <bit>
 #include <cstdint>
 #include <cstring>
 #include <memory>
 #include <unordered_map>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+#include <unicode/normalizer2.h>
 #include <unicode/uchar.h>
+#include <unicode/unistr.h>
 
 #include "CaselessScan.h"
 #include "OstrelPlatform/Text.h"
@@ -80,12 +88,17 @@ std::string encode(int32_t c) {
 
 // What the table knows of one character: nothing yet, that it stands alone
 // with the folding held here, or that its stretch needs the full folding
-// (including an alone character whose folding is too long to hold).
+// (including an alone character whose folding is too long to hold). Apart
+// from that, wherever it stands: whether its share of a cluster's folding
+// can hold no ASCII (`noASCII`), and whether that share is never empty
+// (`leavesSome`).
 struct Entry {
     enum class State : unsigned char { unknown, alone, joins };
     State state = State::unknown;
     unsigned char length = 0;
-    char bytes[14] = {};
+    bool noASCII = false;
+    bool leavesSome = false;
+    char bytes[12] = {};
 };
 
 constexpr int32_t kBlockBits = 7;
@@ -97,6 +110,18 @@ constexpr size_t kBlocks = (0x110000 >> kBlockBits);
 class Table {
 public:
     const Entry& at(int32_t c) {
+        Block* block = blocks_[static_cast<size_t>(c) >> kBlockBits].get();
+        if (block != nullptr) {
+            const Entry& entry = (*block)[static_cast<size_t>(c) & (kBlockSize - 1)];
+            if (entry.state != Entry::State::unknown) return entry;
+        }
+        return filled(c);
+    }
+
+private:
+    using Block = std::array<Entry, kBlockSize>;
+
+    [[gnu::noinline]] const Entry& filled(int32_t c) {
         std::unique_ptr<Block>& block = blocks_[static_cast<size_t>(c) >> kBlockBits];
         if (!block) block = std::make_unique<Block>();
         Entry& entry = (*block)[static_cast<size_t>(c) & (kBlockSize - 1)];
@@ -104,10 +129,8 @@ public:
         return entry;
     }
 
-private:
-    using Block = std::array<Entry, kBlockSize>;
-
     static void fill(int32_t c, Entry& entry) {
+        shareOfFolding(c, entry);
         const int32_t kind = u_getIntPropertyValue(c, UCHAR_GRAPHEME_CLUSTER_BREAK);
         if (kind != U_GCB_OTHER && kind != U_GCB_CONTROL) {
             entry.state = Entry::State::joins;
@@ -123,6 +146,47 @@ private:
         std::memcpy(entry.bytes, folding.data(), folding.size());
         entry.length = static_cast<unsigned char>(folding.size());
         entry.state = Entry::State::alone;
+    }
+
+    static bool holdsASCIIOrMark(const icu::UnicodeString& s) {
+        for (int32_t k = 0; k < s.length();) {
+            const UChar32 d = s.char32At(k);
+            k += U16_LENGTH(d);
+            if (d < 0x80 || u_charType(d) == U_NON_SPACING_MARK) return true;
+        }
+        return false;
+    }
+
+    // A cluster folds as its decomposition with the nonspacing marks dropped,
+    // each character case-folded on its own, then composed. Composition never
+    // makes ASCII, and never joins a later character to an ASCII letter
+    // unless that character is a nonspacing mark. So a character whose
+    // decomposition holds no ASCII, and whose parts that stay fold to
+    // neither ASCII nor nonspacing marks, adds no ASCII to any cluster; and
+    // when some part stays, it adds at least one character. (Variation
+    // selectors are nonspacing marks the folding keeps; counting them as
+    // dropped only ever says "maybe empty".)
+    static void shareOfFolding(int32_t c, Entry& entry) {
+        UErrorCode status = U_ZERO_ERROR;
+        const icu::Normalizer2* nfd = icu::Normalizer2::getNFDInstance(status);
+        if (U_FAILURE(status)) return;
+        icu::UnicodeString parts;
+        if (!nfd->getDecomposition(c, parts)) parts = icu::UnicodeString(static_cast<UChar32>(c));
+        bool leavesSome = false;
+        for (int32_t k = 0; k < parts.length();) {
+            const UChar32 part = parts.char32At(k);
+            k += U16_LENGTH(part);
+            if (part < 0x80) return;
+            if (u_charType(part) == U_NON_SPACING_MARK) continue;
+            icu::UnicodeString folding(part);
+            folding.foldCase(U_FOLD_CASE_DEFAULT);
+            icu::UnicodeString decomposed;
+            nfd->normalize(folding, decomposed, status);
+            if (U_FAILURE(status) || holdsASCIIOrMark(decomposed)) return;
+            leavesSome = true;
+        }
+        entry.noASCII = true;
+        entry.leavesSome = leavesSome;
     }
 
     std::array<std::unique_ptr<Block>, kBlocks> blocks_{};
@@ -181,23 +245,119 @@ bool appendStretch(const unsigned char* p, size_t n, std::string& out) {
 
 } // namespace
 
-bool allAloneAvoiding(std::string_view s, size_t from, size_t to, const std::bitset<256>& avoided) {
-    const auto* p = reinterpret_cast<const unsigned char*>(s.data());
+namespace {
+
+// A run joins the ASCII before it when it starts with a mark or joiner, and
+// the ASCII after it when it ends with a prepended mark; else its clusters
+// are its own, and it folds to the same bytes wherever it stands.
+bool foldsApart(int32_t first, int32_t last) {
+    const int32_t head = u_getIntPropertyValue(first, UCHAR_GRAPHEME_CLUSTER_BREAK);
+    const int32_t tail = u_getIntPropertyValue(last, UCHAR_GRAPHEME_CLUSTER_BREAK);
+    return head != U_GCB_EXTEND && head != U_GCB_ZWJ && head != U_GCB_SPACING_MARK && tail != U_GCB_PREPEND;
+}
+
+RunKind kindOfRun(const unsigned char* p, size_t n) {
     Table& characters = table();
-    for (size_t i = from; i < to;) {
-        if (isASCIIByte(p[i])) {
-            ++i;
-            continue;
-        }
-        const int32_t c = decode(p, to, i);
-        if (c < 0) return false;
+    bool noASCII = true;
+    bool leavesSome = false;
+    int32_t first = -1;
+    int32_t last = -1;
+    for (size_t i = 0; i < n;) {
+        const int32_t c = decode(p, n, i);
+        if (c < 0) return RunKind{};
+        if (first < 0) first = c;
+        last = c;
         const Entry& entry = characters.at(c);
-        if (entry.state != Entry::State::alone || entry.length == 0) return false;
-        for (size_t k = 0; k < entry.length; ++k) {
-            if (avoided.test(static_cast<unsigned char>(entry.bytes[k]))) return false;
+        noASCII = noASCII && entry.noASCII;
+        leavesSome = leavesSome || entry.leavesSome;
+    }
+    RunKind kind;
+    kind.barsAll = noASCII && leavesSome;
+    if (first >= 0 && foldsApart(first, last)) {
+        const std::string folding = text::folded(std::string_view(reinterpret_cast<const char*>(p), n));
+        if (folding.size() <= sizeof kind.folded) {
+            kind.known = true;
+            kind.length = static_cast<unsigned char>(folding.size());
+            std::memcpy(kind.folded, folding.data(), folding.size());
+            for (char byte : folding) {
+                if (isASCIIByte(static_cast<unsigned char>(byte))) kind.ascii.add(static_cast<unsigned char>(byte));
+            }
         }
     }
-    return true;
+    return kind;
+}
+
+// The kinds of the runs met lately, by their bytes: a text repeats its words.
+class RunKinds {
+public:
+    // The run is the first `n` of the `readable` bytes at `p`.
+    const RunKind& of(const unsigned char* p, size_t n, size_t readable) {
+        if (n > kMaxKey) {
+            spare_ = kindOfRun(p, n);
+            return spare_;
+        }
+        if (!slots_) slots_ = std::make_unique<std::array<Slot, kSlots>>();
+        // The first and last eight bytes, which are the whole key up to 16;
+        // read as one word where the text goes on that far.
+        uint64_t head = 0;
+        uint64_t tail = 0;
+        if (std::endian::native == std::endian::little && readable >= 8) {
+            std::memcpy(&head, p, 8);
+            if (n < 8) head &= (uint64_t{1} << (8 * n)) - 1;
+        } else {
+            for (size_t k = 0; k < n; ++k) head |= uint64_t{p[k]} << (8 * k);
+        }
+        if (n > 8) std::memcpy(&tail, p + n - 8, 8);
+        const uint64_t mixed = (head * 0x9E3779B97F4A7C15ULL) ^ (tail * 0xC2B2AE3D27D4EB4FULL) ^ n;
+        Slot& slot = (*slots_)[(mixed >> 40) & (kSlots - 1)];
+        if (slot.length != n || slot.head != head || slot.tail != tail ||
+            (n > 16 && std::memcmp(slot.middle, p + 8, n - 16) != 0)) {
+            slot.length = static_cast<unsigned char>(n);
+            slot.head = head;
+            slot.tail = tail;
+            if (n > 16) std::memcpy(slot.middle, p + 8, n - 16);
+            slot.kind = kindOfRun(p, n);
+        }
+        return slot.kind;
+    }
+
+private:
+    static constexpr size_t kMaxKey = 40;
+    static constexpr size_t kSlots = 1024;
+    struct Slot {
+        uint64_t head = 0;
+        uint64_t tail = 0;
+        unsigned char length = 0; // 0: empty, as no run is
+        char middle[kMaxKey - 16] = {};
+        RunKind kind;
+    };
+    std::unique_ptr<std::array<Slot, kSlots>> slots_;
+    RunKind spare_;
+};
+
+RunKinds& runKinds() {
+    thread_local RunKinds instance;
+    return instance;
+}
+
+inline size_t nextASCII(const unsigned char* p, size_t n, size_t i) {
+#if defined(__SSE2__)
+    for (; i + 16 <= n; i += 16) {
+        const unsigned high =
+            static_cast<unsigned>(_mm_movemask_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i))));
+        if (high != 0xFFFF) return i + static_cast<size_t>(__builtin_ctz(~high));
+    }
+#endif
+    while (i < n && !isASCIIByte(p[i])) ++i;
+    return i;
+}
+
+} // namespace
+
+const RunKind& kindOfRunAt(std::string_view s, size_t from, size_t& end) {
+    const auto* p = reinterpret_cast<const unsigned char*>(s.data());
+    end = nextASCII(p, s.size(), from);
+    return runKinds().of(p + from, end - from, s.size() - from);
 }
 
 void appendFolded(std::string_view s, std::string& out) {

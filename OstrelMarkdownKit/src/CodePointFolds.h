@@ -8,8 +8,8 @@
 // text::folded's.
 #pragma once
 
-#include <bitset>
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -24,9 +24,37 @@ inline std::string folded(std::string_view s) {
     return out;
 }
 
-// Whether every character beyond ASCII in [from, to) of `s` is a cluster of
-// its own wherever it stands, with a folding that is not empty and holds none
-// of the `avoided` bytes; false at any other character or ill-formed bytes.
-bool allAloneAvoiding(std::string_view s, size_t from, size_t to, const std::bitset<256>& avoided);
+// A set of ASCII bytes.
+struct ASCIISet {
+    uint64_t low = 0;
+    uint64_t high = 0;
+
+    void add(unsigned char byte) { (byte < 64 ? low : high) |= uint64_t{1} << (byte & 63); }
+    bool meets(const ASCIISet& other) const { return ((low & other.low) | (high & other.high)) != 0; }
+};
+
+// What a run of bytes beyond ASCII adds to the folding of the text around
+// it, as far as an ASCII term can tell.
+struct RunKind {
+    // Every character adds only bytes beyond ASCII to the folding of
+    // whatever cluster it is in, and one of them adds some.
+    bool barsAll = false;
+    // The run folds to `folded` wherever it stands (it joins neither the
+    // ASCII before it nor the ASCII after it); `ascii` is the bytes of it
+    // that are ASCII.
+    bool known = false;
+    unsigned char length = 0;
+    char folded[46] = {};
+    ASCIISet ascii;
+
+    // No match of an ASCII term made of the bytes `term` reaches into the
+    // run: the run's part of the folding is not empty and holds none of them.
+    bool bars(const ASCIISet& term) const { return barsAll || (known && length != 0 && !ascii.meets(term)); }
+};
+
+// The run of bytes beyond ASCII that starts at `from` of `s`, with `end` set
+// to the first ASCII byte after it (or the size). Ill-formed bytes make a run
+// of no kind. The reference lasts until the next call.
+const RunKind& kindOfRunAt(std::string_view s, size_t from, size_t& end);
 
 } // namespace ostrel::code_point_folds

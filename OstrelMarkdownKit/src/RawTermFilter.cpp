@@ -10,7 +10,6 @@
 #include "OstrelMarkdownKit/RawTermFilter.h"
 
 #include <algorithm>
-#include <bitset>
 #include <cstdint>
 #include <cstring>
 
@@ -24,13 +23,50 @@ namespace text = platform::text;
 
 namespace {
 
-inline bool isASCIIByte(char c) { return static_cast<unsigned char>(c) < 0x80; }
-
 using caseless_scan::nextNonASCII;
 
-size_t nextASCII(std::string_view s, size_t from) {
-    while (from < s.size() && !isASCIIByte(s[from])) ++from;
-    return from;
+// The folding of `window` put together from its ASCII, lowered, and the
+// foldings of its runs beyond ASCII, when each run folds the same wherever
+// it stands; false otherwise.
+bool spliced(std::string_view window, std::string& out) {
+    out.clear();
+    for (size_t i = 0; i < window.size();) {
+        const size_t run = nextNonASCII(window, i);
+        const size_t mark = out.size();
+        out.append(window.data() + i, run - i);
+        for (size_t k = mark; k < out.size(); ++k) out[k] = caseless_scan::lowerByte(out[k]);
+        i = run;
+        if (i == window.size()) break;
+        const code_point_folds::RunKind& kind = code_point_folds::kindOfRunAt(window, i, i);
+        if (!kind.known) return false;
+        out.append(kind.folded, kind.length);
+    }
+    return true;
+}
+
+// Whether `term` occurs, overlapping the run's folding, in the folding of
+// the text around one run [start, end) that folds the same wherever it
+// stands: ASCII, lowered, from `from` up to the run, the run's folding, then
+// ASCII up to `to`. Matches that miss the run lie in the ASCII, where the
+// caseless search looks.
+bool holdsAcross(std::string_view raw, size_t from, size_t start, size_t end, size_t to,
+                 const code_point_folds::RunKind& run, std::string_view term) {
+    const size_t before = start - from;
+    const size_t folding = run.length;
+    const size_t size = before + folding + (to - end);
+    const size_t m = term.size();
+    auto at = [&](size_t x) {
+        if (x < before) return caseless_scan::lowerByte(raw[from + x]);
+        if (x < before + folding) return run.folded[x - before];
+        return caseless_scan::lowerByte(raw[end + (x - before - folding)]);
+    };
+    const size_t first = before >= m ? before - m + 1 : 0;
+    for (size_t q = first; q < before + folding && q + m <= size; ++q) {
+        size_t k = 0;
+        while (k < m && at(q + k) == term[k]) ++k;
+        if (k == m) return true;
+    }
+    return false;
 }
 
 } // namespace
@@ -64,8 +100,10 @@ bool RawTermFilter::mayHoldFolded(std::string_view raw, std::string_view folded,
     if (holdsASCIICaseless(raw, folded)) return true;
     const size_t n = raw.size();
     const size_t pad = folded.size() + 1;
-    std::bitset<256> inTerm;
-    for (char c : folded) inTerm.set(static_cast<unsigned char>(c));
+    // The run test judges ASCII terms only; any other is looked for in full.
+    if (!text::isASCII(folded)) return text::folded(raw).find(folded) != std::string::npos;
+    code_point_folds::ASCIISet inTerm;
+    for (char c : folded) inTerm.add(static_cast<unsigned char>(c));
     auto foldWindow = [&](std::string_view window) {
         scratch.clear();
         code_point_folds::appendFolded(window, scratch);
@@ -73,17 +111,25 @@ bool RawTermFilter::mayHoldFolded(std::string_view raw, std::string_view folded,
     };
     for (size_t start = nextNonASCII(raw, 0); start < n;) {
         // A window from pad bytes before a run of non-ASCII bytes to pad
-        // bytes after the last run that lies within reach of it.
-        size_t end = nextASCII(raw, start);
+        // bytes after the last run that lies within reach of it; one whose
+        // runs no match can reach into is not folded.
+        size_t end = start;
+        const code_point_folds::RunKind* only = &code_point_folds::kindOfRunAt(raw, start, end);
+        bool barred = only->bars(inTerm);
         size_t next = nextNonASCII(raw, end);
         while (next < n && next - end <= 2 * pad) {
-            end = nextASCII(raw, next);
+            only = nullptr; // the next look-up may reuse its entry
+            barred = code_point_folds::kindOfRunAt(raw, next, end).bars(inTerm) && barred;
             next = nextNonASCII(raw, end);
         }
         const size_t from = start > pad ? start - pad : 0;
         const size_t to = std::min(n, end + pad);
-        if (!code_point_folds::allAloneAvoiding(raw, start, end, inTerm) && foldWindow(raw.substr(from, to - from)))
-            return true;
+        if (!barred && only != nullptr && only->known) {
+            if (holdsAcross(raw, from, start, end, to, *only, folded)) return true;
+        } else if (!barred) {
+            const std::string_view window = raw.substr(from, to - from);
+            if (spliced(window, scratch) ? scratch.find(folded) != std::string::npos : foldWindow(window)) return true;
+        }
         start = next;
     }
     return false;

@@ -8,6 +8,10 @@
 
 #include <random>
 
+#include <unicode/normalizer2.h>
+#include <unicode/uchar.h>
+#include <unicode/unistr.h>
+
 #include "MultiScriptText.h"
 #include "OstrelPlatform/Text.h"
 
@@ -66,6 +70,119 @@ TEST(CodePointFolds, RandomMultiScriptTextFoldsAsTheUnicodeFolding) {
         if (appended != "Prefix \u00C4 " + text::folded(s)) ++differences;
     }
     EXPECT_EQ(differences, 0u) << "first: " << first;
+}
+
+std::string utf8(UChar32 c) {
+    std::string out;
+    icu::UnicodeString(c).toUTF8String(out);
+    return out;
+}
+
+// What the run test leans on: no ASCII character is ever composed, ASCII is
+// never the later half of a composition, and an ASCII letter composes only
+// with a nonspacing mark that the folding drops.
+TEST(CodePointFolds, CompositionNeverMakesOrJoinsASCII) {
+    UErrorCode status = U_ZERO_ERROR;
+    const icu::Normalizer2* nfc = icu::Normalizer2::getNFCInstance(status);
+    ASSERT_TRUE(U_SUCCESS(status));
+    size_t pairs = 0;
+    for (UChar32 c = 0; c <= 0x10FFFF; ++c) {
+        icu::UnicodeString halves;
+        if (!nfc->getRawDecomposition(c, halves) || halves.countChar32() != 2) continue;
+        ++pairs;
+        const UChar32 first = halves.char32At(0);
+        const UChar32 second = halves.char32At(U16_LENGTH(first));
+        SCOPED_TRACE(c);
+        EXPECT_GE(c, 0x80);
+        EXPECT_GE(second, 0x80);
+        if (first < 0x80) {
+            EXPECT_EQ(u_charType(second), U_NON_SPACING_MARK);
+            EXPECT_FALSE(second >= 0xFE00 && second <= 0xFE0F);
+        }
+    }
+    EXPECT_GT(pairs, 1000u);
+}
+
+// Every assigned character and a sample of the rest, between ASCII letters,
+// after one and before one: where the run test says the character bars a
+// term made of any ASCII bytes, the folding keeps the letters around it as
+// they were and puts between them something that is not empty and holds no
+// ASCII; where it says the character folds the same wherever it stands, that
+// folding is what the text puts between the letters. The run ends where the
+// ASCII starts again. A few characters must bar and a few must not.
+TEST(CodePointFolds, ACharacterThatBarsFoldsToNoASCIIBetweenItsNeighbours) {
+    code_point_folds::ASCIISet anyASCII;
+    for (unsigned char b = 0; b < 0x80; ++b) anyASCII.add(b);
+    size_t barring = 0;
+    size_t known = 0;
+    size_t wrong = 0;
+    std::string first;
+    for (UChar32 c = 0x80; c <= 0x10FFFF; ++c) {
+        if (c >= 0xD800 && c <= 0xDFFF) continue;
+        const int8_t kind = u_charType(c);
+        if ((kind == U_UNASSIGNED || kind == U_PRIVATE_USE_CHAR) && c % 61 != 0) continue;
+        const std::string character = utf8(c);
+        const std::string between = "x" + character + "Y";
+        size_t end = 0;
+        const code_point_folds::RunKind& run = code_point_folds::kindOfRunAt(between, 1, end);
+        bool right = end == 1 + character.size();
+        if (run.known) {
+            ++known;
+            const std::string folding(run.folded, run.length);
+            right = right && text::folded(between) == "x" + folding + "y" &&
+                    text::folded("e\u0301" + character + "k") == "e" + folding + "k" &&
+                    text::folded(character) == folding;
+        }
+        if (run.bars(anyASCII)) {
+            ++barring;
+            for (const std::string& text : {between, "e\u0301" + character + "k", character + "Y", "x" + character}) {
+                const std::string folded = text::folded(text);
+                const size_t head = text[0] == 'x' ? 1 : text[0] == 'e' ? 1 : 0;
+                const size_t tail = text.back() == 'Y' || text.back() == 'k' ? 1 : 0;
+                if (folded.size() <= head + tail) {
+                    right = false;
+                    continue;
+                }
+                if (head == 1) right = right && folded[0] == static_cast<char>(std::tolower(text[0]));
+                if (tail == 1) right = right && folded.back() == static_cast<char>(std::tolower(text.back()));
+                for (size_t k = head; k + tail < folded.size(); ++k)
+                    right = right && static_cast<unsigned char>(folded[k]) >= 0x80;
+            }
+        }
+        if (!right && wrong++ == 0) first = between;
+    }
+    EXPECT_GT(known, 50000u);
+    EXPECT_EQ(wrong, 0u) << "first: " << first;
+    EXPECT_GT(barring, 50000u);
+    struct Case {
+        std::string run;
+        bool bars;
+    };
+    const std::vector<Case> cases = {
+        {"\u092C\u0948\u0920\u0915", true},             // letters with vowel signs
+        {"\u0928\u093F\u0930\u094D\u0923\u092F", true}, // a dropped virama among them
+        {"\u4F1A\u8B70", true},
+        {"\uD55C\uAD6D", true},
+        {"\u03A3\u039F\u03A6\u039F\u03A3", true},
+        {"\u094D", false},       // only a dropped mark: the letters around it meet
+        {"\u0301\u0301", false}, // the same
+        {"\u00E9", false},       // folds to an ASCII letter
+        {"\u212A", false},       // the Kelvin sign folds to k
+        {"\u212B", false},       // the Angstrom sign to a and a dropped ring
+        {"\u037E", false},       // the Greek question mark decomposes to ;
+        {"\u1FEF", false},       // varia decomposes to `
+        {"\uFB01", false},       // a ligature folds to fi
+        {"\u017F", false},       // long s folds to s
+        {"\u0130", false},       // dotted capital I folds to i
+        {"\uFE0F", false},       // a variation selector counts as dropped
+        {std::string("\xC3"), false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.run);
+        size_t end = 0;
+        EXPECT_EQ(code_point_folds::kindOfRunAt("x" + c.run + "y", 1, end).bars(anyASCII), c.bars);
+        EXPECT_EQ(end, 1 + c.run.size());
+    }
 }
 
 } // namespace

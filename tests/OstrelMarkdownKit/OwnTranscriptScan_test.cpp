@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include "OstrelMarkdownKit/RawTermFilter.h"
 #include "TestSupport.h"
 
 namespace {
@@ -93,6 +94,33 @@ TEST(OwnTranscriptScan, FilterOverTheBytesVisitsWhatThePlainWalkVisitsAndTheFilt
     const std::vector<std::string> expected = {dir / "T/inner/target.md", dir / "T/kept.md", dir / "T/linked.md"};
     EXPECT_EQ(keptByFilter, expected);
     EXPECT_EQ(visited(keeps), expected);
+}
+
+// The raw-text filter runs before the bytes are checked, so it meets bytes
+// that are not UTF-8; a file with a stray lead, continuation or invalid byte
+// at any offset of text beyond ASCII is still passed over, whether the
+// filter keeps it or not, and the well-formed file is still visited.
+TEST(OwnTranscriptScan, IllFormedBytesAnywhereAreRefusedBehindTheRawFilter) {
+    TempDir dir;
+    const std::string body =
+        "zephyrine \u00EB \u0930\u094D\u0923 \u0130stanbul \u0416\u00DF zephyr\u00EBne \u4F1A\u8B70 e\u0301";
+    writeFile(dir / "T/well-formed.md", markedTranscript(body));
+    size_t written = 0;
+    for (size_t at = 0; at <= body.size(); ++at) {
+        for (const char* bad : {"\xFF", "\x80", "\xE2\x82", "\xC0\xAF"}) {
+            const std::string text = body.substr(0, at) + bad + body.substr(at);
+            writeFile(dir / ("T/bad-" + std::to_string(written++) + ".md"), markedTranscript(text));
+        }
+    }
+    for (const char* term : {"zephyrine", "stanbul", "e", "zephyrene"}) {
+        SCOPED_TRACE(term);
+        const ostrel::RawTermFilter filter({term});
+        std::vector<std::string> paths;
+        EXPECT_TRUE(OwnTranscriptScan::forEach(
+            dir / "T", "Memory", [&](const std::string& path, std::string&&) { paths.push_back(path); },
+            OwnTranscriptScan::UTF8Names::wholePath, [&](std::string_view bytes) { return filter.mayMatch(bytes); }));
+        EXPECT_EQ(paths, std::vector<std::string>{dir / "T/well-formed.md"});
+    }
 }
 
 } // namespace

@@ -54,6 +54,25 @@ TEST(RawTermFilter, AgreesWithFoldingTheWholeText) {
         {"upper-case needle", "Needle"},
         {"", "x"},
         {"x", "xy"},
+        // Runs beyond ASCII inside a term: some the term cannot cross, some it can.
+        {"zeph\u092C\u091C\u091Fyrine", "zephyrine"}, // letters with no ASCII in their folding
+        {"zephyr\u094Dine", "zephyrine"},             // a virama alone is dropped
+        {"zephyrine\u0301\u093F", "zephyrine"},       // a kept mark after the term's last letter
+        {"zephyr\u0928\u093F\u0930\u094Dine", "zephyrine"},
+        {"zephyr\uFE0Fine", "zephyrine"}, // a variation selector stays
+        {"\u0600zephyrine", "zephyrine"}, // a prepended mark joins the letter after it
+        {"a\u037Eb", "a;b"},              // the Greek question mark is ;
+        {"a\u1FEFb", "a`b"},
+        {"a\u2126b", "ab"}, // the Ohm sign is omega
+        {"\u212Bngstrom", "angstrom"},
+        {"ab\uD55Ccd \u4F1A\u8B70", "abcd"},
+        {"x\uFF21y \U0001D400", "xay"}, // fullwidth and mathematical letters stay apart
+        {"Gr\u00F6\u00DFe und Gro\u0308\u00DFe", "grosse"},
+        {"\u0130stanbul", "istanbul"},
+        {"I\u015EIK \u0131l\u0131k", "isik"},
+        // Long runs alike at both ends, one after the other, are told apart.
+        {"a \u0416\u0416\u0416\u0416\u0416\u0416\u0416\u0416\u0416 b", "ss"},
+        {"a \u0416\u0416\u0416\u0416\u00DF\u0416\u0416\u0416\u0416 b", "ss"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.raw + " / " + c.term);
@@ -118,16 +137,36 @@ TEST(RawTermFilter, RandomTextsAgreeWithTheReference) {
 // The same over text from many scripts, where the folding of a window meets
 // marks, joiners, jamo and special foldings, with pieces of the folding cut
 // anywhere and words that fold to ASCII from letters beyond it.
+// Beside the common atoms, characters whose decomposition or folding holds
+// ASCII or marks (and so never bar a term), marks the folding drops or keeps
+// after ASCII, and runs of letters that bar one.
+std::string multiScriptTextWithRareFoldings(std::mt19937& random, size_t atoms) {
+    static const std::vector<std::string> rare = {
+        "\u037E",     "\u1FEF",     "\u0387",  "\u2126",  "\u0340", "\u0344",     "\u0958",     "\uF900", "\u2F00",
+        "\u3099",     "\u094D",     "e\u093F", "a\uFE0F", "\u0901", "\u1F00",     "\u1E9B",     "\u0345", "\u2160",
+        "\u24B6",     "\U0001D49C", "\u00AA",  "\u02B0",  "\u0E31", "\u0BCD",     "\u0951",     "\u0600", "\u0D4E",
+        "\U000110BD", "\u00A0",     "\u2000",  "\u3000",  "\uFE20", "\U000E0061", "\U000E0100", "\u1AB0"};
+    std::uniform_int_distribution<size_t> coin(0, 3);
+    std::uniform_int_distribution<size_t> pickRare(0, rare.size() - 1);
+    std::string out;
+    for (size_t i = 0; i < atoms; ++i)
+        out += coin(random) == 0 ? rare[pickRare(random)] : test::multiScriptText(random, 1);
+    return out;
+}
+
 TEST(RawTermFilter, MultiScriptTextsAgreeWithTheReference) {
     std::mt19937 random(45);
     auto pick = [&](size_t n) { return std::uniform_int_distribution<size_t>(0, n - 1)(random); };
-    const std::vector<std::string> terms = {"strasse", "istanbul", "e", "ss", "fi", "k", "anderung", "pricing", "i"};
+    const std::vector<std::string> terms = {"strasse",  "istanbul", "e", "ss",        "fi", "k",
+                                            "anderung", "pricing",  "i", "zephyrine", ";",  "`"};
     std::vector<RawTermFilter> filters;
     for (const std::string& term : terms) filters.emplace_back(std::vector<std::string>{term});
     size_t differences = 0;
     std::string first;
-    for (int round = 0; round < 3000; ++round) {
-        const std::string raw = test::multiScriptText(random, 1 + pick(round % 50 == 0 ? 300 : 30));
+    for (int round = 0; round < 6000; ++round) {
+        const size_t atoms = 1 + pick(round % 50 == 0 ? 300 : 30);
+        const std::string raw =
+            round % 2 == 0 ? test::multiScriptText(random, atoms) : multiScriptTextWithRareFoldings(random, atoms);
         std::vector<std::string> probes = terms;
         const std::string folded = text::folded(raw);
         // An ASCII stretch of the folding, which the answer must find.
