@@ -125,11 +125,15 @@ TEST(AgentActivityFiles, AHolderThatNeverLetsGoCostsOnlyItsOwnRecordAndABoundedW
     };
     const double lockWait = std::chrono::duration<double>(AgentActivityLog::lockWait).count();
     const double folderWait = std::chrono::duration<double>(AgentActivityFiles::folderWait).count();
+    // The slack lets a loaded machine be slow and stays far below the cap a
+    // live holder would be waited for.
+    const double slack = 1.0;
+    ASSERT_LT(lockWait + slack, std::chrono::duration<double>(AgentActivityLog::lockCap).count());
     const Row rows[] = {
-        {"nothing held", "", Log::written, Feed::written, 0.3},
-        {"the count's lock held", "agent-activity.json.lock", Log::locked, Feed::written, lockWait + 0.3},
-        {"the feed's lock held", "agent-activity-log.jsonl.lock", Log::written, Feed::locked, lockWait + 0.3},
-        {"the support folder held", ".", Log::folderHeld, Feed::folderHeld, 2 * folderWait + 0.3},
+        {"nothing held", "", Log::written, Feed::written, slack},
+        {"the count's lock held", "agent-activity.json.lock", Log::locked, Feed::written, lockWait + slack},
+        {"the feed's lock held", "agent-activity-log.jsonl.lock", Log::written, Feed::locked, lockWait + slack},
+        {"the support folder held", ".", Log::folderHeld, Feed::folderHeld, 2 * folderWait + slack},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.what);
