@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <cstring>
 
+#include "CaselessScan.h"
 #include "FoldedLetters.h"
 #include "QueryWords.h"
 
@@ -19,6 +20,7 @@ using platform::TextRange;
 
 namespace {
 using namespace query_words;
+using caseless_scan::nextNonASCII;
 } // namespace
 
 QueryTokenizer::KeywordCounter::KeywordCounter(std::vector<std::vector<std::string>> needles)
@@ -180,19 +182,6 @@ bool mayHoldSpelling(std::string_view s, size_t from, size_t to) {
     return false;
 }
 
-// The first byte at or after `from` beyond ASCII, or the text's size; eight
-// bytes at a time, since such bytes are few.
-size_t nextHighByte(std::string_view text, size_t from) {
-    while (from + 8 <= text.size()) {
-        uint64_t word = 0;
-        std::memcpy(&word, text.data() + from, 8);
-        if ((word & 0x8080808080808080ULL) != 0) break;
-        from += 8;
-    }
-    while (from < text.size() && static_cast<unsigned char>(text[from]) < 0x80) ++from;
-    return from;
-}
-
 } // namespace
 
 // No word runs over an ASCII blank, so the words of the pieces between
@@ -205,7 +194,7 @@ size_t nextHighByte(std::string_view text, size_t from) {
 bool QueryTokenizer::KeywordCounter::blankBeyondASCII(std::string_view input, char* copy) {
     // The longest spelling, "one-to-ones", and one byte before it.
     constexpr size_t spellingReach = 12;
-    for (size_t high = nextHighByte(input, 0); high < input.size(); high = nextHighByte(input, high)) {
+    for (size_t high = nextNonASCII(input, 0); high < input.size(); high = nextNonASCII(input, high)) {
         if (!asciiPrefixes_) return false;
         size_t start = high;
         while (start > 0 && !isBlankASCII(input[start - 1])) --start;
