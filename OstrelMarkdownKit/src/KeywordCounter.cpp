@@ -200,11 +200,7 @@ bool QueryTokenizer::KeywordCounter::blankBeyondASCII(std::string_view input, ch
         while (start > 0 && !isBlankASCII(input[start - 1])) --start;
         size_t end = high;
         while (end < input.size() && !isBlankASCII(input[end])) ++end;
-        skeleton_.clear();
-        if (!letters_->asciiSkeleton(input.substr(start, end - start), skeleton_)) return false;
-        for (const std::string& prefix : prefixes_) {
-            if (skeleton_.find(prefix) != std::string::npos) return false;
-        }
+        if (!passesOver(input.substr(start, end - start))) return false;
         if (mayHoldSpelling(input, start > spellingReach ? start - spellingReach : 0, end)) return false;
         std::memset(copy + start, ' ', end - start);
         high = end;
@@ -321,9 +317,11 @@ inline ChunkClasses classifyChunk(const char* q, const LeadingPairs& pairs) {
 // start and some later byte; a word may also start with "_" or "@". Each
 // place is a start or not by its neighbours alone. `folding` is set where
 // the text may need the folding path: a byte beyond ASCII or a one-on-one
-// spelling. Only for pairs that are not empty.
+// spelling, and `high` holds a bit for each byte beyond ASCII. Only for
+// pairs that are not empty.
 struct QuickChunk {
     uint64_t places = 0;
+    uint64_t high = 0;
     bool folding = false;
 };
 
@@ -349,6 +347,7 @@ inline QuickChunk quickChunk(const char* q, const LeadingPairs& pairs) {
         hits = _mm_or_si128(hits, _mm_and_si128(leading, joinerAfter));
         hits = _mm_or_si128(hits, _mm_or_si128(is(here, '_'), is(here, '@')));
         found.places |= bits(hits, step);
+        found.high |= bits(here, step);
         const __m128i oneWord = _mm_and_si128(_mm_and_si128(is(lowerHere, 'o'), is(lowerAfter, 'n')),
                                               is(_mm_or_si128(load(q + 2), caseBit), 'e'));
         // A byte beyond ASCII has its top bit set, as every test that holds has.
@@ -371,6 +370,14 @@ inline uint64_t spellingStarts(const char* q) {
         found |= bits(_mm_or_si128(is(here, '1'), oneWord), step);
     }
     return found;
+}
+
+// The bytes of the sixty-four at i that lie in [from, to), which ends past i, as bits.
+inline uint64_t chunkSpan(size_t i, size_t from, size_t to) {
+    const size_t low = from > i ? from - i : 0;
+    const size_t high = std::min<size_t>(to - i, 64);
+    const uint64_t below = high == 64 ? ~uint64_t{0} : (uint64_t{1} << high) - 1;
+    return below & ~((uint64_t{1} << low) - 1);
 }
 
 // Whether the byte at `at` of ASCII text is part of a word, by the rules
@@ -545,9 +552,12 @@ bool QueryTokenizer::KeywordCounter::countPlain(std::string_view input, std::vec
 
 // The texts are walked as one, each ended by a line feed, which joins no word
 // and stands for the end of a text in every rule that looks past a byte. A
-// text's pieces beyond ASCII are blanked out before the walk where they can
-// be told to hold no needle; a text with one that cannot, or with a
-// one-on-one spelling, is left to count().
+// text's pieces beyond ASCII are judged where the walk meets them, before the
+// places of their chunk: one that can be told to hold no needle is passed
+// over as blankBeyondASCII() would blank it, and a text with one that cannot,
+// or with a one-on-one spelling, is left to count(). The spellings are looked
+// for in the text as written: one that a passed-over piece would hide from
+// countPlain() is one for which blankBeyondASCII() refuses the text anyway.
 bool QueryTokenizer::KeywordCounter::countPlainEach(const std::vector<std::string_view>& texts,
                                                     std::vector<size_t>& counts, std::vector<bool>& folding) {
 #if defined(__SSE2__)
@@ -572,13 +582,6 @@ bool QueryTokenizer::KeywordCounter::countPlainEach(const std::vector<std::strin
     wordCounts_.assign(needles, 0);
     if (texts.empty()) return true;
 
-    // Each text's pieces beyond ASCII that hold no needle are blanked out
-    // in the copy, so the walk counts the rest as countBeyondASCII() would;
-    // a text with a piece it cannot decide is left to count().
-    for (size_t t = 0; t < texts.size(); ++t) {
-        if (!blankBeyondASCII(texts[t], joined_.data() + joinedStarts_[t])) folding[t] = true;
-    }
-
     const std::string_view input(joined_.data(), n);
     const LeadingPairs pairs = leadingPairsOf(pairBytes_);
     size_t seen = 0;
@@ -589,27 +592,48 @@ bool QueryTokenizer::KeywordCounter::countPlainEach(const std::vector<std::strin
             wordCounts_[k] = 0;
         }
     };
-    size_t touched = 0; // the first text a chunk may touch
+    size_t touched = 0;       // the first text a chunk may touch
+    size_t judgedEnd = 0;     // the end of the last piece beyond ASCII judged
+    size_t passedEnd = 0;     // the end of the last piece passed over
+    size_t lastWordAfter = 0; // one past where the last word that may have counted starts
     for (size_t i = 0; i < n; i += chunk) {
         const char* q = input.data() + i;
         const QuickChunk found = quickChunk(q, pairs);
         while (joinedStarts_[touched + 1] <= i) ++touched;
+        uint64_t passed = passedEnd > i ? chunkSpan(i, i, passedEnd) : 0;
         if (found.folding) {
-            // What is left beyond ASCII lies in texts already left to
-            // count(); a spelling is looked for in its own text, blanked as
-            // countPlain() would see it.
             size_t t = touched;
+            for (uint64_t high = found.high; high != 0; high &= high - 1) {
+                const size_t at = i + static_cast<size_t>(__builtin_ctzll(high));
+                if (at < judgedEnd) continue;
+                while (joinedStarts_[t + 1] <= at) ++t;
+                size_t start = at;
+                while (start > 0 && !isBlankASCII(input[start - 1])) --start;
+                size_t end = at;
+                while (end < n && !isBlankASCII(input[end])) ++end;
+                judgedEnd = end;
+                if (folding[t]) continue;
+                // A word of the piece already counted in an earlier chunk is
+                // not taken back: its text is left to count().
+                if (!passesOver(input.substr(start, end - start)) || lastWordAfter > start) {
+                    folding[t] = true;
+                    continue;
+                }
+                passed |= chunkSpan(i, start, end);
+                passedEnd = end;
+            }
+            size_t s = touched;
             for (uint64_t spelling = spellingStarts(q); spelling != 0; spelling &= spelling - 1) {
                 const size_t where = i + static_cast<size_t>(__builtin_ctzll(spelling));
                 if (where >= n) break;
-                while (joinedStarts_[t + 1] <= where) ++t;
-                if (folding[t]) continue;
-                const std::string_view own(joined_.data() + joinedStarts_[t], texts[t].size());
-                const size_t at = where - joinedStarts_[t];
-                if (digitSpellingAt(own, at) || wordSpellingAt(own, at)) folding[t] = true;
+                while (joinedStarts_[s + 1] <= where) ++s;
+                if (folding[s]) continue;
+                const std::string_view own(joined_.data() + joinedStarts_[s], texts[s].size());
+                const size_t at = where - joinedStarts_[s];
+                if (digitSpellingAt(own, at) || wordSpellingAt(own, at)) folding[s] = true;
             }
         }
-        for (uint64_t places = found.places; places != 0; places &= places - 1) {
+        for (uint64_t places = found.places & ~passed; places != 0; places &= places - 1) {
             const size_t start = i + static_cast<size_t>(__builtin_ctzll(places));
             if (!startsWordAt(input, start)) continue;
             if (joinedStarts_[current + 1] <= start) {
@@ -636,12 +660,15 @@ bool QueryTokenizer::KeywordCounter::countPlainEach(const std::vector<std::strin
                     const auto first = static_cast<unsigned char>(bytes[0]);
                     const auto second = static_cast<unsigned char>(bytes[1]);
                     if (leadingPairs_[first * 128u + second]) {
-                        onStem(cachedStem(bytes, std::string_view(bytes, length)), index, wordCounts_);
+                        const int stem = cachedStem(bytes, std::string_view(bytes, length));
+                        if (stem >= 0) lastWordAfter = start + 1;
+                        onStem(stem, index, wordCounts_);
                     }
                     continue;
                 }
             }
             const size_t end = asciiWordEnd(input, start);
+            lastWordAfter = start + 1;
             onASCIIWord(input.substr(start, end - start), seen, wordCounts_);
         }
     }
@@ -658,6 +685,35 @@ bool QueryTokenizer::KeywordCounter::countPlainEach(const std::vector<std::strin
     (void)folding;
     return false;
 #endif
+}
+
+// A piece's verdict hangs on its bytes alone, and a folder's turns repeat
+// the same few pieces beyond ASCII: each is judged once while it stays in
+// the table.
+bool QueryTokenizer::KeywordCounter::passesOver(std::string_view piece) {
+    if (!asciiPrefixes_) return false;
+    if (piece.size() > sizeof(JudgedPiece::bytes)) return judgePiece(piece);
+    uint64_t head = 0;
+    uint64_t last = 0;
+    std::memcpy(&head, piece.data(), std::min<size_t>(piece.size(), 8));
+    std::memcpy(&last, piece.data() + piece.size() - std::min<size_t>(piece.size(), 8),
+                std::min<size_t>(piece.size(), 8));
+    const uint64_t mixed = (head * 0x9E3779B97F4A7C15ULL) ^ (last * 0xC2B2AE3D27D4EB4FULL) ^ piece.size();
+    static_assert(judgedPieces == 1024, "ten bits of the hash pick the entry");
+    if (judged_.empty()) judged_.resize(judgedPieces);
+    JudgedPiece& entry = judged_[static_cast<size_t>(mixed >> 54)];
+    if (entry.size == piece.size() && std::memcmp(entry.bytes, piece.data(), piece.size()) == 0) return entry.passed;
+    entry.size = static_cast<uint8_t>(piece.size());
+    std::memcpy(entry.bytes, piece.data(), piece.size());
+    entry.passed = judgePiece(piece);
+    return entry.passed;
+}
+
+bool QueryTokenizer::KeywordCounter::judgePiece(std::string_view piece) {
+    skeleton_.clear();
+    if (!letters_->asciiSkeleton(piece, skeleton_)) return false;
+    return std::none_of(prefixes_.begin(), prefixes_.end(),
+                        [&](const std::string& prefix) { return skeleton_.find(prefix) != std::string::npos; });
 }
 
 } // namespace ostrel
