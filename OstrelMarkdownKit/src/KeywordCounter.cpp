@@ -380,6 +380,35 @@ inline uint64_t chunkSpan(size_t i, size_t from, size_t to) {
     return below & ~((uint64_t{1} << low) - 1);
 }
 
+inline __m128i byteIndexes() { return _mm_setr_epi8(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15); }
+
+// The blanks among the sixteen bytes at p, as bits.
+inline unsigned blanksAt(const char* p) {
+    const __m128i x = load(p);
+    return static_cast<unsigned>(
+        _mm_movemask_epi8(_mm_or_si128(_mm_or_si128(is(x, ' '), is(x, '\t')), _mm_or_si128(is(x, '\n'), is(x, '\r')))));
+}
+
+// Where the piece of s that holds s[at], from blank to blank, starts.
+inline size_t pieceStart(std::string_view s, size_t at) {
+    for (; at >= 16; at -= 16) {
+        if (const unsigned blanks = blanksAt(s.data() + at - 16); blanks != 0) {
+            return at - 16 + static_cast<size_t>(32 - __builtin_clz(blanks));
+        }
+    }
+    while (at > 0 && !isBlankASCII(s[at - 1])) --at;
+    return at;
+}
+
+// Where the piece that holds p[at] ends: at the first blank from there on,
+// which the text must hold, with sixteen bytes readable past it.
+inline size_t pieceEnd(const char* p, size_t at) {
+    for (;; at += 16) {
+        if (const unsigned blanks = blanksAt(p + at); blanks != 0)
+            return at + static_cast<size_t>(__builtin_ctz(blanks));
+    }
+}
+
 // Whether the byte at `at` of ASCII text is part of a word, by the rules
 // findWords() works out on masks.
 inline bool partOfWord(std::string_view text, size_t at) {
@@ -586,11 +615,15 @@ bool QueryTokenizer::KeywordCounter::countPlainEach(const std::vector<std::strin
     const LeadingPairs pairs = leadingPairsOf(pairBytes_);
     size_t seen = 0;
     size_t current = 0; // the text the counts in wordCounts_ belong to
+    // The common word's count is kept by its stem, every other's by needle.
+    stemCounts_.assign(stems_.size(), 0);
     auto flush = [&] {
         for (size_t k = 0; k < needles; ++k) {
-            counts[current * needles + k] += wordCounts_[k];
+            const size_t own = needleStems_[k].empty() ? 0 : stemCounts_[static_cast<size_t>(needleStems_[k][0])];
+            counts[current * needles + k] += wordCounts_[k] + own;
             wordCounts_[k] = 0;
         }
+        std::fill(stemCounts_.begin(), stemCounts_.end(), 0);
     };
     size_t touched = 0;       // the first text a chunk may touch
     size_t judgedEnd = 0;     // the end of the last piece beyond ASCII judged
@@ -603,15 +636,15 @@ bool QueryTokenizer::KeywordCounter::countPlainEach(const std::vector<std::strin
         uint64_t passed = passedEnd > i ? chunkSpan(i, i, passedEnd) : 0;
         if (found.folding) {
             size_t t = touched;
-            for (uint64_t high = found.high; high != 0; high &= high - 1) {
+            uint64_t high = found.high & ~(judgedEnd > i ? chunkSpan(i, i, judgedEnd) : 0);
+            while (high != 0) {
                 const size_t at = i + static_cast<size_t>(__builtin_ctzll(high));
-                if (at < judgedEnd) continue;
                 while (joinedStarts_[t + 1] <= at) ++t;
-                size_t start = at;
-                while (start > 0 && !isBlankASCII(input[start - 1])) --start;
-                size_t end = at;
-                while (end < n && !isBlankASCII(input[end])) ++end;
+                // Each text ends with a line feed, a blank.
+                const size_t start = pieceStart(input, at);
+                const size_t end = pieceEnd(input.data(), at);
                 judgedEnd = end;
+                high &= ~chunkSpan(i, i, end);
                 if (folding[t]) continue;
                 // A word of the piece already counted in an earlier chunk is
                 // not taken back: its text is left to count().
@@ -654,15 +687,17 @@ bool QueryTokenizer::KeywordCounter::countPlainEach(const std::vector<std::strin
                                                        (after == Kind::letter || after == Kind::digit));
                 if (!carriedOn) {
                     alignas(16) char bytes[16];
-                    _mm_store_si128(reinterpret_cast<__m128i*>(bytes), lower);
-                    std::memset(bytes + length, 0, 16 - length);
-                    const size_t index = seen++;
+                    const __m128i kept = _mm_cmpgt_epi8(_mm_set1_epi8(static_cast<char>(length)), byteIndexes());
+                    _mm_store_si128(reinterpret_cast<__m128i*>(bytes), _mm_and_si128(lower, kept));
+                    ++seen;
                     const auto first = static_cast<unsigned char>(bytes[0]);
                     const auto second = static_cast<unsigned char>(bytes[1]);
                     if (leadingPairs_[first * 128u + second]) {
                         const int stem = cachedStem(bytes, std::string_view(bytes, length));
-                        if (stem >= 0) lastWordAfter = start + 1;
-                        onStem(stem, index, wordCounts_);
+                        if (stem >= 0) {
+                            lastWordAfter = start + 1;
+                            ++stemCounts_[static_cast<size_t>(stem)];
+                        }
                     }
                     continue;
                 }
@@ -692,19 +727,27 @@ bool QueryTokenizer::KeywordCounter::countPlainEach(const std::vector<std::strin
 // the table.
 bool QueryTokenizer::KeywordCounter::passesOver(std::string_view piece) {
     if (!asciiPrefixes_) return false;
-    if (piece.size() > sizeof(JudgedPiece::bytes)) return judgePiece(piece);
+    const size_t size = piece.size();
+    if (size > sizeof(JudgedPiece::rest) + 16) return judgePiece(piece);
+    // The first and last eight bytes (those there are, padded with zeros)
+    // tell pieces of up to sixteen apart; longer ones keep their middle too.
     uint64_t head = 0;
     uint64_t last = 0;
-    std::memcpy(&head, piece.data(), std::min<size_t>(piece.size(), 8));
-    std::memcpy(&last, piece.data() + piece.size() - std::min<size_t>(piece.size(), 8),
-                std::min<size_t>(piece.size(), 8));
-    const uint64_t mixed = (head * 0x9E3779B97F4A7C15ULL) ^ (last * 0xC2B2AE3D27D4EB4FULL) ^ piece.size();
+    std::memcpy(&head, piece.data(), std::min<size_t>(size, 8));
+    std::memcpy(&last, piece.data() + size - std::min<size_t>(size, 8), std::min<size_t>(size, 8));
+    const uint64_t mixed = (head * 0x9E3779B97F4A7C15ULL) ^ (last * 0xC2B2AE3D27D4EB4FULL) ^ size;
     static_assert(judgedPieces == 1024, "ten bits of the hash pick the entry");
     if (judged_.empty()) judged_.resize(judgedPieces);
     JudgedPiece& entry = judged_[static_cast<size_t>(mixed >> 54)];
-    if (entry.size == piece.size() && std::memcmp(entry.bytes, piece.data(), piece.size()) == 0) return entry.passed;
-    entry.size = static_cast<uint8_t>(piece.size());
-    std::memcpy(entry.bytes, piece.data(), piece.size());
+    const std::string_view middle = size > 16 ? piece.substr(8, size - 16) : std::string_view();
+    if (entry.size == size && entry.head == head && entry.last == last &&
+        (middle.empty() || std::memcmp(entry.rest, middle.data(), middle.size()) == 0)) {
+        return entry.passed;
+    }
+    entry.size = static_cast<uint8_t>(size);
+    entry.head = head;
+    entry.last = last;
+    std::memcpy(entry.rest, middle.data(), middle.size());
     entry.passed = judgePiece(piece);
     return entry.passed;
 }

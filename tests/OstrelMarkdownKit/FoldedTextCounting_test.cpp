@@ -346,6 +346,10 @@ TEST(FoldedTextCounting, PiecesAreJudgedWhereverTheyStand) {
              "\u00fc\u00fc\u00fc\u00fc\u00fc\u00fc\u00fc\u00fc\u00fc\u00fc\u00fc\u00fc\u00fc\u00fc\u00fc pricing",
          any, true}, // longer than the pieces remembered
         {"pricing " + tricky, any, true},
+        // Alike in their first and last eight bytes and their length.
+        {"\u00fcaaaaaa(xxxxxxx)bbbbbbbb", any, true},
+        {"\u00fcaaaaaa(pricing)bbbbbbbb", any, false},
+        {"\u00fcaaaaaa(xxxxxxx)bbbbbbbb launch", any, true},
     };
     const std::vector<Strings> needles = needlesOf({"pricing", "launch"});
     QueryTokenizer::KeywordCounter counter(needles);

@@ -92,14 +92,17 @@ private:
     std::string joined_;               // countPlainEach()'s texts, each ended by a line feed
     std::vector<size_t> joinedStarts_; // where each starts in it
     std::vector<size_t> wordCounts_;
-    bool asciiPrefixes_ = false; // countBeyondASCII() may decide
+    std::vector<size_t> stemCounts_; // countPlainEach()'s common words, by stem
+    bool asciiPrefixes_ = false;     // countBeyondASCII() may decide
     std::shared_ptr<query_words::FoldedLetters> letters_;
     std::string blanked_;  // countBeyondASCII()'s copy of the text
     std::string skeleton_; // of one piece
     // Recent verdicts of passesOver(), by a hash of the piece's bytes.
     struct JudgedPiece {
-        char bytes[30] = {};
-        uint8_t size = 0; // 0: none, as every piece judged holds a byte
+        uint64_t head = 0;
+        uint64_t last = 0;
+        char rest[14] = {}; // the bytes between, for a piece of over sixteen
+        uint8_t size = 0;   // 0: none, as every piece judged holds a byte
         bool passed = false;
     };
     static constexpr size_t judgedPieces = 1024;
