@@ -317,18 +317,19 @@ inline ChunkClasses classifyChunk(const char* q, const LeadingPairs& pairs) {
 // start and some later byte; a word may also start with "_" or "@". Each
 // place is a start or not by its neighbours alone. `folding` is set where
 // the text may need the folding path: a byte beyond ASCII or a one-on-one
-// spelling, and `high` holds a bit for each byte beyond ASCII. Only for
-// pairs that are not empty.
+// spelling; `high` holds a bit for each byte beyond ASCII, and `spelling`
+// one where such a spelling may start (a "1", or "one" in any case). Only
+// for pairs that are not empty.
 struct QuickChunk {
     uint64_t places = 0;
     uint64_t high = 0;
+    uint64_t spelling = 0;
     bool folding = false;
 };
 
 inline QuickChunk quickChunk(const char* q, const LeadingPairs& pairs) {
     const __m128i caseBit = splat(0x20);
     QuickChunk found;
-    __m128i folding = _mm_setzero_si128();
     for (unsigned step = 0; step < 4; ++step, q += 16) {
         const __m128i here = load(q);
         const __m128i after = load(q + 1);
@@ -350,25 +351,9 @@ inline QuickChunk quickChunk(const char* q, const LeadingPairs& pairs) {
         found.high |= bits(here, step);
         const __m128i oneWord = _mm_and_si128(_mm_and_si128(is(lowerHere, 'o'), is(lowerAfter, 'n')),
                                               is(_mm_or_si128(load(q + 2), caseBit), 'e'));
-        // A byte beyond ASCII has its top bit set, as every test that holds has.
-        folding = _mm_or_si128(folding, _mm_or_si128(_mm_or_si128(is(here, '1'), oneWord), here));
+        found.spelling |= bits(_mm_or_si128(is(here, '1'), oneWord), step);
     }
-    found.folding = _mm_movemask_epi8(folding) != 0;
-    return found;
-}
-
-// Where a one-on-one spelling may start in the chunk at q: a "1", or "one"
-// in any case, as classifyChunk() finds them.
-inline uint64_t spellingStarts(const char* q) {
-    const __m128i caseBit = splat(0x20);
-    uint64_t found = 0;
-    for (unsigned step = 0; step < 4; ++step, q += 16) {
-        const __m128i here = load(q);
-        const __m128i oneWord = _mm_and_si128(
-            _mm_and_si128(is(_mm_or_si128(here, caseBit), 'o'), is(_mm_or_si128(load(q + 1), caseBit), 'n')),
-            is(_mm_or_si128(load(q + 2), caseBit), 'e'));
-        found |= bits(_mm_or_si128(is(here, '1'), oneWord), step);
-    }
+    found.folding = (found.high | found.spelling) != 0;
     return found;
 }
 
@@ -623,7 +608,8 @@ bool QueryTokenizer::KeywordCounter::countPlainEach(const std::vector<std::strin
             counts[current * needles + k] += wordCounts_[k] + own;
             wordCounts_[k] = 0;
         }
-        std::fill(stemCounts_.begin(), stemCounts_.end(), 0);
+        // Few stems: a call to clear them would cost more than the stores.
+        for (size_t& stemCount : stemCounts_) stemCount = 0;
     };
     size_t touched = 0;       // the first text a chunk may touch
     size_t judgedEnd = 0;     // the end of the last piece beyond ASCII judged
@@ -656,7 +642,7 @@ bool QueryTokenizer::KeywordCounter::countPlainEach(const std::vector<std::strin
                 passedEnd = end;
             }
             size_t s = touched;
-            for (uint64_t spelling = spellingStarts(q); spelling != 0; spelling &= spelling - 1) {
+            for (uint64_t spelling = found.spelling; spelling != 0; spelling &= spelling - 1) {
                 const size_t where = i + static_cast<size_t>(__builtin_ctzll(spelling));
                 if (where >= n) break;
                 while (joinedStarts_[s + 1] <= where) ++s;
