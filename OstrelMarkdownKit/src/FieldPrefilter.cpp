@@ -7,6 +7,7 @@
 #include <cstring>
 #include <optional>
 
+#include "CaselessScan.h"
 #include "OstrelMarkdownKit/QueryTokenizer.h"
 #include "OstrelPlatform/Text.h"
 #include "QueryWords.h"
@@ -14,6 +15,7 @@
 namespace ostrel::search_detail {
 
 namespace text = platform::text;
+using caseless_scan::nextNonASCII;
 using query_words::isLetterOrNumber;
 
 namespace {
@@ -74,24 +76,7 @@ bool matchesAround(std::string_view field, size_t j, const std::string& probe, s
     return true;
 }
 
-} // namespace
-
-namespace {
-
 bool isBlank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
-
-// The first byte at or after `from` beyond ASCII, or the text's size; eight
-// bytes at a time, since such bytes are few.
-size_t nextHighByte(std::string_view text, size_t from) {
-    while (from + 8 <= text.size()) {
-        uint64_t word = 0;
-        std::memcpy(&word, text.data() + from, 8);
-        if ((word & 0x8080808080808080ULL) != 0) break;
-        from += 8;
-    }
-    while (from < text.size() && static_cast<unsigned char>(text[from]) < 0x80) ++from;
-    return from;
-}
 
 } // namespace
 
@@ -157,7 +142,7 @@ bool KeywordPrefilter::mayHoldAnywhere(std::string_view text) const {
     for (size_t from = 0; from < text.size(); from += stretch) {
         if (anchorsMeetProbe(text, from, std::min(text.size(), from + stretch))) return true;
     }
-    for (size_t high = nextHighByte(text, 0); high < text.size(); high = nextHighByte(text, high)) {
+    for (size_t high = nextNonASCII(text, 0); high < text.size(); high = nextNonASCII(text, high)) {
         size_t start = high;
         while (start > 0 && !isBlank(text[start - 1])) --start;
         size_t end = high;
@@ -183,7 +168,7 @@ bool KeywordPrefilter::mayHoldAnywhere(std::string_view text) const {
 // cannot tell.
 std::optional<bool> KeywordPrefilter::asciiProbesIn(std::string_view field) const {
     if (anchorsMeetProbe(field, 0, field.size())) return true;
-    for (size_t high = nextHighByte(field, 0); high < field.size(); high = nextHighByte(field, high)) {
+    for (size_t high = nextNonASCII(field, 0); high < field.size(); high = nextNonASCII(field, high)) {
         size_t start = high;
         while (start > 0 && !isBlank(field[start - 1])) --start;
         size_t end = high;

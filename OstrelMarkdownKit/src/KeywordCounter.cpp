@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <cstring>
 
+#include "CaselessScan.h"
 #include "FoldedLetters.h"
 #include "QueryWords.h"
 
@@ -19,6 +20,7 @@ using platform::TextRange;
 
 namespace {
 using namespace query_words;
+using caseless_scan::nextNonASCII;
 } // namespace
 
 QueryTokenizer::KeywordCounter::KeywordCounter(std::vector<std::vector<std::string>> needles)
@@ -180,19 +182,6 @@ bool mayHoldSpelling(std::string_view s, size_t from, size_t to) {
     return false;
 }
 
-// The first byte at or after `from` beyond ASCII, or the text's size; eight
-// bytes at a time, since such bytes are few.
-size_t nextHighByte(std::string_view text, size_t from) {
-    while (from + 8 <= text.size()) {
-        uint64_t word = 0;
-        std::memcpy(&word, text.data() + from, 8);
-        if ((word & 0x8080808080808080ULL) != 0) break;
-        from += 8;
-    }
-    while (from < text.size() && static_cast<unsigned char>(text[from]) < 0x80) ++from;
-    return from;
-}
-
 } // namespace
 
 // No word runs over an ASCII blank, so the words of the pieces between
@@ -205,17 +194,13 @@ size_t nextHighByte(std::string_view text, size_t from) {
 bool QueryTokenizer::KeywordCounter::blankBeyondASCII(std::string_view input, char* copy) {
     // The longest spelling, "one-to-ones", and one byte before it.
     constexpr size_t spellingReach = 12;
-    for (size_t high = nextHighByte(input, 0); high < input.size(); high = nextHighByte(input, high)) {
+    for (size_t high = nextNonASCII(input, 0); high < input.size(); high = nextNonASCII(input, high)) {
         if (!asciiPrefixes_) return false;
         size_t start = high;
         while (start > 0 && !isBlankASCII(input[start - 1])) --start;
         size_t end = high;
         while (end < input.size() && !isBlankASCII(input[end])) ++end;
-        skeleton_.clear();
-        if (!letters_->asciiSkeleton(input.substr(start, end - start), skeleton_)) return false;
-        for (const std::string& prefix : prefixes_) {
-            if (skeleton_.find(prefix) != std::string::npos) return false;
-        }
+        if (!passesOver(input.substr(start, end - start))) return false;
         if (mayHoldSpelling(input, start > spellingReach ? start - spellingReach : 0, end)) return false;
         std::memset(copy + start, ' ', end - start);
         high = end;
@@ -332,16 +317,19 @@ inline ChunkClasses classifyChunk(const char* q, const LeadingPairs& pairs) {
 // start and some later byte; a word may also start with "_" or "@". Each
 // place is a start or not by its neighbours alone. `folding` is set where
 // the text may need the folding path: a byte beyond ASCII or a one-on-one
-// spelling. Only for pairs that are not empty.
+// spelling; `high` holds a bit for each byte beyond ASCII, and `spelling`
+// one where such a spelling may start (a "1", or "one" in any case). Only
+// for pairs that are not empty.
 struct QuickChunk {
     uint64_t places = 0;
+    uint64_t high = 0;
+    uint64_t spelling = 0;
     bool folding = false;
 };
 
 inline QuickChunk quickChunk(const char* q, const LeadingPairs& pairs) {
     const __m128i caseBit = splat(0x20);
     QuickChunk found;
-    __m128i folding = _mm_setzero_si128();
     for (unsigned step = 0; step < 4; ++step, q += 16) {
         const __m128i here = load(q);
         const __m128i after = load(q + 1);
@@ -360,28 +348,50 @@ inline QuickChunk quickChunk(const char* q, const LeadingPairs& pairs) {
         hits = _mm_or_si128(hits, _mm_and_si128(leading, joinerAfter));
         hits = _mm_or_si128(hits, _mm_or_si128(is(here, '_'), is(here, '@')));
         found.places |= bits(hits, step);
+        found.high |= bits(here, step);
         const __m128i oneWord = _mm_and_si128(_mm_and_si128(is(lowerHere, 'o'), is(lowerAfter, 'n')),
                                               is(_mm_or_si128(load(q + 2), caseBit), 'e'));
-        // A byte beyond ASCII has its top bit set, as every test that holds has.
-        folding = _mm_or_si128(folding, _mm_or_si128(_mm_or_si128(is(here, '1'), oneWord), here));
+        found.spelling |= bits(_mm_or_si128(is(here, '1'), oneWord), step);
     }
-    found.folding = _mm_movemask_epi8(folding) != 0;
+    found.folding = (found.high | found.spelling) != 0;
     return found;
 }
 
-// Where a one-on-one spelling may start in the chunk at q: a "1", or "one"
-// in any case, as classifyChunk() finds them.
-inline uint64_t spellingStarts(const char* q) {
-    const __m128i caseBit = splat(0x20);
-    uint64_t found = 0;
-    for (unsigned step = 0; step < 4; ++step, q += 16) {
-        const __m128i here = load(q);
-        const __m128i oneWord = _mm_and_si128(
-            _mm_and_si128(is(_mm_or_si128(here, caseBit), 'o'), is(_mm_or_si128(load(q + 1), caseBit), 'n')),
-            is(_mm_or_si128(load(q + 2), caseBit), 'e'));
-        found |= bits(_mm_or_si128(is(here, '1'), oneWord), step);
+// The bytes of the sixty-four at i that lie in [from, to), which ends past i, as bits.
+inline uint64_t chunkSpan(size_t i, size_t from, size_t to) {
+    const size_t low = from > i ? from - i : 0;
+    const size_t high = std::min<size_t>(to - i, 64);
+    const uint64_t below = high == 64 ? ~uint64_t{0} : (uint64_t{1} << high) - 1;
+    return below & ~((uint64_t{1} << low) - 1);
+}
+
+inline __m128i byteIndexes() { return _mm_setr_epi8(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15); }
+
+// The blanks among the sixteen bytes at p, as bits.
+inline unsigned blanksAt(const char* p) {
+    const __m128i x = load(p);
+    return static_cast<unsigned>(
+        _mm_movemask_epi8(_mm_or_si128(_mm_or_si128(is(x, ' '), is(x, '\t')), _mm_or_si128(is(x, '\n'), is(x, '\r')))));
+}
+
+// Where the piece of s that holds s[at], from blank to blank, starts.
+inline size_t pieceStart(std::string_view s, size_t at) {
+    for (; at >= 16; at -= 16) {
+        if (const unsigned blanks = blanksAt(s.data() + at - 16); blanks != 0) {
+            return at - 16 + static_cast<size_t>(32 - __builtin_clz(blanks));
+        }
     }
-    return found;
+    while (at > 0 && !isBlankASCII(s[at - 1])) --at;
+    return at;
+}
+
+// Where the piece that holds p[at] ends: at the first blank from there on,
+// which the text must hold, with sixteen bytes readable past it.
+inline size_t pieceEnd(const char* p, size_t at) {
+    for (;; at += 16) {
+        if (const unsigned blanks = blanksAt(p + at); blanks != 0)
+            return at + static_cast<size_t>(__builtin_ctz(blanks));
+    }
 }
 
 // Whether the byte at `at` of ASCII text is part of a word, by the rules
@@ -556,9 +566,12 @@ bool QueryTokenizer::KeywordCounter::countPlain(std::string_view input, std::vec
 
 // The texts are walked as one, each ended by a line feed, which joins no word
 // and stands for the end of a text in every rule that looks past a byte. A
-// text's pieces beyond ASCII are blanked out before the walk where they can
-// be told to hold no needle; a text with one that cannot, or with a
-// one-on-one spelling, is left to count().
+// text's pieces beyond ASCII are judged where the walk meets them, before the
+// places of their chunk: one that can be told to hold no needle is passed
+// over as blankBeyondASCII() would blank it, and a text with one that cannot,
+// or with a one-on-one spelling, is left to count(). The spellings are looked
+// for in the text as written: one that a passed-over piece would hide from
+// countPlain() is one for which blankBeyondASCII() refuses the text anyway.
 bool QueryTokenizer::KeywordCounter::countPlainEach(const std::vector<std::string_view>& texts,
                                                     std::vector<size_t>& counts, std::vector<bool>& folding) {
 #if defined(__SSE2__)
@@ -583,44 +596,63 @@ bool QueryTokenizer::KeywordCounter::countPlainEach(const std::vector<std::strin
     wordCounts_.assign(needles, 0);
     if (texts.empty()) return true;
 
-    // Each text's pieces beyond ASCII that hold no needle are blanked out
-    // in the copy, so the walk counts the rest as countBeyondASCII() would;
-    // a text with a piece it cannot decide is left to count().
-    for (size_t t = 0; t < texts.size(); ++t) {
-        if (!blankBeyondASCII(texts[t], joined_.data() + joinedStarts_[t])) folding[t] = true;
-    }
-
     const std::string_view input(joined_.data(), n);
     const LeadingPairs pairs = leadingPairsOf(pairBytes_);
     size_t seen = 0;
     size_t current = 0; // the text the counts in wordCounts_ belong to
+    // The common word's count is kept by its stem, every other's by needle.
+    stemCounts_.assign(stems_.size(), 0);
     auto flush = [&] {
         for (size_t k = 0; k < needles; ++k) {
-            counts[current * needles + k] += wordCounts_[k];
+            const size_t own = needleStems_[k].empty() ? 0 : stemCounts_[static_cast<size_t>(needleStems_[k][0])];
+            counts[current * needles + k] += wordCounts_[k] + own;
             wordCounts_[k] = 0;
         }
+        // Few stems: a call to clear them would cost more than the stores.
+        for (size_t& stemCount : stemCounts_) stemCount = 0;
     };
-    size_t touched = 0; // the first text a chunk may touch
+    size_t touched = 0;       // the first text a chunk may touch
+    size_t judgedEnd = 0;     // the end of the last piece beyond ASCII judged
+    size_t passedEnd = 0;     // the end of the last piece passed over
+    size_t lastWordAfter = 0; // one past where the last word that may have counted starts
     for (size_t i = 0; i < n; i += chunk) {
         const char* q = input.data() + i;
         const QuickChunk found = quickChunk(q, pairs);
         while (joinedStarts_[touched + 1] <= i) ++touched;
+        uint64_t passed = passedEnd > i ? chunkSpan(i, i, passedEnd) : 0;
         if (found.folding) {
-            // What is left beyond ASCII lies in texts already left to
-            // count(); a spelling is looked for in its own text, blanked as
-            // countPlain() would see it.
             size_t t = touched;
-            for (uint64_t spelling = spellingStarts(q); spelling != 0; spelling &= spelling - 1) {
+            uint64_t high = found.high & ~(judgedEnd > i ? chunkSpan(i, i, judgedEnd) : 0);
+            while (high != 0) {
+                const size_t at = i + static_cast<size_t>(__builtin_ctzll(high));
+                while (joinedStarts_[t + 1] <= at) ++t;
+                // Each text ends with a line feed, a blank.
+                const size_t start = pieceStart(input, at);
+                const size_t end = pieceEnd(input.data(), at);
+                judgedEnd = end;
+                high &= ~chunkSpan(i, i, end);
+                if (folding[t]) continue;
+                // A word of the piece already counted in an earlier chunk is
+                // not taken back: its text is left to count().
+                if (!passesOver(input.substr(start, end - start)) || lastWordAfter > start) {
+                    folding[t] = true;
+                    continue;
+                }
+                passed |= chunkSpan(i, start, end);
+                passedEnd = end;
+            }
+            size_t s = touched;
+            for (uint64_t spelling = found.spelling; spelling != 0; spelling &= spelling - 1) {
                 const size_t where = i + static_cast<size_t>(__builtin_ctzll(spelling));
                 if (where >= n) break;
-                while (joinedStarts_[t + 1] <= where) ++t;
-                if (folding[t]) continue;
-                const std::string_view own(joined_.data() + joinedStarts_[t], texts[t].size());
-                const size_t at = where - joinedStarts_[t];
-                if (digitSpellingAt(own, at) || wordSpellingAt(own, at)) folding[t] = true;
+                while (joinedStarts_[s + 1] <= where) ++s;
+                if (folding[s]) continue;
+                const std::string_view own(joined_.data() + joinedStarts_[s], texts[s].size());
+                const size_t at = where - joinedStarts_[s];
+                if (digitSpellingAt(own, at) || wordSpellingAt(own, at)) folding[s] = true;
             }
         }
-        for (uint64_t places = found.places; places != 0; places &= places - 1) {
+        for (uint64_t places = found.places & ~passed; places != 0; places &= places - 1) {
             const size_t start = i + static_cast<size_t>(__builtin_ctzll(places));
             if (!startsWordAt(input, start)) continue;
             if (joinedStarts_[current + 1] <= start) {
@@ -641,18 +673,23 @@ bool QueryTokenizer::KeywordCounter::countPlainEach(const std::vector<std::strin
                                                        (after == Kind::letter || after == Kind::digit));
                 if (!carriedOn) {
                     alignas(16) char bytes[16];
-                    _mm_store_si128(reinterpret_cast<__m128i*>(bytes), lower);
-                    std::memset(bytes + length, 0, 16 - length);
-                    const size_t index = seen++;
+                    const __m128i kept = _mm_cmpgt_epi8(_mm_set1_epi8(static_cast<char>(length)), byteIndexes());
+                    _mm_store_si128(reinterpret_cast<__m128i*>(bytes), _mm_and_si128(lower, kept));
+                    ++seen;
                     const auto first = static_cast<unsigned char>(bytes[0]);
                     const auto second = static_cast<unsigned char>(bytes[1]);
                     if (leadingPairs_[first * 128u + second]) {
-                        onStem(cachedStem(bytes, std::string_view(bytes, length)), index, wordCounts_);
+                        const int stem = cachedStem(bytes, std::string_view(bytes, length));
+                        if (stem >= 0) {
+                            lastWordAfter = start + 1;
+                            ++stemCounts_[static_cast<size_t>(stem)];
+                        }
                     }
                     continue;
                 }
             }
             const size_t end = asciiWordEnd(input, start);
+            lastWordAfter = start + 1;
             onASCIIWord(input.substr(start, end - start), seen, wordCounts_);
         }
     }
@@ -669,6 +706,43 @@ bool QueryTokenizer::KeywordCounter::countPlainEach(const std::vector<std::strin
     (void)folding;
     return false;
 #endif
+}
+
+// A piece's verdict hangs on its bytes alone, and a folder's turns repeat
+// the same few pieces beyond ASCII: each is judged once while it stays in
+// the table.
+bool QueryTokenizer::KeywordCounter::passesOver(std::string_view piece) {
+    if (!asciiPrefixes_) return false;
+    const size_t size = piece.size();
+    if (size > sizeof(JudgedPiece::rest) + 16) return judgePiece(piece);
+    // The first and last eight bytes (those there are, padded with zeros)
+    // tell pieces of up to sixteen apart; longer ones keep their middle too.
+    uint64_t head = 0;
+    uint64_t last = 0;
+    std::memcpy(&head, piece.data(), std::min<size_t>(size, 8));
+    std::memcpy(&last, piece.data() + size - std::min<size_t>(size, 8), std::min<size_t>(size, 8));
+    const uint64_t mixed = (head * 0x9E3779B97F4A7C15ULL) ^ (last * 0xC2B2AE3D27D4EB4FULL) ^ size;
+    static_assert(judgedPieces == 1024, "ten bits of the hash pick the entry");
+    if (judged_.empty()) judged_.resize(judgedPieces);
+    JudgedPiece& entry = judged_[static_cast<size_t>(mixed >> 54)];
+    const std::string_view middle = size > 16 ? piece.substr(8, size - 16) : std::string_view();
+    if (entry.size == size && entry.head == head && entry.last == last &&
+        (middle.empty() || std::memcmp(entry.rest, middle.data(), middle.size()) == 0)) {
+        return entry.passed;
+    }
+    entry.size = static_cast<uint8_t>(size);
+    entry.head = head;
+    entry.last = last;
+    std::memcpy(entry.rest, middle.data(), middle.size());
+    entry.passed = judgePiece(piece);
+    return entry.passed;
+}
+
+bool QueryTokenizer::KeywordCounter::judgePiece(std::string_view piece) {
+    skeleton_.clear();
+    if (!letters_->asciiSkeleton(piece, skeleton_)) return false;
+    return std::none_of(prefixes_.begin(), prefixes_.end(),
+                        [&](const std::string& prefix) { return skeleton_.find(prefix) != std::string::npos; });
 }
 
 } // namespace ostrel

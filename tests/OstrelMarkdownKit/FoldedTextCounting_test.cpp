@@ -313,5 +313,83 @@ TEST(FoldedTextCounting, SpellingsAmongTurnsWalkedAsOne) {
     }
 }
 
+// Each piece beyond ASCII is judged by its bytes once, wherever it stands:
+// inside a chunk of the walk, across the end of one, with a word of it
+// counted before the walk reached its first byte beyond ASCII, beside a mark
+// or joiner that makes it another piece, and in a turn that needs folding
+// for another reason. "pr\u0130icing" is the piece to watch: read as ASCII it
+// holds "pricing", but folded it is "priicing", which holds no needle.
+TEST(FoldedTextCounting, PiecesAreJudgedWhereverTheyStand) {
+    const std::string tricky = "pr\u0130icing";
+    struct Case {
+        std::string turn;
+        size_t at;   // where tricky's first byte falls in a chunk of 64, or npos to leave it be
+        bool walked; // counted in the walk, not left to count()
+    };
+    const size_t any = std::string::npos;
+    const std::vector<Case> cases = {
+        {"the " + tricky + " pricing", any, true},
+        {tricky, 62, false}, // "pr" is counted before the walk meets the byte after it
+        {"launch " + tricky, 62, false},
+        {"launch " + std::string(80, 'x') + "(" + tricky, 62, false},
+        {tricky, 58, true},
+        {tricky, 0, true},
+        {tricky + "\u0301", any, true},
+        {tricky + "\u200dpricing", any, false}, // one piece that holds "pric"
+        {"one on one " + tricky, any, false},
+        {"\u00fc" + std::string(70, 'y') + "(" + tricky + " launch", any, true}, // a piece over two chunks
+        {"\u00fc" + std::string(70, 'y') + "(" + tricky + " launch", 5, true},
+        {"Gr\u00f6\u00dfe launch Gr\u00f6\u00dfe, pricing Gr\u00f6\u00dfe", any, true},
+        {"Stra\u00dfe-pricing", any, false},
+        {"Stra\u00dfe-pricing launch", any, false},
+        {std::string(20, 'x') +
+             "\u00fc\u00fc\u00fc\u00fc\u00fc\u00fc\u00fc\u00fc\u00fc\u00fc\u00fc\u00fc\u00fc\u00fc\u00fc pricing",
+         any, true}, // longer than the pieces remembered
+        {"pricing " + tricky, any, true},
+        // Alike in their first and last eight bytes and their length.
+        {"\u00fcaaaaaa(xxxxxxx)bbbbbbbb", any, true},
+        {"\u00fcaaaaaa(pricing)bbbbbbbb", any, false},
+        {"\u00fcaaaaaa(xxxxxxx)bbbbbbbb launch", any, true},
+    };
+    const std::vector<Strings> needles = needlesOf({"pricing", "launch"});
+    QueryTokenizer::KeywordCounter counter(needles);
+    // Turns of x's, counted as nothing, put the cases where they must stand.
+    Strings turns;
+    std::vector<size_t> caseOf;
+    size_t joined = 0;
+    for (size_t c = 0; c < cases.size(); ++c) {
+        if (cases[c].at != any) {
+            const size_t offset = cases[c].turn.rfind(tricky);
+            const size_t filler = (cases[c].at + 2 * 64 - (joined + offset) % 64 - 1) % 64;
+            turns.push_back(std::string(filler, 'x'));
+            caseOf.push_back(any);
+            joined += filler + 1;
+            ASSERT_EQ((joined + offset) % 64, cases[c].at);
+        }
+        turns.push_back(cases[c].turn);
+        caseOf.push_back(c);
+        joined += cases[c].turn.size() + 1;
+    }
+    const std::vector<std::string_view> views(turns.begin(), turns.end());
+    std::vector<size_t> counts;
+    std::vector<bool> folding;
+    ASSERT_TRUE(counter.countPlainEach(views, counts, folding));
+    std::vector<size_t> alone;
+    for (size_t t = 0; t < turns.size(); ++t) {
+        const Strings tokens = QueryTokenizer::tokens(turns[t]);
+        counter.count(turns[t], alone);
+        if (caseOf[t] != any) {
+            EXPECT_EQ(!folding[t], cases[caseOf[t]].walked) << turns[t];
+        }
+        for (size_t k = 0; k < needles.size(); ++k) {
+            const size_t expected = QueryTokenizer::count(needles[k], tokens);
+            EXPECT_EQ(alone[k], expected) << turns[t] << " needle " << k;
+            if (!folding[t]) {
+                EXPECT_EQ(counts[t * needles.size() + k], expected) << turns[t] << " walked, needle " << k;
+            }
+        }
+    }
+}
+
 } // namespace
 } // namespace ostrel

@@ -58,6 +58,12 @@ private:
     // Blanks out in `copy`, which holds the text's bytes, the pieces
     // countBeyondASCII() may leave out; false when some piece cannot be.
     bool blankBeyondASCII(std::string_view text, char* copy);
+    // Whether blankBeyondASCII() blanks a piece that runs from blank to
+    // blank and holds a byte beyond ASCII, as far as its bytes tell: true
+    // when the table decides every character and the piece's skeleton holds
+    // no needle's prefix. passesOver() remembers recent verdicts.
+    bool passesOver(std::string_view piece);
+    bool judgePiece(std::string_view piece);
 
     std::vector<std::vector<std::string>> needles_;
     std::vector<std::string> stems_;            // every needle stem once
@@ -86,10 +92,21 @@ private:
     std::string joined_;               // countPlainEach()'s texts, each ended by a line feed
     std::vector<size_t> joinedStarts_; // where each starts in it
     std::vector<size_t> wordCounts_;
-    bool asciiPrefixes_ = false; // countBeyondASCII() may decide
+    std::vector<size_t> stemCounts_; // countPlainEach()'s common words, by stem
+    bool asciiPrefixes_ = false;     // countBeyondASCII() may decide
     std::shared_ptr<query_words::FoldedLetters> letters_;
     std::string blanked_;  // countBeyondASCII()'s copy of the text
     std::string skeleton_; // of one piece
+    // Recent verdicts of passesOver(), by a hash of the piece's bytes.
+    struct JudgedPiece {
+        uint64_t head = 0;
+        uint64_t last = 0;
+        char rest[14] = {}; // the bytes between, for a piece of over sixteen
+        uint8_t size = 0;   // 0: none, as every piece judged holds a byte
+        bool passed = false;
+    };
+    static constexpr size_t judgedPieces = 1024;
+    std::vector<JudgedPiece> judged_;
 };
 
 } // namespace ostrel
