@@ -2,6 +2,9 @@
 // grapheme clusters once each.
 #include "FoldedLetters.h"
 
+#include <unordered_map>
+#include <vector>
+
 #include "OstrelPlatform/Text.h"
 
 namespace ostrel::query_words {
@@ -57,14 +60,16 @@ FoldedLetters::Entry FoldedLetters::classify(char32_t c) {
 }
 
 const FoldedLetters::Entry& FoldedLetters::entry(char32_t c) {
+    thread_local std::vector<Entry> basic; // the two- and three-byte characters, by code point
+    thread_local std::unordered_map<char32_t, Entry> astral;
     if (c < 0x10000) {
-        if (basic_.empty()) basic_.resize(0x10000);
-        Entry& known = basic_[c];
+        if (basic.empty()) basic.resize(0x10000);
+        Entry& known = basic[c];
         if (known.kind == Entry::unknown) known = classify(c);
         return known;
     }
-    auto found = astral_.find(c);
-    if (found == astral_.end()) found = astral_.emplace(c, classify(c)).first;
+    auto found = astral.find(c);
+    if (found == astral.end()) found = astral.emplace(c, classify(c)).first;
     return found->second;
 }
 

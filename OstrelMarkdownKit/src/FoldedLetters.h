@@ -14,14 +14,14 @@
 //   undecided  anything else: a character that takes the letter after it
 //              into its own cluster (a prepended mark), one whose folding
 //              mixes ASCII with other characters, ill-formed bytes.
-// Not for use from two threads at once: the table fills as it is read.
+// Each character's kind is the same for every reader, so one table per
+// thread, filled as characters are met, serves every instance: a reader made
+// for one question costs no table of its own.
 #pragma once
 
 #include <cstdint>
 #include <string>
 #include <string_view>
-#include <unordered_map>
-#include <vector>
 
 namespace ostrel::query_words {
 
@@ -42,11 +42,8 @@ private:
         uint8_t length = 0;
         char ascii[3] = {};
     };
-    const Entry& entry(char32_t c);
+    static const Entry& entry(char32_t c);
     static Entry classify(char32_t c);
-
-    std::vector<Entry> basic_; // the two- and three-byte characters, by code point
-    std::unordered_map<char32_t, Entry> astral_;
 };
 
 } // namespace ostrel::query_words
