@@ -719,8 +719,10 @@ bool QueryTokenizer::KeywordCounter::passesOver(std::string_view piece) {
     // tell pieces of up to sixteen apart; longer ones keep their middle too.
     uint64_t head = 0;
     uint64_t last = 0;
-    std::memcpy(&head, piece.data(), std::min<size_t>(size, 8));
-    std::memcpy(&last, piece.data() + size - std::min<size_t>(size, 8), std::min<size_t>(size, 8));
+    if (size > 0) {
+        std::memcpy(&head, piece.data(), std::min<size_t>(size, 8));
+        std::memcpy(&last, piece.data() + size - std::min<size_t>(size, 8), std::min<size_t>(size, 8));
+    }
     const uint64_t mixed = (head * 0x9E3779B97F4A7C15ULL) ^ (last * 0xC2B2AE3D27D4EB4FULL) ^ size;
     static_assert(judgedPieces == 1024, "ten bits of the hash pick the entry");
     if (judged_.empty()) judged_.resize(judgedPieces);
@@ -733,7 +735,8 @@ bool QueryTokenizer::KeywordCounter::passesOver(std::string_view piece) {
     entry.size = static_cast<uint8_t>(size);
     entry.head = head;
     entry.last = last;
-    std::memcpy(entry.rest, middle.data(), middle.size());
+    // An empty view may have no bytes to copy from at all.
+    if (!middle.empty()) std::memcpy(entry.rest, middle.data(), middle.size());
     entry.passed = judgePiece(piece);
     return entry.passed;
 }
