@@ -35,10 +35,12 @@ bool readLine(std::istream& in, std::string& line, size_t limit, bool& tooLong) 
     for (;;) {
         in.getline(chunk.data(), static_cast<std::streamsize>(chunk.size()));
         const auto count = static_cast<size_t>(in.gcount());
-        const bool ended = in.eof();
-        // The chunk filled up before the line feed came.
-        const bool full = in.fail() && !ended;
-        const size_t stored = ended || full ? count : count - 1;
+        // Only a good stream took the line feed (counted, not stored). The
+        // chunk filling up before it is the one failure that reads on; any
+        // other (the end, a read error) ends the input.
+        const bool lineFeed = in.good();
+        const bool full = in.fail() && !in.bad() && !in.eof() && count + 1 == chunk.size();
+        const size_t stored = lineFeed ? count - 1 : count;
         readAny = readAny || count > 0;
         if (!tooLong && line.size() + stored > limit) {
             tooLong = true;

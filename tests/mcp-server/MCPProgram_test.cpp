@@ -352,4 +352,26 @@ TEST(MCPProgramInProcessTest, AFailedWriteEndsTheLoopQuietly) {
     EXPECT_EQ(rest, "{\"id\":2,\"method\":\"ping\"}");
 }
 
+// Standard input that fails to read (a hung-up terminal) ends the loop once
+// what was read is answered; it is never taken for a line still coming.
+TEST(MCPProgramInProcessTest, AReadErrorEndsTheLoop) {
+    struct FailingInput : std::streambuf {
+        std::string line = "{\"jsonrpc\":\"2.0\",\"id\":1,\"method\":\"ping\"}\n{\"id\":2";
+        bool given = false;
+        int_type underflow() override {
+            if (given) throw std::ios_base::failure("read error");
+            given = true;
+            setg(line.data(), line.data(), line.data() + line.size());
+            return traits_type::to_int_type(line[0]);
+        }
+    };
+    TempDir home;
+    FailingInput input;
+    std::istream in(&input);
+    std::ostringstream out;
+    std::ostringstream err;
+    EXPECT_EQ(MCPProgram::run({}, MCPProgram::Context{home.path(), {}}, ostrel::platform::now, in, out, err), 0);
+    EXPECT_EQ(out.str().substr(0, out.str().find('\n')), R"({"id":1,"jsonrpc":"2.0","result":{}})");
+}
+
 } // namespace
