@@ -393,7 +393,6 @@ struct RankedTranscriptSearch::AnswerRanker::State {
         // which must have this fingerprint.
         std::optional<TextFingerprint> reread;
         std::vector<TermEvidence> evidence;
-        std::vector<double> gains; // each keyword's saturated evidence, 0 where it has none
         double recency = 1;
         bool spoke = false;
         std::string canonicalDate; // dates compare as their canonical forms
@@ -417,6 +416,13 @@ struct RankedTranscriptSearch::AnswerRanker::State {
     size_t matched = 0;
     std::vector<size_t> documentFrequency;
     std::vector<Candidate> candidates;
+    // What beats() reads of a candidate, as one row: its recency, its
+    // participation factor, then each keyword's tf and saturated evidence.
+    // Every transcript is held against every candidate, and the candidates
+    // are large and scattered, so their rows lie side by side here, in the
+    // candidates' order; `row` is the transcript being considered.
+    std::vector<double> standings;
+    std::vector<double> row;
     // The recency factor and canonical form of each date text met: a folder
     // holds far fewer days than meetings, and both are pure functions of it.
     struct DateFacts {
@@ -445,28 +451,30 @@ struct RankedTranscriptSearch::AnswerRanker::State {
 
     double gain(double tf) const { return tf > 0 ? tf * (k + 1) / (tf + k) : 0; }
 
-    // Whether keyword `w` gives `a` at least the term it gives `b` under any
-    // weight, with room for the rounding of the two computations.
-    static bool evidenceAtLeast(const Candidate& a, const Candidate& b, size_t w) {
-        const double tfA = a.evidence[w].tf;
-        const double tfB = b.evidence[w].tf;
-        if (!(tfB > 0)) return true;
-        if (!(tfA > 0)) return false;
-        if (tfA == tfB) return true;
-        return a.gains[w] > b.gains[w] * (1 + 1e-9);
-    }
+    size_t rowSize() const { return 2 + 2 * keywords.size(); }
+    const double* standing(size_t c) const { return standings.data() + c * rowSize(); }
 
-    double factor(const Candidate& c) const { return c.spoke ? participationFactor : 1; }
-
-    // Whether `a` ranks above `b` whatever the weights turn out to be.
-    bool beats(const Candidate& a, const Candidate& b) const {
-        if (!(std::isfinite(a.recency) && std::isfinite(b.recency) && a.recency >= b.recency)) return false;
-        if (factor(a) < factor(b)) return false;
+    // Whether `a`, whose row is `ra`, ranks above `b`, whose row is `rb`,
+    // whatever the weights turn out to be. Each keyword must give `a` at
+    // least the term it gives `b` under any weight, with room for the
+    // rounding of the two computations.
+    bool beats(const double* ra, const Candidate& a, const double* rb, const Candidate& b) const {
+        if (!(std::isfinite(ra[0]) && std::isfinite(rb[0]) && ra[0] >= rb[0])) return false;
+        if (ra[1] < rb[1]) return false;
         // The evidence, cheaper to compare than the dates, is looked at first.
         for (size_t w = 0; w < keywords.size(); ++w) {
-            if (!evidenceAtLeast(a, b, w)) return false;
+            const double tfA = ra[2 + 2 * w];
+            const double tfB = rb[2 + 2 * w];
+            if (!(tfB > 0) || (tfA > 0 && tfA == tfB)) continue;
+            if (!(tfA > 0) || !(ra[3 + 2 * w] > rb[3 + 2 * w] * (1 + 1e-9))) return false;
         }
         return a.canonicalDate > b.canonicalDate || (a.canonicalDate == b.canonicalDate && before(a, b));
+    }
+
+    // Takes a candidate that consider() returned, with its row.
+    void keep(Candidate&& candidate) {
+        candidates.push_back(std::move(candidate));
+        standings.insert(standings.end(), row.begin(), row.end());
     }
 
     // The transcript as a candidate, or nothing when it holds no keyword or
@@ -498,13 +506,29 @@ struct RankedTranscriptSearch::AnswerRanker::State {
         if (order == Order::newestFirst) candidate.sortKey = document.newestFirstKey();
         candidate.added = position;
         candidate.id = std::move(id);
-        candidate.gains.resize(keywords.size());
-        for (size_t w = 0; w < keywords.size(); ++w) candidate.gains[w] = gain(evidence[w].tf);
+        const size_t rowLength = rowSize();
+        row.assign(rowLength, 0);
+        row[0] = candidate.recency;
+        for (size_t w = 0; w < keywords.size(); ++w) {
+            row[2 + 2 * w] = evidence[w].tf;
+            row[3 + 2 * w] = gain(evidence[w].tf);
+        }
         candidate.evidence = std::move(evidence);
+        // The candidates that beat one transcript mostly beat the next too:
+        // each one found is moved to the front, so the next search meets
+        // `limit` of them first. Their order is not the ranking's, which
+        // sorts them at the end.
         auto beatenByLimit = [&] {
             size_t beaten = 0;
-            for (const Candidate& other : candidates) {
-                if (beats(other, candidate) && ++beaten >= limit) return true;
+            for (size_t c = 0; c < candidates.size(); ++c) {
+                if (!beats(standing(c), candidates[c], row.data(), candidate)) continue;
+                if (c != beaten) {
+                    std::swap(candidates[c], candidates[beaten]);
+                    std::swap_ranges(standings.begin() + static_cast<std::ptrdiff_t>(c * rowLength),
+                                     standings.begin() + static_cast<std::ptrdiff_t>((c + 1) * rowLength),
+                                     standings.begin() + static_cast<std::ptrdiff_t>(beaten * rowLength));
+                }
+                if (++beaten >= limit) return true;
             }
             candidate.beatenBy = beaten;
             return false;
@@ -512,15 +536,28 @@ struct RankedTranscriptSearch::AnswerRanker::State {
         // Reading who spoke walks every turn: a transcript beaten even were
         // it raised is dropped without it.
         const bool mayBeRaised = user && !document.turns.empty();
-        candidate.spoke = mayBeRaised;
+        auto setSpoke = [&](bool spoke) {
+            candidate.spoke = spoke;
+            row[1] = spoke ? participationFactor : 1;
+        };
+        setSpoke(mayBeRaised);
         if (prunes && mayBeRaised && beatenByLimit()) return std::nullopt;
-        candidate.spoke = mayBeRaised && Participation::spoke(document, *user, options.participation->minTurns);
+        setSpoke(mayBeRaised && Participation::spoke(document, *user, options.participation->minTurns));
         if (prunes) {
             if (beatenByLimit()) return std::nullopt;
-            for (Candidate& other : candidates) {
-                if (beats(candidate, other)) ++other.beatenBy;
+            size_t kept = 0;
+            for (size_t c = 0; c < candidates.size(); ++c) {
+                if (beats(row.data(), candidate, standing(c), candidates[c])) ++candidates[c].beatenBy;
+                if (candidates[c].beatenBy >= limit) continue;
+                if (kept != c) {
+                    candidates[kept] = std::move(candidates[c]);
+                    std::copy_n(standing(c), rowLength,
+                                standings.begin() + static_cast<std::ptrdiff_t>(kept * rowLength));
+                }
+                ++kept;
             }
-            std::erase_if(candidates, [&](const Candidate& other) { return other.beatenBy >= limit; });
+            candidates.erase(candidates.begin() + static_cast<std::ptrdiff_t>(kept), candidates.end());
+            standings.resize(kept * rowLength);
         }
         return candidate;
     }
@@ -532,21 +569,21 @@ struct RankedTranscriptSearch::AnswerRanker::State {
         std::optional<Candidate> candidate = consider(std::move(id), document);
         if (!candidate) return;
         candidate->document = std::forward<Document>(document);
-        candidates.push_back(std::move(*candidate));
+        keep(std::move(*candidate));
     }
 
     void add(std::string id, const TranscriptDocument& document, std::string&& text) {
         std::optional<Candidate> candidate = consider(std::move(id), document);
         if (!candidate) return;
         candidate->text = std::move(text);
-        candidates.push_back(std::move(*candidate));
+        keep(std::move(*candidate));
     }
 
     void addRereadable(std::string id, const TranscriptDocument& document, std::string_view text) {
         std::optional<Candidate> candidate = consider(std::move(id), document);
         if (!candidate) return;
         candidate->reread = TextFingerprint(text);
-        candidates.push_back(std::move(*candidate));
+        keep(std::move(*candidate));
     }
 
     // Nothing when a text read again is not the one added.
@@ -595,6 +632,7 @@ struct RankedTranscriptSearch::AnswerRanker::State {
                                                          relevance[c]});
         }
         candidates.clear();
+        standings.clear();
         return result;
     }
 };
