@@ -327,6 +327,9 @@ struct QuickChunk {
     bool folding = false;
 };
 
+// With `afterAByte`, the byte before q may be read: a place right after a
+// letter, digit, "_" or "@" is inside a word and no start, and is left out.
+template <bool afterAByte>
 inline QuickChunk quickChunk(const char* q, const LeadingPairs& pairs) {
     const __m128i caseBit = splat(0x20);
     QuickChunk found;
@@ -347,6 +350,13 @@ inline QuickChunk quickChunk(const char* q, const LeadingPairs& pairs) {
             _mm_or_si128(is(after, ','), is(after, ';')));
         hits = _mm_or_si128(hits, _mm_and_si128(leading, joinerAfter));
         hits = _mm_or_si128(hits, _mm_or_si128(is(here, '_'), is(here, '@')));
+        if constexpr (afterAByte) {
+            const __m128i before = load(q - 1);
+            const __m128i joinsBefore =
+                _mm_or_si128(_mm_or_si128(within(_mm_or_si128(before, caseBit), 'a', 'z'), within(before, '0', '9')),
+                             _mm_or_si128(is(before, '_'), is(before, '@')));
+            hits = _mm_andnot_si128(joinsBefore, hits);
+        }
         found.places |= bits(hits, step);
         found.high |= bits(here, step);
         const __m128i oneWord = _mm_and_si128(_mm_and_si128(is(lowerHere, 'o'), is(lowerAfter, 'n')),
@@ -513,7 +523,7 @@ bool QueryTokenizer::KeywordCounter::countPlain(std::string_view input, std::vec
             q = tail + (i - tailStart);
         }
         if (quick) {
-            const QuickChunk found = quickChunk(q, pairs);
+            const QuickChunk found = quickChunk<false>(q, pairs);
             if (!found.folding) {
                 for (uint64_t places = found.places; places != 0; places &= places - 1) {
                     const size_t start = i + static_cast<size_t>(__builtin_ctzll(places));
@@ -577,18 +587,20 @@ bool QueryTokenizer::KeywordCounter::countPlainEach(const std::vector<std::strin
 #if defined(__SSE2__)
     const size_t needles = needles_.size();
     if (longest_ != 1 || pairBytes_.empty()) return false;
-    joined_.clear();
+    // Blanks before the texts, so the byte before every chunk can be read.
+    constexpr size_t lead = 16;
+    joined_.assign(lead, '\n');
     joinedStarts_.clear();
     for (std::string_view text : texts) {
-        joinedStarts_.push_back(joined_.size());
+        joinedStarts_.push_back(joined_.size() - lead);
         joined_.append(text);
         joined_.push_back('\n');
     }
-    joinedStarts_.push_back(joined_.size());
+    joinedStarts_.push_back(joined_.size() - lead);
     // Zeros after the texts, read as no part of a word: every chunk and word
     // is read in place.
     constexpr size_t chunk = 64;
-    const size_t n = joined_.size();
+    const size_t n = joined_.size() - lead;
     joined_.append(2 * chunk, '\0');
     counts.assign(texts.size() * needles, 0);
     folding.assign(texts.size(), false);
@@ -596,7 +608,7 @@ bool QueryTokenizer::KeywordCounter::countPlainEach(const std::vector<std::strin
     wordCounts_.assign(needles, 0);
     if (texts.empty()) return true;
 
-    const std::string_view input(joined_.data(), n);
+    const std::string_view input(joined_.data() + lead, n);
     const LeadingPairs pairs = leadingPairsOf(pairBytes_);
     size_t seen = 0;
     size_t current = 0; // the text the counts in wordCounts_ belong to
@@ -617,7 +629,7 @@ bool QueryTokenizer::KeywordCounter::countPlainEach(const std::vector<std::strin
     size_t lastWordAfter = 0; // one past where the last word that may have counted starts
     for (size_t i = 0; i < n; i += chunk) {
         const char* q = input.data() + i;
-        const QuickChunk found = quickChunk(q, pairs);
+        const QuickChunk found = quickChunk<true>(q, pairs);
         while (joinedStarts_[touched + 1] <= i) ++touched;
         uint64_t passed = passedEnd > i ? chunkSpan(i, i, passedEnd) : 0;
         if (found.folding) {
@@ -647,7 +659,7 @@ bool QueryTokenizer::KeywordCounter::countPlainEach(const std::vector<std::strin
                 if (where >= n) break;
                 while (joinedStarts_[s + 1] <= where) ++s;
                 if (folding[s]) continue;
-                const std::string_view own(joined_.data() + joinedStarts_[s], texts[s].size());
+                const std::string_view own(input.data() + joinedStarts_[s], texts[s].size());
                 const size_t at = where - joinedStarts_[s];
                 if (digitSpellingAt(own, at) || wordSpellingAt(own, at)) folding[s] = true;
             }
