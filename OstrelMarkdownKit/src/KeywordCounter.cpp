@@ -313,13 +313,15 @@ inline ChunkClasses classifyChunk(const char* q, const LeadingPairs& pairs) {
 // single-word needle can start, found more cheaply than by classifying the
 // chunk: a word counts only when its first two letters or digits are a pair
 // of some needle, and those are the two bytes at its start or, where the
-// start's next byte is a part of a word other than a letter or digit, the
-// start and some later byte; a word may also start with "_" or "@". Each
-// place is a start or not by its neighbours alone. `folding` is set where
-// the text may need the folding path: a byte beyond ASCII or a one-on-one
-// spelling; `high` holds a bit for each byte beyond ASCII, and `spelling`
-// one where such a spelling may start (a "1", or "one" in any case). Only
-// for pairs that are not empty.
+// start's next byte is no letter or digit, the start and some later byte; a
+// word may also start with "_" or "@". No word starts right after a letter,
+// digit, "_" or "@": such places are left out, `joinsBefore` saying whether
+// the byte before the chunk is one (it is set to whether the chunk's last
+// byte is). Any other place is a start or not by its neighbours alone.
+// `folding` is set where the text may need the folding path: a byte beyond
+// ASCII or a one-on-one spelling; `high` holds a bit for each byte beyond
+// ASCII, and `spelling` one where such a spelling may start (a "1", or "one"
+// in any case). Only for pairs that are not empty.
 struct QuickChunk {
     uint64_t places = 0;
     uint64_t high = 0;
@@ -327,12 +329,13 @@ struct QuickChunk {
     bool folding = false;
 };
 
-// With `afterAByte`, the byte before q may be read: a place right after a
-// letter, digit, "_" or "@" is inside a word and no start, and is left out.
-template <bool afterAByte>
-inline QuickChunk quickChunk(const char* q, const LeadingPairs& pairs) {
+inline QuickChunk quickChunk(const char* q, const LeadingPairs& pairs, uint64_t& joinsBefore) {
     const __m128i caseBit = splat(0x20);
     QuickChunk found;
+    uint64_t pairHits = 0;
+    uint64_t leads = 0;
+    uint64_t alnum = 0;
+    uint64_t connectors = 0;
     for (unsigned step = 0; step < 4; ++step, q += 16) {
         const __m128i here = load(q);
         const __m128i after = load(q + 1);
@@ -345,24 +348,21 @@ inline QuickChunk quickChunk(const char* q, const LeadingPairs& pairs) {
             leading = _mm_or_si128(leading, first);
             hits = _mm_or_si128(hits, _mm_and_si128(first, _mm_cmpeq_epi8(lowerAfter, pairs.second[p])));
         }
-        const __m128i joinerAfter = _mm_or_si128(
-            _mm_or_si128(_mm_or_si128(is(after, '_'), is(after, '@')), _mm_or_si128(is(after, '.'), is(after, '\''))),
-            _mm_or_si128(is(after, ','), is(after, ';')));
-        hits = _mm_or_si128(hits, _mm_and_si128(leading, joinerAfter));
-        hits = _mm_or_si128(hits, _mm_or_si128(is(here, '_'), is(here, '@')));
-        if constexpr (afterAByte) {
-            const __m128i before = load(q - 1);
-            const __m128i joinsBefore =
-                _mm_or_si128(_mm_or_si128(within(_mm_or_si128(before, caseBit), 'a', 'z'), within(before, '0', '9')),
-                             _mm_or_si128(is(before, '_'), is(before, '@')));
-            hits = _mm_andnot_si128(joinsBefore, hits);
-        }
-        found.places |= bits(hits, step);
+        pairHits |= bits(hits, step);
+        leads |= bits(leading, step);
+        alnum |= bits(_mm_or_si128(within(lowerHere, 'a', 'z'), within(here, '0', '9')), step);
+        connectors |= bits(_mm_or_si128(is(here, '_'), is(here, '@')), step);
         found.high |= bits(here, step);
         const __m128i oneWord = _mm_and_si128(_mm_and_si128(is(lowerHere, 'o'), is(lowerAfter, 'n')),
                                               is(_mm_or_si128(load(q + 2), caseBit), 'e'));
         found.spelling |= bits(_mm_or_si128(is(here, '1'), oneWord), step);
     }
+    const char next = q[0];
+    const uint64_t nextAlnum = ((next | 0x20) >= 'a' && (next | 0x20) <= 'z') || (next >= '0' && next <= '9') ? 1 : 0;
+    const uint64_t alnumNext = (alnum >> 1) | (nextAlnum << 63);
+    const uint64_t joins = alnum | connectors;
+    found.places = (pairHits | (leads & ~alnumNext) | connectors) & ~((joins << 1) | joinsBefore);
+    joinsBefore = joins >> 63;
     found.folding = (found.high | found.spelling) != 0;
     return found;
 }
@@ -508,6 +508,7 @@ bool QueryTokenizer::KeywordCounter::countPlain(std::string_view input, std::vec
 
     size_t seen = 0;
     Carry carry;
+    uint64_t joinsBefore = 0;
     for (size_t i = 0; i < n; i += chunk) {
         const char* q = input.data() + i;
         if (i + reach > n) {
@@ -523,7 +524,7 @@ bool QueryTokenizer::KeywordCounter::countPlain(std::string_view input, std::vec
             q = tail + (i - tailStart);
         }
         if (quick) {
-            const QuickChunk found = quickChunk<false>(q, pairs);
+            const QuickChunk found = quickChunk(q, pairs, joinsBefore);
             if (!found.folding) {
                 for (uint64_t places = found.places; places != 0; places &= places - 1) {
                     const size_t start = i + static_cast<size_t>(__builtin_ctzll(places));
@@ -587,20 +588,18 @@ bool QueryTokenizer::KeywordCounter::countPlainEach(const std::vector<std::strin
 #if defined(__SSE2__)
     const size_t needles = needles_.size();
     if (longest_ != 1 || pairBytes_.empty()) return false;
-    // Blanks before the texts, so the byte before every chunk can be read.
-    constexpr size_t lead = 16;
-    joined_.assign(lead, '\n');
+    joined_.clear();
     joinedStarts_.clear();
     for (std::string_view text : texts) {
-        joinedStarts_.push_back(joined_.size() - lead);
+        joinedStarts_.push_back(joined_.size());
         joined_.append(text);
         joined_.push_back('\n');
     }
-    joinedStarts_.push_back(joined_.size() - lead);
+    joinedStarts_.push_back(joined_.size());
     // Zeros after the texts, read as no part of a word: every chunk and word
     // is read in place.
     constexpr size_t chunk = 64;
-    const size_t n = joined_.size() - lead;
+    const size_t n = joined_.size();
     joined_.append(2 * chunk, '\0');
     counts.assign(texts.size() * needles, 0);
     folding.assign(texts.size(), false);
@@ -608,7 +607,7 @@ bool QueryTokenizer::KeywordCounter::countPlainEach(const std::vector<std::strin
     wordCounts_.assign(needles, 0);
     if (texts.empty()) return true;
 
-    const std::string_view input(joined_.data() + lead, n);
+    const std::string_view input(joined_.data(), n);
     const LeadingPairs pairs = leadingPairsOf(pairBytes_);
     size_t seen = 0;
     size_t current = 0; // the text the counts in wordCounts_ belong to
@@ -627,9 +626,10 @@ bool QueryTokenizer::KeywordCounter::countPlainEach(const std::vector<std::strin
     size_t judgedEnd = 0;     // the end of the last piece beyond ASCII judged
     size_t passedEnd = 0;     // the end of the last piece passed over
     size_t lastWordAfter = 0; // one past where the last word that may have counted starts
+    uint64_t joinsBefore = 0;
     for (size_t i = 0; i < n; i += chunk) {
         const char* q = input.data() + i;
-        const QuickChunk found = quickChunk<true>(q, pairs);
+        const QuickChunk found = quickChunk(q, pairs, joinsBefore);
         while (joinedStarts_[touched + 1] <= i) ++touched;
         uint64_t passed = passedEnd > i ? chunkSpan(i, i, passedEnd) : 0;
         if (found.folding) {
