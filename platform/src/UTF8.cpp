@@ -255,55 +255,50 @@ OSTREL_AVX2 inline __m256i unfinishedAtEnd(__m256i in) {
     return _mm256_subs_epu8(in, most);
 }
 
-// What one block leaves for the next, and the errors found so far.
-struct BlockState {
-    __m256i errors, prev, unfinished;
-
-    OSTREL_AVX2 void allASCII(__m256i in) {
-        // Only a sequence left open by the block before can be wrong.
-        errors = _mm256_or_si256(errors, unfinished);
-        unfinished = _mm256_setzero_si256();
-        prev = in;
-    }
-    OSTREL_AVX2 void mixed(__m256i in, const PairTables& tables) {
-        errors = _mm256_or_si256(errors, blockErrors(in, prev, tables));
-        unfinished = unfinishedAtEnd(in);
-        prev = in;
-    }
-    OSTREL_AVX2 void block(__m256i in, const PairTables& tables) {
-        if (_mm256_movemask_epi8(in) == 0)
-            allASCII(in);
-        else
-            mixed(in, tables);
-    }
-    OSTREL_AVX2 bool clean() const { return _mm256_testz_si256(errors, errors) != 0; }
-};
+OSTREL_AVX2 inline __m256i loadBlock(const unsigned char* p) {
+    return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
+}
 
 OSTREL_AVX2 bool validBlocksAVX2(const unsigned char* p, size_t n) {
     const PairTables tables = pairTables();
-    BlockState s{_mm256_setzero_si256(), _mm256_setzero_si256(), _mm256_setzero_si256()};
+    __m256i errors = _mm256_setzero_si256();
+    __m256i prev = _mm256_setzero_si256(); // the block before, read as ASCII before the text
     size_t i = 0;
-    for (; i + 64 <= n; i += 64) {
-        const __m256i a = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + i));
-        const __m256i b = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + i + 32));
-        if (_mm256_movemask_epi8(_mm256_or_si256(a, b)) == 0) {
-            s.allASCII(b);
-            continue;
+    // Four blocks at a time. Text with a letter beyond ASCII every few words
+    // has one in nearly every 128 bytes and ASCII text in none, so the one
+    // branch is well predicted for both; the blocks themselves are checked
+    // without branching on what they hold.
+    for (; i + 128 <= n; i += 128) {
+        const __m256i a = loadBlock(p + i), b = loadBlock(p + i + 32);
+        const __m256i c = loadBlock(p + i + 64), d = loadBlock(p + i + 96);
+        if (_mm256_movemask_epi8(_mm256_or_si256(_mm256_or_si256(a, b), _mm256_or_si256(c, d))) == 0) {
+            // All ASCII: only a sequence left open by the block before can be wrong.
+            errors = _mm256_or_si256(errors, unfinishedAtEnd(prev));
+        } else {
+            const __m256i ab = _mm256_or_si256(blockErrors(a, prev, tables), blockErrors(b, a, tables));
+            const __m256i cd = _mm256_or_si256(blockErrors(c, b, tables), blockErrors(d, c, tables));
+            errors = _mm256_or_si256(errors, _mm256_or_si256(ab, cd));
+            // Ill-formed input is left early.
+            if (!_mm256_testz_si256(errors, errors)) return false;
         }
-        s.block(a, tables);
-        s.block(b, tables);
-        // Ill-formed input is left early, checked once per 64 bytes of mixed text.
-        if (!s.clean()) return false;
+        prev = d;
     }
-    for (; i + 32 <= n; i += 32) s.block(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + i)), tables);
+    for (; i + 32 <= n; i += 32) {
+        const __m256i in = loadBlock(p + i);
+        errors = _mm256_or_si256(errors, blockErrors(in, prev, tables));
+        prev = in;
+    }
     if (i < n) {
-        // The last partial block, from a zero-padded copy so nothing past the end is read.
+        // The last partial block, from a zero-padded copy so nothing past the
+        // end is read; the zeros end any sequence it leaves open as an error.
         alignas(32) unsigned char last[32] = {};
         std::memcpy(last, p + i, n - i);
-        s.block(_mm256_load_si256(reinterpret_cast<const __m256i*>(last)), tables);
+        const __m256i in = _mm256_load_si256(reinterpret_cast<const __m256i*>(last));
+        errors = _mm256_or_si256(errors, blockErrors(in, prev, tables));
+        prev = in;
     }
-    s.errors = _mm256_or_si256(s.errors, s.unfinished);
-    return s.clean();
+    errors = _mm256_or_si256(errors, unfinishedAtEnd(prev));
+    return _mm256_testz_si256(errors, errors) != 0;
 }
 
 #undef OSTREL_AVX2

@@ -1,7 +1,8 @@
 // The block UTF-8 validator against the scalar one (and ICU): every byte, every
 // pair of bytes and every three-byte form, and a dense sampling of four-byte
-// ones, at every offset of the first 64 bytes of an ASCII text, so each
-// position in a block and each carry from one block to the next is crossed;
+// ones, at every offset of the first 64 bytes of an ASCII text and around the
+// later block edges, so each position in a block and each carry from one
+// block to the next is crossed;
 // sequences cut short by the end of the text; and random texts of many scripts
 // with random damage.
 #include <cstdint>
@@ -112,6 +113,22 @@ private:
     size_t lastOffset_ = 0, lastLen_ = 0;
 };
 
+// Where a sequence is put: every offset in the first two blocks of 32 bytes,
+// and those around the edges of the third and fourth block and of the second
+// step of 128 bytes (the validator reads 128 bytes at a time, then 32).
+const std::vector<size_t>& kOffsets() {
+    static const std::vector<size_t> offsets = [] {
+        std::vector<size_t> out;
+        for (size_t o = 0; o < 64; ++o) out.push_back(o);
+        for (size_t o = 92; o <= 99; ++o) out.push_back(o);
+        for (size_t o = 122; o <= 133; ++o) out.push_back(o);
+        for (size_t o = 252; o <= 260; ++o) out.push_back(o);
+        return out;
+    }();
+    return offsets;
+}
+constexpr size_t kLongText = 300; // two steps of 128 bytes, a block of 32 and a part of one
+
 // Bytes at the edges of each range a continuation or lead is judged by.
 const std::vector<unsigned char> kEdgeBytes = {0x00, 0x41, 0x7F, 0x80, 0x8F, 0x90, 0x9F, 0xA0, 0xBF, 0xC0,
                                                0xC1, 0xC2, 0xDF, 0xE0, 0xED, 0xEF, 0xF0, 0xF4, 0xF5, 0xFF};
@@ -127,9 +144,9 @@ TEST(UTF8Blocks, TheBlockValidatorIsThereOnThisMachine) {
 
 TEST(UTF8Blocks, EveryByteAtEveryOffsetOfTextsOfManyLengths) {
     Differ differ(true);
-    for (size_t length : {1u, 2u, 31u, 32u, 33u, 63u, 64u, 65u, 95u, 96u, 97u, 127u, 128u, 129u, 200u}) {
+    for (size_t length : {1u, 2u, 31u, 32u, 33u, 63u, 64u, 65u, 95u, 96u, 97u, 127u, 128u, 129u, 200u, 300u}) {
         Placer placer(length);
-        for (size_t offset = 0; offset < 64 && offset < length; ++offset)
+        for (size_t offset = 0; offset < length; ++offset)
             for (unsigned b = 0; b < 256; ++b) {
                 const auto byte = static_cast<unsigned char>(b);
                 differ.check(placer.at(offset, &byte, 1));
@@ -140,22 +157,20 @@ TEST(UTF8Blocks, EveryByteAtEveryOffsetOfTextsOfManyLengths) {
 
 TEST(UTF8Blocks, EveryPairOfBytesAtEveryOffset) {
     Differ differ;
-    for (size_t length : {66u, 131u}) {
-        Placer placer(length);
-        for (size_t offset = 0; offset < 64; ++offset)
-            for (unsigned v = 0; v < 0x10000; ++v) {
-                const unsigned char seq[2] = {static_cast<unsigned char>(v >> 8), static_cast<unsigned char>(v)};
-                differ.check(placer.at(offset, seq, 2));
-            }
-    }
+    Placer placer(kLongText);
+    for (size_t offset : kOffsets())
+        for (unsigned v = 0; v < 0x10000; ++v) {
+            const unsigned char seq[2] = {static_cast<unsigned char>(v >> 8), static_cast<unsigned char>(v)};
+            differ.check(placer.at(offset, seq, 2));
+        }
     differ.expectAgreement();
-    EXPECT_GT(differ.valid(), 2u * 64u * 1920u); // at least every two-byte character
+    EXPECT_GT(differ.valid(), kOffsets().size() * 1920u); // at least every two-byte character
 }
 
 TEST(UTF8Blocks, EveryThreeByteFormAtEveryOffset) {
     Differ differ;
-    Placer placer(130);
-    for (size_t offset = 0; offset < 64; ++offset) {
+    Placer placer(kLongText);
+    for (size_t offset : kOffsets()) {
         // Every lead of three bytes with every pair of continuations: all of
         // U+0800..U+FFFF, the overlong forms and the surrogates.
         for (unsigned lead = 0xE0; lead <= 0xEF; ++lead)
@@ -178,10 +193,10 @@ TEST(UTF8Blocks, EveryThreeByteFormAtEveryOffset) {
 
 TEST(UTF8Blocks, FourByteFormsAtEveryOffset) {
     Differ differ;
-    Placer placer(131);
+    Placer placer(kLongText);
     const unsigned char leads[] = {0xC2, 0xE1, 0xEF, 0xF0, 0xF1, 0xF3, 0xF4, 0xF5, 0xF7, 0xF8, 0xFF};
     const unsigned char tails[] = {0x41, 0x80, 0x9F, 0xBF, 0xC3, 0xF0};
-    for (size_t offset = 0; offset < 64; ++offset)
+    for (size_t offset : kOffsets())
         for (unsigned char lead : leads)
             for (unsigned b1 = 0; b1 < 256; ++b1)
                 for (unsigned char b2 : tails)
@@ -194,7 +209,7 @@ TEST(UTF8Blocks, FourByteFormsAtEveryOffset) {
 
 TEST(UTF8Blocks, EveryFourByteCharacterAcrossBlockEdges) {
     Differ differ;
-    Placer placer(100);
+    Placer placer(kLongText);
     size_t k = 0;
     for (unsigned lead = 0xF0; lead <= 0xF4; ++lead)
         for (unsigned b1 = 0x80; b1 <= 0xBF; ++b1)
@@ -202,9 +217,9 @@ TEST(UTF8Blocks, EveryFourByteCharacterAcrossBlockEdges) {
                 for (unsigned b3 = 0x80; b3 <= 0xBF; ++b3) {
                     const unsigned char seq[4] = {static_cast<unsigned char>(lead), static_cast<unsigned char>(b1),
                                                   static_cast<unsigned char>(b2), static_cast<unsigned char>(b3)};
-                    // One offset that walks round the blocks, and one astride the 32-byte edge.
-                    differ.check(placer.at(k++ % 64, seq, 4));
-                    differ.check(placer.at(29 + k % 4, seq, 4));
+                    // One offset that walks round the blocks, and one astride a block edge.
+                    differ.check(placer.at(kOffsets()[k++ % kOffsets().size()], seq, 4));
+                    differ.check(placer.at(125 + k % 4, seq, 4));
                 }
     differ.expectAgreement();
 }
@@ -226,7 +241,7 @@ TEST(UTF8Blocks, SequencesAtTheVeryEnd) {
         sequences.push_back({l, 0x80, 0x80});
         sequences.push_back({l, 0xA0, 0x41});
     }
-    for (size_t length = 0; length <= 100; ++length) {
+    for (size_t length = 0; length <= 264; ++length) {
         const std::string background = asciiBackground(length);
         for (const auto& seq : sequences) {
             std::string s = background;
@@ -283,7 +298,7 @@ TEST(UTF8Blocks, RandomTextsOfManyScriptsWithRandomDamage) {
     const size_t characterCount = std::size(kCharacters);
     for (int round = 0; round < 6000; ++round) {
         std::string s;
-        const size_t length = random() % 400;
+        const size_t length = random() % 700;
         while (s.size() < length) {
             // Mostly ASCII words with a letter beyond ASCII now and then, or dense runs.
             const bool dense = round % 4 == 0;
