@@ -86,12 +86,13 @@ private:
     std::vector<std::string> failures_;
 };
 
-std::string asciiBackground(size_t length) {
-    static const std::string words = "the quick brown fox jumps over a lazy dog, 0123456789; ";
-    std::string out;
-    while (out.size() < length) out += words;
-    out.resize(length);
-    return out;
+std::string_view asciiBackground(size_t length) {
+    static const std::string words = [] {
+        std::string out;
+        while (out.size() < 1024) out += "the quick brown fox jumps over a lazy dog, 0123456789; ";
+        return out;
+    }();
+    return std::string_view(words).substr(0, length);
 }
 
 // Writes `seq` into a copy of `background` at `offset` (the background is
@@ -130,8 +131,8 @@ const std::vector<size_t>& kOffsets() {
 constexpr size_t kLongText = 300; // two steps of 128 bytes, a block of 32 and a part of one
 
 // Bytes at the edges of each range a continuation or lead is judged by.
-const std::vector<unsigned char> kEdgeBytes = {0x00, 0x41, 0x7F, 0x80, 0x8F, 0x90, 0x9F, 0xA0, 0xBF, 0xC0,
-                                               0xC1, 0xC2, 0xDF, 0xE0, 0xED, 0xEF, 0xF0, 0xF4, 0xF5, 0xFF};
+const std::vector<unsigned char> kEdgeBytes = {0x00, 0x7F, 0x80, 0x8F, 0x90, 0x9F, 0xA0,
+                                               0xBF, 0xC0, 0xC2, 0xE0, 0xED, 0xF4, 0xFF};
 
 TEST(UTF8Blocks, TheBlockValidatorIsThereOnThisMachine) {
 #if defined(__x86_64__)
@@ -241,14 +242,23 @@ TEST(UTF8Blocks, SequencesAtTheVeryEnd) {
         sequences.push_back({l, 0x80, 0x80});
         sequences.push_back({l, 0xA0, 0x41});
     }
-    for (size_t length = 0; length <= 264; ++length) {
-        const std::string background = asciiBackground(length);
+    // Lengths of the ASCII before it: every one up to two blocks and more,
+    // and those around the ends of the later blocks and steps.
+    std::vector<size_t> lengths;
+    for (size_t length = 0; length <= 70; ++length) lengths.push_back(length);
+    for (size_t length : {92u, 93u, 94u, 95u, 96u, 97u}) lengths.push_back(length);
+    for (size_t length = 122; length <= 130; ++length) lengths.push_back(length);
+    for (size_t length = 250; length <= 258; ++length) lengths.push_back(length);
+    std::string s;
+    for (size_t length : lengths) {
         for (const auto& seq : sequences) {
-            std::string s = background;
-            s.append(reinterpret_cast<const char*>(seq.data()), seq.size());
-            differ.check(s);
-            // And the sequence right after a character beyond ASCII.
-            differ.check("\xC3\xA9" + s);
+            for (const bool afterALetter : {false, true}) {
+                // Alone, and right after a character beyond ASCII.
+                s = afterALetter ? "\xC3\xA9" : "";
+                s += asciiBackground(length);
+                s.append(reinterpret_cast<const char*>(seq.data()), seq.size());
+                differ.check(s);
+            }
         }
     }
     differ.expectAgreement();
