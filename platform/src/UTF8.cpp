@@ -138,7 +138,7 @@ namespace {
 // or four bytes and three after a lead of four be continuations, and that no
 // other continuation follows a continuation. The previous block's bytes carry
 // into the next, so sequences may cross block boundaries.
-namespace pair {
+namespace pairFault {
 constexpr uint8_t kTooShort = 0x01;     // a lead followed by ASCII or another lead
 constexpr uint8_t kTooLong = 0x02;      // ASCII followed by a continuation
 constexpr uint8_t kOverlong3 = 0x04;    // E0 80..9F
@@ -149,7 +149,7 @@ constexpr uint8_t kTooLarge1000 = 0x40; // F5..FF 80..8F, and (overlong) F0 80..
 constexpr uint8_t kTwoConts = 0x80;     // a continuation after a continuation: fine only inside a sequence
 constexpr uint8_t kAnyLow = kTooShort | kTooLong | kTwoConts;
 constexpr uint8_t kCont = kTooLong | kOverlong2 | kTwoConts;
-} // namespace pair
+} // namespace pairFault
 
 #define OSTREL_AVX2 __attribute__((target("avx2")))
 
@@ -164,7 +164,7 @@ struct PairTables {
 };
 
 OSTREL_AVX2 inline PairTables pairTables() {
-    using namespace pair;
+    using namespace pairFault;
     static constexpr uint8_t prevHigh[16] = {
         kTooLong,
         kTooLong,
@@ -225,7 +225,7 @@ OSTREL_AVX2 inline PairTables pairTables() {
 // The bytes of `in` moved up by `k` (1..3) places, the last `k` bytes of
 // `prev` filling the start: byte j is the byte k places before byte j.
 template <int k>
-OSTREL_AVX2 inline __m256i before(__m256i in, __m256i prev) {
+OSTREL_AVX2 inline __m256i bytesBefore(__m256i in, __m256i prev) {
     const __m256i straddle = _mm256_permute2x128_si256(prev, in, 0x21); // prev's high lane, in's low lane
     return _mm256_alignr_epi8(in, straddle, 16 - k);
 }
@@ -233,15 +233,15 @@ OSTREL_AVX2 inline __m256i before(__m256i in, __m256i prev) {
 // Nonzero bytes where `in`, read after `prev`, is ill-formed.
 OSTREL_AVX2 inline __m256i blockErrors(__m256i in, __m256i prev, const PairTables& t) {
     const __m256i nibble = _mm256_set1_epi8(0x0F);
-    const __m256i prev1 = before<1>(in, prev);
+    const __m256i prev1 = bytesBefore<1>(in, prev);
     const __m256i pairs = _mm256_and_si256(
         _mm256_and_si256(_mm256_shuffle_epi8(t.prevHigh, _mm256_and_si256(_mm256_srli_epi16(prev1, 4), nibble)),
                          _mm256_shuffle_epi8(t.prevLow, _mm256_and_si256(prev1, nibble))),
         _mm256_shuffle_epi8(t.curHigh, _mm256_and_si256(_mm256_srli_epi16(in, 4), nibble)));
     // Bytes that must continue a sequence begun two or three bytes before:
     // the high bit is set where the byte two back is E0 or more, or three back F0 or more.
-    const __m256i third = _mm256_subs_epu8(before<2>(in, prev), _mm256_set1_epi8(static_cast<char>(0xE0 - 0x80)));
-    const __m256i fourth = _mm256_subs_epu8(before<3>(in, prev), _mm256_set1_epi8(static_cast<char>(0xF0 - 0x80)));
+    const __m256i third = _mm256_subs_epu8(bytesBefore<2>(in, prev), _mm256_set1_epi8(static_cast<char>(0xE0 - 0x80)));
+    const __m256i fourth = _mm256_subs_epu8(bytesBefore<3>(in, prev), _mm256_set1_epi8(static_cast<char>(0xF0 - 0x80)));
     const __m256i mustContinue =
         _mm256_and_si256(_mm256_or_si256(third, fourth), _mm256_set1_epi8(static_cast<char>(0x80)));
     return _mm256_xor_si256(pairs, mustContinue);
