@@ -10,8 +10,13 @@
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+#include <immintrin.h>
+#define OSTREL_UTF8_BLOCKS 1
+#endif
 
 #include "Text_internal.h"
+#include "UTF8_internal.h"
 
 namespace ostrel::platform::text {
 
@@ -97,7 +102,7 @@ inline bool isContinuation(unsigned char b) { return (b & 0xC0) == 0x80; }
 
 } // namespace
 
-bool isValidUTF8(std::string_view bytes) {
+bool detail::isValidUTF8Scalar(std::string_view bytes) {
     const unsigned char* p = bytesOf(bytes);
     size_t n = bytes.size();
     size_t i = 0;
@@ -119,6 +124,213 @@ bool isValidUTF8(std::string_view bytes) {
         }
     }
     return true;
+}
+
+#if defined(OSTREL_UTF8_BLOCKS)
+namespace {
+
+// The block validator. Every byte is judged with the one before it by three
+// table look-ups, on the high nibble of the previous byte, its low nibble and
+// the high nibble of the byte itself; each bit of the tables stands for one
+// kind of ill-formed pair, and a pair is ill-formed in that way when the bit is
+// set in all three. A pair tells nothing of the third and fourth bytes of a
+// sequence, so a separate check asks that the bytes two after a lead of three
+// or four bytes and three after a lead of four be continuations, and that no
+// other continuation follows a continuation. The previous block's bytes carry
+// into the next, so sequences may cross block boundaries.
+namespace pairFault {
+constexpr uint8_t kTooShort = 0x01;     // a lead followed by ASCII or another lead
+constexpr uint8_t kTooLong = 0x02;      // ASCII followed by a continuation
+constexpr uint8_t kOverlong3 = 0x04;    // E0 80..9F
+constexpr uint8_t kTooLarge = 0x08;     // F4 90..BF, F5..FF 90..BF
+constexpr uint8_t kSurrogate = 0x10;    // ED A0..BF
+constexpr uint8_t kOverlong2 = 0x20;    // C0..C1 80..BF
+constexpr uint8_t kTooLarge1000 = 0x40; // F5..FF 80..8F, and (overlong) F0 80..8F
+constexpr uint8_t kTwoConts = 0x80;     // a continuation after a continuation: fine only inside a sequence
+constexpr uint8_t kAnyLow = kTooShort | kTooLong | kTwoConts;
+constexpr uint8_t kCont = kTooLong | kOverlong2 | kTwoConts;
+} // namespace pairFault
+
+#define OSTREL_AVX2 __attribute__((target("avx2")))
+
+// A 16-entry table, the same in both 128-bit lanes (pshufb looks up per lane).
+OSTREL_AVX2 inline __m256i table16(const uint8_t (&t)[16]) {
+    const __m128i lane = _mm_loadu_si128(reinterpret_cast<const __m128i*>(t));
+    return _mm256_broadcastsi128_si256(lane);
+}
+
+struct PairTables {
+    __m256i prevHigh, prevLow, curHigh;
+};
+
+OSTREL_AVX2 inline PairTables pairTables() {
+    using namespace pairFault;
+    static constexpr uint8_t prevHigh[16] = {
+        kTooLong,
+        kTooLong,
+        kTooLong,
+        kTooLong,
+        kTooLong,
+        kTooLong,
+        kTooLong,
+        kTooLong, // 0..7: ASCII
+        kTwoConts,
+        kTwoConts,
+        kTwoConts,
+        kTwoConts,                             // 8..B: continuations
+        kTooShort | kOverlong2,                // C
+        kTooShort,                             // D
+        kTooShort | kOverlong3 | kSurrogate,   // E
+        kTooShort | kTooLarge | kTooLarge1000, // F
+    };
+    static constexpr uint8_t prevLow[16] = {
+        kAnyLow | kOverlong2 | kOverlong3 | kTooLarge1000, // 0: C0, E0, F0
+        kAnyLow | kOverlong2,                              // 1: C1
+        kAnyLow,
+        kAnyLow,
+        kAnyLow | kTooLarge,                 // 4: F4
+        kAnyLow | kTooLarge | kTooLarge1000, // 5..F: F5..FF
+        kAnyLow | kTooLarge | kTooLarge1000,
+        kAnyLow | kTooLarge | kTooLarge1000,
+        kAnyLow | kTooLarge | kTooLarge1000,
+        kAnyLow | kTooLarge | kTooLarge1000,
+        kAnyLow | kTooLarge | kTooLarge1000,
+        kAnyLow | kTooLarge | kTooLarge1000,
+        kAnyLow | kTooLarge | kTooLarge1000,
+        kAnyLow | kTooLarge | kTooLarge1000 | kSurrogate, // D: also ED
+        kAnyLow | kTooLarge | kTooLarge1000,
+        kAnyLow | kTooLarge | kTooLarge1000,
+    };
+    static constexpr uint8_t curHigh[16] = {
+        kTooShort,
+        kTooShort,
+        kTooShort,
+        kTooShort,
+        kTooShort,
+        kTooShort,
+        kTooShort,
+        kTooShort,                          // 0..7
+        kCont | kOverlong3 | kTooLarge1000, // 8
+        kCont | kOverlong3 | kTooLarge,     // 9
+        kCont | kSurrogate | kTooLarge,     // A
+        kCont | kSurrogate | kTooLarge,     // B
+        kTooShort,
+        kTooShort,
+        kTooShort,
+        kTooShort, // C..F
+    };
+    return {table16(prevHigh), table16(prevLow), table16(curHigh)};
+}
+
+// The bytes of `in` moved up by `k` (1..3) places, the last `k` bytes of
+// `prev` filling the start: byte j is the byte k places before byte j.
+template <int k>
+OSTREL_AVX2 inline __m256i bytesBefore(__m256i in, __m256i prev) {
+    const __m256i straddle = _mm256_permute2x128_si256(prev, in, 0x21); // prev's high lane, in's low lane
+    return _mm256_alignr_epi8(in, straddle, 16 - k);
+}
+
+// Nonzero bytes where `in`, read after `prev`, is ill-formed.
+OSTREL_AVX2 inline __m256i blockErrors(__m256i in, __m256i prev, const PairTables& t) {
+    const __m256i nibble = _mm256_set1_epi8(0x0F);
+    const __m256i prev1 = bytesBefore<1>(in, prev);
+    const __m256i pairs = _mm256_and_si256(
+        _mm256_and_si256(_mm256_shuffle_epi8(t.prevHigh, _mm256_and_si256(_mm256_srli_epi16(prev1, 4), nibble)),
+                         _mm256_shuffle_epi8(t.prevLow, _mm256_and_si256(prev1, nibble))),
+        _mm256_shuffle_epi8(t.curHigh, _mm256_and_si256(_mm256_srli_epi16(in, 4), nibble)));
+    // Bytes that must continue a sequence begun two or three bytes before:
+    // the high bit is set where the byte two back is E0 or more, or three back F0 or more.
+    const __m256i third = _mm256_subs_epu8(bytesBefore<2>(in, prev), _mm256_set1_epi8(static_cast<char>(0xE0 - 0x80)));
+    const __m256i fourth = _mm256_subs_epu8(bytesBefore<3>(in, prev), _mm256_set1_epi8(static_cast<char>(0xF0 - 0x80)));
+    const __m256i mustContinue =
+        _mm256_and_si256(_mm256_or_si256(third, fourth), _mm256_set1_epi8(static_cast<char>(0x80)));
+    return _mm256_xor_si256(pairs, mustContinue);
+}
+
+// Nonzero where the block's last bytes begin a sequence it does not finish.
+OSTREL_AVX2 inline __m256i unfinishedAtEnd(__m256i in) {
+    const __m256i most = _mm256_setr_epi8(-1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1,
+                                          -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, static_cast<char>(0xF0 - 1),
+                                          static_cast<char>(0xE0 - 1), static_cast<char>(0xC0 - 1));
+    return _mm256_subs_epu8(in, most);
+}
+
+OSTREL_AVX2 inline __m256i loadBlock(const unsigned char* p) {
+    return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
+}
+
+OSTREL_AVX2 bool validBlocksAVX2(const unsigned char* p, size_t n) {
+    const PairTables tables = pairTables();
+    __m256i errors = _mm256_setzero_si256();
+    __m256i prev = _mm256_setzero_si256(); // the block before, read as ASCII before the text
+    size_t i = 0;
+    // Four blocks at a time. Text with a letter beyond ASCII every few words
+    // has one in nearly every 128 bytes and ASCII text in none, so the one
+    // branch is well predicted for both; the blocks themselves are checked
+    // without branching on what they hold.
+    for (; i + 128 <= n; i += 128) {
+        const __m256i a = loadBlock(p + i), b = loadBlock(p + i + 32);
+        const __m256i c = loadBlock(p + i + 64), d = loadBlock(p + i + 96);
+        if (_mm256_movemask_epi8(_mm256_or_si256(_mm256_or_si256(a, b), _mm256_or_si256(c, d))) == 0) {
+            // All ASCII: only a sequence left open by the block before can be wrong.
+            errors = _mm256_or_si256(errors, unfinishedAtEnd(prev));
+        } else {
+            const __m256i ab = _mm256_or_si256(blockErrors(a, prev, tables), blockErrors(b, a, tables));
+            const __m256i cd = _mm256_or_si256(blockErrors(c, b, tables), blockErrors(d, c, tables));
+            errors = _mm256_or_si256(errors, _mm256_or_si256(ab, cd));
+            // Ill-formed input is left early.
+            if (!_mm256_testz_si256(errors, errors)) return false;
+        }
+        prev = d;
+    }
+    for (; i + 32 <= n; i += 32) {
+        const __m256i in = loadBlock(p + i);
+        errors = _mm256_or_si256(errors, blockErrors(in, prev, tables));
+        prev = in;
+    }
+    if (i < n) {
+        // The last partial block, from a zero-padded copy so nothing past the
+        // end is read; the zeros end any sequence it leaves open as an error.
+        alignas(32) unsigned char last[32] = {};
+        std::memcpy(last, p + i, n - i);
+        const __m256i in = _mm256_load_si256(reinterpret_cast<const __m256i*>(last));
+        errors = _mm256_or_si256(errors, blockErrors(in, prev, tables));
+        prev = in;
+    }
+    errors = _mm256_or_si256(errors, unfinishedAtEnd(prev));
+    return _mm256_testz_si256(errors, errors) != 0;
+}
+
+#undef OSTREL_AVX2
+
+bool machineHasAVX2() {
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("avx2");
+}
+
+} // namespace
+#endif
+
+bool detail::hasBlockUTF8Validator() {
+#if defined(OSTREL_UTF8_BLOCKS)
+    static const bool has = machineHasAVX2();
+    return has;
+#else
+    return false;
+#endif
+}
+
+bool detail::isValidUTF8Blocks(std::string_view bytes) {
+#if defined(OSTREL_UTF8_BLOCKS)
+    if (hasBlockUTF8Validator()) return validBlocksAVX2(bytesOf(bytes), bytes.size());
+#endif
+    return isValidUTF8Scalar(bytes); // no block validator here (callers check first)
+}
+
+bool isValidUTF8(std::string_view bytes) {
+    // Short texts (names, terms, lines) are done sooner by the scalar walk.
+    if (bytes.size() >= 64 && detail::hasBlockUTF8Validator()) return detail::isValidUTF8Blocks(bytes);
+    return detail::isValidUTF8Scalar(bytes);
 }
 
 std::string repairUTF8(std::string_view bytes) {
