@@ -65,7 +65,7 @@ inline size_t pieceEnd(std::string_view s, size_t at) {
 // judged every time, as the pieces that repeat are short.
 class PieceVerdicts {
 public:
-    static constexpr size_t longestKept = 30;
+    static constexpr size_t longestKept = 32;
 
     // judge(piece), from the table when the piece was judged lately. The
     // judge must give every piece of the same bytes the same verdict.
@@ -73,39 +73,60 @@ public:
     bool verdict(std::string_view piece, Judge&& judge) {
         const size_t size = piece.size();
         if (size == 0 || size > longestKept) return judge(piece);
-        // The first and last eight bytes (those there are, padded with zeros)
-        // tell pieces of up to sixteen apart; longer ones keep their middle too.
-        const size_t edge = std::min<size_t>(size, 8);
-        uint64_t head = 0;
-        uint64_t last = 0;
-        std::memcpy(&head, piece.data(), edge);
-        std::memcpy(&last, piece.data() + size - edge, edge);
-        const uint64_t mixed = (head * 0x9E3779B97F4A7C15ULL) ^ (last * 0xC2B2AE3D27D4EB4FULL) ^ size;
+        const Key key = keyOf(piece.data(), size);
+        const uint64_t mixed = (key.head * 0x9E3779B97F4A7C15ULL) ^ (key.last * 0xC2B2AE3D27D4EB4FULL) ^
+                               (key.middle[0] * 0x165667B19E3779F9ULL) ^ key.middle[1] ^ size;
         static_assert(entryCount == 1024, "ten bits of the hash pick the entry");
         // Allocated once a piece is met: most readers meet none.
         if (entries_.empty()) entries_.resize(entryCount);
         Entry& entry = entries_[static_cast<size_t>(mixed >> 54)];
-        const std::string_view middle = size > 16 ? piece.substr(8, size - 16) : std::string_view();
-        if (entry.size == size && entry.head == head && entry.last == last &&
-            (middle.empty() || std::memcmp(entry.rest, middle.data(), middle.size()) == 0)) {
-            return entry.verdict;
-        }
+        if (entry.size == size && entry.key == key) return entry.verdict;
         const bool verdict = judge(piece);
+        entry.key = key;
         entry.size = static_cast<uint8_t>(size);
-        entry.head = head;
-        entry.last = last;
-        // An empty view may have no bytes to copy from at all.
-        if (!middle.empty()) std::memcpy(entry.rest, middle.data(), middle.size());
         entry.verdict = verdict;
         return verdict;
     }
 
 private:
-    struct Entry {
+    // Words of a piece's bytes that together cover every byte, some twice,
+    // read whole where the piece has them: for a given size, different
+    // pieces have different keys.
+    struct Key {
         uint64_t head = 0;
         uint64_t last = 0;
-        char rest[longestKept - 16] = {}; // the bytes between, for a piece of over sixteen
-        uint8_t size = 0;                 // 0: none, as no empty piece is kept
+        uint64_t middle[2] = {}; // for a piece of over sixteen bytes
+        bool operator==(const Key&) const = default;
+    };
+    static uint64_t word(const char* p) {
+        uint64_t w = 0;
+        std::memcpy(&w, p, 8);
+        return w;
+    }
+    static Key keyOf(const char* p, size_t size) {
+        Key key;
+        if (size >= 8) {
+            key.head = word(p);
+            key.last = word(p + size - 8);
+            if (size > 16) {
+                key.middle[0] = word(p + 8);
+                key.middle[1] = word(p + size - 16);
+            }
+        } else if (size >= 4) {
+            uint32_t first = 0;
+            uint32_t second = 0;
+            std::memcpy(&first, p, 4);
+            std::memcpy(&second, p + size - 4, 4);
+            key.head = first | (uint64_t{second} << 32);
+        } else {
+            key.head = static_cast<unsigned char>(p[0]) | (static_cast<unsigned char>(p[size / 2]) << 8) |
+                       (static_cast<unsigned char>(p[size - 1]) << 16);
+        }
+        return key;
+    }
+    struct Entry {
+        Key key;
+        uint8_t size = 0; // 0: none, as no empty piece is kept
         bool verdict = false;
     };
     static constexpr size_t entryCount = 1024;

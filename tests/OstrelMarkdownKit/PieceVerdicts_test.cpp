@@ -1,7 +1,7 @@
 // The pieces beyond ASCII that the keyword readers judge whole: their bounds,
 // found sixteen bytes at a time, against a walk byte by byte; the table of
 // verdicts against judging every piece, over pieces that share a table entry
-// or all but their middle bytes; and the field prefilter's verdict on a whole
+// or all but one byte; and the field prefilter's verdict on a whole
 // text against mayHold() of each of its pieces.
 #include <gtest/gtest.h>
 
@@ -65,28 +65,24 @@ TEST(PieceVerdicts, PieceBoundsAreTheBlanksAroundEachByte) {
 }
 
 // Pieces that tell a table keyed by less than all their bytes from one keyed
-// by all: every length around the edges of what an entry holds, and many
-// more pieces than entries that share all but their first eight bytes, their
-// last eight or their middle, so that many of them share an entry too.
+// by all: at every length around the edges of what an entry holds, many
+// that differ in one byte alone, at any place, and many more pieces than
+// entries.
 Strings trickyPieces() {
     Strings pieces;
-    for (size_t length = 1; length <= 34; ++length) {
-        pieces.push_back(std::string(length, '\xce'));
-        pieces.push_back(std::string(length - 1, '\xce') + "a");
-        pieces.push_back("a" + std::string(length - 1, '\xce'));
-    }
     std::mt19937 random(7);
-    auto bytes = [&](size_t count) {
-        std::string some(count, '\0');
-        for (char& c : some) c = static_cast<char>(0x80 + random() % 64);
-        return some;
-    };
-    const std::string same(8, '\xd0');
+    auto byte = [&] { return static_cast<char>(0x80 + random() % 64); };
+    for (size_t length = 1; length <= 34; ++length) {
+        for (int i = 0; i < 150; ++i) {
+            std::string piece(length, '\xd0');
+            piece[random() % length] = byte();
+            pieces.push_back(piece);
+        }
+    }
     for (int i = 0; i < 3000; ++i) {
-        pieces.push_back(same + bytes(8));                        // the last eight differ
-        pieces.push_back(bytes(8) + same);                        // the first eight
-        pieces.push_back(same + bytes(1 + random() % 14) + same); // the middle
-        pieces.push_back(bytes(1 + random() % 34));
+        std::string piece(1 + random() % 34, '\0');
+        for (char& c : piece) c = byte();
+        pieces.push_back(piece);
     }
     return pieces;
 }
