@@ -17,6 +17,8 @@ namespace ostrel::search_detail {
 namespace text = platform::text;
 using caseless_scan::nextNonASCII;
 using query_words::isLetterOrNumber;
+using query_words::pieceEnd;
+using query_words::pieceStart;
 
 namespace {
 
@@ -75,8 +77,6 @@ bool matchesAround(std::string_view field, size_t j, const std::string& probe, s
     }
     return true;
 }
-
-bool isBlank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
 
 } // namespace
 
@@ -143,19 +143,11 @@ bool KeywordPrefilter::mayHoldAnywhere(std::string_view text) const {
         if (anchorsMeetProbe(text, from, std::min(text.size(), from + stretch))) return true;
     }
     for (size_t high = nextNonASCII(text, 0); high < text.size(); high = nextNonASCII(text, high)) {
-        size_t start = high;
-        while (start > 0 && !isBlank(text[start - 1])) --start;
-        size_t end = high;
-        while (end < text.size() && !isBlank(text[end])) ++end;
-        const std::string_view piece = text.substr(start, end - start);
+        const size_t start = pieceStart(text, high);
+        const size_t end = pieceEnd(text, high);
         high = end;
-        if (auto known = pieces_.find(piece); known != pieces_.end()) {
-            if (known->second) return true;
-            continue;
-        }
-        const bool may = mayHold(piece);
-        if (pieces_.size() < maxRememberedPieces) pieces_.emplace(std::string(piece), may);
-        if (may) return true;
+        if (pieces_.verdict(text.substr(start, end - start), [this](std::string_view piece) { return mayHold(piece); }))
+            return true;
     }
     return false;
 }
@@ -169,10 +161,8 @@ bool KeywordPrefilter::mayHoldAnywhere(std::string_view text) const {
 std::optional<bool> KeywordPrefilter::asciiProbesIn(std::string_view field) const {
     if (anchorsMeetProbe(field, 0, field.size())) return true;
     for (size_t high = nextNonASCII(field, 0); high < field.size(); high = nextNonASCII(field, high)) {
-        size_t start = high;
-        while (start > 0 && !isBlank(field[start - 1])) --start;
-        size_t end = high;
-        while (end < field.size() && !isBlank(field[end])) ++end;
+        const size_t start = pieceStart(field, high);
+        const size_t end = pieceEnd(field, high);
         skeleton_.clear();
         if (!letters_.asciiSkeleton(field.substr(start, end - start), skeleton_)) return std::nullopt;
         if (holdsProbe(skeleton_)) return true;

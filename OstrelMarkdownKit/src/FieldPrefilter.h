@@ -16,14 +16,13 @@
 #pragma once
 
 #include <cstddef>
-#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <vector>
 
 #include "FoldedLetters.h"
+#include "PieceVerdicts.h"
 
 namespace ostrel::search_detail {
 
@@ -46,10 +45,6 @@ public:
 private:
     // A probe is looked for at the occurrences of its least common letter,
     // which memchr finds quickly, and checked in both directions from there.
-    struct PieceHash {
-        using is_transparent = void;
-        size_t operator()(std::string_view piece) const { return std::hash<std::string_view>{}(piece); }
-    };
     struct Anchor {
         size_t probe; // index in probes_
         size_t at;    // index in the probe
@@ -64,9 +59,8 @@ private:
     bool asciiProbes_ = true; // then text beyond ASCII is judged by its folded letters' table
     std::vector<std::string> probes_;
     std::vector<Anchor> anchors_;
-    // mayHold() of pieces of text beyond ASCII, as met.
-    static constexpr size_t maxRememberedPieces = 4096;
-    mutable std::unordered_map<std::string, bool, PieceHash, std::equal_to<>> pieces_;
+    // mayHold() of recent pieces of text beyond ASCII.
+    mutable query_words::PieceVerdicts pieces_;
     mutable query_words::FoldedLetters letters_;
     mutable std::string skeleton_;
 };

@@ -8,6 +8,7 @@
 
 #include "CaselessScan.h"
 #include "FoldedLetters.h"
+#include "PieceVerdicts.h"
 #include "QueryWords.h"
 
 #if defined(__SSE2__)
@@ -70,6 +71,10 @@ QueryTokenizer::KeywordCounter::KeywordCounter(std::vector<std::vector<std::stri
     windowStem_.resize(ring, -1);
     windowWord_.resize(ring, SIZE_MAX);
 }
+
+QueryTokenizer::KeywordCounter::KeywordCounter(KeywordCounter&&) noexcept = default;
+QueryTokenizer::KeywordCounter& QueryTokenizer::KeywordCounter::operator=(KeywordCounter&&) noexcept = default;
+QueryTokenizer::KeywordCounter::~KeywordCounter() = default;
 
 bool QueryTokenizer::KeywordCounter::mayMeetNeedle(std::string_view raw) const {
     if (everyWord_) return true;
@@ -170,8 +175,6 @@ void QueryTokenizer::KeywordCounter::onASCIIWord(std::string_view word, size_t& 
 
 namespace {
 
-bool isBlankASCII(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
-
 // Whether a one-on-one spelling may start in s[from, to): the expression
 // that finds them matches only where these ASCII letters and digits stand.
 bool mayHoldSpelling(std::string_view s, size_t from, size_t to) {
@@ -196,10 +199,8 @@ bool QueryTokenizer::KeywordCounter::blankBeyondASCII(std::string_view input, ch
     constexpr size_t spellingReach = 12;
     for (size_t high = nextNonASCII(input, 0); high < input.size(); high = nextNonASCII(input, high)) {
         if (!asciiPrefixes_) return false;
-        size_t start = high;
-        while (start > 0 && !isBlankASCII(input[start - 1])) --start;
-        size_t end = high;
-        while (end < input.size() && !isBlankASCII(input[end])) ++end;
+        const size_t start = pieceStart(input, high);
+        const size_t end = pieceEnd(input, high);
         if (!passesOver(input.substr(start, end - start))) return false;
         if (mayHoldSpelling(input, start > spellingReach ? start - spellingReach : 0, end)) return false;
         std::memset(copy + start, ' ', end - start);
@@ -376,33 +377,6 @@ inline uint64_t chunkSpan(size_t i, size_t from, size_t to) {
 }
 
 inline __m128i byteIndexes() { return _mm_setr_epi8(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15); }
-
-// The blanks among the sixteen bytes at p, as bits.
-inline unsigned blanksAt(const char* p) {
-    const __m128i x = load(p);
-    return static_cast<unsigned>(
-        _mm_movemask_epi8(_mm_or_si128(_mm_or_si128(is(x, ' '), is(x, '\t')), _mm_or_si128(is(x, '\n'), is(x, '\r')))));
-}
-
-// Where the piece of s that holds s[at], from blank to blank, starts.
-inline size_t pieceStart(std::string_view s, size_t at) {
-    for (; at >= 16; at -= 16) {
-        if (const unsigned blanks = blanksAt(s.data() + at - 16); blanks != 0) {
-            return at - 16 + static_cast<size_t>(32 - __builtin_clz(blanks));
-        }
-    }
-    while (at > 0 && !isBlankASCII(s[at - 1])) --at;
-    return at;
-}
-
-// Where the piece that holds p[at] ends: at the first blank from there on,
-// which the text must hold, with sixteen bytes readable past it.
-inline size_t pieceEnd(const char* p, size_t at) {
-    for (;; at += 16) {
-        if (const unsigned blanks = blanksAt(p + at); blanks != 0)
-            return at + static_cast<size_t>(__builtin_ctz(blanks));
-    }
-}
 
 // Whether the byte at `at` of ASCII text is part of a word, by the rules
 // findWords() works out on masks.
@@ -640,7 +614,7 @@ bool QueryTokenizer::KeywordCounter::countPlainEach(const std::vector<std::strin
                 while (joinedStarts_[t + 1] <= at) ++t;
                 // Each text ends with a line feed, a blank.
                 const size_t start = pieceStart(input, at);
-                const size_t end = pieceEnd(input.data(), at);
+                const size_t end = pieceEnd(input, at);
                 judgedEnd = end;
                 high &= ~chunkSpan(i, i, end);
                 if (folding[t]) continue;
@@ -725,32 +699,8 @@ bool QueryTokenizer::KeywordCounter::countPlainEach(const std::vector<std::strin
 // the table.
 bool QueryTokenizer::KeywordCounter::passesOver(std::string_view piece) {
     if (!asciiPrefixes_) return false;
-    const size_t size = piece.size();
-    if (size > sizeof(JudgedPiece::rest) + 16) return judgePiece(piece);
-    // The first and last eight bytes (those there are, padded with zeros)
-    // tell pieces of up to sixteen apart; longer ones keep their middle too.
-    uint64_t head = 0;
-    uint64_t last = 0;
-    if (size > 0) {
-        std::memcpy(&head, piece.data(), std::min<size_t>(size, 8));
-        std::memcpy(&last, piece.data() + size - std::min<size_t>(size, 8), std::min<size_t>(size, 8));
-    }
-    const uint64_t mixed = (head * 0x9E3779B97F4A7C15ULL) ^ (last * 0xC2B2AE3D27D4EB4FULL) ^ size;
-    static_assert(judgedPieces == 1024, "ten bits of the hash pick the entry");
-    if (judged_.empty()) judged_.resize(judgedPieces);
-    JudgedPiece& entry = judged_[static_cast<size_t>(mixed >> 54)];
-    const std::string_view middle = size > 16 ? piece.substr(8, size - 16) : std::string_view();
-    if (entry.size == size && entry.head == head && entry.last == last &&
-        (middle.empty() || std::memcmp(entry.rest, middle.data(), middle.size()) == 0)) {
-        return entry.passed;
-    }
-    entry.size = static_cast<uint8_t>(size);
-    entry.head = head;
-    entry.last = last;
-    // An empty view may have no bytes to copy from at all.
-    if (!middle.empty()) std::memcpy(entry.rest, middle.data(), middle.size());
-    entry.passed = judgePiece(piece);
-    return entry.passed;
+    if (!judged_) judged_ = std::make_unique<PieceVerdicts>();
+    return judged_->verdict(piece, [this](std::string_view judged) { return judgePiece(judged); });
 }
 
 bool QueryTokenizer::KeywordCounter::judgePiece(std::string_view piece) {

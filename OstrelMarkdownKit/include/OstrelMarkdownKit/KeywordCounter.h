@@ -15,11 +15,15 @@ namespace ostrel {
 
 namespace query_words {
 class FoldedLetters;
+class PieceVerdicts;
 } // namespace query_words
 
 class QueryTokenizer::KeywordCounter {
 public:
     explicit KeywordCounter(std::vector<std::vector<std::string>> needles);
+    KeywordCounter(KeywordCounter&&) noexcept;
+    KeywordCounter& operator=(KeywordCounter&&) noexcept;
+    ~KeywordCounter();
     // counts[k] = count(needles[k], tokens(text)); `counts` is resized to the needles.
     void count(std::string_view text, std::vector<size_t>& counts);
     // count() for a text of ASCII alone that holds no one-on-one
@@ -97,16 +101,8 @@ private:
     std::shared_ptr<query_words::FoldedLetters> letters_;
     std::string blanked_;  // countBeyondASCII()'s copy of the text
     std::string skeleton_; // of one piece
-    // Recent verdicts of passesOver(), by a hash of the piece's bytes.
-    struct JudgedPiece {
-        uint64_t head = 0;
-        uint64_t last = 0;
-        char rest[14] = {}; // the bytes between, for a piece of over sixteen
-        uint8_t size = 0;   // 0: none, as every piece judged holds a byte
-        bool passed = false;
-    };
-    static constexpr size_t judgedPieces = 1024;
-    std::vector<JudgedPiece> judged_;
+    // Recent verdicts of passesOver().
+    std::unique_ptr<query_words::PieceVerdicts> judged_;
 };
 
 } // namespace ostrel
