@@ -8,29 +8,16 @@
 #include <string>
 #include <string_view>
 
-#include <unicode/utf8.h>
-
 #include "OstrelPlatform/UTF8.h"
+#include "UTF8Reference.h"
 #include "UTF8_internal.h"
 
 namespace {
 
 namespace text = ostrel::platform::text;
 
-bool validByICU(std::string_view s) {
-    const auto* p = reinterpret_cast<const uint8_t*>(s.data());
-    const auto n = static_cast<int32_t>(s.size());
-    int32_t i = 0;
-    while (i < n) {
-        UChar32 c;
-        U8_NEXT(p, i, n, c);
-        if (c < 0) return false;
-    }
-    return true;
-}
-
 void agree(std::string_view s) {
-    const bool expected = validByICU(s);
+    const bool expected = ostrel::testing::validByICU(s);
     if (text::detail::isValidUTF8Scalar(s) != expected) std::abort();
     if (text::isValidUTF8(s) != expected) std::abort();
     if (text::detail::hasBlockUTF8Validator() && text::detail::isValidUTF8Blocks(s) != expected) std::abort();

@@ -13,29 +13,15 @@
 #include <string_view>
 #include <vector>
 
-#include <unicode/utf8.h>
-
 #include <gtest/gtest.h>
 
 #include "OstrelPlatform/UTF8.h"
+#include "UTF8Reference.h"
 #include "platform/src/UTF8_internal.h"
 
 namespace {
 
 using namespace ostrel::platform;
-
-// ICU's reading: every sequence decodes to a code point.
-bool validByICU(std::string_view s) {
-    const auto* p = reinterpret_cast<const uint8_t*>(s.data());
-    const auto n = static_cast<int32_t>(s.size());
-    int32_t i = 0;
-    while (i < n) {
-        UChar32 c;
-        U8_NEXT(p, i, n, c);
-        if (c < 0) return false;
-    }
-    return true;
-}
 
 std::string shown(std::string_view s) {
     std::string out = "[" + std::to_string(s.size()) + " bytes]";
@@ -61,7 +47,7 @@ public:
         const bool scalar = text::detail::isValidUTF8Scalar(s);
         const bool dispatched = text::isValidUTF8(s);
         const bool blocks = blocksHere_ ? text::detail::isValidUTF8Blocks(s) : scalar;
-        const bool icu = withICU_ ? validByICU(s) : scalar;
+        const bool icu = withICU_ ? ostrel::testing::validByICU(s) : scalar;
         if (scalar == dispatched && scalar == blocks && scalar == icu) {
             (scalar ? valid_ : invalid_) += 1;
             return;
