@@ -91,6 +91,9 @@ std::vector<AskMeeting> scanMeetings(const std::string& folder, const std::strin
         return OwnTranscriptScan::scansBefore(a.start.empty() ? a.date : a.start, a.id,
                                               b.start.empty() ? b.date : b.start, b.id);
     });
+    // The count is only known once the walk is done; growth by doubling can
+    // leave close to half the records' room unused for the whole ask.
+    pool.shrink_to_fit();
     return pool;
 }
 

@@ -58,6 +58,9 @@ struct AskContext {
     static AnswerScope baseScope(const AskViewContext& context, const std::vector<std::string>& series);
     // The admitted meetings in their order, cut to lastN (none for 0 or less).
     static std::vector<AskMeeting> apply(const AnswerScope& scope, const std::vector<AskMeeting>& meetings);
+    // The same over records held elsewhere; the result points where `meetings` does.
+    static std::vector<const AskMeeting*> apply(const AnswerScope& scope,
+                                                const std::vector<const AskMeeting*>& meetings);
     // Ids, participant, folder and days; the speaker filter and lastN are not tested.
     static bool admits(const AnswerScope& scope, const AskMeeting& meeting);
     // Absent or "" admits all; "Unfiled" the meetings without a folder.

@@ -36,6 +36,11 @@ struct AskMeeting {
     // A stable sort: later `date` first, then later `start` (both as texts);
     // meetings equal in both keep their order.
     static std::vector<AskMeeting> newestFirst(std::vector<AskMeeting> meetings);
+    // The same order over records held elsewhere, so a large pool is sorted
+    // without copying it; the pointers must outlive their use.
+    static std::vector<const AskMeeting*> newestFirst(std::vector<const AskMeeting*> meetings);
+    // Each record's address, in order.
+    static std::vector<const AskMeeting*> pointersTo(const std::vector<AskMeeting>& meetings);
 };
 
 } // namespace ostrel

@@ -72,6 +72,9 @@ struct SkillRequestReader {
     // `now` and `calendar` go to the time-phrase parser.
     static Read read(std::string_view request, const std::vector<AskMeeting>& pool, std::string_view userName,
                      platform::Instant now, const platform::Calendar& calendar);
+    // The same over records held elsewhere, so a large pool is never copied.
+    static Read read(std::string_view request, const std::vector<const AskMeeting*>& pool, std::string_view userName,
+                     platform::Instant now, const platform::Calendar& calendar);
     // The participants other than the user (nor "me", "you" or blank), in order.
     static std::vector<std::string> others(const std::vector<std::string>& participants, std::string_view userName);
     // "1:1": exactly one other participant; any other kind: a title word starts with it.

@@ -44,10 +44,10 @@ std::string dayText(const platform::DateComponents& c) {
 
 bool isMeetingPage(AskPlace place) { return place == AskPlace::meeting || place == AskPlace::call; }
 
-std::vector<std::string> idsOf(const std::vector<AskMeeting>& meetings) {
+std::vector<std::string> idsOf(const std::vector<const AskMeeting*>& meetings) {
     std::vector<std::string> ids;
     ids.reserve(meetings.size());
-    for (const AskMeeting& meeting : meetings) ids.push_back(meeting.id);
+    for (const AskMeeting* meeting : meetings) ids.push_back(meeting->id);
     return ids;
 }
 
@@ -91,9 +91,10 @@ AskRead AskContext::read(std::string_view ask, const AskViewContext& context, co
     }
     result.statement = statement(context, title);
     if (split && !split->request.empty()) {
-        std::vector<AskMeeting> dated;
+        // Addresses, not copies: the pool may hold a whole folder's records.
+        std::vector<const AskMeeting*> dated;
         for (const AskMeeting& meeting : pool) {
-            if (meeting.date <= context.today) dated.push_back(meeting);
+            if (meeting.date <= context.today) dated.push_back(&meeting);
         }
         SkillRequestReader::Read read = SkillRequestReader::read(split->request, dated, userName, now, calendar);
         if (read.named()) {
@@ -165,20 +166,20 @@ std::vector<std::string> AskContext::material(const AskViewContext& context, con
         }
         return ids;
     }
-    const std::vector<AskMeeting> sorted = AskMeeting::newestFirst(pool);
+    const std::vector<const AskMeeting*> sorted = AskMeeting::newestFirst(AskMeeting::pointersTo(pool));
     if (context.selectedMeetingIDs && !context.selectedMeetingIDs->empty()) {
         const std::set<std::string> selected(context.selectedMeetingIDs->begin(), context.selectedMeetingIDs->end());
         std::vector<std::string> ids;
-        for (const AskMeeting& meeting : sorted) {
-            if (selected.count(meeting.id) > 0) ids.push_back(meeting.id);
+        for (const AskMeeting* meeting : sorted) {
+            if (selected.count(meeting->id) > 0) ids.push_back(meeting->id);
         }
         return ids;
     }
     if (!scope.isAll()) return idsOf(apply(scope, sorted));
 
     std::vector<const AskMeeting*> kept;
-    for (const AskMeeting& meeting : sorted) {
-        if (inFolder(meeting, context.folder) && meeting.date <= context.today) kept.push_back(&meeting);
+    for (const AskMeeting* meeting : sorted) {
+        if (inFolder(*meeting, context.folder) && meeting->date <= context.today) kept.push_back(meeting);
     }
     const std::string since = recentSince(context.today);
     std::vector<std::string> recent;
@@ -227,9 +228,17 @@ bool AskContext::admits(const AnswerScope& scope, const AskMeeting& meeting) {
 std::vector<AskMeeting> AskContext::apply(const AnswerScope& scope, const std::vector<AskMeeting>& meetings) {
     if (scope.isAll()) return meetings;
     std::vector<AskMeeting> kept;
-    for (const AskMeeting& meeting : meetings) {
+    for (const AskMeeting* meeting : apply(scope, AskMeeting::pointersTo(meetings))) kept.push_back(*meeting);
+    return kept;
+}
+
+std::vector<const AskMeeting*> AskContext::apply(const AnswerScope& scope,
+                                                 const std::vector<const AskMeeting*>& meetings) {
+    if (scope.isAll()) return meetings;
+    std::vector<const AskMeeting*> kept;
+    for (const AskMeeting* meeting : meetings) {
         if (scope.lastN && static_cast<int64_t>(kept.size()) >= *scope.lastN) break;
-        if (admits(scope, meeting)) kept.push_back(meeting);
+        if (admits(scope, *meeting)) kept.push_back(meeting);
     }
     return kept;
 }

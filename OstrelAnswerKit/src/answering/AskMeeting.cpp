@@ -40,12 +40,31 @@ std::string AskMeeting::folderOf(std::string_view path, std::string_view root) {
     return joined;
 }
 
+namespace {
+
+bool isNewerMeeting(const AskMeeting& a, const AskMeeting& b) {
+    if (a.date != b.date) return a.date > b.date;
+    return a.start > b.start;
+}
+
+} // namespace
+
 std::vector<AskMeeting> AskMeeting::newestFirst(std::vector<AskMeeting> meetings) {
-    std::stable_sort(meetings.begin(), meetings.end(), [](const AskMeeting& a, const AskMeeting& b) {
-        if (a.date != b.date) return a.date > b.date;
-        return a.start > b.start;
-    });
+    std::stable_sort(meetings.begin(), meetings.end(), isNewerMeeting);
     return meetings;
+}
+
+std::vector<const AskMeeting*> AskMeeting::newestFirst(std::vector<const AskMeeting*> meetings) {
+    std::stable_sort(meetings.begin(), meetings.end(),
+                     [](const AskMeeting* a, const AskMeeting* b) { return isNewerMeeting(*a, *b); });
+    return meetings;
+}
+
+std::vector<const AskMeeting*> AskMeeting::pointersTo(const std::vector<AskMeeting>& meetings) {
+    std::vector<const AskMeeting*> pointers;
+    pointers.reserve(meetings.size());
+    for (const AskMeeting& meeting : meetings) pointers.push_back(&meeting);
+    return pointers;
 }
 
 } // namespace ostrel

@@ -327,17 +327,18 @@ struct PoolVocabulary {
     std::vector<std::string> folders;
 };
 
-// Requires: `sorted` outlives the result, whose meetings point into it.
-PoolVocabulary poolVocabulary(const std::vector<AskMeeting>& sorted, std::string_view userName) {
+// Requires: the meetings `sorted` points to outlive the result, which points
+// to them too.
+PoolVocabulary poolVocabulary(const std::vector<const AskMeeting*>& sorted, std::string_view userName) {
     PoolVocabulary vocabulary;
     vocabulary.meetings.reserve(sorted.size());
-    for (const AskMeeting& meeting : sorted) {
-        std::vector<std::string> others = Reader::others(meeting.participants, userName);
-        vocabulary.meetings.push_back(PoolMeeting{&meeting, Reader::titleWords(meeting), others.size()});
+    for (const AskMeeting* meeting : sorted) {
+        std::vector<std::string> others = Reader::others(meeting->participants, userName);
+        vocabulary.meetings.push_back(PoolMeeting{meeting, Reader::titleWords(*meeting), others.size()});
         for (std::string& person : others) {
             if (!QueryEntityResolver::isGenericLabel(person)) vocabulary.people.push_back(std::move(person));
         }
-        if (!meeting.folder.empty()) vocabulary.folders.push_back(meeting.folder);
+        if (!meeting->folder.empty()) vocabulary.folders.push_back(meeting->folder);
     }
     vocabulary.people = QueryEntityResolver::uniqueFolded(vocabulary.people);
     vocabulary.folders = QueryEntityResolver::uniqueFolded(vocabulary.folders);
@@ -432,16 +433,16 @@ std::optional<std::string> readPerson(const AnswerScope& scope, const std::vecto
 // filtered by the running scope.
 std::vector<std::string> selectMaterial(const std::vector<PoolMeeting>& meetings, const Gathered& gathered,
                                         const AnswerScope& scope) {
-    std::vector<AskMeeting> selected;
+    std::vector<const AskMeeting*> selected;
     for (const PoolMeeting& meeting : meetings) {
         bool fits = std::all_of(gathered.kinds.begin(), gathered.kinds.end(),
                                 [&](const std::string& kind) { return meeting.isKind(kind); }) &&
                     std::all_of(gathered.topics.begin(), gathered.topics.end(),
                                 [&](const std::string& topic) { return meeting.hasTitleWordStartingWith(topic); });
-        if (fits) selected.push_back(*meeting.meeting);
+        if (fits) selected.push_back(meeting.meeting);
     }
     std::vector<std::string> material;
-    for (const AskMeeting& meeting : AskContext::apply(scope, selected)) material.push_back(meeting.id);
+    for (const AskMeeting* meeting : AskContext::apply(scope, selected)) material.push_back(meeting->id);
     return material;
 }
 
@@ -450,10 +451,16 @@ std::vector<std::string> selectMaterial(const std::vector<PoolMeeting>& meetings
 SkillRequestReader::Read SkillRequestReader::read(std::string_view request, const std::vector<AskMeeting>& pool,
                                                   std::string_view userName, platform::Instant now,
                                                   const platform::Calendar& calendar) {
+    return read(request, AskMeeting::pointersTo(pool), userName, now, calendar);
+}
+
+SkillRequestReader::Read SkillRequestReader::read(std::string_view request, const std::vector<const AskMeeting*>& pool,
+                                                  std::string_view userName, platform::Instant now,
+                                                  const platform::Calendar& calendar) {
     std::string_view trimmed = text::trimWhitespaceAndNewlines(request);
     if (trimmed.empty()) return Read::none();
 
-    const std::vector<AskMeeting> sorted = AskMeeting::newestFirst(pool);
+    const std::vector<const AskMeeting*> sorted = AskMeeting::newestFirst(pool);
     const PoolVocabulary vocabulary = poolVocabulary(sorted, userName);
 
     TimeScopeParser::Parse time = TimeScopeParser::parse(trimmed, now, calendar);

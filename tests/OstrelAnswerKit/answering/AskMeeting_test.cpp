@@ -62,6 +62,25 @@ TEST(AskMeetingTest, NewestFirstIsStable) {
                                              "empty-date"}));
 }
 
+// Asks sort the pool by address; ties must keep the pool's order there too,
+// also past the few records a sort may order by plain insertion.
+TEST(AskMeetingTest, NewestFirstByAddressMatchesByValue) {
+    std::vector<AskMeeting> pool;
+    for (int i = 0; i < 60; ++i) {
+        std::string day = "2024-05-0" + std::to_string(1 + i % 3);
+        pool.emplace_back("m" + std::to_string(i), "", day, i % 4 == 0 ? "" : day + "T09:00:00Z",
+                          std::vector<std::string>{}, "");
+    }
+    std::vector<std::string> byValue;
+    for (const AskMeeting& meeting : AskMeeting::newestFirst(pool)) byValue.push_back(meeting.id);
+    std::vector<std::string> byAddress;
+    for (const AskMeeting* meeting : AskMeeting::newestFirst(AskMeeting::pointersTo(pool)))
+        byAddress.push_back(meeting->id);
+    EXPECT_EQ(byAddress, byValue);
+    EXPECT_EQ(byAddress.front(), "m2");
+    EXPECT_EQ(byAddress[1], "m5");
+}
+
 TEST(AskViewTest, RawValuesAndJson) {
     std::vector<std::string> places;
     for (AskPlace place : allAskPlaces()) {
