@@ -271,6 +271,15 @@ inline LeadingPairs leadingPairsOf(const std::vector<unsigned char>& bytes) {
     return pairs;
 }
 
+// Where a one-on-one spelling may start among the sixteen bytes at q: a
+// "1", or "one" in any case. `here` holds those bytes, `lowerHere` and
+// `lowerAfter` them and the sixteen from q + 1 with the case bit set.
+inline __m128i spellingStarts(const char* q, __m128i here, __m128i lowerHere, __m128i lowerAfter) {
+    const __m128i oneWord = _mm_and_si128(_mm_and_si128(is(lowerHere, 'o'), is(lowerAfter, 'n')),
+                                          is(_mm_or_si128(load(q + 2), splat(0x20)), 'e'));
+    return _mm_or_si128(is(here, '1'), oneWord);
+}
+
 // Sixty-four bytes of text, one bit a byte.
 struct ChunkClasses {
     uint64_t high = 0, alpha = 0, digit = 0, at = 0, connector = 0, midLetter = 0, midNumber = 0;
@@ -303,9 +312,7 @@ inline ChunkClasses classifyChunk(const char* q, const LeadingPairs& pairs) {
             }
             c.leads |= bits(hits, step);
         }
-        const __m128i oneWord = _mm_and_si128(_mm_and_si128(is(lowerHere, 'o'), is(lowerAfter, 'n')),
-                                              is(_mm_or_si128(load(q + 2), caseBit), 'e'));
-        c.spelling |= bits(_mm_or_si128(is(here, '1'), oneWord), step);
+        c.spelling |= bits(spellingStarts(q, here, lowerHere, lowerAfter), step);
     }
     return c;
 }
@@ -354,9 +361,7 @@ inline QuickChunk quickChunk(const char* q, const LeadingPairs& pairs, uint64_t&
         alnum |= bits(_mm_or_si128(within(lowerHere, 'a', 'z'), within(here, '0', '9')), step);
         connectors |= bits(_mm_or_si128(is(here, '_'), is(here, '@')), step);
         found.high |= bits(here, step);
-        const __m128i oneWord = _mm_and_si128(_mm_and_si128(is(lowerHere, 'o'), is(lowerAfter, 'n')),
-                                              is(_mm_or_si128(load(q + 2), caseBit), 'e'));
-        found.spelling |= bits(_mm_or_si128(is(here, '1'), oneWord), step);
+        found.spelling |= bits(spellingStarts(q, here, lowerHere, lowerAfter), step);
     }
     const char next = q[0];
     const uint64_t nextAlnum = ((next | 0x20) >= 'a' && (next | 0x20) <= 'z') || (next >= '0' && next <= '9') ? 1 : 0;
