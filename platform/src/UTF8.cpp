@@ -324,13 +324,13 @@ bool detail::isValidUTF8Blocks(std::string_view bytes) {
 #if defined(OSTREL_UTF8_BLOCKS)
     if (hasBlockUTF8Validator()) return validBlocksAVX2(bytesOf(bytes), bytes.size());
 #endif
-    return isValidUTF8Scalar(bytes); // no block validator here (callers check first)
+    return isValidUTF8Scalar(bytes); // no block validator on this machine
 }
 
 bool isValidUTF8(std::string_view bytes) {
     // Short texts (names, terms, lines) are done sooner by the scalar walk.
-    if (bytes.size() >= 64 && detail::hasBlockUTF8Validator()) return detail::isValidUTF8Blocks(bytes);
-    return detail::isValidUTF8Scalar(bytes);
+    // isValidUTF8Blocks() takes the scalar walk itself where there is no block validator.
+    return bytes.size() >= 64 ? detail::isValidUTF8Blocks(bytes) : detail::isValidUTF8Scalar(bytes);
 }
 
 std::string repairUTF8(std::string_view bytes) {

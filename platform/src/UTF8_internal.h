@@ -19,7 +19,7 @@ namespace ostrel::platform::text::detail {
 [[nodiscard]] bool hasBlockUTF8Validator();
 
 // Checks 32 bytes at a time, ASCII or not, without decoding sequence by
-// sequence. Requires: hasBlockUTF8Validator().
+// sequence; the scalar walk where hasBlockUTF8Validator() is false.
 [[nodiscard]] bool isValidUTF8Blocks(std::string_view bytes);
 
 } // namespace ostrel::platform::text::detail
