@@ -301,7 +301,7 @@ public:
             std::memcpy(&head, p, 8);
             if (n < 8) head &= (uint64_t{1} << (8 * n)) - 1;
         } else {
-            for (size_t k = 0; k < n; ++k) head |= uint64_t{p[k]} << (8 * k);
+            for (size_t k = 0; k < std::min<size_t>(n, 8); ++k) head |= uint64_t{p[k]} << (8 * k);
         }
         if (n > 8) std::memcpy(&tail, p + n - 8, 8);
         const uint64_t mixed = (head * 0x9E3779B97F4A7C15ULL) ^ (tail * 0xC2B2AE3D27D4EB4FULL) ^ n;
