@@ -36,6 +36,22 @@ inline size_t nextNonASCII(std::string_view s, size_t from) {
     return from;
 }
 
+// Where the first ASCII byte at or after `from` is (the size when there is
+// none): where a run beyond ASCII ends, found as nextNonASCII finds its start.
+inline size_t nextASCII(std::string_view s, size_t from) {
+    const size_t n = s.size();
+    const unsigned char* p = reinterpret_cast<const unsigned char*>(s.data());
+#if defined(__SSE2__)
+    for (; from + 16 <= n; from += 16) {
+        const unsigned high =
+            static_cast<unsigned>(_mm_movemask_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p + from))));
+        if (high != 0xFFFF) return from + static_cast<size_t>(__builtin_ctz(~high));
+    }
+#endif
+    while (from < n && p[from] >= 0x80) ++from;
+    return from;
+}
+
 inline bool matchesAt(const char* p, std::string_view needle) {
     for (size_t k = 0; k < needle.size(); ++k) {
         if (lowerByte(p[k]) != needle[k]) return false;

@@ -15,10 +15,6 @@
 #include <memory>
 #include <unordered_map>
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
-
 #include <unicode/normalizer2.h>
 #include <unicode/uchar.h>
 #include <unicode/unistr.h>
@@ -305,7 +301,7 @@ public:
             std::memcpy(&head, p, 8);
             if (n < 8) head &= (uint64_t{1} << (8 * n)) - 1;
         } else {
-            for (size_t k = 0; k < n; ++k) head |= uint64_t{p[k]} << (8 * k);
+            for (size_t k = 0; k < std::min<size_t>(n, 8); ++k) head |= uint64_t{p[k]} << (8 * k);
         }
         if (n > 8) std::memcpy(&tail, p + n - 8, 8);
         const uint64_t mixed = (head * 0x9E3779B97F4A7C15ULL) ^ (tail * 0xC2B2AE3D27D4EB4FULL) ^ n;
@@ -340,23 +336,11 @@ RunKinds& runKinds() {
     return instance;
 }
 
-inline size_t nextASCII(const unsigned char* p, size_t n, size_t i) {
-#if defined(__SSE2__)
-    for (; i + 16 <= n; i += 16) {
-        const unsigned high =
-            static_cast<unsigned>(_mm_movemask_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i))));
-        if (high != 0xFFFF) return i + static_cast<size_t>(__builtin_ctz(~high));
-    }
-#endif
-    while (i < n && !isASCIIByte(p[i])) ++i;
-    return i;
-}
-
 } // namespace
 
 const RunKind& kindOfRunAt(std::string_view s, size_t from, size_t& end) {
     const auto* p = reinterpret_cast<const unsigned char*>(s.data());
-    end = nextASCII(p, s.size(), from);
+    end = caseless_scan::nextASCII(s, from);
     return runKinds().of(p + from, end - from, s.size() - from);
 }
 

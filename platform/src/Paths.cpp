@@ -73,6 +73,16 @@ std::optional<std::string> realPath(const std::string& path) {
     return result;
 }
 
+// The first `count` of `pieces` as an absolute path.
+std::string rooted(const std::vector<std::string>& pieces, size_t count) {
+    std::string text;
+    for (size_t i = 0; i < count; ++i) {
+        text += '/';
+        text += pieces[i];
+    }
+    return text;
+}
+
 // `pieces` from `from` on, appended to `base` as join() would.
 std::string appending(std::string base, const std::vector<std::string>& pieces, size_t from) {
     for (size_t i = from; i < pieces.size(); ++i) {
@@ -87,23 +97,15 @@ std::string appending(std::string base, const std::vector<std::string>& pieces, 
 // to a longer one, so a run it accepts has each shorter run accepted too: the
 // longest is found by halving, in a few calls for a path of any length.
 std::string resolveLeadingPart(const std::vector<std::string>& pieces) {
-    auto prefix = [&](size_t count) {
-        std::string text;
-        for (size_t i = 0; i < count; ++i) {
-            text += '/';
-            text += pieces[i];
-        }
-        return text;
-    };
     size_t accepted = 0; // the root
-    std::optional<std::string> resolved = realPath(prefix(pieces.size()));
+    std::optional<std::string> resolved = realPath(rooted(pieces, pieces.size()));
     if (resolved) {
         accepted = pieces.size();
     } else {
         size_t refused = pieces.size();
         while (refused - accepted > 1) {
             const size_t middle = accepted + (refused - accepted) / 2;
-            if (auto found = realPath(prefix(middle))) {
+            if (auto found = realPath(rooted(pieces, middle))) {
                 accepted = middle;
                 resolved = std::move(found);
             } else {
@@ -238,9 +240,7 @@ std::string resolvingParentSteps(std::string_view path) {
         if (pieces[i] == "..") lastParent = i;
     }
     if (lastParent == pieces.size()) return standardized(whole);
-    std::string head;
-    for (size_t i = 0; i <= lastParent; ++i) head += "/" + pieces[i];
-    std::optional<std::string> resolved = realPath(head);
+    std::optional<std::string> resolved = realPath(rooted(pieces, lastParent + 1));
     if (!resolved) return whole;
     std::string out = std::move(*resolved);
     for (size_t i = lastParent + 1; i < pieces.size(); ++i) {
