@@ -5,6 +5,7 @@
 // TranscriptImportCSV.cpp and TranscriptImportJSON.cpp.
 #include "OstrelMarkdownKit/TranscriptImport.h"
 
+#include <algorithm>
 #include <array>
 #include <cstdio>
 #include <set>
@@ -190,6 +191,28 @@ void import_detail::appendWithoutTags(std::string& out, std::string_view s) {
     out.append(s.substr(start));
 }
 
+std::string import_detail::removeMarkupTags(std::string_view s) {
+    size_t open = s.find('<');
+    if (open == std::string_view::npos) return std::string(s);
+    std::string out;
+    out.reserve(s.size());
+    size_t start = 0;
+    for (; open != std::string_view::npos; open = s.find('<', open + 1)) {
+        if (open + 1 >= s.size()) break;
+        const char next = s[open + 1];
+        const bool letter = (next >= 'A' && next <= 'Z') || (next >= 'a' && next <= 'z');
+        if (!letter && next != '/') continue;
+        const size_t close = s.find_first_of("<>", open + 1);
+        if (close == std::string_view::npos) break;
+        if (s[close] == '<') continue;
+        out.append(s.substr(start, open - start));
+        start = close + 1;
+        open = close;
+    }
+    out.append(s.substr(start));
+    return out;
+}
+
 // The lines of a text split at every line feed, empty lines kept.
 std::vector<std::string_view> import_detail::splitLines(std::string_view s) {
     std::vector<std::string_view> lines;
@@ -221,6 +244,85 @@ TranscriptImport::Failure::Failure(Kind kind) : std::runtime_error(failureMessag
 
 // ---- Shared operations ------------------------------------------------------------------------
 
+namespace {
+
+// The characters a label never holds, but in the name forms below.
+constexpr std::string_view kRefusedInLabels = ".!?,;\"'()[]{}<>/\\|@";
+// The same without the full stop and the apostrophe.
+constexpr std::string_view kRefusedInDottedNames = "!?,;\"()[]{}<>/\\|@";
+
+bool holdsLetter(std::string_view label) {
+    for (char32_t c : text::codePoints(label)) {
+        if (text::isLetter(c) || text::isMark(c)) return true;
+    }
+    return false;
+}
+
+// Titles and suffixes written with a full stop.
+bool isAbbreviation(std::string_view word) {
+    static const std::set<std::string, std::less<>> abbreviations = {
+        "Dr.", "Mr.", "Mrs.", "Ms.", "Mx.", "Prof.", "St.", "Jr.", "Sr.", "Rev.", "Fr.", "Hon.", "Capt.", "Sgt.",
+    };
+    return abbreviations.count(word) > 0;
+}
+
+// "J.", "J.R.": initials, each one letter and a full stop.
+bool isInitials(std::string_view word) {
+    std::vector<size_t> bounds = text::graphemeBoundaries(word);
+    if (bounds.size() < 3 || (bounds.size() - 1) % 2 != 0) return false;
+    for (size_t i = 0; i + 1 < bounds.size(); i += 2) {
+        std::string_view letter = word.substr(bounds[i], bounds[i + 1] - bounds[i]);
+        if (!text::isUppercase(text::codePoints(letter).front())) return false;
+        if (word.substr(bounds[i + 1], bounds[i + 2] - bounds[i + 1]) != ".") return false;
+    }
+    return true;
+}
+
+// An apostrophe that ends a contraction ("Here's", "don't", "We'll").
+bool endsInContraction(std::string_view word) {
+    for (std::string_view ending : {"'s", "'t", "'m", "'d", "'ll", "'re", "'ve", "\u2019s", "\u2019t", "\u2019m",
+                                    "\u2019d", "\u2019ll", "\u2019re", "\u2019ve"}) {
+        if (text::endsWith(word, ending)) return true;
+    }
+    return false;
+}
+
+// A name whose words carry a full stop or an apostrophe: "Seán O'Brien",
+// "Dr. Smith", "J. R. Ewing". Every word begins with a capital; a full stop
+// ends a title or an initial, and an apostrophe ends no contraction, so a
+// sentence before a colon ("Ok. Next", "Here's the plan") is no name.
+bool isDottedName(std::string_view name) {
+    if (name.find_first_of(kRefusedInDottedNames) != std::string_view::npos) return false;
+    if (!TranscriptImport::isNameShaped(name)) return false;
+    for (const auto& word : text::split(name, " ")) {
+        if (word.empty()) continue;
+        if (word.find('.') != std::string::npos && !isAbbreviation(word) && !isInitials(word)) return false;
+        if (endsInContraction(word)) return false;
+    }
+    return true;
+}
+
+bool isNamePart(std::string_view name) {
+    if (name.empty()) return false;
+    if (name.find_first_of(kRefusedInLabels) == std::string_view::npos) return true;
+    return isDottedName(name);
+}
+
+// "guest", "Host", "Acme Corp": the role a tool writes in brackets after a name.
+bool isRole(std::string_view role) {
+    size_t words = 0;
+    for (const auto& word : text::split(role, " ")) {
+        if (word.empty()) return false;
+        if (++words > 2) return false;
+        for (char32_t c : text::codePoints(word)) {
+            if (!text::isAlphabetic(c) && !text::hasNumericValue(c) && c != U'-') return false;
+        }
+    }
+    return words > 0;
+}
+
+} // namespace
+
 bool TranscriptImport::isPlausibleName(std::string_view label) {
     if (label.empty()) return false;
     if (label.size() > 48 && text::graphemeCount(label) > 48) return false;
@@ -230,11 +332,22 @@ bool TranscriptImport::isPlausibleName(std::string_view label) {
         if (!piece.empty()) ++words;
     }
     if (words < 1 || words > 4) return false;
-    if (label.find_first_of(".!?,;\"'()[]{}<>/\\|@") != std::string_view::npos) return false;
-    for (char32_t c : text::codePoints(label)) {
-        if (text::isLetter(c) || text::isMark(c)) return true;
+    if (!holdsLetter(label)) return false;
+    if (label.find_first_of(kRefusedInLabels) == std::string_view::npos) return true;
+    // People's names that hold what a sentence holds: a role in brackets
+    // after the name, "Surname, Given", full stops and apostrophes.
+    std::string_view name = label;
+    if (text::endsWith(name, ")")) {
+        const size_t open = name.rfind(" (");
+        if (open == std::string_view::npos || !isRole(name.substr(open + 2, name.size() - open - 3))) return false;
+        name = name.substr(0, open);
     }
-    return false;
+    if (const size_t comma = name.find(", "); comma != std::string_view::npos) {
+        std::string_view surname = name.substr(0, comma);
+        std::string_view given = name.substr(comma + 2);
+        return isNamePart(surname) && isNamePart(given) && isNameShaped(surname) && isNameShaped(given);
+    }
+    return isNamePart(name);
 }
 
 std::string TranscriptImport::normalizeSpeaker(std::string_view label) {
@@ -259,8 +372,14 @@ std::optional<std::string> TranscriptImport::isoDay(std::string_view value) {
     auto month = platform::parseInt64(pieces[1]);
     auto day = platform::parseInt64(pieces[2]);
     if (!year || !month || !day) return std::nullopt;
-    if (*month < 1 || *month > 12 || *day < 1 || *day > 31 || *year < 1900 || *year > 2200) return std::nullopt;
-    char buffer[16];
+    if (*month < 1 || *month > 12 || *day < 1 || *year < 1900 || *year > 2200) return std::nullopt;
+    // A day the month does not have dates the meeting nowhere.
+    static constexpr std::array<int, 12> monthLength = {31, 29, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+    const bool leap = (*year % 4 == 0 && *year % 100 != 0) || *year % 400 == 0;
+    if (*day > monthLength[static_cast<size_t>(*month - 1)] || (*month == 2 && *day == 29 && !leap)) {
+        return std::nullopt;
+    }
+    char buffer[40];
     std::snprintf(buffer, sizeof buffer, "%04d-%02d-%02d", static_cast<int>(*year), static_cast<int>(*month),
                   static_cast<int>(*day));
     return std::string(buffer);
@@ -441,6 +560,53 @@ std::string TranscriptImport::render(std::string_view title, const std::optional
 
 namespace {
 
+// A timing line: a time ("00:01.000", "0:0:0.0", "00:00:01,000") and then
+// "-->", as a cue's first line or the line under its identifier has it.
+bool isTimingLine(std::string_view line) {
+    const size_t arrow = line.find("-->");
+    if (arrow == std::string_view::npos) return false;
+    std::string_view time = trimView(line.substr(0, arrow));
+    bool colon = false;
+    bool digit = false;
+    size_t i = 0;
+    for (; i < time.size() && time[i] != '.' && time[i] != ','; ++i) {
+        if (time[i] == ':') {
+            if (!digit) return false;
+            colon = true;
+            digit = false;
+        } else if (time[i] >= '0' && time[i] <= '9') {
+            digit = true;
+        } else {
+            return false;
+        }
+    }
+    if (!colon || !digit) return false;
+    if (i == time.size()) return true;
+    if (i + 1 == time.size()) return false;
+    for (++i; i < time.size(); ++i) {
+        if (time[i] < '0' || time[i] > '9') return false;
+    }
+    return true;
+}
+
+bool holdsTimingLine(std::string_view head) {
+    for (size_t at = head.find("-->"); at != std::string_view::npos; at = head.find("-->", at + 3)) {
+        const size_t start = head.rfind('\n', at);
+        const size_t from = start == std::string_view::npos ? 0 : start + 1;
+        if (isTimingLine(head.substr(from, at + 3 - from))) return true;
+    }
+    return false;
+}
+
+bool isOtterHeader(std::string_view line) {
+    auto match = otterHeaderPattern().firstMatch(line);
+    return match && TranscriptImport::isNameShaped(trimView(match->group(1)));
+}
+
+bool isSpeakerLine(std::string_view line) {
+    return TranscriptImport::markdownSpeakerLine(line) || TranscriptImport::exportSpeechLine(line);
+}
+
 // Every test of detection after the JSON one, which conversion makes itself
 // so that it parses a JSON export once.
 std::optional<TranscriptImport::Format> detectOtherThanJSON(std::string_view source) {
@@ -449,22 +615,42 @@ std::optional<TranscriptImport::Format> detectOtherThanJSON(std::string_view sou
     const std::string head = text::graphemePrefix(source, 4000);
     if (text::startsWith(head, "WEBVTT") || head.find("\nWEBVTT") != std::string::npos) return Format::webVTT;
     if (srtCuePattern().matchesAnywhere(head)) return Format::srt;
-    if (head.find("-->") != std::string::npos) return Format::webVTT;
+    // An arrow in speech ("step one --> step two") makes no subtitle file.
+    if (holdsTimingLine(head)) return Format::webVTT;
 
     const std::vector<std::string_view> lines = splitLines(source);
-    for (std::string_view line : lines) {
-        auto match = otterHeaderPattern().firstMatch(line);
-        if (match && TranscriptImport::isNameShaped(trimView(match->group(1)))) return Format::otterText;
-    }
-    for (std::string_view line : lines) {
-        if (TranscriptImport::markdownSpeakerLine(line) || TranscriptImport::exportSpeechLine(line)) {
-            std::string lowerHead = text::lowercased(head);
-            if (lowerHead.find("granola") != std::string::npos) return Format::granolaMarkdown;
-            if (lowerHead.find("limitless") != std::string::npos) return Format::limitlessMarkdown;
-            return Format::speakerMarkdown;
+    std::vector<bool> headers(lines.size(), false);
+    size_t headerCount = 0;
+    for (size_t i = 0; i < lines.size(); ++i) {
+        if (isOtterHeader(lines[i])) {
+            headers[i] = true;
+            ++headerCount;
         }
     }
-    return std::nullopt;
+    // One name-and-time line above speaker lines is a title ("Weekly
+    // Standup 9:30"): the speaker lines win when there are more of them,
+    // or as many as one header line.
+    bool speakerLines = false;
+    if (headerCount > 0) {
+        size_t speakerCount = 0;
+        for (size_t i = 0; i < lines.size(); ++i) {
+            if (!headers[i] && isSpeakerLine(lines[i])) ++speakerCount;
+        }
+        if (headerCount > speakerCount || (headerCount >= 2 && headerCount == speakerCount)) return Format::otterText;
+        speakerLines = speakerCount > 0;
+    } else {
+        for (std::string_view line : lines) {
+            if (isSpeakerLine(line)) {
+                speakerLines = true;
+                break;
+            }
+        }
+    }
+    if (!speakerLines) return std::nullopt;
+    std::string lowerHead = text::lowercased(head);
+    if (lowerHead.find("granola") != std::string::npos) return Format::granolaMarkdown;
+    if (lowerHead.find("limitless") != std::string::npos) return Format::limitlessMarkdown;
+    return Format::speakerMarkdown;
 }
 
 } // namespace
@@ -494,13 +680,19 @@ bool isJSONFamily(TranscriptImport::Format format) {
 std::vector<TranscriptImport::Result> TranscriptImport::convertAll(std::string_view source, std::string_view filename,
                                                                    const std::optional<std::string>& fallbackDate) {
     // Most exports hold no carriage return: then the text is read in place.
+    // A lone carriage return ends a line as CR LF does: a file of mixed line
+    // ends would otherwise lose the cues whose lines end in one.
     std::string withoutCRLF;
     std::string_view normalized = source;
     if (source.find('\r') != std::string_view::npos) {
         withoutCRLF = text::normalizeCRLF(source);
+        std::replace(withoutCRLF.begin(), withoutCRLF.end(), '\r', '\n');
         normalized = withoutCRLF;
     }
     if (OstrelTranscriptMarker::declares(normalized)) throw Failure(Failure::Kind::alreadyOstrel);
+    // NUL is valid UTF-8 but no text holds it: such a file is binary, or
+    // UTF-16 without a byte-order mark, whose speakers would be "A\0l\0i\0".
+    if (normalized.find('\0') != std::string_view::npos) throw Failure(Failure::Kind::unrecognizedFormat);
     // The JSON test is a full parse: its meetings are the conversion's.
     std::vector<ParsedMeeting> jsonMeetings = parseJSONExport(normalized);
     const std::optional<Format> detected =

@@ -67,17 +67,52 @@ std::vector<std::vector<std::string>> TranscriptImport::parseCSV(std::string_vie
     return kept;
 }
 
+namespace {
+
+// A header line longer than this holds no short cells: a text without line
+// breaks is not read as a table for its first line alone.
+constexpr size_t kLongestHeaderLine = 4096;
+constexpr size_t kLongestHeaderCell = 48;
+
+// A column name: short, without the punctuation of a sentence or the marks
+// of Markdown, so a title such as "Transcript of call with Acme, Inc." or
+// "# Weekly sync transcript, 5 March" is no header.
+bool isHeaderCell(std::string_view cell) {
+    std::string_view name = text::trimBlanks(cell);
+    if (name.size() > kLongestHeaderCell && text::graphemeCount(name) > kLongestHeaderCell) return false;
+    return name.find_first_of(".!?;:#*") == std::string_view::npos;
+}
+
+// Whether a row after the header has two fields: a comma outside quotes.
+bool laterRowHasTwoFields(std::string_view rest) {
+    bool inQuotes = false;
+    for (char c : rest) {
+        if (c == '"') {
+            inQuotes = !inQuotes;
+        } else if (c == ',' && !inQuotes) {
+            return true;
+        }
+    }
+    return false;
+}
+
+} // namespace
+
 bool TranscriptImport::looksLikeCSVExport(std::string_view source) {
-    std::string_view firstLine = source.substr(0, source.find('\n'));
-    if (firstLine.empty()) return false;
+    if (text::startsWith(source, "WEBVTT")) return false;
+    const size_t end = source.find('\n');
+    std::string_view firstLine = source.substr(0, end);
+    if (firstLine.empty() || firstLine.size() > kLongestHeaderLine) return false;
     auto rows = parseCSV(firstLine);
     if (rows.empty()) return false;
     const auto& header = rows.front();
     if (header.size() < 2) return false;
+    bool transcript = false;
     for (const auto& cell : header) {
-        if (text::lowercased(cell).find("transcript") != std::string::npos) return true;
+        if (!isHeaderCell(cell)) return false;
+        if (text::lowercased(cell).find("transcript") != std::string::npos) transcript = true;
     }
-    return false;
+    return transcript && end != std::string_view::npos && laterRowHasTwoFields(source.substr(end + 1));
 }
 
 namespace {
@@ -100,12 +135,18 @@ bool contains(const std::string& cell, std::string_view word) { return cell.find
 std::vector<Turn> transcriptTurns(std::string_view cell) {
     std::vector<Turn> turns;
     std::string speaker = "Speaker 1";
+    bool boldSpeaker = false;
     for (const std::string& piece : text::split(text::normalizeCRLF(cell), "\n")) {
         std::string_view line = text::trimBlanks(piece);
         if (line.empty()) continue;
         std::string said;
-        if (auto reading = TranscriptImport::markdownSpeakerLine(line)) {
+        auto reading = TranscriptImport::markdownSpeakerLine(line);
+        const bool bold = text::startsWith(line, "**");
+        // Under a bold label a plain "Pros: cheaper hosting" is speech.
+        if (reading && !bold && boldSpeaker) reading.reset();
+        if (reading) {
             speaker = reading->speaker;
+            boldSpeaker = bold;
             said = reading->text;
         } else {
             said = std::string(line);

@@ -217,8 +217,11 @@ Speaker speakerOf(const Json& segment) {
     return Speaker{};
 }
 
-std::string utcDay(double seconds) {
-    platform::DateComponents parts = platform::Calendar::utc().components(platform::Instant{seconds});
+// The day of the machine's zone, as the fallback day of a file's
+// modification: a call at 19:30 in Los Angeles is one of that day, not of
+// the next day in UTC. Read when a number asks for it, which few exports do.
+std::string localDay(double seconds) {
+    platform::DateComponents parts = platform::Calendar::current().components(platform::Instant{seconds});
     char buffer[32];
     std::snprintf(buffer, sizeof buffer, "%04d-%02d-%02d", parts.year, parts.month, parts.day);
     return buffer;
@@ -237,7 +240,7 @@ std::optional<std::string> dateOf(const Json& object) {
             if (!(v > 1e9) || !std::isfinite(v)) continue;
             double seconds = v > 1e11 ? v / 1000.0 : v;
             if (seconds > 1e13) continue;
-            return utcDay(seconds);
+            return localDay(seconds);
         }
     }
     return std::nullopt;

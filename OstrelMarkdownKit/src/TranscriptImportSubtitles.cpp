@@ -2,6 +2,8 @@
 // speakers from voice tags or a leading "Name:".
 #include "OstrelMarkdownKit/TranscriptImport.h"
 
+#include <algorithm>
+
 #include "OstrelPlatform/Numbers.h"
 #include "OstrelPlatform/Text.h"
 #include "TranscriptImport_internal.h"
@@ -38,6 +40,12 @@ std::optional<VoiceTag> voiceTag(std::string_view line) {
     return VoiceTag{name, line.substr(close + 1)};
 }
 
+// "WEBVTT", alone or followed by a blank and a text.
+bool isHeaderLine(std::string_view line) {
+    if (!text::startsWith(line, "WEBVTT")) return false;
+    return line.size() == 6 || line[6] == ' ' || line[6] == '\t';
+}
+
 } // namespace
 
 std::vector<TranscriptImport::Turn> TranscriptImport::parseCueBased(std::string_view source) {
@@ -58,8 +66,14 @@ std::vector<TranscriptImport::Turn> TranscriptImport::parseCueBased(std::string_
             from = to + 1;
         }
         if (lines.empty()) continue;
-        if (lines.front() == "WEBVTT") {
-            lines.erase(lines.begin());
+        if (isHeaderLine(lines.front())) {
+            // The header runs to the first blank line: metadata such as
+            // "Kind: captions" is no speech. A cue written straight under it
+            // begins at its timing line.
+            auto timing = std::find_if(lines.begin(), lines.end(), [](std::string_view line) {
+                return line.find("-->") != std::string_view::npos;
+            });
+            lines.erase(lines.begin(), timing);
             if (lines.empty()) continue;
         }
         std::string_view first = lines.front();

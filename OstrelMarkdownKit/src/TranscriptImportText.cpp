@@ -15,12 +15,23 @@ using namespace import_detail;
 
 // ---- Text transcripts ---------------------------------------------------------------------------
 
+namespace {
+
+bool isDigit(char c) { return c >= '0' && c <= '9'; }
+
+} // namespace
+
 std::optional<TranscriptImport::SpeakerLine> TranscriptImport::inlineSpeaker(std::string_view line) {
     size_t colon = line.find(':');
     if (colon == std::string_view::npos) return std::nullopt;
+    // A colon between digits is a time's ("Weekly Standup 9:30"), not a label's.
+    if (colon > 0 && colon + 1 < line.size() && isDigit(line[colon - 1]) && isDigit(line[colon + 1])) {
+        return std::nullopt;
+    }
     std::string_view name = trimView(line.substr(0, colon));
     if (!isPlausibleName(name) || isTranscriptSectionWord(name)) return std::nullopt;
-    return SpeakerLine{normalizeSpeaker(name), stripTags(trimView(line.substr(colon + 1)))};
+    return SpeakerLine{normalizeSpeaker(name),
+                       std::string(trimView(removeMarkupTags(trimView(line.substr(colon + 1)))))};
 }
 
 std::optional<TranscriptImport::SpeakerLine> TranscriptImport::markdownSpeakerLine(std::string_view line) {
@@ -62,7 +73,7 @@ std::optional<TranscriptImport::SpeakerLine> TranscriptImport::exportSpeechLine(
     if (!match) return std::nullopt;
     std::string name(trimView(match->group(1)));
     if (!isNameShaped(name) || isTranscriptSectionWord(name)) return std::nullopt;
-    return SpeakerLine{normalizeSpeaker(name), stripTags(match->group(2))};
+    return SpeakerLine{normalizeSpeaker(name), std::string(trimView(removeMarkupTags(match->group(2))))};
 }
 
 bool TranscriptImport::isNameShaped(std::string_view name) {
@@ -93,6 +104,15 @@ std::string TranscriptImport::stripBullet(std::string_view line) {
 
 namespace {
 
+// A run of "#" and then a blank, or nothing: a heading. A speech line may
+// begin with "#" too ("#1 is the pricing page").
+bool isHeadingLine(std::string_view line) {
+    const size_t hashes = line.find_first_not_of('#');
+    if (hashes == 0) return false;
+    if (hashes == std::string_view::npos) return true;
+    return line[hashes] == ' ' || line[hashes] == '\t';
+}
+
 // Strips any run of leading and trailing quotation marks, single or double.
 std::string_view withoutQuotes(std::string_view s) {
     while (!s.empty() && (s.front() == '"' || s.front() == '\'')) s.remove_prefix(1);
@@ -105,6 +125,7 @@ std::string_view withoutQuotes(std::string_view s) {
 TranscriptImport::MarkdownExport TranscriptImport::parseMarkdownExport(std::string_view source) {
     MarkdownExport result;
     std::optional<std::string> speaker;
+    bool boldSpeaker = false; // the speaker came from a bold or a bulleted label
     std::vector<std::string> buffer;
     bool inFrontMatter = false;
 
@@ -141,14 +162,22 @@ TranscriptImport::MarkdownExport TranscriptImport::parseMarkdownExport(std::stri
         }
         if (!result.date) result.date = firstIsoDay(line);
         auto reading = exportSpeechLine(line);
-        if (!reading) reading = markdownSpeakerLine(line);
+        bool bold = reading.has_value();
+        if (!reading) {
+            reading = markdownSpeakerLine(line);
+            bold = text::startsWith(line, "**");
+            // Under a bold label a plain "Pros: cheaper hosting" is speech:
+            // an export that writes its labels bold writes them all so.
+            if (reading && !bold && speaker && boldSpeaker) reading.reset();
+        }
         if (reading) {
             flush();
             speaker = reading->speaker;
+            boldSpeaker = bold;
             if (!reading->text.empty()) buffer.push_back(reading->text);
             continue;
         }
-        if (text::startsWith(line, "#")) {
+        if (isHeadingLine(line)) {
             flush();
             speaker.reset();
             continue;

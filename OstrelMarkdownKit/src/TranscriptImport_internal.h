@@ -38,6 +38,10 @@ inline std::string joinWithBlank(const std::vector<std::string>& parts) { return
 std::string removeTags(std::string_view s);
 // Same, appended to `out`.
 void appendWithoutTags(std::string& out, std::string_view s);
+// The text without markup tags: "<" then a letter or "/", up to the next
+// ">" with no "<" between ("<b>", "</i>", "<v Ann>", "<c.loud>"). Speech
+// outside subtitle cues keeps every other "<" ("stay <200ms, uptime >99.9%").
+std::string removeMarkupTags(std::string_view s);
 
 // A value as render writes it: every line break (LF, CR, VT, FF, U+0085,
 // U+2028, U+2029) a blank, then trimmed of blanks.

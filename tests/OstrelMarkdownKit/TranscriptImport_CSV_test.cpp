@@ -38,8 +38,19 @@ TEST(TranscriptImportCSV, Reader) {
 
 TEST(TranscriptImportCSV, HeaderTest) {
     EXPECT_TRUE(T::looksLikeCSVExport("Title,Transcript\nx,y\n"));
-    EXPECT_TRUE(T::looksLikeCSVExport("id,\"Meeting Transcript\""));
-    EXPECT_TRUE(T::looksLikeCSVExport("a,TRANSCRIPTS"));
+    EXPECT_TRUE(T::looksLikeCSVExport("id,\"Meeting Transcript\"\n1,\"Ann: hi\""));
+    EXPECT_TRUE(T::looksLikeCSVExport("a,TRANSCRIPTS\n\n\nx,\"y\nz\""));
+    // A header needs a row of two fields below it, and a header's shape.
+    EXPECT_FALSE(T::looksLikeCSVExport("id,\"Meeting Transcript\"")) << "no row below";
+    EXPECT_FALSE(T::looksLikeCSVExport("Title,Transcript\n\"a,b\"\n")) << "the comma below is quoted";
+    EXPECT_FALSE(T::looksLikeCSVExport("Transcript of call with Acme, Inc.\n\n**Alice:** Hello, Bob\n"));
+    EXPECT_FALSE(T::looksLikeCSVExport("# Weekly sync transcript, 5 March\n\nAlice: Hello, Bob\n"));
+    EXPECT_FALSE(T::looksLikeCSVExport("Transcript: Acme, Bob\nAlice: Hello, Bob\n"));
+    EXPECT_FALSE(T::looksLikeCSVExport("WEBVTT - Transcript, auto-generated\n\n00:01.000 --> 00:02.000\na, b\n"));
+    EXPECT_FALSE(T::looksLikeCSVExport("Title,The whole transcript of the meeting written as one text\na,b\n"))
+        << "a cell longer than a column name";
+    // A first line too long for a header is not read as one, whatever follows.
+    EXPECT_FALSE(T::looksLikeCSVExport("Title,Transcript" + std::string(5000, ' ') + "\na,b\n"));
     EXPECT_FALSE(T::looksLikeCSVExport("Transcript\nx\n")) << "one field";
     EXPECT_FALSE(T::looksLikeCSVExport("\nTitle,Transcript\n")) << "header on the second line";
     EXPECT_FALSE(T::looksLikeCSVExport("Title,Notes\n"));
@@ -106,6 +117,15 @@ TEST(TranscriptImportCSV, TranscriptCells) {
         {"bold label keeps tags", "**Alice:** <i>Hello</i>", {{"Alice", "<i>Hello</i>"}}},
         {"CR LF inside the cell", "Alice: a\r\nBob: b", {{"Alice", "a"}, {"Bob", "b"}}},
         {"blank lines", "\n  \nAlice: a\n\n", {{"Alice", "a"}}},
+        {"a plain label under a bold one is speech",
+         "**Alice:** Options\nPros: cheaper\n**Bob:** ok\nCarl: hi",
+         {{"Alice", "Options"}, {"Alice", "Pros: cheaper"}, {"Bob", "ok"}, {"Bob", "Carl: hi"}}},
+        {"speech keeps < and > that are no tags",
+         "Ann: stay <200ms, uptime >99.9%",
+         {{"Ann", "stay <200ms, uptime >99.9%"}}},
+        {"names with a comma and a role",
+         "Smith, John: hi\nBob (guest): yo",
+         {{"Smith, John", "hi"}, {"Bob (guest)", "yo"}}},
     };
     for (const auto& c : cases) {
         std::string escaped;

@@ -47,15 +47,29 @@ TEST(TranscriptImportShared, PlausibleNames) {
         {"Speaker 1", true},
         {"José", true},
         {"Mary Ann de la Souza", false}, // five words
-        {"Dr. Smith", false},
+        // People's names that hold a full stop, an apostrophe, a comma or a
+        // role in brackets are labels; sentences before a colon are not.
+        {"Dr. Smith", true},
+        {"J. R. Ewing", true},
+        {"Seán O'Brien", true},
+        {"Smith, John", true},
+        {"Bob (guest)", true},
+        {"Ann Lee (Host)", true},
+        {"Ok. Next", false},          // a full stop after no title or initial
+        {"Here's Bob", false},        // a contraction
+        {"However, the plan", false}, // lower-case words around the comma
+        {"Smith, John, Ann", false},
+        {"Bob (the guest here)", false},
+        {"(guest)", false},
         {"Ann  Lee", false},
         {"4", false}, // no letter
         {"", false},
         {std::string(49, 'a'), false},
         {std::string(48, 'a'), true},
         {"a@b", false},
-        {"Ann (host)", false},
-        {"O'Brien", false}, // apostrophes are no label characters
+        {"O'Brien", true},
+        {"a.b", false},
+        {"Ann; Bob", false},
     };
     for (const auto& [label, plausible] : cases) EXPECT_EQ(T::isPlausibleName(label), plausible) << label;
 }
@@ -77,7 +91,8 @@ TEST(TranscriptImportShared, StripTags) {
 TEST(TranscriptImportShared, IsoDay) {
     const std::vector<std::pair<std::string, std::optional<std::string>>> cases = {
         {"2024-3-5", "2024-03-05"},   {"2024_03_05", "2024-03-05"}, {"2024-03-05T10:00:00Z", "2024-03-05"},
-        {"2024-02-31", "2024-02-31"}, // not checked against the month
+        {"2024-02-31", std::nullopt}, {"2023-02-29", std::nullopt}, {"2024-02-29", "2024-02-29"},
+        {"2100-02-29", std::nullopt}, {"2000-02-29", "2000-02-29"}, {"2024-04-31", std::nullopt},
         {"2200-12-31", "2200-12-31"}, {"1900-01-01", "1900-01-01"}, {"2201-01-01", std::nullopt},
         {"1899-12-31", std::nullopt}, {"2024-13-01", std::nullopt}, {"2024-00-01", std::nullopt},
         {"05-03-2024", std::nullopt}, {"20240305", std::nullopt},   {"2024-03", std::nullopt},

@@ -20,7 +20,17 @@ TEST(TranscriptImportText, LineReaders) {
     const std::vector<Case> cases = {
         {"**Ann:** Hello <b>there</b>", Line{"Ann", "Hello <b>there</b>"}, std::nullopt},
         {"**You:** hi", Line{"Me", "hi"}, std::nullopt},
-        {"**Ann, Bob:** hi", std::nullopt, std::nullopt}, // bold label rejected, inline form not tried
+        {"**Ann; Bob:** hi", std::nullopt, std::nullopt}, // bold label rejected, inline form not tried
+        {"**Smith, John:** hi", Line{"Smith, John", "hi"}, std::nullopt},
+        {"Seán O'Brien: hi", Line{"Seán O'Brien", "hi"}, std::nullopt},
+        {"Dr. Smith: hi", Line{"Dr. Smith", "hi"}, std::nullopt},
+        {"Bob (guest): hi", Line{"Bob (guest)", "hi"}, std::nullopt},
+        // Only markup-shaped tags go from a plain label's speech.
+        {"Ann: stay <200ms, uptime >99.9%", Line{"Ann", "stay <200ms, uptime >99.9%"}, std::nullopt},
+        {"Ann: a <b>bold</b> <v Ann>x</v> a < b > c", Line{"Ann", "a bold x a < b > c"}, std::nullopt},
+        {"- Ann: stay <200ms", Line{"- Ann", "stay <200ms"}, Line{"Ann", "stay <200ms"}},
+        // A time's colon is no label's.
+        {"Weekly Standup 9:30", std::nullopt, std::nullopt},
         {"**Action items:** send notes", Line{"Action items", "send notes"}, std::nullopt},
         {"Ann Lee: <i>hi</i>", Line{"Ann Lee", "hi"}, std::nullopt},
         {"Action items: call Bob", std::nullopt, std::nullopt},
@@ -115,7 +125,22 @@ TEST(TranscriptImportText, MarkdownTurns) {
          "- Ann: first point\n- Bob (9:00): second\n",
          {{"Ann", "first point"}, {"Bob", "second"}}},
         {"recorder lines", "[MIC] [00:12] hello\n[SYS]\n[SYS] 00:15 hi\n", {{"Me", "hello"}, {"Them", "hi"}}},
-        {"rejected bold label is no speaker", "Ann: hi\n**Ann, Bob:** both\n", {{"Ann", "hi **Ann, Bob:** both"}}},
+        {"rejected bold label is no speaker", "Ann: hi\n**Ann; Bob:** both\n", {{"Ann", "hi **Ann; Bob:** both"}}},
+        {"a speech line beginning with # is speech",
+         "**Ann:** The list:\n#1 is the pricing page\n#2 is onboarding\n**Bob:** ok\n",
+         {{"Ann", "The list: #1 is the pricing page #2 is onboarding"}, {"Bob", "ok"}}},
+        {"a run of # and a blank, or alone, is a heading",
+         "**Ann:** hi\n###\nno\n**Bob:** yo\n#\tTabbed\nno\n",
+         {{"Ann", "hi"}, {"Bob", "yo"}}},
+        {"a plain label under a bold speaker line is speech",
+         "**Ann:** Options:\nPros: cheaper hosting\nCons: slower\n**Bob:** ok\n",
+         {{"Ann", "Options: Pros: cheaper hosting Cons: slower"}, {"Bob", "ok"}}},
+        {"after a heading a plain label names a speaker again",
+         "**Ann:** hi\n## Next\nBob: yo\n",
+         {{"Ann", "hi"}, {"Bob", "yo"}}},
+        {"names with a full stop, an apostrophe, a comma or a role",
+         "Dr. Smith: one\nSeán O'Brien: two\nSmith, John: three\nBob (guest): four\n",
+         {{"Dr. Smith", "one"}, {"Seán O'Brien", "two"}, {"Smith, John", "three"}, {"Bob (guest)", "four"}}},
         {"no speaker lines", "just text\nmore text\n", {}},
     };
     for (const auto& c : cases) EXPECT_EQ(T::parseMarkdownExport(c.text).turns, c.turns) << c.name;
