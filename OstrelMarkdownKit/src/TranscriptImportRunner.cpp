@@ -210,11 +210,14 @@ public:
 
     // A name that the step will publish is taken; when it would be this
     // source's own (two sources of one file name) and `pendingProves`, it is
-    // an earlier import that the publication must confirm.
+    // an earlier import that the publication must confirm. Every name is
+    // asked for an earlier import before the first free one is taken: the
+    // user may have removed the file that pushed it to a numbered name.
     std::optional<Choice> choose(const std::string& source, const std::string& folder, const NameRule& rule,
                                  bool pendingProves = true) const {
         const std::string sourcePath = normalizedPath(source);
         const std::string line = importedFromLine(source);
+        std::optional<Choice> firstFree;
         for (int k = 1; k <= kLastNumberedName; ++k) {
             std::string candidate = path::join(folder, rule.name(k));
             if (normalizedPath(candidate) == sourcePath) continue;
@@ -225,12 +228,14 @@ public:
                 continue;
             }
             // A dangling link is an item too: writing there would replace it.
-            if (!fileManager_.isSymlink(candidate) && !fileManager_.exists(candidate))
-                return Choice{candidate, false, std::nullopt};
+            if (!fileManager_.isSymlink(candidate) && !fileManager_.exists(candidate)) {
+                if (!firstFree) firstFree = Choice{std::move(candidate), false, std::nullopt};
+                continue;
+            }
             std::optional<std::string> existing = readText(candidate, fileManager_);
             if (existing && containsCanonically(*existing, line)) return Choice{candidate, true, std::nullopt};
         }
-        return std::nullopt;
+        return firstFree;
     }
 
     // Creates the folder and stages the file of `rule`'s name at

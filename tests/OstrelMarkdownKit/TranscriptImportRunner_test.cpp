@@ -88,6 +88,35 @@ TEST(TranscriptImportRunner, CollisionsAreNeverOverwritten) {
     EXPECT_EQ(Runner::destinationURL(other / "call.vtt", other / "out"), other / "out/call (imported 5).md");
 }
 
+// The user's call.md pushed the import to a numbered name; with call.md gone,
+// a rerun finds that import rather than writing the first free name again.
+TEST(TranscriptImportRunner, ARerunFindsAnEarlierImportBehindAFreedName) {
+    testing::TempDir dir;
+    testing::writeFile(dir / "call.vtt", kVTT);
+    testing::writeFile(dir / "out/call.md", "the user's own notes\n");
+    const std::string pushed = dir / "out/call (imported 2).md";
+    EXPECT_EQ(Runner::importFile(dir / "call.vtt", dir / "out").outcome.destination(), pushed);
+    std::filesystem::remove(dir / "out/call.md");
+    EXPECT_EQ(Runner::destinationURL(dir / "call.vtt", dir / "out"), pushed);
+    EXPECT_EQ(Runner::importFile(dir / "call.vtt", dir / "out").outcome, Outcome::alreadyImported(pushed));
+    EXPECT_EQ(listing(dir / "out").size(), 1u);
+
+    // Behind a gap further down too, and for a meeting of several.
+    testing::writeFile(dir / "day.json", kThreeMeetings);
+    testing::writeFile(dir / "out/day (2 of 3).md", "mine\n");
+    testing::writeFile(dir / "out/day (2 of 3) (2).md", "mine too\n");
+    auto first = Runner::importFile(dir / "day.json", dir / "out").outcome;
+    ASSERT_EQ(first.kind, Kind::importedMany);
+    EXPECT_EQ(first.destinations[1], dir / "out/day (2 of 3) (3).md");
+    std::filesystem::remove(dir / "out/day (2 of 3).md");
+    std::filesystem::remove(dir / "out/day (2 of 3) (2).md");
+    EXPECT_EQ(Runner::destinationURL(dir / "day.json", dir / "out", 2, 3), dir / "out/day (2 of 3) (3).md");
+    EXPECT_EQ(Runner::importFile(dir / "day.json", dir / "out").outcome,
+              Outcome::alreadyImported(dir / "out/day (1 of 3).md"));
+    // A free name still goes to the first of them when no name holds an import.
+    EXPECT_EQ(Runner::destinationURL(dir / "other.vtt", dir / "out"), dir / "out/other.md");
+}
+
 TEST(TranscriptImportRunner, ExhaustedNamesAreUnreadable) {
     testing::TempDir dir;
     testing::writeFile(dir / "call.vtt", kVTT);
