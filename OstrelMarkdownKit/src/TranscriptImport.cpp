@@ -36,6 +36,19 @@ const Regex& otterHeaderPattern() {
     return pattern;
 }
 
+bool mayBeOtterHeader(std::string_view line) {
+    constexpr size_t kLongestName = 48 * 4;
+    if (line.size() <= 256) return true;
+    size_t timeCharacters = 0;
+    for (size_t i = kLongestName; i < line.size(); ++i) {
+        const auto c = static_cast<unsigned char>(line[i]);
+        if (c <= 0x20 || c >= 0x7F) continue; // white space, or a byte of a wider character
+        if ((c < '0' || c > '9') && c != ':') return false;
+        if (++timeCharacters > 8) return false;
+    }
+    return true;
+}
+
 const Regex& isoDayPattern() {
     static const Regex pattern(R"(\d{4}[-_]\d{2}[-_]\d{2})");
     return pattern;
@@ -599,6 +612,7 @@ bool holdsTimingLine(std::string_view head) {
 }
 
 bool isOtterHeader(std::string_view line) {
+    if (!mayBeOtterHeader(line)) return false;
     auto match = otterHeaderPattern().firstMatch(line);
     return match && TranscriptImport::isNameShaped(trimView(match->group(1)));
 }

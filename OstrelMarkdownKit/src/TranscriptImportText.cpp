@@ -200,7 +200,7 @@ std::vector<TranscriptImport::Turn> TranscriptImport::parseOtter(std::string_vie
     for (std::string_view raw : splitLines(source)) {
         std::string_view line = trimView(raw);
         if (line.empty()) continue;
-        if (auto match = otterHeaderPattern().firstMatch(line)) {
+        if (auto match = mayBeOtterHeader(line) ? otterHeaderPattern().firstMatch(line) : std::nullopt) {
             std::string name(trimView(match->group(1)));
             if (isNameShaped(name)) {
                 flush();

@@ -17,6 +17,11 @@ namespace ostrel::import_detail {
 const platform::Regex& srtCuePattern();
 // A name of 1 to 48 characters, blanks and a time, nothing else.
 const platform::Regex& otterHeaderPattern();
+// False for a line otterHeaderPattern cannot match: past the name's at most
+// 48 code points (192 bytes) the pattern allows only white space and the
+// time's at most eight digits and colons. So a long line of text is refused
+// at once instead of being converted for the pattern.
+bool mayBeOtterHeader(std::string_view line);
 // Four, two and two digits separated by hyphens or underscores.
 const platform::Regex& isoDayPattern();
 // A name, an optional time (bracketed, AM/PM), a colon, blanks and the speech.

@@ -153,6 +153,12 @@ TEST(TranscriptImportText, Otter) {
               (std::vector<Turn>{{"Speaker 1", "before any header hello there 0:05"}, {"Ann", "x y"}}));
     EXPECT_EQ(T::parseOtter("You 0:01\nhi\n"), (std::vector<Turn>{{"Me", "hi"}}));
     EXPECT_TRUE(T::parseOtter("Ann 0:01\n\n").empty());
+    // A long line is a header only when the pattern says so: white space of
+    // any length may stand around the time.
+    EXPECT_EQ(T::parseOtter("Ann Lee" + std::string(300, ' ') + "1:02:10" + std::string(300, ' ') + "\nhi\n"),
+              (std::vector<Turn>{{"Ann Lee", "hi"}}));
+    const std::string longLine(400, 'x');
+    EXPECT_EQ(T::parseOtter(longLine + " 0:05\n"), (std::vector<Turn>{{"Speaker 1", longLine + " 0:05"}}));
 }
 
 } // namespace
