@@ -1,7 +1,8 @@
 // Feeds any text to the import's hand-written scans and to the plain forms
 // they stand for, and requires the same answer: tag removal against the
-// "<[^>]+>" pattern, a value's one-line form against a byte-by-byte rewrite,
-// and grapheme prefixes against the boundaries of the break rules.
+// "<[^>]+>" pattern, a plain label's speech against the markup-tag pattern,
+// a value's one-line form against a byte-by-byte rewrite, and grapheme
+// prefixes against the boundaries of the break rules.
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
@@ -19,6 +20,7 @@ namespace {
 
 namespace text = ostrel::platform::text;
 using ostrel::TranscriptImport;
+using ostrel::testing::markupTagsRemovedByPattern;
 using ostrel::testing::oneLineByBytes;
 using ostrel::testing::tagsRemovedByPattern;
 
@@ -31,6 +33,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::string s = text::repairUTF8(std::string_view(reinterpret_cast<const char*>(data) + 1, size - 1));
 
     if (TranscriptImport::stripTags(s) != tagsRemovedByPattern(s)) std::abort();
+    // A plain label's speech loses only markup-shaped tags. One line: the
+    // readers take lines, and a colon would move the label's end.
+    if (s.find_first_of("\n:") == std::string::npos) {
+        auto reading = TranscriptImport::markdownSpeakerLine("Ann: " + s);
+        if (!reading || reading->text != markupTagsRemovedByPattern(text::trimBlanks(s))) std::abort();
+    }
 
     const std::string markdown =
         TranscriptImport::render(s, std::nullopt, {}, {}, TranscriptImport::Format::srt, "x.srt");

@@ -15,6 +15,7 @@ namespace ostrel {
 namespace {
 
 using T = TranscriptImport;
+using ostrel::testing::markupTagsRemovedByPattern;
 using ostrel::testing::oneLineByBytes;
 using ostrel::testing::tagsRemovedByPattern;
 
@@ -64,6 +65,14 @@ std::vector<std::string> tableAndMixes() {
 
 TEST(TranscriptImportEquivalence, TagsRemovedAsThePatternRemovesThem) {
     for (const std::string& s : tableAndMixes()) EXPECT_EQ(T::stripTags(s), tagsRemovedByPattern(s)) << s;
+}
+
+TEST(TranscriptImportEquivalence, PlainLabelsLoseOnlyMarkupTagsAsThePatternFindsThem) {
+    for (const std::string& s : tableAndMixes()) {
+        auto reading = T::markdownSpeakerLine("Ann: " + s);
+        ASSERT_TRUE(reading.has_value()) << s;
+        EXPECT_EQ(reading->text, markupTagsRemovedByPattern(platform::text::trimBlanks(s))) << s;
+    }
 }
 
 TEST(TranscriptImportEquivalence, ValuesWrittenOnOneLineAsByteRewrite) {

@@ -16,6 +16,13 @@ inline std::string tagsRemovedByPattern(std::string_view s) {
     return std::string(platform::text::trimBlanks(pattern.replaceAll(s, "")));
 }
 
+// Only markup-shaped tags removed: "<", a letter or "/", up to the next ">"
+// with no "<" between. Then trimmed.
+inline std::string markupTagsRemovedByPattern(std::string_view s) {
+    static const platform::Regex pattern("<[A-Za-z/][^<>]*>");
+    return std::string(platform::text::trimBlanks(pattern.replaceAll(s, "")));
+}
+
 // Every line break (LF, CR, VT, FF, U+0085, U+2028, U+2029) a blank, then trimmed.
 inline std::string oneLineByBytes(std::string_view value) {
     std::string out;
