@@ -273,7 +273,9 @@ std::string ImportCommand::reportLines(const TranscriptImportRunner::FileOutcome
 
 CommandNode ImportCommand::node() {
     return leafCommand(
-        "import", "Convert another tool's export into a Ostrel transcript. A directory imports everything inside it.",
+        "import",
+        "Convert another tool's export into a Ostrel transcript. A directory imports everything inside it. What each "
+        "format must hold to be recognised: docs/formats/import-inputs.md.",
         {ArgumentDefinition::positional("path", "path", "The export file, or a directory of exports (absolute path)."),
          ArgumentDefinition::option(folderOption, "folder",
                                     "Where the converted transcripts are written. Defaults to beside each original."),

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <set>
 #include <string>
 #include <vector>
@@ -253,6 +254,33 @@ TEST(TranscriptImportConversion, MultiMeetingSourcesKeepOnlyMeetingsWithSpeech) 
     EXPECT_EQ(results[1].date, "2024-01-02");
     EXPECT_EQ(results[1].format, Format::limitlessLifelog);
     EXPECT_EQ(results[1].participants, std::vector<std::string>{"Speaker 1"});
+}
+
+// Each page of docs/formats/import-inputs shows a minimal example of its
+// shape: it is detected as the page says and converts with speech.
+TEST(TranscriptImportConversion, TheInputPagesExamplesAreWhatTheySay) {
+    const std::string folder = testing::sourceDir() + "/docs/formats/import-inputs";
+    size_t pages = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+        SCOPED_TRACE(entry.path().filename().string());
+        const std::string page = testing::readFile(entry.path().string());
+        const size_t example = page.find("## Minimal example");
+        ASSERT_NE(example, std::string::npos);
+        // "`name.ext`, detected as `format`:", then a fenced block.
+        const size_t nameAt = page.find('`', example) + 1;
+        const std::string name = page.substr(nameAt, page.find('`', nameAt) - nameAt);
+        const size_t formatAt = page.find("detected as `", example) + 13;
+        const std::string format = page.substr(formatAt, page.find('`', formatAt) - formatAt);
+        const size_t fence = page.find("```", formatAt);
+        const size_t body = page.find('\n', fence) + 1;
+        const std::string text = page.substr(body, page.find("```", body) - body);
+        ASSERT_TRUE(TranscriptImport::formatFromRawValue(format).has_value()) << format;
+        EXPECT_EQ(TranscriptImport::detect(text), TranscriptImport::formatFromRawValue(format));
+        const auto results = TranscriptImport::convertAll(text, name, std::nullopt);
+        EXPECT_GE(results.front().turnCount, 2);
+        ++pages;
+    }
+    EXPECT_EQ(pages, 6u);
 }
 
 } // namespace

@@ -4,6 +4,7 @@
 #include "OstrelCLI/OstrelCLI.h"
 
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -164,6 +165,16 @@ TEST(OstrelCLIProgram, HelpGoesToStandardOutputWithStatusZero) {
     auto meetingsGet = home.run({"help", "meetings", "get"});
     EXPECT_NE(meetingsGet.out.find("Meeting ID"), std::string::npos);
     EXPECT_NE(meetingsGet.out.find("Override the absolute path to ostrel.db."), std::string::npos);
+}
+
+// What import reads is documented beside what it writes; its help says where.
+TEST(OstrelCLIProgram, ImportHelpNamesThePageOfWhatItReads) {
+    CLIHome home;
+    auto run = home.run({"help", "import"});
+    ASSERT_EQ(run.status, 0);
+    const std::string page = "docs/formats/import-inputs.md";
+    EXPECT_NE(run.out.find("What each format must hold to be recognised: " + page + "."), std::string::npos) << run.out;
+    EXPECT_TRUE(std::filesystem::exists(ostrel::testing::sourceDir() + "/" + page));
 }
 
 // A full disk behind standard output loses the envelope: that run failed.
