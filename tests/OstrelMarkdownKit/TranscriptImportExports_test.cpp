@@ -165,7 +165,8 @@ std::vector<std::pair<std::string, std::string>> sampleTexts() {
             names.push_back(name);
         }
         std::sort(names.begin(), names.end());
-        for (const auto& name : names) out.emplace_back(std::string(sub) + "/" + name, testing::readFile(dir + "/" + sub + "/" + name));
+        for (const auto& name : names)
+            out.emplace_back(std::string(sub) + "/" + name, testing::readFile(dir + "/" + sub + "/" + name));
     }
     return out;
 }

@@ -45,8 +45,8 @@ namespace import_exports {
 
 inline const std::vector<std::string>& ordinaryNames() {
     static const std::vector<std::string> names = {
-        "Priya Raman", "Marcus Chen", "Ann",          "Bob Lee",     "Dana Whitfield", "Tomás Ortega",
-        "Lena Fischer", "Omar Haddad", "Kenji Watanabe", "Rosa Delgado", "Me",           "Jean-Luc",
+        "Priya Raman", "Marcus Chen",    "Ann",          "Bob Lee", "Dana Whitfield", "Tomás Ortega", "Lena Fischer",
+        "Omar Haddad", "Kenji Watanabe", "Rosa Delgado", "Me",      "Jean-Luc",
     };
     return names;
 }
@@ -61,10 +61,10 @@ inline const std::vector<std::string>& hardNames() {
 
 inline const std::vector<std::string>& words() {
     static const std::vector<std::string> list = {
-        "the",    "launch",  "slipped", "budget",   "we",       "should", "ship",  "on",    "Friday", "pricing",
-        "page",   "looks",   "good",    "customer", "asked",    "about",  "export", "again", "I",     "will",
-        "send",   "notes",   "after",   "lunch",    "numbers",  "doubled", "last", "week",  "café",  "naïve",
-        "sounds", "fine",    "okay",    "maybe",    "tomorrow", "review", "draft", "3",     "42",    "onboarding",
+        "the",    "launch", "slipped", "budget",   "we",       "should",  "ship",   "on",    "Friday", "pricing",
+        "page",   "looks",  "good",    "customer", "asked",    "about",   "export", "again", "I",      "will",
+        "send",   "notes",  "after",   "lunch",    "numbers",  "doubled", "last",   "week",  "café",   "naïve",
+        "sounds", "fine",   "okay",    "maybe",    "tomorrow", "review",  "draft",  "3",     "42",     "onboarding",
     };
     return list;
 }
@@ -219,8 +219,7 @@ inline std::string jsonSegments(const std::vector<Piece>& list, const std::strin
     std::string out;
     for (size_t i = 0; i < list.size(); ++i) {
         if (i > 0) out += ",\n";
-        out += "    {" + speakerKey + list[i].speaker + "\", \"text\": \"" + joined(list[i].lines) + "\"" + extra +
-               "}";
+        out += "    {" + speakerKey + list[i].speaker + "\", \"text\": \"" + joined(list[i].lines) + "\"" + extra + "}";
     }
     return out;
 }
@@ -248,9 +247,9 @@ inline std::vector<ExpectedTurn> csvTurns(const std::vector<Piece>& list) { retu
 
 inline const std::vector<std::string>& formats() {
     static const std::vector<std::string> list = {
-        "webVTT",     "srt",           "otterText",     "granolaMarkdown", "limitlessMarkdown",
-        "speakerMarkdown", "limitlessLifelog", "fathomJSON", "firefliesJSON",   "circlebackJSON",
-        "granolaJSON",     "granolaCSV",  "genericJSON",
+        "webVTT",           "srt",        "otterText",     "granolaMarkdown", "limitlessMarkdown", "speakerMarkdown",
+        "limitlessLifelog", "fathomJSON", "firefliesJSON", "circlebackJSON",  "granolaJSON",       "granolaCSV",
+        "genericJSON",
     };
     return list;
 }
@@ -294,7 +293,8 @@ inline GeneratedExport ordinary(const std::string& format, size_t n, XorShift& r
                    title + "\", \"children\": [" + nodes + "]}]}]}}\n";
     } else if (format == "fathomJSON") {
         out.filename = stem + ".json";
-        out.text = "{\"title\": \"" + title + "\", \"recording_start_time\": \"2024-07-16T15:00:12Z\",\n"
+        out.text = "{\"title\": \"" + title +
+                   "\", \"recording_start_time\": \"2024-07-16T15:00:12Z\",\n"
                    "  \"transcript\": [\n" +
                    jsonSegments(list, "\"speaker\": {\"display_name\": \"", "") + "\n  ]}\n";
         // The display name closes its object before the text.
@@ -423,8 +423,7 @@ inline std::vector<GeneratedExport> hard(size_t n, XorShift& rng) {
         std::string text = "WEBVTT\nKind: captions\nLanguage: en\n\n";
         std::string said;
         for (size_t i = 0; i < untagged.size(); ++i) {
-            text += cueTime(i * 3, '.') + " --> " + cueTime(i * 3 + 2, '.') + "\n" + joined(untagged[i].lines) +
-                    "\n\n";
+            text += cueTime(i * 3, '.') + " --> " + cueTime(i * 3 + 2, '.') + "\n" + joined(untagged[i].lines) + "\n\n";
             said += (said.empty() ? "" : " ") + joined(untagged[i].lines);
         }
         add("captionHeader", stem + ".vtt", text, {{{{"Speaker 1", said}}, std::nullopt}});
