@@ -79,7 +79,10 @@ struct TranscriptImport {
     // Every meeting of the source with at least one turn, rendered, in source
     // order; never empty. `filename` is the source's last path component,
     // extension included; `fallbackDate` ("yyyy-MM-dd") is used when neither
-    // the file name nor the source gives a day.
+    // the file name nor the source gives a day. CR LF and a lone CR both end
+    // a line; a text holding NUL is no transcript (unrecognizedFormat); an
+    // epoch time in a JSON export is dated in the machine's zone, as the
+    // runner's fallback day is.
     // Throws Failure: alreadyOstrel, then unrecognizedFormat, then noSpeech.
     static std::vector<Result> convertAll(std::string_view text, std::string_view filename,
                                           const std::optional<std::string>& fallbackDate);
@@ -94,14 +97,18 @@ struct TranscriptImport {
     // ---- Shared operations ---------------------------------------------------------
 
     // A speaker label of 1 to 48 characters and 1 to 4 words holding a letter,
-    // no doubled space and none of . ! ? , ; " ' ( ) [ ] { } < > / \ | @.
+    // no doubled space and none of . ! ? , ; " ' ( ) [ ] { } < > / \ | @, but
+    // in people's names: a full stop after a title or an initial ("Dr. Smith",
+    // "J. R. Ewing") and an apostrophe that ends no contraction ("Seán
+    // O'Brien") in capitalised words, "Surname, Given" of two capitalised
+    // parts, and a role of one or two words in brackets ("Bob (guest)").
     static bool isPlausibleName(std::string_view label);
     // Trimmed; "me", "you", "self" and "myself" in any case become "Me".
     static std::string normalizeSpeaker(std::string_view label);
     // Markup tags ("<...>") removed, then trimmed of blanks.
     static std::string stripTags(std::string_view text);
     // "yyyy-MM-dd" from a text that begins with a day (hyphens or
-    // underscores), years 1900...2200; nullopt otherwise.
+    // underscores), years 1900...2200, a day its month has; nullopt otherwise.
     static std::optional<std::string> isoDay(std::string_view text);
     // Adds the trimmed text as a turn, or to the last turn after one blank
     // when that turn has the same speaker. An empty text changes nothing.
@@ -152,6 +159,9 @@ struct TranscriptImport {
     // ---- CSV exports -----------------------------------------------------------------
 
     static std::vector<std::vector<std::string>> parseCSV(std::string_view text);
+    // A first line of at most 4,096 bytes that is a header (two or more short
+    // cells without sentence punctuation, one containing "transcript"), and a
+    // later row of two fields; never for a text that begins with "WEBVTT".
     static bool looksLikeCSVExport(std::string_view text);
     static std::vector<ParsedMeeting> parseCSVExport(std::string_view text);
 
