@@ -291,8 +291,8 @@ std::string setNotes(std::string_view s, std::string_view notes) {
         const std::optional<TranscriptDocument> now = MarkdownTranscriptParser::parse(out);
         if (!now || now->notes != text::normalizeCRLF(body) || !(now->turns == was->turns)) return std::string(s);
         // Nor may they head a section: the reader takes a section from the
-        // first place its heading's words stand, a line's end in the notes
-        // too, so the sections must read as they do without any notes.
+        // first line that is its heading, one in the notes too, so the
+        // sections must read as they do without any notes.
         if (!body.empty()) {
             const std::string blank = x < nEnd ? replaced(s, Span{x, x}, "\n\n") : replaced(s, Span{nEnd, x}, "\n");
             const std::optional<TranscriptDocument> without = MarkdownTranscriptParser::parse(blank);
@@ -378,7 +378,8 @@ namespace {
 
 // Whether the reader reads `after` as `before` but for the block's four
 // sections: the front matter, the notes and the turns. A line of the block
-// can head the notes, since the reader takes a heading's words from anywhere.
+// can head the notes, since the reader takes the first heading line in the
+// body, wherever it stands.
 bool readsAsBefore(std::string_view before, std::string_view after) {
     std::optional<TranscriptDocument> was = MarkdownTranscriptParser::parse(before);
     if (!was) return true;
@@ -413,13 +414,10 @@ bool boundariesAreHeadings(std::string_view content) {
 }
 
 // Whether the reader, given the block alone, reads each section the block
-// holds as the block holds it: it takes a section from the first place its
-// heading's words stand, so a line above the heading that ends in them (or a
-// smaller heading of the same words) would start the section there and leave
-// the block's own unread. A section the block lacks may so be read from a
-// topic heading such as "### Action Items", as from the user's text; the
-// land stage writes such topics. For sections whose every boundary line is
-// one of their headings.
+// holds as the block holds it: it takes a section from the first line that
+// is its heading, so the same heading line further up would start the
+// section there and leave the block's own unread. For sections whose every
+// boundary line is one of their headings.
 bool sectionsReadAsWritten(std::string_view content) {
     const std::string lf = text::normalizeCRLF(content);
     const std::string_view all = lf;
