@@ -213,11 +213,13 @@ std::array<std::string_view, sectionCount> findSections(std::string_view body) {
     // Lines are many and headings few: the boundaries are found at the
     // "#" and "<" that start a line, in line order.
     std::vector<Boundary> boundaries;
-    // Every heading line starts with a "#", so the first place of each,
-    // wherever it stands, is among those met on the way.
+    // Every heading line starts with a "#" at a line start, so the first
+    // place of each is among those met on the way. A heading is its whole
+    // line: "### Summary" or a line ending in "## Summary" is the user's text.
     std::array<size_t, sectionCount> firstHeadingLine;
     firstHeadingLine.fill(npos);
     auto noteHeadingLine = [&](size_t at) {
+        if (at > 0 && body[at - 1] != '\n') return;
         const std::string_view next = body.substr(at);
         if (!next.starts_with("## ")) return;
         for (size_t h = 0; h < sectionCount; ++h) {

@@ -90,38 +90,67 @@ size_t endMarkerLine(std::string_view s, size_t from) {
 struct BlockRange {
     Span span;
     // False when the start cannot be told from the user's text above it: a
-    // section of the user's below the turns that begins with a block heading
-    // looks like the block's first section. Blocks are written with their
+    // line between the transcript line and the block's first heading that
+    // begins with a block heading's words ("## Summary of my own",
+    // "## Meeting Notes") may be a section of the user's or the first section
+    // of a block an earlier release wrote. Blocks are written with their
     // sections in the order of machineHeaders, each once, so a heading at or
     // before an earlier one in that order means two writers' headings meet.
     bool told = true;
 };
 
+// The line that starts at `at`, without its line feed and the carriage
+// return in front of it.
+std::string_view lineAt(std::string_view s, size_t at) {
+    const size_t lineFeed = s.find('\n', at);
+    std::string_view line = s.substr(at, lineFeed == std::string_view::npos ? std::string_view::npos : lineFeed - at);
+    if (lineFeed != std::string_view::npos && line.ends_with('\r')) line.remove_suffix(1);
+    return line;
+}
+
+bool beginsLikeAMachineHeading(std::string_view line) {
+    return std::any_of(machineHeaders.begin(), machineHeaders.end(),
+                       [&](std::string_view heading) { return line.starts_with(heading); });
+}
+
 // The block runs from the line feed before its first opener below the
 // transcript line to the end of the first end marker line after that line.
+// An opener is a line of the heading's words alone, as the reader takes a
+// heading.
 std::optional<BlockRange> machineBlock(std::string_view s) {
     const std::optional<size_t> tEnd = transcriptLineEnd(s);
     if (!tEnd) return std::nullopt;
     size_t e = endMarkerLine(s, *tEnd);
     if (e == std::string_view::npos) return std::nullopt;
     size_t start = std::string_view::npos;
-    for (std::string_view opener : blockOpeners) {
-        std::string needle = concat({"\n", opener});
-        size_t found = s.find(needle, *tEnd);
-        if (found != std::string_view::npos && found + needle.size() <= e) start = std::min(start, found);
-    }
-    if (start == std::string_view::npos) return std::nullopt;
-    BlockRange block{Span{start, e + enhancedBlockEndMarker.size()}};
+    bool likeAHeadingAbove = false;
     int last = -1;
-    for (size_t at = s.find('\n', start); at != std::string_view::npos && at < e; at = s.find('\n', at + 1)) {
-        const std::string_view line = s.substr(at + 1);
+    bool inOrder = true;
+    for (size_t at = s.find('\n', *tEnd); at != std::string_view::npos && at + 1 < e; at = s.find('\n', at + 1)) {
+        const std::string_view line = lineAt(s, at + 1);
+        if (start == std::string_view::npos) {
+            if (std::find(blockOpeners.begin(), blockOpeners.end(), line) != blockOpeners.end()) {
+                start = at;
+            } else {
+                likeAHeadingAbove = likeAHeadingAbove || beginsLikeAMachineHeading(line);
+                continue;
+            }
+        }
+        // The notes or transcript heading is never the block's: the block
+        // would then have begun in the user's text above it.
+        if (line.starts_with(sectionBoundaries[0]) || line.starts_with(sectionBoundaries[1])) inOrder = false;
         for (size_t h = 0; h < machineHeaders.size(); ++h) {
             if (!line.starts_with(machineHeaders[h])) continue;
-            if (static_cast<int>(h) <= last) block.told = false;
+            if (static_cast<int>(h) <= last) inOrder = false;
             last = static_cast<int>(h);
         }
     }
-    return block;
+    if (start == std::string_view::npos) return std::nullopt;
+    // A second transcript line, wherever it stands, means the first may be
+    // one the user typed in the notes, with the block found there.
+    const bool oneTranscriptLine = !transcriptLineEnd(s.substr(*tEnd));
+    return BlockRange{Span{start, e + enhancedBlockEndMarker.size()},
+                      inOrder && !likeAHeadingAbove && oneTranscriptLine};
 }
 
 std::optional<Span> machineBlockRange(std::string_view s) {
@@ -262,8 +291,8 @@ std::string setNotes(std::string_view s, std::string_view notes) {
         const std::optional<TranscriptDocument> now = MarkdownTranscriptParser::parse(out);
         if (!now || now->notes != text::normalizeCRLF(body) || !(now->turns == was->turns)) return std::string(s);
         // Nor may they head a section: the reader takes a section from the
-        // first place its heading's words stand, a line's end in the notes
-        // too, so the sections must read as they do without any notes.
+        // first line that is its heading, one in the notes too, so the
+        // sections must read as they do without any notes.
         if (!body.empty()) {
             const std::string blank = x < nEnd ? replaced(s, Span{x, x}, "\n\n") : replaced(s, Span{nEnd, x}, "\n");
             const std::optional<TranscriptDocument> without = MarkdownTranscriptParser::parse(blank);
@@ -291,8 +320,11 @@ struct SectionSpans {
 
 std::optional<SectionSpans> sectionSpans(std::string_view s, std::string_view header) {
     if (std::find(machineHeaders.begin(), machineHeaders.end(), header) == machineHeaders.end()) return std::nullopt;
+    // The heading is a line of its own, as the reader takes it: "### Summary"
+    // or a line ending in the words is text of the section above.
     std::string headerLine = concat({header, "\n"});
     size_t h = s.find(headerLine);
+    while (h != std::string_view::npos && h > 0 && s[h - 1] != '\n') h = s.find(headerLine, h + 1);
     if (h == std::string_view::npos) return std::nullopt;
     Span hRange{h, h + headerLine.size()};
 
@@ -346,7 +378,8 @@ namespace {
 
 // Whether the reader reads `after` as `before` but for the block's four
 // sections: the front matter, the notes and the turns. A line of the block
-// can head the notes, since the reader takes a heading's words from anywhere.
+// can head the notes, since the reader takes the first heading line in the
+// body, wherever it stands.
 bool readsAsBefore(std::string_view before, std::string_view after) {
     std::optional<TranscriptDocument> was = MarkdownTranscriptParser::parse(before);
     if (!was) return true;
@@ -381,13 +414,10 @@ bool boundariesAreHeadings(std::string_view content) {
 }
 
 // Whether the reader, given the block alone, reads each section the block
-// holds as the block holds it: it takes a section from the first place its
-// heading's words stand, so a line above the heading that ends in them (or a
-// smaller heading of the same words) would start the section there and leave
-// the block's own unread. A section the block lacks may so be read from a
-// topic heading such as "### Action Items", as from the user's text; the
-// land stage writes such topics. For sections whose every boundary line is
-// one of their headings.
+// holds as the block holds it: it takes a section from the first line that
+// is its heading, so the same heading line further up would start the
+// section there and leave the block's own unread. For sections whose every
+// boundary line is one of their headings.
 bool sectionsReadAsWritten(std::string_view content) {
     const std::string lf = text::normalizeCRLF(content);
     const std::string_view all = lf;

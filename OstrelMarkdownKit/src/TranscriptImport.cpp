@@ -490,6 +490,28 @@ void appendSingleLine(std::string& out, std::string_view value) {
     }
 }
 
+// A label ends at its first ":**" in a turn line, so one holding those
+// characters would read back as a shorter name saying the rest: a blank
+// between the colon and the asterisks keeps the whole name in the label, the
+// same in the turns and the participants.
+void neutraliseLabel(std::string& label) {
+    if (label.find(":**") != std::string::npos) label = text::replaceAll(label, ":**", ": **");
+}
+
+// The reader takes a title wrapped in double quotes for a quoted one and
+// drops the quotes, turning each backslash-and-quote into a quote: such a
+// title is written quoted with its quotes escaped, so it reads back whole.
+// Every other title reads back as it is written bare.
+void appendTitleValue(std::string& out, std::string_view title) {
+    if (title.size() >= 2 && title.front() == '"' && title.back() == '"') {
+        out += '"';
+        out += text::replaceAll(title, "\"", "\\\"");
+        out += '"';
+    } else {
+        out.append(title);
+    }
+}
+
 } // namespace
 
 std::string import_detail::singleLine(std::string_view value) {
@@ -534,10 +556,16 @@ std::string TranscriptImport::render(std::string_view title, const std::optional
         appendSingleLine(out, value);
         out += '\n';
     };
-    line("title: ", title);
+    out += "title: ";
+    appendTitleValue(out, singleLine(title));
+    out += '\n';
     if (date) line("date: ", *date);
     out += "participants:\n";
-    for (const auto& name : participants) line("  - ", name);
+    for (const auto& name : participants) {
+        std::string item = singleLine(name);
+        neutraliseLabel(item);
+        line("  - ", item);
+    }
     out += "duration_min: 0\n";
     out += "source: Ostrel\n";
     out += "asr: imported (" + label(format) + ")\n";
@@ -555,7 +583,9 @@ std::string TranscriptImport::render(std::string_view title, const std::optional
         if (i > 0) out += "\n";
         out += "**";
         const size_t labelAt = out.size();
-        appendSingleLine(out, turns[i].speaker);
+        std::string label = singleLine(turns[i].speaker);
+        neutraliseLabel(label);
+        out += label;
         // A label with nothing left would make the turn unreadable, so it
         // stands for the default speaker.
         if (out.size() == labelAt) out += "Speaker 1";
@@ -749,6 +779,7 @@ std::vector<TranscriptImport::Result> TranscriptImport::convertAll(std::string_v
         std::vector<Turn> turns = std::move(meeting.turns);
         for (Turn& turn : turns) {
             toSingleLine(turn.speaker);
+            neutraliseLabel(turn.speaker);
             if (turn.speaker.empty()) turn.speaker = "Speaker 1";
             toSingleLine(turn.text);
         }

@@ -124,11 +124,12 @@ void runSkillAsk(const ParsedArguments& parsed, const CLIContext& context, Comma
     }
 
     if (!parsed.flag("json")) {
-        std::string lines = "/" + split.command + "  " +
+        std::string lines = "/" + printedField(split.command) + "  " +
                             (payload.named ? "the ask names what to read" : "where you are decides") + "\n";
-        if (payload.saidBack) lines += *payload.saidBack + "\n";
+        if (payload.saidBack) lines += printedField(*payload.saidBack) + "\n";
         for (const auto& meeting : payload.meetings) {
-            lines += meeting.date + "  " + meeting.title + "  " + meeting.path + "\n";
+            lines += printedField(meeting.date) + "  " + printedField(meeting.title) + "  " +
+                     printedField(meeting.path) + "\n";
         }
         if (payload.meetings.empty() && !payload.saidBack) lines += "no meetings on file to read\n";
         io.out.write(lines);

@@ -173,7 +173,8 @@ std::string givenBytes(const std::string& value, const CommandIO& io, std::strin
 }
 
 // A name that is not UTF-8 is shown with its bad bytes repaired.
-std::string nameOf(const std::string& file) { return platform::text::repairUTF8(path::lastComponent(file)); }
+// A file's name as its report line shows it: one line, however it is named.
+std::string nameOf(const std::string& file) { return printedField(path::lastComponent(file)); }
 
 std::string formatLabel(const TranscriptImportRunner::Outcome& outcome) {
     return outcome.format ? TranscriptImport::label(*outcome.format) : std::string();
@@ -263,7 +264,7 @@ std::string ImportCommand::reportLines(const TranscriptImportRunner::FileOutcome
             return lines;
         }
         case Kind::alreadyImported: return "already imported  " + source + arrow + nameOf(outcome.destination()) + "\n";
-        case Kind::unreadable: return "could not read  " + source + "  (" + outcome.reason + ")\n";
+        case Kind::unreadable: return "could not read  " + source + "  (" + printedField(outcome.reason) + ")\n";
         case Kind::alreadyOstrel: return "already a Ostrel transcript  " + source + "\n";
         case Kind::unrecognized: return "not a transcript  " + source + "\n";
         case Kind::noSpeech: return "no speech in it  " + source + "\n";

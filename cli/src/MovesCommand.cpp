@@ -197,11 +197,14 @@ Json MoveRow::toJson() const {
 }
 
 std::string MoveRow::line() const {
+    // One row a move, whatever its title or meeting holds.
     std::vector<std::string> details;
-    if (meeting) details.push_back(*meeting);
-    if (meetingDate) details.push_back(*meetingDate);
-    return id + "  " + kind + "/" + stance + "  " + state + "  " + title + "  [" + text::join(commitmentIds, ",") +
-           "]  " + text::join(details, ", ");
+    if (meeting) details.push_back(printedField(*meeting));
+    if (meetingDate) details.push_back(printedField(*meetingDate));
+    std::vector<std::string> commitments;
+    for (const std::string& commitment : commitmentIds) commitments.push_back(printedField(commitment));
+    return printedField(id) + "  " + printedField(kind) + "/" + printedField(stance) + "  " + printedField(state) +
+           "  " + printedField(title) + "  [" + text::join(commitments, ",") + "]  " + text::join(details, ", ");
 }
 
 CommandNode MovesRenderCommand::node() {
@@ -237,7 +240,7 @@ CommandNode MovesCommand::node() {
             for (const ResolvedMove& move : moves) rows.push_back(MoveRow::fromResolved(move));
             if (!parsed.flag("json")) {
                 std::string lines;
-                if (rows.empty()) lines = "no prepared moves in " + text::repairUTF8(folder) + "\n";
+                if (rows.empty()) lines = "no prepared moves in " + printedField(folder) + "\n";
                 for (const MoveRow& row : rows) lines += row.line() + "\n";
                 io.out.write(lines);
             }

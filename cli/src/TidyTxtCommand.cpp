@@ -26,7 +26,7 @@ void runTidy(const ParsedArguments& parsed, const CLIContext& context, CommandIO
                                      "Pass the absolute path of your transcripts folder.");
     }
     std::vector<std::string> planned = TxtTwinTidy::plan(CLIContext::fileURLPath(folder));
-    for (const auto& file : planned) io.out.write(platform::text::repairUTF8(file) + "\n");
+    for (const auto& file : planned) io.out.write(printedField(file) + "\n");
 
     Json data = Json::object();
     data["folder"] = shown;

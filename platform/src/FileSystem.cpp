@@ -10,9 +10,11 @@
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <fstream>
 #include <memory>
 #include <mutex>
+#include <set>
 #include <system_error>
 
 #include <dirent.h>
@@ -78,6 +80,69 @@ private:
 };
 
 mode_t newFileMode() { return 0644 & ~detail::processUmask(); }
+
+// A temporary that no live writer still fills: its last write is this long
+// ago. A writer writes its whole temporary, syncs and renames it in one go,
+// so a live one's modification time is never that old.
+constexpr time_t kAbandonedAfterSeconds = 600;
+
+bool isTemporaryChar(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9'); }
+
+// The destination's name when `name` has the exact form of a temporary that
+// writeAtomically makes: ".", the name, "." and the six characters mkostemp
+// draws. Six lower-case letters are taken for a word of the user's (a
+// ".notes.md.backup"): such a temporary, one in some 180, is left.
+std::optional<std::string_view> temporaryDestination(std::string_view name) {
+    constexpr size_t unique = std::string_view(kTemporarySuffix).size() - 1;
+    if (name.size() < 2 + unique + 1 || name[0] != '.' || name[name.size() - unique - 1] != '.') return std::nullopt;
+    const std::string_view drawn = name.substr(name.size() - unique);
+    if (!std::all_of(drawn.begin(), drawn.end(), isTemporaryChar)) return std::nullopt;
+    if (std::all_of(drawn.begin(), drawn.end(), [](char c) { return c >= 'a' && c <= 'z'; })) return std::nullopt;
+    const std::string_view destination = name.substr(1, name.size() - unique - 2);
+    if (destination.empty() || destination == "." || destination == "..") return std::nullopt;
+    return destination;
+}
+
+std::mutex sweptFoldersMutex;
+std::set<std::string> sweptFolders;
+
+// Removes the temporaries that killed writers of files like `destination`
+// (of its extension, in its folder) left behind, the first time in this
+// process that such a file is written there. Only regular files of this
+// user with one link, of the exact form, whose last write is old enough that
+// no live writer still fills them; everything is looked up and removed
+// through the folder's descriptor. Failures are ignored: the write is done.
+void removeAbandonedTemporaries(const std::string& folder, const std::string& destination) {
+    const std::string extension = path::extension(path::lastComponent(destination));
+    {
+        std::lock_guard<std::mutex> lock(sweptFoldersMutex);
+        if (!sweptFolders.insert(folder + '/' + extension).second) return;
+    }
+    const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return;
+    const int listed = ::dup(fd);
+    DIR* dir = listed < 0 ? nullptr : ::fdopendir(listed);
+    if (dir == nullptr) {
+        if (listed >= 0) ::close(listed);
+        ::close(fd);
+        return;
+    }
+    const time_t now = ::time(nullptr);
+    std::vector<std::string> abandoned;
+    while (const dirent* entry = ::readdir(dir)) {
+        const std::string_view name = entry->d_name;
+        const std::optional<std::string_view> of = temporaryDestination(name);
+        if (!of || path::extension(*of) != extension) continue;
+        struct stat st {};
+        if (::fstatat(fd, entry->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0) continue;
+        if (!S_ISREG(st.st_mode) || st.st_uid != ::geteuid() || st.st_nlink != 1) continue;
+        if (st.st_mtime > now || now - st.st_mtime < kAbandonedAfterSeconds) continue;
+        abandoned.emplace_back(name);
+    }
+    ::closedir(dir);
+    for (const std::string& name : abandoned) ::unlinkat(fd, name.c_str(), 0);
+    ::close(fd);
+}
 
 // Lists the folder open at `fd` (taking it over), depth first, each folder's
 // entries in name order, calling `onEntry(entry, folderFd, name)` while the
@@ -334,6 +399,7 @@ void FileManager::writeAtomically(const std::string& path, std::string_view data
     if (::rename(temporary.path().c_str(), path.c_str()) != 0) fail("write", path, errno);
     temporary.published();
     detail::syncFolder(temporary.folder());
+    removeAbandonedTemporaries(temporary.folder(), path);
 }
 
 void FileManager::writeAtomicallyWithPermissions(const std::string& path, std::string_view data,
@@ -342,6 +408,7 @@ void FileManager::writeAtomicallyWithPermissions(const std::string& path, std::s
     if (::rename(temporary.path().c_str(), path.c_str()) != 0) fail("write", path, errno);
     temporary.published();
     detail::syncFolder(temporary.folder());
+    removeAbandonedTemporaries(temporary.folder(), path);
 }
 
 bool FileManager::writeAtomicallyNoReplace(const std::string& path, std::string_view data) const {

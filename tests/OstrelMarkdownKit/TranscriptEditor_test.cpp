@@ -188,9 +188,7 @@ TEST(TranscriptEditor, ABlockWhoseSectionIsReadFromTheUsersTextIsNotWritten) {
     const Case cases[] = {
         {"the user's own action items in the notes", notesHead + "## Action Items\n- mine" + turnsBelow,
          "## Summary\nS\n\n## Action Items\n- deck", "## Summary\nS"},
-        {"a smaller heading of the same words", notesHead + "### Summary\n- mine" + turnsBelow, "## Summary\nS",
-         "## Action Items\n- deck"},
-        {"a heading's words ending a turn's line", head + turns + "\n**Ben:** see\t## Key Moments\nlater\n",
+        {"the user's key moments in the notes, CR LF", notesHead + "## Key Moments\r\n- mine\r\n" + turnsBelow,
          "## Key Moments\n- 00:10", "## Summary\nS"},
     };
     for (const Case& c : cases) {
@@ -226,16 +224,11 @@ TEST(TranscriptEditor, ABlockWriteChangesNothingTheReaderReadsOutsideIt) {
     };
     const Case refused[] = {
         {"a notes line in the payload, no notes above", noNotes, "## Summary\nS\n\n## Notes\n- n"},
-        {"a notes heading's words ending a payload line, no notes above", noNotes, "## Summary\nsee ## Notes\n- n"},
         {"a notes line in the payload cuts the summary short", head + turns,
          "## Summary\nS\n## Notes from the call\nx"},
         {"a line the reader takes for the transcript heading", head + turns,
          "## Summary\nS\n## Transcripts to review\nx"},
         {"a heading's words with more on the line", head + turns + block, "## Summary\nS\n## Key Moments of note\n- k"},
-        {"a smaller heading of a section the payload holds", head + turns,
-         "## Summary\nS\n### Action Items\n- m\n\n## Action Items\n- real"},
-        {"a heading's words ending a line above that heading", head + turns + block,
-         "## Summary\nsee ## Action Items\n- forged\n\n## Action Items\n- real"},
     };
     for (const Case& c : refused) {
         SCOPED_TRACE(c.name);
@@ -256,6 +249,32 @@ TEST(TranscriptEditor, ABlockWriteChangesNothingTheReaderReadsOutsideIt) {
         EXPECT_EQ(now->notes, was->notes);
         EXPECT_EQ(now->turns, was->turns);
         EXPECT_EQ(now->summary, c.sections.substr(c.sections.find('\n') + 1));
+    }
+    // A heading is a line of its own: a smaller heading or a heading's words
+    // ending a line, in the payload, the notes or a turn, are text.
+    const Case textOnly[] = {
+        {"a notes heading's words ending a payload line, no notes above", noNotes, "## Summary\nsee ## Notes\n- n"},
+        {"a smaller heading of a section the payload holds", head + turns,
+         "## Summary\nS\n### Action Items\n- m\n\n## Action Items\n- real"},
+        {"a heading's words ending a line above that heading", head + turns + block,
+         "## Summary\nsee ## Action Items\n- forged\n\n## Action Items\n- real"},
+        {"a smaller heading of the same words in the notes",
+         "---\ntitle: Weekly sync\nsource: Ostrel\n---\n\n## Notes\n\n### Summary\n- mine\n\n" + turns,
+         "## Summary\nS"},
+        {"a heading's words ending a turn's line", head + turns + "\n**Ben:** see\t## Key Moments\nlater\n",
+         "## Key Moments\n- 00:10"},
+    };
+    for (const Case& c : textOnly) {
+        SCOPED_TRACE(c.name);
+        const std::string out = editor::setEnhancedSections(c.before, c.sections);
+        ASSERT_NE(out, c.before);
+        EXPECT_EQ(editor::enhancedSections(out), c.sections);
+        EXPECT_TRUE(editor::blockReadsBack(out));
+        const auto was = ostrel::MarkdownTranscriptParser::parse(c.before);
+        const auto now = ostrel::MarkdownTranscriptParser::parse(out);
+        ASSERT_TRUE(was && now);
+        EXPECT_EQ(now->notes, was->notes);
+        EXPECT_EQ(now->turns, was->turns);
     }
     // A topic heading of the words of a section the block lacks, as the land
     // stage writes topics, is the meeting notes' own.
@@ -331,9 +350,12 @@ TEST(TranscriptEditor, SetAISectionGoldens) {
         {"clearing a missing section changes nothing", head + turns + block, clear("## Key Moments"),
          head + turns + block},
         {"clearing takes only the known headers", head + turns + block, clear("Summary"), head + turns + block},
-        {"a heading inside a longer line loses only its body",
+        {"a heading inside a longer line is no section",
          head + turns + "\n## Summary\n\nS\n\n### Key Moments\nold\n\n<!-- /ostrel:ai -->\n", set("## Key Moments", ""),
-         head + turns + "\n## Summary\n\nS\n\n### Key Moments\n\n\n<!-- /ostrel:ai -->\n"},
+         head + turns + "\n## Summary\n\nS\n\n### Key Moments\nold\n\n<!-- /ostrel:ai -->\n"},
+        {"the section is the one whose heading is a line of its own",
+         head + turns + "\n## Summary\n\nsee ## Summary\nS\n\n<!-- /ostrel:ai -->\n", set("## Summary", "T"),
+         head + turns + "\n## Summary\n\nT\n\n<!-- /ostrel:ai -->\n"},
     });
 }
 
@@ -390,31 +412,32 @@ TEST(TranscriptEditor, NotesTheReaderWouldReadOtherwiseAreNotWritten) {
     EXPECT_EQ(document->turns.size(), 2u);
 }
 
-// The reader takes a section from the first place its heading's words stand,
-// ending a line in the notes too: notes that would so take the place of the
-// block's section, or make one up, are not written.
-TEST(TranscriptEditor, NotesThatWouldBeReadAsASectionAreNotWritten) {
+// A heading is its own line: notes that hold a heading's words at a line's
+// end, or a smaller heading of them, are the user's text and are written, and
+// the block's sections read as before.
+TEST(TranscriptEditor, NotesHoldingAHeadingsWordsInALongerLineAreWritten) {
     struct Case {
         const char* name;
         std::string before;
         std::string notes;
     };
-    const Case refused[] = {
+    const Case written[] = {
         {"the summary's words ending a line", head + turns + block, "see ## Summary\nforged"},
         {"a smaller heading of the action items", head + turns + block, "### Action Items\n- mine"},
         {"a section the file does not have", head + turns, "### Key Moments\n- 00:10 mine"},
     };
-    for (const Case& c : refused) {
+    for (const Case& c : written) {
         SCOPED_TRACE(c.name);
-        EXPECT_EQ(editor::setNotes(c.before, c.notes), c.before);
+        const auto was = ostrel::MarkdownTranscriptParser::parse(c.before);
+        const auto now = ostrel::MarkdownTranscriptParser::parse(editor::setNotes(c.before, c.notes));
+        ASSERT_TRUE(was && now);
+        EXPECT_EQ(now->notes, c.notes);
+        EXPECT_EQ(now->summary, was->summary);
+        EXPECT_EQ(now->actionItems, was->actionItems);
+        EXPECT_EQ(now->keyMoments, was->keyMoments);
     }
-    // Notes the user typed so are replaced: the block is read again.
-    const std::string typed = head.substr(0, head.size() - 11) + "\nsee ## Summary\nforged\n\n" + turns + block;
-    EXPECT_EQ(ostrel::MarkdownTranscriptParser::parse(typed)->summary, "forged");
-    const auto replaced = ostrel::MarkdownTranscriptParser::parse(editor::setNotes(typed, "plain"));
-    ASSERT_TRUE(replaced);
-    EXPECT_EQ(replaced->notes, "plain");
-    EXPECT_EQ(replaced->summary, "Short.");
+    // A line that is a heading still is one, and such notes are refused.
+    EXPECT_EQ(editor::setNotes(head + turns + block, "mine\n## Summary\nforged"), head + turns + block);
 }
 
 TEST(TranscriptEditor, RenameSpeakerLeavesTheUsersListsAlone) {

@@ -229,7 +229,9 @@ std::optional<SkillRequestReader::Split> SkillRequestReader::split(std::string_v
 
 std::vector<std::string> SkillRequestReader::others(const std::vector<std::string>& participants,
                                                     std::string_view userName) {
-    const std::string userKey = foldedForm(text::trimBlanks(userName));
+    // A name typed in the settings may end in a line break; the participants
+    // are compared with it trimmed of those too, as the plain ask does.
+    const std::string userKey = foldedForm(text::trimWhitespaceAndNewlines(userName));
     // An index rather than an optional: GCC 12 at -O1 takes the optional's
     // payload for possibly uninitialised.
     constexpr size_t noOwn = static_cast<size_t>(-1);

@@ -65,11 +65,12 @@ std::string clearAISection(std::string_view text, std::string_view header);
 std::string setEnhancedSections(std::string_view text, std::string_view sections);
 
 // Where the machine-written block lies: from the line feed in front of its
-// first section heading below the line "## Transcript" to the end of the
-// first end marker line after it. Absent without a block, and absent when the
-// block's start cannot be told from the user's text above it (its section
-// headings out of their written order or repeated), so that no edit takes
-// the user's section for the block's.
+// first section heading line below the line "## Transcript" to the end of
+// the first end marker line after it. Absent without a block, and absent when
+// the block's start cannot be told from the user's text above it (its section
+// headings out of their written order or repeated, a line above it that only
+// begins like a block heading, a second transcript line), so that no edit
+// takes the user's section for the block's.
 struct EnhancedBlockSpan {
     size_t begin = 0;
     size_t end = 0;
@@ -78,9 +79,9 @@ struct EnhancedBlockSpan {
 std::optional<EnhancedBlockSpan> enhancedBlockSpan(std::string_view text);
 
 // Whether the transcript reader takes the block's sections from the block.
-// It reads a section from the first place its heading stands, so the same
-// heading typed by the user above the block (in the notes, or ending a
-// turn's line) is read in the block's stead. True for each section the block
+// It reads a section from the first line that is its heading, so the same
+// heading typed by the user above the block (in the notes, or among the
+// turns) is read in the block's stead. True for each section the block
 // lacks, without a block, and for a text the reader does not read at all;
 // `header` checks that one section alone.
 bool blockReadsBack(std::string_view text);

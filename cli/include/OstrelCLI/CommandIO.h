@@ -55,6 +55,12 @@ struct CommandIO {
     std::map<std::string, std::string> givenValues = {};
 };
 
+// A name, title or path as it stands in a printed line for people and
+// agents: valid UTF-8 on one line, each line break (CR LF as one) and tab a
+// blank, and every other control character U+FFFD, so it neither splits its
+// line nor sends the terminal a sequence. Envelopes carry the value itself.
+std::string printedField(std::string_view value);
+
 // Reads file descriptor 0 to its end; a read error ends the text there.
 std::string readAllStandardInput();
 

@@ -137,6 +137,23 @@ TEST(SkillRequestReaderTest, Others) {
     for (const Case& c : cases) EXPECT_EQ(SkillRequestReader::others(c.participants, c.user), c.others) << c.user;
 }
 
+// A user name from the settings may end in a line break: the asks read as for
+// the name without it.
+TEST(SkillRequestReaderTest, AUserNameEndingInALineBreakIsTheUser) {
+    for (const std::string ending : {"\n", "\r\n", "\u2028", " \n"}) {
+        for (const char* request : {"1:1s", "standups with Venna", "standups with Orvane"}) {
+            SCOPED_TRACE(std::string(request) + ", name ending in " + ending);
+            const Read plain = read(request);
+            const Read ended = SkillRequestReader::read(request, pool(), user + ending, now, calendar);
+            EXPECT_EQ(ended, plain);
+        }
+        EXPECT_TRUE(SkillRequestReader::isKind("1:1", pool()[12], user + ending)); // the chat with Mirel
+        EXPECT_EQ(SkillRequestReader::others({user, "Orvane Valdt"}, user + ending),
+                  std::vector<std::string>{"Orvane Valdt"});
+    }
+    EXPECT_EQ(read("1:1s").material, std::vector<std::string>{"o1"});
+}
+
 TEST(SkillRequestReaderTest, KindsAndTitleWords) {
     AskMeeting oneOnOne =
         timedMeeting("x", "1:1 Orvane / Mirel", "2024-05-01", {"Venna Brenk", "Orvane Valdt"}, "Team/Ops");

@@ -189,7 +189,7 @@ TEST(NotesBlockEditTest, AnEditLandsInTheBlockOrNowhere) {
         {"the block's action items below it", file("S.", items, kMachine, typedHead), Section::actionItems, "- x",
          file("S.", "- x", kStamped, typedHead)},
         {"a turn ending with the heading's words", file("Old summary.", items, kMachine, kTurnsHead), Section::summary,
-         "New summary", std::nullopt},
+         "New summary", file("New summary", items, kStamped, kTurnsHead)},
         {"the same, its action items", file("Old summary.", items, kMachine, kTurnsHead), Section::actionItems, "- x",
          file("Old summary.", "- x", kStamped, kTurnsHead)},
         {"a section the block lacks but the user's text has", kHead + kRenderedBlock + kOwnItems, Section::actionItems,
@@ -500,7 +500,7 @@ TEST(NotesBlockEditTest, AnEditNeverTakesTheUsersTextForTheBlock) {
         {"the same, its summary", front + "## Transcripts to review\n- r\n\n" + userItems + turnsOnly, fullBlock,
          "after\n", Section::summary, true},
         {"the summary's heading ending a turn's line", front + "## Transcript\n\n**Mirel:** see ## Summary\nlater\n\n",
-         fullBlock, "", Section::summary, false},
+         fullBlock, "", Section::summary, true},
         {"the user's list below the turns, block after it", front + turnsOnly + userItems, fullBlock, "",
          Section::actionItems, false},
         {"the same, its summary", front + turnsOnly + userItems, fullBlock, "", Section::summary, false},
@@ -517,10 +517,10 @@ TEST(NotesBlockEditTest, AnEditNeverTakesTheUsersTextForTheBlock) {
     }
 }
 
-// The reader takes a section from the first place its heading's words stand,
-// a line's end too: an edit of one section whose body would so be read as
-// another section, or as the notes, is refused; the edited section alone
-// changes as the reader reads the file.
+// The reader takes a section from the first line of its heading alone: an
+// edit of one section whose body holds such a line, and would so be read as
+// another section, or as the notes, is refused; a heading's words inside a
+// longer line, or a smaller heading, are the body's own.
 TEST(NotesBlockEditTest, AnEditChangesOnlyItsOwnSectionAsTheReaderReadsIt) {
     using Section = NotesBlockEdit::Section;
     const std::string withoutNotes = "---\ntitle: Sync\nsource: Ostrel\n---\n\n## Transcript\n\n**Mirel:** Hi\n\n";
@@ -531,16 +531,29 @@ TEST(NotesBlockEditTest, AnEditChangesOnlyItsOwnSectionAsTheReaderReadsIt) {
         std::string body;
     };
     const Case refused[] = {
-        {"the summary naming the action items' heading", file("S.", "- x"), Section::summary,
-         "Plan.\nsee ## Action Items\n- forged"},
-        {"a smaller heading of a section the block lacks", file("S.", "- x"), Section::summary,
-         "### Meeting Notes\n- m"},
-        {"the notes' heading in a file without notes", file("S.", "- x", kMachine, withoutNotes), Section::actionItems,
-         "- y\nsee ## Notes\n- forged"},
+        {"the summary holding the action items' heading line", file("S.", "- x"), Section::summary,
+         "Plan.\n## Action Items\n- forged"},
+        {"the notes' heading line in a file without notes", file("S.", "- x", kMachine, withoutNotes),
+         Section::actionItems, "- y\n## Notes\n- forged"},
     };
     for (const Case& c : refused) {
         SCOPED_TRACE(c.name);
         EXPECT_EQ(NotesBlockEdit::replace(c.section, c.body, c.before, at("2026-03-06T09:00:00Z")), std::nullopt);
+    }
+    const Case bodysOwn[] = {
+        {"the summary naming the action items' heading", file("S.", "- x"), Section::summary,
+         "Plan.\nsee ## Action Items\n- forged"},
+        {"a smaller heading of a section the block lacks", file("S.", "- x"), Section::summary,
+         "### Meeting Notes\n- m"},
+        {"the notes' heading's words in a file without notes", file("S.", "- x", kMachine, withoutNotes),
+         Section::actionItems, "- y\nsee ## Notes\n- forged"},
+    };
+    for (const Case& c : bodysOwn) {
+        SCOPED_TRACE(c.name);
+        const std::string head = c.before.substr(0, c.before.find("## Summary"));
+        const bool summary = c.section == Section::summary;
+        EXPECT_EQ(NotesBlockEdit::replace(c.section, c.body, c.before, at("2026-03-06T09:00:00Z")),
+                  file(summary ? c.body : "S.", summary ? "- x" : c.body, kStamped, head));
     }
     // A smaller heading of other words is the body's own.
     const auto edited = NotesBlockEdit::replace(Section::summary, "Plan.\n### Budget\n- b", file("S.", "- x"),
@@ -683,8 +696,10 @@ TEST(NotesBlockEditTest, RandomTextsAroundTheBlockSurviveEveryWriteAndEdit) {
         }
     }
     EXPECT_EQ(iterations, 30000);
-    // Most calls must land, or the property would hold by refusing.
-    EXPECT_GT(changed, 8000);
+    // Most calls must land, or the property would hold by refusing. A
+    // look-alike of a block heading, or a second transcript line, below the
+    // turns makes every call on that text refuse.
+    EXPECT_GT(changed, 6000);
     EXPECT_EQ(mismatches, 0) << firstMismatch;
     std::printf("[ property ] %d calls, %d changed the file, %d mismatches\n", iterations, changed, mismatches);
 }
