@@ -274,9 +274,11 @@ std::string ImportCommand::reportLines(const TranscriptImportRunner::FileOutcome
 CommandNode ImportCommand::node() {
     return leafCommand(
         "import", "Convert another tool's export into a Ostrel transcript. A directory imports everything inside it.",
-        {ArgumentDefinition::positional("path", "path", "The export file, or a directory of exports (absolute path)."),
+        {ArgumentDefinition::positional("path", "path", "The export file, or a directory of exports (absolute path).")
+             .completingPaths(),
          ArgumentDefinition::option(folderOption, "folder",
-                                    "Where the converted transcripts are written. Defaults to beside each original."),
+                                    "Where the converted transcripts are written. Defaults to beside each original.")
+             .completingPaths(),
          ArgumentDefinition::flag("dry-run", "Report what would be imported without writing anything.")},
         runImport);
 }
