@@ -377,9 +377,14 @@ void runAnswer(const ParsedArguments& parsed, const CLIContext& context, Command
     const std::string folder = AnswerFolderResolver::resolve(context.supportDirectory);
     // A path holding NUL would name some other file to the operating system.
     if (folder.find('\0') != std::string::npos || !platform::files().isDirectory(folder)) {
+        // The fix names the file the folder came from, so that a user with
+        // transcripts of their own knows which line to write.
+        const std::string configuration = platform::path::join(context.supportDirectory, "config.json");
         throw CLIError::notFound("Transcript folder not found at " + folder + ".",
-                                 "Record a meeting in Ostrel, or pass --support-dir to point at the right data "
-                                 "directory.");
+                                 "Record a meeting in Ostrel, set output_folder_display_path in " +
+                                     text::repairUTF8(configuration) +
+                                     " to your transcripts folder, or pass --support-dir to point at the right "
+                                     "data directory.");
     }
     const std::string memoryFolderName = AnswerFolderResolver::memoryFolderName(context.supportDirectory);
 

@@ -7,9 +7,10 @@ using platform::ArgumentDefinition;
 
 std::vector<ArgumentDefinition> GlobalOptions::arguments() {
     return {
-        ArgumentDefinition::option("db-path", "path", "Override the absolute path to ostrel.db."),
+        ArgumentDefinition::option("db-path", "path", "Override the absolute path to ostrel.db.").completingPaths(),
         ArgumentDefinition::option("support-dir", "dir",
-                                   "Override the Ostrel support directory. The CLI will look for ostrel.db inside it."),
+                                   "Override the Ostrel support directory. The CLI will look for ostrel.db inside it.")
+            .completingPaths(),
     };
 }
 

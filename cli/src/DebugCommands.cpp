@@ -159,9 +159,10 @@ CommandNode DebugCommands::seedUpcomingNode() {
 }
 
 CommandNode DebugCommands::captureWindowNode() {
-    return leafCommand("debug-capture-window", "Write a PNG of the app's main window to a path (DEBUG builds only).",
-                       {ArgumentDefinition::positional("path", "path", "Absolute path of the PNG to write.")},
-                       runCaptureWindow);
+    return leafCommand(
+        "debug-capture-window", "Write a PNG of the app's main window to a path (DEBUG builds only).",
+        {ArgumentDefinition::positional("path", "path", "Absolute path of the PNG to write.").completingPaths()},
+        runCaptureWindow);
 }
 
 CommandNode DebugCommands::routeNode() {

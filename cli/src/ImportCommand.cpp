@@ -277,9 +277,11 @@ CommandNode ImportCommand::node() {
         "import",
         "Convert another tool's export into a Ostrel transcript. A directory imports everything inside it. What each "
         "format must hold to be recognised: docs/formats/import-inputs.md.",
-        {ArgumentDefinition::positional("path", "path", "The export file, or a directory of exports (absolute path)."),
+        {ArgumentDefinition::positional("path", "path", "The export file, or a directory of exports (absolute path).")
+             .completingPaths(),
          ArgumentDefinition::option(folderOption, "folder",
-                                    "Where the converted transcripts are written. Defaults to beside each original."),
+                                    "Where the converted transcripts are written. Defaults to beside each original.")
+             .completingPaths(),
          ArgumentDefinition::flag("dry-run", "Report what would be imported without writing anything.")},
         runImport);
 }

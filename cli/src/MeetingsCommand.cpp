@@ -154,11 +154,12 @@ CommandNode MeetingsCommand::node() {
                         runList),
             leafCommand("get", "Return a full meeting record.",
                         {ArgumentDefinition::positional("id", "id", "Meeting ID", ValueType::integer)}, runGet),
-            leafCommand("update-notes", "Replace stored meeting notes only.",
-                        {ArgumentDefinition::positional("id", "id", "Meeting ID", ValueType::integer),
-                         ArgumentDefinition::flag("stdin", "Read the new notes body from stdin."),
-                         ArgumentDefinition::option("file", "path", "Read the new notes body from a file.")},
-                        runUpdateNotes, validateNotesSource),
+            leafCommand(
+                "update-notes", "Replace stored meeting notes only.",
+                {ArgumentDefinition::positional("id", "id", "Meeting ID", ValueType::integer),
+                 ArgumentDefinition::flag("stdin", "Read the new notes body from stdin."),
+                 ArgumentDefinition::option("file", "path", "Read the new notes body from a file.").completingPaths()},
+                runUpdateNotes, validateNotesSource),
         });
 }
 

@@ -132,7 +132,8 @@ std::vector<ResolvedMove> MovesReader::resolved(const std::string& folder, const
 
 std::vector<ArgumentDefinition> MovesFolderOptions::arguments() {
     return {ArgumentDefinition::option("folder", "folder",
-                                       "The transcripts folder (absolute path). Defaults to ~/Documents/Ostrel."),
+                                       "The transcripts folder (absolute path). Defaults to ~/Documents/Ostrel.")
+                .completingPaths(),
             ArgumentDefinition::option("memory-folder", "name", "The Memory folder's name inside it.",
                                        ArgumentDefinition::ValueType::string,
                                        std::string(EnginePaths::defaultMemoryFolderName))};

@@ -28,6 +28,7 @@ CommandNode OstrelCLI::configuration() {
     CommandNode root;
     root.definition.name = "ostrel-cli";
     root.definition.abstract = "Agent-friendly CLI for local Ostrel meetings and dictations.";
+    root.definition.epilog = "SHELL COMPLETION:\n  ostrel-cli --generate-completion-script bash|zsh|fish";
     root.run = [](const platform::ParsedArguments&, const CLIContext& context, CommandIO& io) {
         CommandSpecPayload payload = SpecCommand::specPayload();
         emitSuccess(io, "ostrel-cli", payload.toJson(), context.databaseURL);

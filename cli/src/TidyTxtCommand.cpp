@@ -44,7 +44,8 @@ CommandNode TidyTxtCommand::node() {
         {ArgumentDefinition::option("folder", "folder",
                                     "The transcripts folder to tidy (absolute path). Subfolders are included; hidden "
                                     "folders are skipped.",
-                                    ArgumentDefinition::ValueType::string, std::nullopt, true),
+                                    ArgumentDefinition::ValueType::string, std::nullopt, true)
+             .completingPaths(),
          ArgumentDefinition::flag("trash",
                                   "Move the planned files to the Trash. Without it, only the plan is printed.")},
         runTidy);

@@ -318,6 +318,11 @@ ArgumentDefinition ArgumentDefinition::positional(std::string name, std::string 
     return definition;
 }
 
+ArgumentDefinition ArgumentDefinition::completingPaths() && {
+    completesPaths = true;
+    return std::move(*this);
+}
+
 // ---- Parsed values --------------------------------------------------------------
 
 const std::string& ParsedArguments::string(const std::string& name) const {
@@ -441,6 +446,7 @@ std::string ArgumentParser::helpText(const std::vector<std::string>& path) const
         out << "\n  See '" << root_.name << " help " << (path.empty() ? "" : joined(path, " ") + " ")
             << "<subcommand>' for detailed help.\n";
     }
+    if (!node->epilog.empty()) out << "\n" << node->epilog << "\n";
     return out.str();
 }
 

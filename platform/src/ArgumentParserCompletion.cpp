@@ -46,6 +46,22 @@ std::vector<std::string> offeredWords(const CommandDefinition& node, bool isRoot
     return words;
 }
 
+// The node's options that take a value: those whose value is a path, or the rest.
+std::vector<std::string> valueOptions(const CommandDefinition& node, bool paths) {
+    std::vector<std::string> names;
+    for (const auto& argument : node.arguments) {
+        if (argument.kind == Kind::option && argument.completesPaths == paths) names.push_back("--" + argument.name);
+    }
+    return names;
+}
+
+bool takesAPathArgument(const CommandDefinition& node) {
+    for (const auto& argument : node.arguments) {
+        if (argument.kind == Kind::positional && argument.completesPaths) return true;
+    }
+    return false;
+}
+
 using NodeList = std::vector<std::pair<std::vector<std::string>, const CommandDefinition*>>;
 
 // The case arms of the bash and zsh walk, one per subcommand: from
@@ -63,12 +79,18 @@ void writeWalkArms(std::ostringstream& out, const NodeList& nodes, std::string_v
 }
 
 // Each script walks the words typed so far from node to node, then offers
-// what the node it reached knows.
+// what the node it reached knows: file names after an option whose value is
+// a path and for a path argument, nothing of its own after another option
+// that takes a value, else the node's subcommands and options.
 void writeBashScript(std::ostringstream& out, const NodeList& nodes, const std::string& function,
                      const std::string& rootName) {
     out << "# bash completion for " << rootName << "\n";
     out << function << "() {\n";
-    out << "    local cur=\"${COMP_WORDS[COMP_CWORD]}\"\n";
+    out << "    local cur=\"${COMP_WORDS[COMP_CWORD]}\" prev=\"\"\n";
+    out << "    ((COMP_CWORD > 0)) && prev=\"${COMP_WORDS[COMP_CWORD - 1]}\"\n";
+    out << "    # \"--name=value\": bash splits the word at the equals sign.\n";
+    out << "    if [[ \"$prev\" == \"=\" ]] && ((COMP_CWORD > 1)); then prev=\"${COMP_WORDS[COMP_CWORD - 2]}\"; fi\n";
+    out << "    [[ \"$cur\" == \"=\" ]] && cur=\"\"\n";
     out << "    local node=\"root\" i word\n";
     out << "    for ((i = 1; i < COMP_CWORD; i++)); do\n";
     out << "        word=\"${COMP_WORDS[i]}\"\n";
@@ -76,14 +98,32 @@ void writeBashScript(std::ostringstream& out, const NodeList& nodes, const std::
     writeWalkArms(out, nodes, "\"");
     out << "        esac\n";
     out << "    done\n";
-    out << "    local words=\"\"\n";
+    out << "    local words=\"\" paths=\"\" values=\"\" pathArgument=\"\"\n";
     out << "    case \"$node\" in\n";
     for (const auto& [nodePath, node] : nodes) {
         out << "        \"" << nodeKey(nodePath) << "\") words=\"" << joined(offeredWords(*node, nodePath.empty()), " ")
-            << "\" ;;\n";
+            << "\"";
+        if (auto paths = valueOptions(*node, true); !paths.empty()) out << " paths=\"" << joined(paths, " ") << "\"";
+        if (auto values = valueOptions(*node, false); !values.empty()) {
+            out << " values=\"" << joined(values, " ") << "\"";
+        }
+        if (takesAPathArgument(*node)) out << " pathArgument=1";
+        out << " ;;\n";
     }
     out << "    esac\n";
-    out << "    COMPREPLY=($(compgen -W \"$words\" -- \"$cur\"))\n";
+    out << "    local after=\"\"\n";
+    out << "    [[ -n \"$prev\" && \" $paths \" == *\" $prev \"* ]] && after=path\n";
+    out << "    [[ -n \"$prev\" && \" $values \" == *\" $prev \"* ]] && after=value\n";
+    out << "    if [[ $after == path || ( -n \"$pathArgument\" && \"$cur\" != -* && -z $after ) ]]; then\n";
+    out << "        compopt -o filenames 2>/dev/null\n";
+    out << "        mapfile -t COMPREPLY < <(compgen -f -- \"$cur\")\n";
+    out << "        return 0\n";
+    out << "    fi\n";
+    out << "    if [[ $after == value ]]; then\n";
+    out << "        COMPREPLY=()\n";
+    out << "        return 0\n";
+    out << "    fi\n";
+    out << "    mapfile -t COMPREPLY < <(compgen -W \"$words\" -- \"$cur\")\n";
     out << "}\n";
     out << "complete -o default -F " << function << " " << rootName << "\n";
 }
@@ -92,8 +132,8 @@ void writeZshScript(std::ostringstream& out, const NodeList& nodes, const std::s
                     const std::string& rootName) {
     out << "#compdef " << rootName << "\n\n";
     out << function << "() {\n";
-    out << "    local node=\"root\" i word\n";
-    out << "    local -a candidates\n";
+    out << "    local node=\"root\" i word pathArgument=\"\"\n";
+    out << "    local -a candidates paths values\n";
     out << "    for ((i = 2; i < CURRENT; i++)); do\n";
     out << "        word=\"${words[i]}\"\n";
     out << "        case \"$node:$word\" in\n";
@@ -103,11 +143,33 @@ void writeZshScript(std::ostringstream& out, const NodeList& nodes, const std::s
     out << "    case \"$node\" in\n";
     for (const auto& [nodePath, node] : nodes) {
         out << "        (\"" << nodeKey(nodePath) << "\") candidates=("
-            << joined(offeredWords(*node, nodePath.empty()), " ") << ") ;;\n";
+            << joined(offeredWords(*node, nodePath.empty()), " ") << ")";
+        if (auto paths = valueOptions(*node, true); !paths.empty()) out << " paths=(" << joined(paths, " ") << ")";
+        if (auto values = valueOptions(*node, false); !values.empty()) {
+            out << " values=(" << joined(values, " ") << ")";
+        }
+        if (takesAPathArgument(*node)) out << " pathArgument=1";
+        out << " ;;\n";
     }
     out << "    esac\n";
+    out << "    local cur=\"${words[CURRENT]}\" prev=\"${words[CURRENT - 1]}\"\n";
+    out << "    if [[ \"$cur\" == --*=* ]]; then\n";
+    out << "        if (( ${paths[(Ie)${cur%%=*}]} )); then\n";
+    out << "            compset -P '*='\n";
+    out << "            _files\n";
+    out << "        fi\n";
+    out << "        return\n";
+    out << "    fi\n";
+    out << "    if (( ${paths[(Ie)$prev]} )); then\n";
+    out << "        _files\n";
+    out << "        return\n";
+    out << "    fi\n";
+    out << "    (( ${values[(Ie)$prev]} )) && return 1\n";
+    out << "    if [[ -n \"$pathArgument\" && \"$cur\" != -* ]]; then\n";
+    out << "        _files\n";
+    out << "        return\n";
+    out << "    fi\n";
     out << "    compadd -- \"${candidates[@]}\"\n";
-    out << "    _files\n";
     out << "}\n\n";
     out << "if [[ \"${zsh_eval_context[-1]}\" == loadautofunc ]]; then\n";
     out << "    " << function << " \"$@\"\n";
@@ -146,8 +208,9 @@ void writeFishScript(std::ostringstream& out, const NodeList& nodes, const std::
         for (const auto& argument : node->arguments) {
             if (argument.kind == Kind::positional) continue;
             out << "complete -c " << rootName << " -n \"" << condition << "\" -l " << argument.name
-                << (argument.kind == Kind::option ? " -r" : "") << "\n";
+                << (argument.kind == Kind::option ? " -r" : "") << (argument.completesPaths ? " -F" : "") << "\n";
         }
+        if (takesAPathArgument(*node)) out << "complete -c " << rootName << " -n \"" << condition << "\" -F\n";
         out << "complete -c " << rootName << " -n \"" << condition << "\" -s h -l help\n";
     }
 }

@@ -9,6 +9,7 @@ OSTREL_PACKAGES=(
   libgtest-dev libgmock-dev libglib2.0-dev libplist-dev dbus
   clang-14 libclang-rt-14-dev clang-format-14 clang-tidy-14
   ripgrep python3-jsonschema
+  zsh fish
 )
 
 ostrel_run_privileged() {
@@ -43,6 +44,22 @@ ostrel_ensure_packages() {
 
 ostrel_jobs() {
   nproc 2>/dev/null || echo 2
+}
+
+# ostrel_demo_support <examples-dir> <support-dir> <home-dir>: a fresh demo
+# support directory from the recipe in examples/support (the database from the
+# schema and the demo's rows, config.json pointing at the example transcripts,
+# the key-press log), and a home folder for ostrel-mcp holding a copy of it, so
+# the activity the server records stays beside it.
+ostrel_demo_support() {
+  local examples="$1" support="$2" home="$3"
+  rm -rf "$support" "$home"
+  mkdir -p "$support"
+  cat "$examples/support/schema.sql" "$examples/support/demo-rows.sql" | sqlite3 "$support/ostrel.db" >/dev/null
+  sed "s|@EXAMPLES_DIR@|$examples|" "$examples/support/config.json" > "$support/config.json"
+  cp "$examples/support/key-presses.jsonl" "$support/key-presses.jsonl"
+  mkdir -p "$home/Library/Application Support"
+  cp -R "$support" "$home/Library/Application Support/Ostrel"
 }
 
 # ostrel_configure <build-dir> [cmake options...]

@@ -134,6 +134,34 @@ TEST(NotesBlockWriter, RefusalsLeaveTheFileAlone) {
     EXPECT_EQ(readFile(bad), transcript + "\xff\xfe");
 }
 
+// Removing the block must leave no block the editor finds: where a second
+// block-like run of the user's would then be found, a later write or clear
+// would take it for the system's, so the clear refuses and the file and its
+// twin stay as they were. With the block alone, the same file clears.
+TEST(NotesBlockWriter, AClearThatWouldLeaveABlockFoundRefuses) {
+    TempDir dir;
+    const std::string block = "\n## Summary\nDecided.\n\n<!-- /ostrel:ai -->\n";
+    const std::string users = "\n## Summary\nMy own copy.\n\n<!-- /ostrel:ai -->\n";
+    struct Row {
+        const char* name;
+        std::string text;
+        bool clears;
+    };
+    const Row rows[] = {
+        {"the block alone", transcript + block, true},
+        {"a second block-like run below it", transcript + block + users, false},
+    };
+    for (const Row& row : rows) {
+        const std::string md = dir / (std::string(row.name) + ".md");
+        const std::string twin = dir / (std::string(row.name) + ".txt");
+        writeFile(md, row.text);
+        writeFile(twin, row.text);
+        EXPECT_EQ(writer::clear(md), row.clears) << row.name;
+        EXPECT_EQ(readFile(md), row.clears ? transcript + "\n" : row.text) << row.name;
+        EXPECT_EQ(readFile(twin), readFile(md)) << row.name;
+    }
+}
+
 TEST(NotesBlockWriter, OnlyATwinCarryingTheMarkerIsRewritten) {
     // An import writes "standup.md" beside the user's "standup.txt" export;
     // that export is the user's text, not a copy of the transcript.

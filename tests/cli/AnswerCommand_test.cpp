@@ -59,7 +59,8 @@ TEST(AnswerCommand, FailuresComeInOrderWithTheirTexts) {
          3,
          "not_found",
          "Transcript folder not found at " + file + ".",
-         "Record a meeting in Ostrel, or pass --support-dir to point at the right data directory."},
+         "Record a meeting in Ostrel, set output_folder_display_path in " + support +
+             "/config.json to your transcripts folder, or pass --support-dir to point at the right data directory."},
     };
     for (const auto& row : rows) {
         auto run = home.run(row.arguments);

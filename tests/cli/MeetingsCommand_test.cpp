@@ -214,8 +214,12 @@ namespace {
 // The demo's recipe must stay readable by the store and the commands.
 TEST(MeetingsCommand, DemoRecipeLoads) {
     CLIHome home;
-    std::string sql = ostrel::testing::readFile(ostrel::testing::sourceDir() + "/examples/support/ostrel.sql");
-    ASSERT_FALSE(sql.empty());
+    const std::string support = ostrel::testing::sourceDir() + "/examples/support/";
+    const std::string schema = ostrel::testing::readFile(support + "schema.sql");
+    const std::string rows = ostrel::testing::readFile(support + "demo-rows.sql");
+    ASSERT_FALSE(schema.empty());
+    ASSERT_FALSE(rows.empty());
+    const std::string sql = schema + rows;
     std::string db = home.path("demo/ostrel.db");
     std::filesystem::create_directories(home.path("demo"));
     sqlite3* raw = nullptr;

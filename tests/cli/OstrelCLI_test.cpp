@@ -162,7 +162,11 @@ TEST(OstrelCLIProgram, HelpGoesToStandardOutputWithStatusZero) {
         EXPECT_NE(next, std::string::npos) << name;
         at = next;
     }
+    EXPECT_NE(root.out.find("\nSHELL COMPLETION:\n  ostrel-cli --generate-completion-script bash|zsh|fish\n"),
+              std::string::npos)
+        << root.out;
     auto meetingsGet = home.run({"help", "meetings", "get"});
+    EXPECT_EQ(meetingsGet.out.find("SHELL COMPLETION"), std::string::npos) << "the root's own epilog";
     EXPECT_NE(meetingsGet.out.find("Meeting ID"), std::string::npos);
     EXPECT_NE(meetingsGet.out.find("Override the absolute path to ostrel.db."), std::string::npos);
 }

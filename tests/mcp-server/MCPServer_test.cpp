@@ -598,7 +598,8 @@ TEST_F(MCPServerTest, StopSignalDuringAnActivityWriteLeavesNoTemporary) {
 
 // A killed server's temporaries go at the start of a later session, but
 // only once no live writer holds the support folder; a probe session and
-// other programs' temporaries are left alone.
+// other programs' temporaries are left alone, and a temporary's name that
+// is a link goes as a name: what it points at stays.
 TEST_F(MCPServerTest, ALaterSessionClearsAKilledServersTemporaries) {
     for (int write : {0, 1}) {
         const int status = callSignalledAtWrite(SIGKILL, write);
@@ -607,6 +608,10 @@ TEST_F(MCPServerTest, ALaterSessionClearsAKilledServersTemporaries) {
     ASSERT_EQ(temporaries().size(), 2u);
     const std::string foreign = ".config.json.staged-1-abcdef";
     writeFile(supportDirectory() + "/" + foreign, "{}");
+    const std::string pointedAt = home / "outside.json";
+    writeFile(pointedAt, "the user's");
+    std::filesystem::create_symlink(pointedAt, supportDirectory() + "/." + std::string(AgentActivityLog::fileName) +
+                                                   ".staged-1-abcdef");
 
     auto session = [&](std::map<std::string, std::string> environment) {
         std::istringstream in;
@@ -619,12 +624,13 @@ TEST_F(MCPServerTest, ALaterSessionClearsAKilledServersTemporaries) {
         const ostrel::platform::FolderLock liveWriter = ostrel::platform::FolderLock::shared(supportDirectory());
         ASSERT_TRUE(liveWriter.isHeld());
         EXPECT_EQ(session({}), 0);
-        EXPECT_EQ(temporaries().size(), 3u);
+        EXPECT_EQ(temporaries().size(), 4u);
     }
     EXPECT_EQ(session({{"OSTREL_CONNECT_PROBE", "1"}}), 0);
-    EXPECT_EQ(temporaries().size(), 3u);
+    EXPECT_EQ(temporaries().size(), 4u);
     EXPECT_EQ(session({}), 0);
     EXPECT_EQ(temporaries(), std::vector<std::string>{foreign});
+    EXPECT_EQ(ostrel::testing::readFile(pointedAt), "the user's");
     EXPECT_EQ(countOf("list_participants"), 1); // the second call's count was published
 }
 

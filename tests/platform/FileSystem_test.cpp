@@ -21,6 +21,7 @@
 #include <gtest/gtest.h>
 
 #include "TestSupport.h"
+#include "Unprivileged.h"
 
 namespace {
 
@@ -29,6 +30,7 @@ using ostrel::platform::FileManager;
 using ostrel::platform::FileRead;
 using ostrel::platform::WalkEntry;
 using ostrel::testing::readFile;
+using ostrel::testing::runWherePermissionsBind;
 using ostrel::testing::TempDir;
 using ostrel::testing::writeFile;
 
@@ -58,22 +60,6 @@ std::vector<std::string> namesIn(const std::string& folder) {
     }
     std::sort(names.begin(), names.end());
     return names;
-}
-
-// Whether permission bits stop this process (they do not for root or a
-// process with CAP_DAC_OVERRIDE), probed rather than guessed from the uid.
-bool permissionsBind(const TempDir& dir) {
-    std::string probe = dir / ".permission-probe";
-    ::mkdir(probe.c_str(), 0500);
-    std::string file = probe + "/x";
-    int fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
-    bool binds = fd < 0;
-    if (fd >= 0) {
-        ::close(fd);
-        ::unlink(file.c_str());
-    }
-    ::rmdir(probe.c_str());
-    return binds;
 }
 
 // ---- Queries ----------------------------------------------------------------
@@ -267,22 +253,23 @@ TEST(FileSystemTest, WalkRootForms) {
 }
 
 TEST(FileSystemTest, WalkPassesOverUnreadableFolders) {
-    TempDir dir;
-    if (!permissionsBind(dir)) GTEST_SKIP() << "permission bits do not bind this process";
-    const std::string root = dir / "root";
-    writeFile(root + "/locked/secret.md", "");
-    writeFile(root + "/open/x.md", "");
-    ASSERT_EQ(::chmod((root + "/locked").c_str(), 0), 0);
+    const std::string skipped = runWherePermissionsBind([](const TempDir& dir) {
+        const std::string root = dir / "root";
+        writeFile(root + "/locked/secret.md", "");
+        writeFile(root + "/open/x.md", "");
+        ASSERT_EQ(::chmod((root + "/locked").c_str(), 0), 0);
 
-    auto entries = sorted(fm().walk(root));
-    ::chmod((root + "/locked").c_str(), 0700);
-    EXPECT_EQ(entries, (std::vector<WalkEntry>{{root + "/locked", true, false},
-                                               {root + "/open", true, false},
-                                               {root + "/open/x.md", false, false}}));
+        auto entries = sorted(fm().walk(root));
+        ::chmod((root + "/locked").c_str(), 0700);
+        EXPECT_EQ(entries, (std::vector<WalkEntry>{{root + "/locked", true, false},
+                                                   {root + "/open", true, false},
+                                                   {root + "/open/x.md", false, false}}));
 
-    ASSERT_EQ(::chmod(root.c_str(), 0), 0);
-    EXPECT_TRUE(fm().walk(root).empty());
-    ::chmod(root.c_str(), 0700);
+        ASSERT_EQ(::chmod(root.c_str(), 0), 0);
+        EXPECT_TRUE(fm().walk(root).empty());
+        ::chmod(root.c_str(), 0700);
+    });
+    if (!skipped.empty()) GTEST_SKIP() << skipped;
 }
 
 // Makes `levels` nested folders in `root`, through descriptors (their paths
@@ -417,12 +404,13 @@ TEST(FileSystemTest, NoFollowReadRefusesALinkButReadsFiles) {
 }
 
 TEST(FileSystemTest, ReadOfAFileWithoutPermissionIsUnreadable) {
-    TempDir dir;
-    if (!permissionsBind(dir)) GTEST_SKIP() << "permission bits do not bind this process";
-    writeFile(dir / "secret.md", "x");
-    ASSERT_EQ(::chmod((dir / "secret.md").c_str(), 0), 0);
-    EXPECT_EQ(fm().readBytes(dir / "secret.md").status, FileRead::Status::unreadable);
-    EXPECT_EQ(fm().readUTF8(dir / "secret.md").status, FileRead::Status::unreadable);
+    const std::string skipped = runWherePermissionsBind([](const TempDir& dir) {
+        writeFile(dir / "secret.md", "x");
+        ASSERT_EQ(::chmod((dir / "secret.md").c_str(), 0), 0);
+        EXPECT_EQ(fm().readBytes(dir / "secret.md").status, FileRead::Status::unreadable);
+        EXPECT_EQ(fm().readUTF8(dir / "secret.md").status, FileRead::Status::unreadable);
+    });
+    if (!skipped.empty()) GTEST_SKIP() << skipped;
 }
 
 TEST(FileSystemTest, ReadUTF8IsStrict) {
@@ -566,15 +554,16 @@ TEST(FileSystemTest, AShortWriteLeavesTheOldContentsAndNoTemporary) {
 }
 
 TEST(FileSystemTest, FailedWriteIntoAReadOnlyFolder) {
-    TempDir dir;
-    if (!permissionsBind(dir)) GTEST_SKIP() << "permission bits do not bind this process";
-    writeFile(dir / "ro/a.md", "old");
-    ASSERT_EQ(::chmod((dir / "ro").c_str(), 0500), 0);
-    EXPECT_THROW(fm().writeAtomically(dir / "ro/a.md", "new"), FileError);
-    EXPECT_THROW((void)fm().writeAtomicallyNoReplace(dir / "ro/b.md", "new"), FileError);
-    ::chmod((dir / "ro").c_str(), 0700);
-    EXPECT_EQ(readFile(dir / "ro/a.md"), "old");
-    EXPECT_EQ(namesIn(dir / "ro"), (std::vector<std::string>{"a.md"}));
+    const std::string skipped = runWherePermissionsBind([](const TempDir& dir) {
+        writeFile(dir / "ro/a.md", "old");
+        ASSERT_EQ(::chmod((dir / "ro").c_str(), 0500), 0);
+        EXPECT_THROW(fm().writeAtomically(dir / "ro/a.md", "new"), FileError);
+        EXPECT_THROW((void)fm().writeAtomicallyNoReplace(dir / "ro/b.md", "new"), FileError);
+        ::chmod((dir / "ro").c_str(), 0700);
+        EXPECT_EQ(readFile(dir / "ro/a.md"), "old");
+        EXPECT_EQ(namesIn(dir / "ro"), (std::vector<std::string>{"a.md"}));
+    });
+    if (!skipped.empty()) GTEST_SKIP() << skipped;
 }
 
 TEST(FileSystemTest, WriteWithLongNameStillFindsRoomForTheTemporary) {

@@ -4,6 +4,8 @@
 #include "OstrelPlatform/NotificationCenter.h"
 
 #include <chrono>
+#include <cstring>
+#include <filesystem>
 #include <optional>
 #include <string>
 #include <thread>
@@ -13,7 +15,10 @@
 #include <csignal>
 
 #include <gio/gio.h>
+#include <pwd.h>
 #include <signal.h>
+#include <sys/socket.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -149,12 +154,71 @@ TEST(NotificationCenterTest, APostGivesUpOnABusThatNeverAnswers) {
     }
 }
 
+// A socket bound at `path`, held open for the value's life.
+class BoundSocket {
+public:
+    explicit BoundSocket(const std::string& path) : fd_(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0)) {
+        sockaddr_un address{};
+        address.sun_family = AF_UNIX;
+        if (fd_ < 0 || path.size() >= sizeof address.sun_path) return;
+        std::memcpy(address.sun_path, path.c_str(), path.size() + 1);
+        bound_ = ::bind(fd_, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
+    }
+    ~BoundSocket() {
+        if (fd_ >= 0) ::close(fd_);
+    }
+    BoundSocket(const BoundSocket&) = delete;
+    BoundSocket& operator=(const BoundSocket&) = delete;
+    bool bound() const { return bound_; }
+
+private:
+    int fd_;
+    bool bound_ = false;
+};
+
 TEST(NotificationCenterTest, EmptyAddressFallsBackToRuntimeFolder) {
-    ostrel::testing::TempDir runtime;
+    ostrel::testing::TempDir dir;
+    // A folder name the address must escape.
+    const std::string runtime = dir / "run time";
+    std::filesystem::create_directories(runtime);
     ScopedEnv address("DBUS_SESSION_BUS_ADDRESS", "");
-    ScopedEnv runtimeDir("XDG_RUNTIME_DIR", runtime.path());
+    ScopedEnv runtimeDir("XDG_RUNTIME_DIR", runtime);
     // A plain file named "bus" is not a socket.
-    ostrel::testing::writeFile(runtime / "bus", "");
+    ostrel::testing::writeFile(runtime + "/bus", "");
+    EXPECT_EQ(SessionBusNotificationCenter::sessionBusAddress(), std::nullopt);
+
+    // The user's own socket there is the bus.
+    std::filesystem::remove(runtime + "/bus");
+    BoundSocket bus(runtime + "/bus");
+    ASSERT_TRUE(bus.bound());
+    EXPECT_EQ(SessionBusNotificationCenter::sessionBusAddress(), "unix:path=" + dir.path() + "/run%20time/bus");
+    {
+        ScopedEnv unset("DBUS_SESSION_BUS_ADDRESS", std::nullopt);
+        EXPECT_EQ(SessionBusNotificationCenter::sessionBusAddress(), "unix:path=" + dir.path() + "/run%20time/bus");
+    }
+    {
+        ScopedEnv given("DBUS_SESSION_BUS_ADDRESS", "unix:path=/elsewhere");
+        EXPECT_EQ(SessionBusNotificationCenter::sessionBusAddress(), "unix:path=/elsewhere") << "a set address wins";
+    }
+    {
+        ScopedEnv noRuntime("XDG_RUNTIME_DIR", "");
+        EXPECT_EQ(SessionBusNotificationCenter::sessionBusAddress(), std::nullopt);
+    }
+}
+
+// Another user's socket in the runtime folder is not this user's bus: a post
+// there would hand the notification to whoever made it.
+TEST(NotificationCenterTest, AnotherUsersSocketInTheRuntimeFolderIsNoBus) {
+    if (::geteuid() != 0) GTEST_SKIP() << "only root can make a socket that another user owns";
+    const struct passwd* nobody = ::getpwnam("nobody");
+    if (nobody == nullptr || nobody->pw_uid == 0) GTEST_SKIP() << "no unprivileged user (nobody) to own the socket";
+    ostrel::testing::TempDir runtime;
+    ScopedEnv address("DBUS_SESSION_BUS_ADDRESS", std::nullopt);
+    ScopedEnv runtimeDir("XDG_RUNTIME_DIR", runtime.path());
+    BoundSocket bus(runtime / "bus");
+    ASSERT_TRUE(bus.bound());
+    ASSERT_NE(SessionBusNotificationCenter::sessionBusAddress(), std::nullopt) << "root's own socket is its bus";
+    ASSERT_EQ(::lchown((runtime / "bus").c_str(), nobody->pw_uid, nobody->pw_gid), 0);
     EXPECT_EQ(SessionBusNotificationCenter::sessionBusAddress(), std::nullopt);
 }
 

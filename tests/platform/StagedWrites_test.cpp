@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <filesystem>
 #include <optional>
 
@@ -186,6 +187,9 @@ TEST(StagedWrites, AbandonedTemporariesGoOnlyWhenNoLiveBatchHoldsTheFolder) {
         testing::writeFile(dir / unseen, "x");
         testing::writeFile(dir / reused, "x");
         [[maybe_unused]] ssize_t written = ::write(ready[1], "r", 1);
+        // Gone by itself in the end, so that a cleaner that waited for the
+        // folder fails this test rather than hangs it.
+        ::alarm(10);
         for (;;) ::pause();
     }
     char byte = 0;
@@ -193,13 +197,17 @@ TEST(StagedWrites, AbandonedTemporariesGoOnlyWhenNoLiveBatchHoldsTheFolder) {
     ::close(ready[0]);
     ::close(ready[1]);
 
-    // While a live batch holds the folder, nothing goes, whatever the names say.
+    // While a live batch holds the folder, nothing goes, whatever the names
+    // say, and the cleaner does not wait for the folder: it asks once.
+    const auto started = std::chrono::steady_clock::now();
     const size_t whileLive = StagedWrites::removeAbandoned(dir.path());
+    const double waited = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
     const std::vector<std::string> seen = everything(dir.path());
     ::kill(writer, SIGKILL);
     ASSERT_EQ(::waitpid(writer, nullptr, 0), writer);
     EXPECT_EQ(whileLive, 0u);
     EXPECT_EQ(seen.size(), 4u);
+    EXPECT_LT(waited, 1.0) << "the held folder was waited for";
 
     // Once its writer is gone every temporary goes, and nothing else.
     EXPECT_EQ(StagedWrites::removeAbandoned(dir.path()), 3u);

@@ -141,6 +141,37 @@ TEST_F(StoreTest, MigrationOfAPreFolderSchemaAddsTheColumnAndIndex) {
     EXPECT_EQ(meetings[0].notesState(), MeetingNotesState::structuredNotes);
 }
 
+// The schema a user makes an empty database from (the README's recipe) is
+// the one the application's migration makes: the same tables, columns with
+// their types, defaults and keys, and indexes; and it runs twice unchanged.
+TEST_F(StoreTest, TheExampleSchemaIsTheMigrationsOwn) {
+    store.migrateIfNeeded();
+    const std::string fromSchema = dir / "schema/ostrel.db";
+    ostrel::platform::files().createDirectories(dir / "schema");
+    const std::string schema = ostrel::testing::readFile(ostrel::testing::sourceDir() + "/examples/support/schema.sql");
+    ASSERT_FALSE(schema.empty());
+    auto shape = [](const std::string& database) {
+        RawDatabase raw(database);
+        std::vector<std::string> out =
+            raw.rows("SELECT type, name, tbl_name FROM sqlite_master WHERE name NOT LIKE 'sqlite_%' ORDER BY name");
+        for (const std::string table : {"dictations", "meetings", "meeting_folders"}) {
+            for (const auto& column : raw.rows("SELECT * FROM pragma_table_info('" + table + "') ORDER BY cid")) {
+                out.push_back(table + ": " + column);
+            }
+        }
+        out.push_back(raw.value("PRAGMA journal_mode"));
+        return out;
+    };
+    {
+        RawDatabase raw(fromSchema);
+        raw.exec(schema);
+        raw.exec(schema);
+    }
+    EXPECT_EQ(shape(fromSchema), shape(path));
+    EXPECT_EQ(RawDatabase(fromSchema).value("SELECT count(*) FROM meetings"), "0");
+    EXPECT_TRUE(DictationStore(fromSchema).recentMeetings(10).empty());
+}
+
 // ---- Reading meetings ----------------------------------------------------------
 
 TEST_F(StoreTest, SearchEscapesLikeWildcardsAgainstNearMisses) {

@@ -6,9 +6,12 @@
 
 #include <algorithm>
 
+#include <sys/stat.h>
+
 #include <gtest/gtest.h>
 
 #include "TestSupport.h"
+#include "TwoProcesses.h"
 
 namespace {
 
@@ -35,6 +38,15 @@ TEST(KeyPressLogTest, LocationAndMissingFile) {
     EXPECT_TRUE(KeyPressLog::read(dir / "none.jsonl").empty());
     EXPECT_TRUE(KeyPressLog::read(dir.path()).empty()); // a folder
     EXPECT_TRUE(KeyPressLog::stats({}).empty());
+}
+
+// A FIFO in the log's place has no writer: reading it would wait for one
+// for ever, so it counts as no entries, at once.
+TEST(KeyPressLogTest, AFifoInTheLogsPlaceIsNoEntriesAndNoWait) {
+    ostrel::testing::TempDir dir;
+    const std::string path = KeyPressLog::url(dir.path());
+    ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0);
+    EXPECT_TRUE(ostrel::testing::finishesWithin(5, [&] { return KeyPressLog::read(path).empty(); }));
 }
 
 TEST(KeyPressLogTest, ReaderTable) {

@@ -35,6 +35,8 @@ struct ArgumentDefinition {
     std::optional<std::string> defaultValue;
     // An option or positional without a default that must be given.
     bool required = false;
+    // The value names a file or folder: completion scripts offer file names.
+    bool completesPaths = false;
 
     static ArgumentDefinition option(std::string name, std::string valueName, std::string help,
                                      ValueType type = ValueType::string,
@@ -43,6 +45,9 @@ struct ArgumentDefinition {
     static ArgumentDefinition positional(std::string name, std::string valueName, std::string help,
                                          ValueType type = ValueType::string,
                                          std::optional<std::string> defaultValue = std::nullopt);
+
+    // This definition, its value completed as a file or folder name.
+    ArgumentDefinition completingPaths() &&;
 };
 
 using ArgumentValue = std::variant<std::string, int64_t, double, bool>;
@@ -79,6 +84,8 @@ struct CommandDefinition {
     bool runnable = true;
     // Runs after the values are filled in; throws ArgumentValidationError.
     std::function<void(const ParsedArguments&)> validate;
+    // Lines shown at the end of the node's help, after its subcommands.
+    std::string epilog;
 };
 
 enum class CompletionShell { bash, zsh, fish };
