@@ -79,9 +79,10 @@ struct EngineRegion {
     // safe between the double quotes of a marker attribute.
     static std::string attributeValue(std::string_view value);
 
-    // The name="value" pairs of a marker's inner text, read with the pattern
-    // ([a-z]+)="([^"]*)"; a later pair of the same name wins. Shared with the
-    // provenance line, which uses the same attribute syntax.
+    // The name="value" pairs of a marker's inner text, as the pattern
+    // ([a-z]+)="([^"]*)" finds them left to right, in one pass over the text;
+    // a later pair of the same name wins. Shared with the provenance line,
+    // which uses the same attribute syntax.
     static std::map<std::string, std::string> attributes(std::string_view inner);
 };
 
