@@ -323,6 +323,11 @@ std::string_view regionText(std::string_view trimmedLine) {
     return trimmedLine.substr(1);
 }
 
+size_t humanTailStart(std::string_view lfText) {
+    const size_t close = lfText.rfind(EngineRegion::closeMarker);
+    return close == std::string_view::npos ? 0 : close + EngineRegion::closeMarker.size();
+}
+
 std::string lf(std::string_view value) { return text::normalizeCRLF(value); }
 
 std::string lfFully(std::string_view value) { return EngineRegion::settledLineEnds(value); }

@@ -90,6 +90,14 @@ std::string_view readLeading(std::string_view trimmedWords, std::string_view mar
 // region reader takes such an end for the line's follow-up id.
 const platform::Regex& idLikeEnd();
 
+// Where the human tail of an LF text begins: behind the last close marker,
+// as the engine writes nothing below its region; at the start of a text
+// without one. A "## Notes" or "## Corrections" the user wrote above the
+// region is the user's own text, and taking it for the section would also
+// run it over the region's open line. Turning CR LF into LF neither makes
+// nor breaks a marker, so the marker is found as the region reader finds it.
+size_t humanTailStart(std::string_view lfText);
+
 // Every CR LF pair as LF.
 std::string lf(std::string_view text);
 // lf() until no CR LF is left: "\r\r\n" would otherwise give a new pair, and
