@@ -45,6 +45,10 @@ std::string EngineRegion::settledLineEnds(std::string_view text) {
 }
 
 std::string EngineRegion::singleLine(std::string_view value) {
+    return text::replaceAll(lineBreaksAsBlanks(value), "<!--", "<! --");
+}
+
+std::string EngineRegion::lineBreaksAsBlanks(std::string_view value) {
     std::string out;
     out.reserve(value.size());
     for (size_t i = 0; i < value.size(); ++i) {
@@ -65,7 +69,7 @@ std::string EngineRegion::singleLine(std::string_view value) {
             out += c;
         }
     }
-    return text::replaceAll(out, "<!--", "<! --");
+    return out;
 }
 
 std::string EngineRegion::attributeValue(std::string_view value) {

@@ -306,8 +306,10 @@ NotesActionItems NotesActionItems::updatingWhat(std::ptrdiff_t position, std::st
     if (position < 0 || static_cast<size_t>(position) >= lines.size()) return out;
     Line& line = out.lines[static_cast<size_t>(position)];
     if (line.kind != Line::Kind::item) return out;
-    // A line break in the wording would render the item as two lines.
-    const std::string wording(text::trimWhitespaceAndNewlines(EngineRegion::singleLine(what)));
+    // A line break in the wording would render the item as two lines. An
+    // item line begins with its dash, so a "<!--" in it opens no marker and
+    // is kept as typed.
+    const std::string wording(text::trimWhitespaceAndNewlines(EngineRegion::lineBreaksAsBlanks(what)));
     if (wording.empty() || wording == line.item.what) return out;
     line.item.what = wording;
     return out;

@@ -425,6 +425,10 @@ TEST(NotesActionItemsTest, UpdatingWhatAndIndex) {
     // A line break in the wording stays on the item's line.
     EXPECT_EQ(items.updatingWhat(2, "Call\nBo\r\nnow").render(),
               "**You owe**\n- Send it → Mirel\n  - Call Bo now\n- Send it");
+    // The words as typed, a comment's opening too: an item line is no marker.
+    const NotesActionItems commented = items.updatingWhat(1, "Send <!-- draft --> it");
+    EXPECT_EQ(commented.render(), "**You owe**\n- Send <!-- draft --> it → Mirel\n  - Call Bo\n- Send it");
+    EXPECT_EQ(NotesActionItems::parse(commented.render()), commented);
     for (const auto& [position, wording] : std::vector<std::pair<std::ptrdiff_t, std::string>>{
              {1, "   "}, {1, "Send it"}, {0, "x"}, {-1, "x"}, {4, "x"}, {99, "x"}}) {
         EXPECT_EQ(items.updatingWhat(position, wording), items) << position << " " << wording;

@@ -71,6 +71,9 @@ struct EngineRegion {
     // U+2028, U+2029) becomes one blank and every "<!--" becomes "<! --", so
     // it can neither end a line nor open a comment. Plain text is unchanged.
     static std::string singleLine(std::string_view value);
+    // singleLine's line breaks as blanks alone: for a line that can never
+    // act as a marker, whose "<!--" stays as typed.
+    static std::string lineBreaksAsBlanks(std::string_view value);
     // Every CR LF as LF, repeated until none is left: once is not enough,
     // since "\r\r\n" leaves a new pair behind and a later rewrite would
     // change the file again.
