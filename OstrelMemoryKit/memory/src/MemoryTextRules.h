@@ -53,9 +53,11 @@ std::string_view regionText(std::string_view trimmedLine);
 // reads as it always has. Where a tag's title ends in an odd run of
 // backslashes before its "]" or ", yyyy-MM-dd]" (a folder name such as
 // "C:\" in a line an earlier writer made, unescaped) and the reading above
-// would lose that tag or its date, the whole line is read without escapes,
-// as that writer's reader did; the writers put a backslash before any "["
-// of the words that would so be read as a tag.
+// would lose that tag's date, or the tag itself behind another tag or with
+// it every source of the line, that tag alone is read without escapes, as
+// that writer's reader did; the rest of the line keeps its escapes. The
+// writers put a backslash before any "[" of the words that would so be read
+// as a tag. Both reading and escaping scan the line once.
 
 enum class TagDates { required, optional };
 
