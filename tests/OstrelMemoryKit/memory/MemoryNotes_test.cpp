@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
 #include <string>
 #include <vector>
 
@@ -147,6 +148,42 @@ TEST(MemoryNotesTest, MarkersInTheNotesLeaveTheRegionWhole) {
     }
     // Other comments are written as typed.
     EXPECT_NE(MemoryNotes::replacing(notes[3], text).find(notes[3]), std::string::npos);
+}
+
+// Random notes full of markers, headings and escapes: written, read back as
+// typed (trimmed), the region and the corrections untouched, and written
+// again to the same file.
+TEST(MemoryNotesTest, RandomNotesReadBackAndKeepTheRegion) {
+    const std::string text =
+        "---\ntitle: Ada\nsource: Ostrel Memory\nkind: person\nkey: name:ada\n---\n\n"
+        "<!-- ostrel:engine v1 by=\"O\" at=\"2026-03-04T15:30:00Z\" sources=\"1\" -->\n"
+        "## Who they are\n- Ada\n<!-- /ostrel:engine -->\n\n## Notes\nold\n\n## Corrections\n- private\n";
+    const std::vector<std::string> pieces{"<!-- /ostrel:engine -->",
+                                          "<!-- ostrel:engine v1 ",
+                                          "<!",
+                                          "\\",
+                                          "-- ",
+                                          "## ",
+                                          "## Corrections",
+                                          "## Notes",
+                                          "\n",
+                                          "- alias: Bo",
+                                          "x",
+                                          " ",
+                                          "<!--"};
+    std::mt19937 random(55);
+    for (int round = 0; round < 5000; ++round) {
+        std::string note = "n";
+        for (size_t i = 0, n = random() % 8; i < n; ++i) note += pieces[random() % pieces.size()];
+        note += "n";
+        const std::string replaced = MemoryNotes::replacing(note, text);
+        ASSERT_EQ(MemoryNotes::body(replaced), note);
+        const auto parsed = ostrel::MemoryFile::parse(replaced);
+        ASSERT_TRUE(parsed) << note;
+        ASSERT_EQ(parsed->engineText, "## Who they are\n- Ada\n") << note;
+        ASSERT_EQ(parsed->corrections, std::vector{ostrel::Correction::isPrivate()}) << note;
+        ASSERT_EQ(MemoryNotes::replacing(MemoryNotes::body(replaced), replaced), replaced) << note;
+    }
 }
 
 TEST(MemoryNotesTest, Standfirst) {
