@@ -196,9 +196,82 @@ std::string writeJson(const Json& value, const JsonWriteOptions& options) {
     return out;
 }
 
+namespace {
+
+// The whole number a JSON number's text names exactly ("3.0", "1e2",
+// "-40E-1"), when it lies in the 64-bit range of the integer kinds; absent
+// for a fraction, for one past the range and for negative zero, which stay
+// doubles.
+std::optional<Json> exactInteger(std::string_view lexeme) {
+    const bool negative = lexeme.starts_with('-');
+    if (negative) lexeme.remove_prefix(1);
+    std::string digits;
+    size_t at = 0;
+    for (; at < lexeme.size() && lexeme[at] >= '0' && lexeme[at] <= '9'; ++at) digits += lexeme[at];
+    int64_t exponent = 0;
+    if (at < lexeme.size() && lexeme[at] == '.') {
+        for (++at; at < lexeme.size() && lexeme[at] >= '0' && lexeme[at] <= '9'; ++at) {
+            digits += lexeme[at];
+            --exponent;
+        }
+    }
+    if (at < lexeme.size() && (lexeme[at] == 'e' || lexeme[at] == 'E')) {
+        ++at;
+        const bool down = at < lexeme.size() && lexeme[at] == '-';
+        if (at < lexeme.size() && (lexeme[at] == '-' || lexeme[at] == '+')) ++at;
+        int64_t written = 0;
+        for (; at < lexeme.size() && lexeme[at] >= '0' && lexeme[at] <= '9'; ++at)
+            written = std::min<int64_t>(written * 10 + (lexeme[at] - '0'), 1'000'000);
+        exponent += down ? -written : written;
+    }
+    if (at != lexeme.size()) return std::nullopt;
+    const size_t first = std::min(digits.find_first_not_of('0'), digits.size());
+    digits.erase(0, first);
+    while (exponent < 0 && !digits.empty() && digits.back() == '0') {
+        digits.pop_back();
+        ++exponent;
+    }
+    if (digits.empty()) {
+        if (negative) return std::nullopt;
+        return Json(uint64_t{0});
+    }
+    if (exponent < 0 || static_cast<int64_t>(digits.size()) + exponent > 20) return std::nullopt;
+    digits.append(static_cast<size_t>(exponent), '0');
+    uint64_t magnitude = 0;
+    const auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), magnitude);
+    if (error != std::errc() || end != digits.data() + digits.size()) return std::nullopt;
+    if (!negative) return Json(magnitude);
+    if (magnitude > uint64_t{1} << 63) return std::nullopt;
+    return Json(magnitude == uint64_t{1} << 63 ? std::numeric_limits<int64_t>::min()
+                                               : -static_cast<int64_t>(magnitude));
+}
+
+// nlohmann's own reading, except that a number the text writes as a whole
+// number with a fraction or an exponent is kept as that integer, and any
+// other number that is no integer stays the double it is: asInt refuses a
+// double, so no integer is read through one ("0.99999999999999999" is no 1,
+// "-9223372036854775809" no smallest integer).
+class ExactIntegerReader : public nlohmann::detail::json_sax_dom_parser<Json> {
+public:
+    using json_sax_dom_parser::json_sax_dom_parser;
+
+    bool number_float(double value, const std::string& lexeme) {
+        if (std::optional<Json> whole = exactInteger(lexeme)) {
+            if (whole->is_number_unsigned()) return number_unsigned(whole->get<uint64_t>());
+            return number_integer(whole->get<int64_t>());
+        }
+        return json_sax_dom_parser::number_float(value, lexeme);
+    }
+};
+
+} // namespace
+
 Json parseJson(std::string_view text) {
     try {
-        return Json::parse(text);
+        Json parsed;
+        ExactIntegerReader reader(parsed, /*allow_exceptions=*/true);
+        Json::sax_parse(text, &reader);
+        return parsed;
     } catch (const Json::exception& error) {
         throw JsonDecodingError(JsonDecodingError::Kind::dataCorrupted, "",
                                 std::string("The data is not valid JSON: ") + error.what());
@@ -206,8 +279,12 @@ Json parseJson(std::string_view text) {
 }
 
 std::optional<Json> tryParseJson(std::string_view text) {
-    Json parsed = Json::parse(text, nullptr, /*allow_exceptions=*/false);
-    if (parsed.is_discarded()) return std::nullopt;
+    Json parsed;
+    ExactIntegerReader reader(parsed, /*allow_exceptions=*/false);
+    if (!Json::sax_parse(text, &reader, nlohmann::detail::input_format_t::json, /*strict=*/true,
+                         /*ignore_comments=*/false) ||
+        reader.is_errored())
+        return std::nullopt;
     return parsed;
 }
 
@@ -243,14 +320,10 @@ int64_t asInt(const Json& value, std::string_view key) {
             if (number > static_cast<uint64_t>(std::numeric_limits<int64_t>::max())) throw doesNotFit();
             return static_cast<int64_t>(number);
         }
-        case Json::value_t::number_float: {
-            // "3.0" or "1e2" in the text name whole numbers and are accepted.
-            const double number = value.get<double>();
-            if (!std::isfinite(number) || std::trunc(number) != number || number < -9223372036854775808.0 ||
-                number >= 9223372036854775808.0)
-                throw doesNotFit();
-            return static_cast<int64_t>(number);
-        }
+        // A number the text writes as a whole number ("3.0", "1e2") was read
+        // as an integer; a double is a fraction, or one past the range,
+        // whose rounding would give another integer.
+        case Json::value_t::number_float: throw doesNotFit();
         case Json::value_t::null: throw valueNotFound("an integer", key);
         default: throw typeMismatch("an integer", value, key);
     }

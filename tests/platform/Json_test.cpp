@@ -216,6 +216,48 @@ TEST(JsonDecode, KindsAreStrict) {
     EXPECT_EQ(kindOf([&] { json::requiredString(object, "one"); }), Kind::typeMismatch);
 }
 
+// Integers are read exactly: a whole number however written, and nothing
+// that only rounds to one; doubles read as before.
+TEST(JsonDecode, IntegersAreReadExactly) {
+    const struct {
+        const char* text;
+        std::optional<int64_t> integer;
+        double number;
+    } cases[] = {
+        {"7", 7, 7.0},
+        {"3.0", 3, 3.0},
+        {"1e2", 100, 100.0},
+        {"-40E-1", -4, -4.0},
+        {"0.000", 0, 0.0},
+        {"-9223372036854775808", std::numeric_limits<int64_t>::min(), -9223372036854775808.0},
+        {"-9223372036854775808.0", std::numeric_limits<int64_t>::min(), -9223372036854775808.0},
+        {"9223372036854775807", std::numeric_limits<int64_t>::max(), 9223372036854775807.0},
+        {"9.223372036854775807e18", std::numeric_limits<int64_t>::max(), 9223372036854775807.0},
+        {"-9223372036854775809", std::nullopt, -9223372036854775808.0},
+        {"9223372036854775808", std::nullopt, 9223372036854775808.0},
+        {"0.99999999999999999", std::nullopt, 1.0},
+        {"1.0000000000000001", std::nullopt, 1.0},
+        {"1.5", std::nullopt, 1.5},
+        {"-0.0", std::nullopt, -0.0},
+    };
+    for (const auto& c : cases) {
+        const Json object = parseJson(std::string(R"({"n": )") + c.text + "}");
+        const auto read = [&]() -> std::optional<int64_t> {
+            try {
+                return json::requiredInt(object, "n");
+            } catch (const JsonDecodingError& error) {
+                EXPECT_EQ(error.kind, JsonDecodingError::Kind::dataCorrupted) << c.text;
+                return std::nullopt;
+            }
+        };
+        EXPECT_EQ(read(), c.integer) << c.text;
+        EXPECT_EQ(json::requiredDouble(object, "n"), c.number) << c.text;
+        EXPECT_EQ(tryParseJson(std::string("[") + c.text + "]").value_or(Json()), Json::array({object["n"]})) << c.text;
+    }
+    EXPECT_EQ(tryParseJson("[1.0,"), std::nullopt);
+    EXPECT_EQ(tryParseJson("1 2"), std::nullopt);
+}
+
 TEST(JsonDecode, MissingAndNullKeys) {
     const Json object = parseJson(R"({"nothing": null, "name": "x", "tags": ["a", "b"], "bad": ["a", 1]})");
     using Kind = JsonDecodingError::Kind;

@@ -3,7 +3,6 @@
 #include "OstrelMemoryKit/Foundations/EngineRegion.h"
 
 #include "OstrelPlatform/Numbers.h"
-#include "OstrelPlatform/Regex.h"
 #include "OstrelPlatform/Text.h"
 
 namespace ostrel {
@@ -11,12 +10,6 @@ namespace ostrel {
 namespace text = platform::text;
 
 namespace {
-
-// The pattern both marker kinds use for their attributes, compiled once.
-const platform::Regex& attributePattern() {
-    static const platform::Regex pattern(R"re(([a-z]+)="([^"]*)")re");
-    return pattern;
-}
 
 size_t countOccurrences(std::string_view haystack, std::string_view needle) {
     size_t count = 0;
@@ -52,6 +45,10 @@ std::string EngineRegion::settledLineEnds(std::string_view text) {
 }
 
 std::string EngineRegion::singleLine(std::string_view value) {
+    return text::replaceAll(lineBreaksAsBlanks(value), "<!--", "<! --");
+}
+
+std::string EngineRegion::lineBreaksAsBlanks(std::string_view value) {
     std::string out;
     out.reserve(value.size());
     for (size_t i = 0; i < value.size(); ++i) {
@@ -72,7 +69,7 @@ std::string EngineRegion::singleLine(std::string_view value) {
             out += c;
         }
     }
-    return text::replaceAll(out, "<!--", "<! --");
+    return out;
 }
 
 std::string EngineRegion::attributeValue(std::string_view value) {
@@ -81,9 +78,27 @@ std::string EngineRegion::attributeValue(std::string_view value) {
 }
 
 std::map<std::string, std::string> EngineRegion::attributes(std::string_view inner) {
+    // One pass, as ([a-z]+)="([^"]*)" finds its matches left to right: a run
+    // of letters names an attribute only when its end meets =", so a run
+    // that does not is passed over whole instead of retried at each letter.
     std::map<std::string, std::string> table;
-    for (const platform::RegexMatch& match : attributePattern().allMatches(inner)) {
-        table[match.group(1)] = match.group(2);
+    const auto isLetter = [](char c) { return c >= 'a' && c <= 'z'; };
+    size_t offset = 0;
+    while (offset < inner.size()) {
+        if (!isLetter(inner[offset])) {
+            ++offset;
+            continue;
+        }
+        const size_t nameStart = offset;
+        while (offset < inner.size() && isLetter(inner[offset])) ++offset;
+        if (inner.substr(offset, 2) != "=\"") continue;
+        const size_t valueStart = offset + 2;
+        const size_t close = inner.find('"', valueStart);
+        // No quote is left to close this value, nor any later one.
+        if (close == std::string_view::npos) break;
+        table[std::string(inner.substr(nameStart, offset - nameStart))] =
+            std::string(inner.substr(valueStart, close - valueStart));
+        offset = close + 1;
     }
     return table;
 }

@@ -46,46 +46,8 @@ bool contains(std::string_view haystack, std::string_view needle) {
     return haystack.find(needle) != std::string_view::npos;
 }
 
-} // namespace
-
-std::string_view NotesBlockEdit::rawValue(Section section) {
-    return section == Section::summary ? "## Summary" : "## Action Items";
-}
-
-std::optional<NotesBlockEdit::Section> NotesBlockEdit::sectionFromRawValue(std::string_view raw) {
-    for (const Section section : allSections) {
-        if (rawValue(section) == raw) return section;
-    }
-    return std::nullopt;
-}
-
-std::vector<std::string> NotesBlockEdit::provenanceTail(std::string_view input) {
-    const size_t marker = input.find(TranscriptEditor::enhancedBlockEndMarker);
-    if (marker == std::string_view::npos) return {};
-    const std::vector<std::string> lines = text::split(input.substr(0, marker), "\n");
-    // Only the block's own lines: at the bottom its machine line, above that
-    // its human line in one of the two wordings the writers use. A body line
-    // that merely begins "_Written by " is the body's; kept aside and put
-    // back, it would come back at every save and survive its removal.
-    std::vector<std::string> kept;
-    bool machineSeen = false;
-    for (auto line = lines.rbegin(); line != lines.rend(); ++line) {
-        const std::string_view trimmed = text::trimBlanks(*line);
-        if (trimmed.empty()) continue;
-        if (!machineSeen && kept.empty() && trimmed.starts_with(EngineProvenance::machinePrefix) &&
-            trimmed.ends_with("-->")) {
-            machineSeen = true;
-            kept.emplace_back(trimmed);
-            continue;
-        }
-        if (isHumanLine(trimmed)) kept.emplace_back(trimmed);
-        break;
-    }
-    return {kept.rbegin(), kept.rend()};
-}
-
-std::optional<std::string> NotesBlockEdit::replace(Section section, std::string_view body, std::string_view input,
-                                                   platform::Instant now) {
+std::optional<std::string> replacedInLF(NotesBlockEdit::Section section, std::string_view body, std::string_view input,
+                                        platform::Instant now) {
     const NotesOwnership before = NotesOwnership::classify(input);
     if (before.kind == NotesOwnership::Kind::absent) return std::nullopt;
     const std::optional<TranscriptEditor::EnhancedBlockSpan> span = TranscriptEditor::enhancedBlockSpan(input);
@@ -102,17 +64,17 @@ std::optional<std::string> NotesBlockEdit::replace(Section section, std::string_
     const std::string newBody = neutralisedBody(body);
     const auto editBlock = [&](std::string_view current) -> std::optional<std::string> {
         // The block starts with a line feed, so its first section is found too.
-        const std::string headingLine = "\n" + std::string(rawValue(section)) + "\n";
+        const std::string headingLine = "\n" + std::string(NotesBlockEdit::rawValue(section)) + "\n";
         const size_t heading = current.find(headingLine);
         if (heading == std::string_view::npos) return std::nullopt;
         const std::string_view fromHeading = current.substr(heading + 1);
-        const std::vector<std::string> tail = provenanceTail(current);
+        const std::vector<std::string> tail = NotesBlockEdit::provenanceTail(current);
         // A cleared section keeps its heading: removing it could take the
         // block's first heading, and with it the block, away.
         std::string edited(current.substr(0, heading + 1));
         edited += text::trimWhitespaceAndNewlines(newBody).empty()
-                      ? TranscriptEditor::clearAISection(fromHeading, rawValue(section))
-                      : TranscriptEditor::setAISection(fromHeading, rawValue(section), newBody);
+                      ? TranscriptEditor::clearAISection(fromHeading, NotesBlockEdit::rawValue(section))
+                      : TranscriptEditor::setAISection(fromHeading, NotesBlockEdit::rawValue(section), newBody);
 
         bool lost = false;
         for (const std::string& line : tail) lost = lost || !contains(edited, line);
@@ -172,13 +134,91 @@ std::optional<std::string> NotesBlockEdit::replace(Section section, std::string_
     // The edit must be what the transcript reader shows: where it takes the
     // section from the user's text above the block, the edit would be saved
     // unseen.
-    if (!TranscriptEditor::blockReadsBack(result, rawValue(section))) return std::nullopt;
+    if (!TranscriptEditor::blockReadsBack(result, NotesBlockEdit::rawValue(section))) return std::nullopt;
     // Nor may the edit change any other part of what the reader reads: it
     // takes a section from the first place its heading's words stand, also
     // at a line's end in the body, which would make up another section or
     // the notes.
     if (!readsAsBeforeButFor(section, input, result)) return std::nullopt;
     return result;
+}
+
+// Where the byte of an LF text made from `original` (its CR LF pairs as LF)
+// at `lfOffset` begins in the original; a pair begins at its CR.
+size_t originalOffset(std::string_view original, size_t lfOffset) {
+    size_t at = 0;
+    for (size_t lf = 0; lf < lfOffset && at < original.size(); ++lf)
+        at += original.substr(at).starts_with("\r\n") ? 2 : 1;
+    return at;
+}
+
+} // namespace
+
+std::optional<std::string> NotesBlockEdit::replace(Section section, std::string_view body, std::string_view input,
+                                                   platform::Instant now) {
+    if (input.find("\r\n") == std::string_view::npos) return replacedInLF(section, body, input, now);
+    // The reader, the block finder and the ownership test read CR LF as LF;
+    // so does the edit, which then writes the file's own line ends back: the
+    // text around the block as it was, the block in CR LF when it had them.
+    const std::string lf = text::normalizeCRLF(input);
+    const std::optional<std::string> edited = replacedInLF(section, text::normalizeCRLF(body), lf, now);
+    const std::optional<TranscriptEditor::EnhancedBlockSpan> span = TranscriptEditor::enhancedBlockSpan(lf);
+    if (!edited || !span) return std::nullopt;
+    const size_t belowLength = lf.size() - span->end;
+    size_t begin = originalOffset(input, span->begin);
+    const size_t end = originalOffset(input, span->end);
+    std::string block = edited->substr(span->begin, edited->size() - belowLength - span->begin);
+    // The line feed the block opens with ends the line above it, as written.
+    std::string out(input.substr(0, begin));
+    if (block.starts_with('\n')) {
+        const bool pair = input.substr(begin).starts_with("\r\n");
+        out += pair ? "\r\n" : "\n";
+        block.erase(0, 1);
+        begin += pair ? 2 : 1;
+    }
+    if (input.substr(begin, end - begin).find("\r\n") != std::string_view::npos)
+        block = text::replaceAll(block, "\n", "\r\n");
+    out += block;
+    out += input.substr(end);
+    // Read as LF, the file must be the edit; else nothing is written.
+    if (text::normalizeCRLF(out) != *edited) return std::nullopt;
+    return out;
+}
+
+std::string_view NotesBlockEdit::rawValue(Section section) {
+    return section == Section::summary ? "## Summary" : "## Action Items";
+}
+
+std::optional<NotesBlockEdit::Section> NotesBlockEdit::sectionFromRawValue(std::string_view raw) {
+    for (const Section section : allSections) {
+        if (rawValue(section) == raw) return section;
+    }
+    return std::nullopt;
+}
+
+std::vector<std::string> NotesBlockEdit::provenanceTail(std::string_view input) {
+    const size_t marker = input.find(TranscriptEditor::enhancedBlockEndMarker);
+    if (marker == std::string_view::npos) return {};
+    const std::vector<std::string> lines = text::split(input.substr(0, marker), "\n");
+    // Only the block's own lines: at the bottom its machine line, above that
+    // its human line in one of the two wordings the writers use. A body line
+    // that merely begins "_Written by " is the body's; kept aside and put
+    // back, it would come back at every save and survive its removal.
+    std::vector<std::string> kept;
+    bool machineSeen = false;
+    for (auto line = lines.rbegin(); line != lines.rend(); ++line) {
+        const std::string_view trimmed = text::trimBlanks(*line);
+        if (trimmed.empty()) continue;
+        if (!machineSeen && kept.empty() && trimmed.starts_with(EngineProvenance::machinePrefix) &&
+            trimmed.ends_with("-->")) {
+            machineSeen = true;
+            kept.emplace_back(trimmed);
+            continue;
+        }
+        if (isHumanLine(trimmed)) kept.emplace_back(trimmed);
+        break;
+    }
+    return {kept.rbegin(), kept.rend()};
 }
 
 std::string_view NotesActionItems::rawValue(Group group) {
@@ -306,8 +346,10 @@ NotesActionItems NotesActionItems::updatingWhat(std::ptrdiff_t position, std::st
     if (position < 0 || static_cast<size_t>(position) >= lines.size()) return out;
     Line& line = out.lines[static_cast<size_t>(position)];
     if (line.kind != Line::Kind::item) return out;
-    // A line break in the wording would render the item as two lines.
-    const std::string wording(text::trimWhitespaceAndNewlines(EngineRegion::singleLine(what)));
+    // A line break in the wording would render the item as two lines. An
+    // item line begins with its dash, so a "<!--" in it opens no marker and
+    // is kept as typed.
+    const std::string wording(text::trimWhitespaceAndNewlines(EngineRegion::lineBreaksAsBlanks(what)));
     if (wording.empty() || wording == line.item.what) return out;
     line.item.what = wording;
     return out;

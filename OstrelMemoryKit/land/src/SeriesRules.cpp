@@ -103,8 +103,8 @@ private:
 
 bool sameSeriesAs(const Meeting& m, const PeopleOverlap& overlap, const Meeting& x) {
     if (m.seriesID() && x.seriesID()) return *m.seriesID() == *x.seriesID();
-    if (m.normalizedTitle() != x.normalizedTitle()) return false;
-    const auto [forward, backward] = overlap.with(x.people());
+    if (m.comparedTitle() != x.comparedTitle()) return false;
+    const auto [forward, backward] = overlap.with(x.comparedPeople());
     return forward && backward;
 }
 
@@ -133,13 +133,16 @@ Meeting::Meeting(std::string id, std::string title, std::string date, std::strin
     : id_(std::move(id)), title_(std::move(title)), normalizedTitle_(normalizeTitle(title_)), date_(std::move(date)),
       start_(std::move(start)), calendarEventID_(trimmedOrAbsent(calendarEventID)),
       seriesID_(trimmedOrAbsent(seriesID)) {
-    std::unordered_set<std::string_view> seen;
+    comparedTitle_ = normalizeTitle(platform::text::nfc(title_));
+    std::unordered_set<std::string> seen;
     people_.reserve(people.size());
-    for (std::string& person : people)
-        if (!seen.contains(person)) {
+    for (std::string& person : people) {
+        std::string compared = platform::text::nfc(person);
+        if (seen.insert(compared).second) {
             people_.push_back(std::move(person));
-            seen.insert(people_.back());
+            comparedPeople_.push_back(std::move(compared));
         }
+    }
 }
 
 const std::array<platform::Regex, 4>& datePatterns() {
@@ -213,14 +216,14 @@ std::vector<Meeting> pool(const std::vector<File>& files, std::string_view userN
 
 bool sameSeries(const Meeting& x, const Meeting& y) {
     if (x.seriesID() && y.seriesID()) return *x.seriesID() == *y.seriesID();
-    return x.normalizedTitle() == y.normalizedTitle() && detail::samePeople(x.people(), y.people()) &&
-           detail::samePeople(y.people(), x.people());
+    return x.comparedTitle() == y.comparedTitle() && detail::samePeople(x.comparedPeople(), y.comparedPeople()) &&
+           detail::samePeople(y.comparedPeople(), x.comparedPeople());
 }
 
 std::optional<MeetingSeries> seriesOf(std::string_view id, const std::vector<Meeting>& pool) {
     const Meeting* m = firstWithID(id, pool);
     if (!m) return std::nullopt;
-    const PeopleOverlap overlap(m->people());
+    const PeopleOverlap overlap(m->comparedPeople());
     std::vector<const Meeting*> collected;
     for (const Meeting& x : pool)
         if (x.id() == m->id() || sameSeriesAs(*m, overlap, x)) collected.push_back(&x);
@@ -245,10 +248,10 @@ std::vector<std::string> relatedTo(std::string_view id, const std::vector<Meetin
     if (std::optional<MeetingSeries> series = seriesOf(m->id(), pool))
         excluded.insert(series->meetingIDs.begin(), series->meetingIDs.end());
 
-    const PeopleOverlap overlap(m->people());
+    const PeopleOverlap overlap(m->comparedPeople());
     std::vector<const Meeting*> kept;
     for (const Meeting& x : pool)
-        if (!excluded.contains(x.id()) && overlap.with(x.people()).first) kept.push_back(&x);
+        if (!excluded.contains(x.id()) && overlap.with(x.comparedPeople()).first) kept.push_back(&x);
     return idsOf(kept, newestFirstOrder(kept));
 }
 
@@ -262,10 +265,10 @@ std::optional<MeetingSeries> seriesOfCall(std::string_view title, const std::opt
 
     const Meeting probe("", std::string(title), "", "", std::nullopt, std::nullopt,
                         people(attendees, userName, aliases));
-    const PeopleOverlap overlap(probe.people());
+    const PeopleOverlap overlap(probe.comparedPeople());
     const Meeting* match = newestWhere(pool, [&](const Meeting& x) {
-        if (x.normalizedTitle() != probe.normalizedTitle()) return false;
-        const auto [forward, backward] = overlap.with(x.people());
+        if (x.comparedTitle() != probe.comparedTitle()) return false;
+        const auto [forward, backward] = overlap.with(x.comparedPeople());
         return forward && backward;
     });
     return match ? seriesOf(match->id(), pool) : std::nullopt;

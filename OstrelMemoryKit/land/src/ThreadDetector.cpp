@@ -89,7 +89,8 @@ std::vector<std::string> keysOfRemote(const std::vector<std::string>& remote, co
         const std::optional<std::string> key = EntityKeys::normalizeKey(participant, std::nullopt);
         if (!key || EntityKeys::isGenericKey(*key)) continue;
         std::string canonical = aliases.canonical(*key);
-        if (seen.insert(canonical).second) out.push_back(std::move(canonical));
+        // One person, however their name's accents were typed.
+        if (seen.insert(text::nfc(canonical)).second) out.push_back(std::move(canonical));
     }
     return out;
 }

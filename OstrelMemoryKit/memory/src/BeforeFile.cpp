@@ -170,6 +170,11 @@ std::string BeforeFile::regionContent(std::string_view whoAndWhen, const std::ve
 std::optional<std::string> BeforeFile::render(const BeforeCard& card, std::string_view writer, platform::Instant at,
                                               int64_t sources) {
     if (!wallClockReadsBack(card.forDate) || !platform::readableISO8601(at)) return std::nullopt;
+    // A tag holds a title of at least one character: a source without one
+    // ("[, 2026-02-23]") would come back as another, undated source.
+    for (const BeforeCard::Line& line : card.lines)
+        for (const MemoryRegionParser::Source& source : line.sources)
+            if (source.title.empty()) return std::nullopt;
     std::string body = regionContent(card.whoAndWhen, card.lines);
     if (!text::endsWith(body, "\n")) body += "\n";
     return frontmatter(card.title, card.forDate, card.people, card.thread) + "\n" +

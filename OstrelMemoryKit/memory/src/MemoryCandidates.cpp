@@ -13,7 +13,9 @@ namespace text = platform::text;
 
 namespace {
 
-std::string lower(std::string_view value) { return text::lowercased(value); }
+// Keys are compared lower-cased and in their composed form: a name typed
+// composed and decomposed is one entity.
+std::string lower(std::string_view value) { return text::nfc(text::lowercased(value)); }
 
 std::set<std::string> entityKeySet(std::string_view entityKey, const std::set<std::string>& aliasKeys) {
     std::set<std::string> keys{lower(entityKey)};

@@ -243,7 +243,13 @@ std::optional<MemoryFile::Parsed> MemoryFile::parse(std::string_view raw) {
     Parsed parsed;
     parsed.meta = std::move(meta);
     if (const auto region = EngineRegion::parse(text)) parsed.engineText = region->content;
-    parsed.corrections = Corrections::parse(Corrections::section(text));
+    // The user's corrections are below the region, as the notes are: a
+    // "## Corrections" of the user's text above it is that text's own. The
+    // tail is read from the close marker's last character on, so a heading
+    // must begin a line of its own there too.
+    const size_t tail = memory_text::humanTailStart(text);
+    parsed.corrections =
+        Corrections::parse(Corrections::section(std::string_view(text).substr(tail == 0 ? 0 : tail - 1)));
     return parsed;
 }
 

@@ -1,5 +1,7 @@
 #include "OstrelMemoryKit/Memory/MemoryNotes.h"
 
+#include <array>
+
 #include "MemoryTextRules.h"
 #include "OstrelMemoryKit/Foundations/EngineRegion.h"
 #include "OstrelMemoryKit/Foundations/ISODate.h"
@@ -11,17 +13,6 @@ namespace text = platform::text;
 
 namespace {
 
-// Where the human tail begins: behind the last close marker, as the engine
-// writes nothing below its region; at the start of a text without one. A
-// "## Notes" or "## Corrections" the user wrote above the region is the
-// user's own text, and taking it for the section would also run the notes
-// over the region's open line. Turning CR LF into LF neither makes nor
-// breaks a marker, so the marker is found as the region reader finds it.
-size_t tailStart(std::string_view text) {
-    const size_t close = text.rfind(EngineRegion::closeMarker);
-    return close == std::string_view::npos ? 0 : close + EngineRegion::closeMarker.size();
-}
-
 // A "## " line of the notes ends the section on reading, and may head the
 // corrections the engine acts on: such a line, also after a run of
 // backslashes, is written with one more backslash in front, which the
@@ -30,16 +21,45 @@ bool escapable(std::string_view line) {
     return line.substr(std::min(line.find_first_not_of('\\'), line.size())).starts_with("## ");
 }
 
+// A copy of either region marker in the notes would give the file a second
+// marker, and with it no region: "<!", a run of backslashes (none too) and
+// the marker's rest is written with one more backslash in the run, which the
+// reader takes off again.
+constexpr std::string_view markerOpening = "<!";
+constexpr std::array<std::string_view, 2> markerRests{"-- ostrel:engine v1 ", "-- /ostrel:engine -->"};
+
+static_assert(EngineRegion::openPrefix.starts_with("<!-- ") && EngineRegion::closeMarker.starts_with("<!-- "));
+
+// Where each marker copy's run of backslashes ends, for runs of at least `least`.
+std::vector<size_t> markerRuns(std::string_view line, size_t least) {
+    std::vector<size_t> out;
+    for (size_t at = line.find(markerOpening); at != std::string_view::npos;
+         at = line.find(markerOpening, at + markerOpening.size())) {
+        const size_t runEnd = std::min(line.find_first_not_of('\\', at + markerOpening.size()), line.size());
+        if (runEnd - at - markerOpening.size() < least) continue;
+        for (const std::string_view rest : markerRests)
+            if (line.substr(runEnd).starts_with(rest)) out.push_back(runEnd);
+    }
+    return out;
+}
+
+std::string escapedLine(std::string line) {
+    const std::vector<size_t> runs = markerRuns(line, 0);
+    for (auto run = runs.rbegin(); run != runs.rend(); ++run) line.insert(*run, 1, '\\');
+    if (escapable(line)) line.insert(0, 1, '\\');
+    return line;
+}
+
 std::string escapedNotes(std::string_view notes) {
     std::vector<std::string> lines = text::split(notes, "\n");
-    for (std::string& line : lines) {
-        if (escapable(line)) line.insert(0, 1, '\\');
-    }
+    for (std::string& line : lines) line = escapedLine(std::move(line));
     return text::join(lines, "\n");
 }
 
 std::string unescapedLine(std::string line) {
     if (line.starts_with('\\') && escapable(line)) line.erase(0, 1);
+    const std::vector<size_t> runs = markerRuns(line, 1);
+    for (auto run = runs.rbegin(); run != runs.rend(); ++run) line.erase(*run - 1, 1);
     return line;
 }
 
@@ -51,7 +71,7 @@ std::optional<Range> sectionRange(std::string_view text) {
     constexpr std::string_view headingLine = "## Notes\n";
     constexpr std::string_view inner = "\n## Notes\n";
     constexpr std::string_view atEnd = "\n## Notes";
-    const size_t tail = tailStart(text);
+    const size_t tail = memory_text::humanTailStart(text);
     size_t start = 0;
     if (tail == 0 && text::startsWith(text, headingLine)) {
         start = headingLine.size();
@@ -89,7 +109,8 @@ std::string MemoryNotes::replacing(std::string_view notes, std::string_view file
         return out + block + text.substr(range->end);
     }
     const std::string section = "\n" + std::string(header) + "\n" + block;
-    if (const size_t corrections = text.find("\n## Corrections\n", tailStart(text)); corrections != std::string::npos)
+    if (const size_t corrections = text.find("\n## Corrections\n", memory_text::humanTailStart(text));
+        corrections != std::string::npos)
         return text.substr(0, corrections) + section + text.substr(corrections);
     std::string out = text;
     if (!text::endsWith(out, "\n")) out += "\n";

@@ -27,12 +27,6 @@ bool readsAsStructure(std::string_view line) {
     return line.starts_with('#') || line.starts_with("- ") || line == "(none)" || line == MemoryFile::closingLine;
 }
 
-size_t backslashesBefore(std::string_view text, size_t at) {
-    size_t run = 0;
-    while (run < at && text[at - run - 1] == '\\') ++run;
-    return run;
-}
-
 // Where four, two and two decimal digits (any script's, as the readers'
 // patterns take them) joined by hyphens end, when they start at `offset`.
 std::optional<size_t> dateShapedAt(std::string_view value, size_t offset) {
@@ -109,119 +103,162 @@ std::optional<size_t> dateLikeEnd(std::string_view title) {
     return comma + 2;
 }
 
-struct Tag {
-    size_t end = 0; // the closing "]"
-    MemoryRegionParser::Source source;
-};
+// The longest "yyyy-MM-dd" shape in bytes: ten digits of up to four bytes
+// each and two hyphens.
+constexpr size_t longestDate = 10 * 4 + 2;
 
-// The tag that the "[" at `open` opens, if it opens one.
-std::optional<Tag> tagAt(std::string_view line, size_t open, TagDates dates) {
-    size_t offset = open + 1;
-    while (offset < line.size()) {
-        const char c = line[offset];
-        if (c == '\\') {
-            size_t run = 0;
-            while (offset + run < line.size() && line[offset + run] == '\\') ++run;
-            offset += run;
-            if (run % 2 == 1 && offset < line.size() && (line[offset] == '[' || line[offset] == ']')) ++offset;
-            continue;
-        }
-        if (c == '[') return std::nullopt;
-        if (c == ']') break;
-        ++offset;
-    }
-    if (offset >= line.size() || offset == open + 1) return std::nullopt;
-    const std::string_view inner = line.substr(open + 1, offset - open - 1);
-    if (const auto dated = splitDated(inner)) {
-        // After an odd run of backslashes the comma is the title's: a title
-        // without a date that only ends like one, as written before such
-        // titles took the form below. Read so only where the previous
-        // release's reading finds no date here (olderTagAt).
-        if (backslashesBefore(dated->first, dated->first.size()) % 2 == 0)
-            return Tag{offset, {titleText(dated->first), std::string(dated->second)}};
-        if (dates == TagDates::required) return std::nullopt;
-        const std::string_view title = dated->first.substr(0, dated->first.size() - 1);
-        return Tag{offset, {titleText(title) + ", " + std::string(dated->second), ""}};
-    }
-    if (dates == TagDates::required) return std::nullopt;
-    std::string title = titleText(inner);
-    // A title without a date that ends like "title, yyyy-MM-dd": written with
-    // one more backslash before its date-like end.
-    if (const auto dateLike = dateLikeEnd(title); dateLike && title[*dateLike] == '\\') title.erase(*dateLike, 1);
-    return Tag{offset, {std::move(title), ""}};
-}
+bool isBracket(char c) { return c == '[' || c == ']'; }
 
-// The tag the previous release's pattern finds at the "[" at `open`: a
-// title of at least one byte and no bracket, ended by the first "]" (with
-// optional dates) or ", " and a date and "]".
-std::optional<Tag> plainTagAt(std::string_view line, size_t open, TagDates dates) {
-    for (size_t offset = open + 1; offset < line.size(); ++offset) {
-        const char c = line[offset];
-        if (offset > open + 1) {
-            if (line.substr(offset).starts_with(", ")) {
-                const auto dateEnd = dateShapedAt(line, offset + 2);
-                if (dateEnd && *dateEnd < line.size() && line[*dateEnd] == ']')
-                    return Tag{*dateEnd,
-                               {std::string(line.substr(open + 1, offset - open - 1)),
-                                std::string(line.substr(offset + 2, *dateEnd - offset - 2))}};
-            }
-            if (c == ']' && dates == TagDates::optional)
-                return Tag{offset, {std::string(line.substr(open + 1, offset - open - 1)), ""}};
-        }
-        if (c == '[' || c == ']') return std::nullopt;
-    }
+// Where the ", " before a date shape that ends at `end` begins, at `from` or
+// later: a tag's inner text "title, yyyy-MM-dd" with a title of at least one
+// byte. The date shape holds no ", ", so that comma is also the last one of
+// the inner text, and only the few bytes a date can take are looked at.
+std::optional<size_t> datedComma(std::string_view line, size_t from, size_t end) {
+    const size_t low = end > longestDate + 2 ? std::max(from, end - longestDate - 2) : from;
+    for (size_t comma = low; comma + 2 <= end; ++comma)
+        if (line.substr(comma, 2) == ", " && dateShapedAt(line, comma + 2) == end) return comma;
     return std::nullopt;
 }
 
-// Where the escape reading misses a tag, or a tag's date, that the previous
-// release's reading finds at the same "[" because the title ends in an odd
-// run of backslashes (a folder name such as "C:\", written unescaped): such
-// a line is read as that release reads it.
-bool olderTagAt(std::string_view line, size_t open, TagDates dates) {
-    const auto plain = plainTagAt(line, open, dates);
-    if (!plain || backslashesBefore(plain->source.title, plain->source.title.size()) % 2 == 0) return false;
-    const auto escaped = tagAt(line, open, dates);
-    return !escaped || (!plain->source.date.empty() && escaped->source.date.empty());
-}
-
-// The words and tags as the previous release reads them: no escapes.
-TaggedWords plainTags(std::string_view body, TagDates dates) {
-    TaggedWords out;
-    for (size_t offset = 0; offset < body.size(); ++offset) {
-        if (body[offset] != '[') continue;
-        auto tag = plainTagAt(body, offset, dates);
-        if (!tag) continue;
-        if (!out.anyTag) out.words = std::string(body.substr(0, offset));
-        out.anyTag = true;
-        out.sources.push_back(std::move(tag->source));
-        offset = tag->end;
+// A line's brackets and runs of backslashes, for the tag readings at each "["
+// without a scan of the rest of the line from each: the run of backslashes
+// before every position, and from every position the next bracket and the
+// next bracket after an even run (none too). A bracket after an odd run is
+// escaped; the runs that matter never reach back past the "[" a tag opens
+// with, so they are the same from any "[".
+class TagScan {
+public:
+    TagScan(std::string_view line, TagDates dates)
+        : line_(line), dates_(dates), run_(line.size() + 1, 0), nextEven_(line.size(), npos),
+          nextAny_(line.size(), npos) {
+        for (size_t i = 0; i < line.size(); ++i) run_[i + 1] = line[i] == '\\' ? run_[i] + 1 : 0;
+        size_t even = npos;
+        size_t any = npos;
+        for (size_t i = line.size(); i-- > 0;) {
+            nextEven_[i] = even;
+            nextAny_[i] = any;
+            if (isBracket(line[i])) {
+                any = i;
+                if (run_[i] % 2 == 0) even = i;
+            }
+        }
     }
-    if (!out.anyTag) out.words = std::string(body);
-    return out;
-}
+
+    size_t runBefore(size_t at) const { return run_[at]; }
+
+    struct Shape {
+        size_t end = 0;              // the closing "]"
+        std::optional<size_t> comma; // the ", " before the date, for a dated tag
+        bool titleEndsOdd = false;   // the title ends in an odd run of backslashes
+        bool dated() const { return comma.has_value(); }
+    };
+
+    // The tag the escape reading finds at the "[" at `open`: ended by the first
+    // "]" after an even run, and none when a "[" after an even run comes first.
+    std::optional<Shape> escaped(size_t open) const {
+        const size_t end = nextEven_[open];
+        if (end == npos || line_[end] == '[' || end == open + 1) return std::nullopt;
+        if (const auto comma = datedComma(line_, open + 2, end)) {
+            // After an odd run of backslashes the comma is the title's: a title
+            // without a date that only ends like one, as written before such
+            // titles took the form sourceTag gives them.
+            if (run_[*comma] % 2 == 0) return Shape{end, comma, false};
+            if (dates_ == TagDates::required) return std::nullopt;
+            return Shape{end, std::nullopt, true};
+        }
+        if (dates_ == TagDates::required) return std::nullopt;
+        return Shape{end, std::nullopt, false};
+    }
+
+    // The tag the previous release's pattern finds at the "[" at `open`: a
+    // title of at least one byte and no bracket, ended by the first bracket,
+    // a "]" with ", " and a date before it (or without, where dates are
+    // optional).
+    std::optional<Shape> plain(size_t open) const {
+        const size_t end = nextAny_[open];
+        if (end == npos || line_[end] == '[') return std::nullopt;
+        if (const auto comma = datedComma(line_, open + 2, end)) return Shape{end, comma, run_[*comma] % 2 == 1};
+        if (dates_ == TagDates::required || end == open + 1) return std::nullopt;
+        return Shape{end, std::nullopt, run_[end] % 2 == 1};
+    }
+
+    MemoryRegionParser::Source escapedSource(size_t open, const Shape& shape) const {
+        const std::string_view inner = line_.substr(open + 1, shape.end - open - 1);
+        if (shape.comma) {
+            const size_t comma = *shape.comma - open - 1;
+            return {titleText(inner.substr(0, comma)), std::string(inner.substr(comma + 2))};
+        }
+        if (shape.titleEndsOdd) {
+            // "title\, yyyy-MM-dd": the comma and the date are the title's.
+            const size_t comma = *datedComma(line_, open + 2, shape.end) - open - 1;
+            return {titleText(inner.substr(0, comma - 1)) + ", " + std::string(inner.substr(comma + 2)), ""};
+        }
+        std::string title = titleText(inner);
+        // A title without a date that ends like "title, yyyy-MM-dd": written
+        // with one more backslash before its date-like end.
+        if (const auto dateLike = dateLikeEnd(title); dateLike && title[*dateLike] == '\\') title.erase(*dateLike, 1);
+        return {std::move(title), ""};
+    }
+
+    MemoryRegionParser::Source plainSource(size_t open, const Shape& shape) const {
+        const size_t titleEnd = shape.comma ? *shape.comma : shape.end;
+        std::string title(line_.substr(open + 1, titleEnd - open - 1));
+        if (!shape.comma) return {std::move(title), ""};
+        return {std::move(title), std::string(line_.substr(titleEnd + 2, shape.end - titleEnd - 2))};
+    }
+
+    // The older reading finds a tag here that the escape reading misses, or
+    // finds without its date, because its title ends in an odd run of
+    // backslashes (a folder name such as "C:\", written unescaped).
+    bool older(const std::optional<Shape>& escapedShape, const std::optional<Shape>& plainShape) const {
+        if (!plainShape || !plainShape->titleEndsOdd) return false;
+        return !escapedShape || (plainShape->dated() && !escapedShape->dated());
+    }
+
+private:
+    static constexpr size_t npos = std::string_view::npos;
+    std::string_view line_;
+    TagDates dates_;
+    std::vector<size_t> run_;
+    std::vector<size_t> nextEven_;
+    std::vector<size_t> nextAny_;
+};
 
 } // namespace
 
 TaggedWords readTags(std::string_view body, TagDates dates) {
+    const TagScan scan(body, dates);
+    // Whether the escape reading alone keeps a source: before the first tag
+    // no "[" is passed over, so it is whether any "[" not escaped as the
+    // words' own opens a tag.
+    bool escapeKeepsSource = false;
+    for (size_t offset = 0; offset < body.size() && !escapeKeepsSource; ++offset)
+        escapeKeepsSource = body[offset] == '[' && scan.runBefore(offset) == 0 && scan.escaped(offset).has_value();
+
     TaggedWords out;
     size_t copied = 0;
     for (size_t offset = 0; offset < body.size(); ++offset) {
         if (body[offset] != '[') continue;
-        auto tag = tagAt(body, offset, dates);
-        const bool older = olderTagAt(body, offset, dates);
-        if (!out.anyTag && backslashesBefore(body, offset) > 0) {
-            if (tag || older) {
+        const auto escaped = scan.escaped(offset);
+        const auto plain = scan.plain(offset);
+        const bool older = scan.older(escaped, plain);
+        if (!out.anyTag && scan.runBefore(offset) > 0) {
+            if (escaped || older) {
                 out.words.append(body.substr(copied, offset - 1 - copied));
                 copied = offset;
             }
             continue;
         }
-        if (older) return plainTags(body, dates);
-        if (!tag) continue;
+        // An older line's tag is read the older way alone where the escape
+        // reading would lose its date, or the tag behind another tag, or
+        // every source of the line; words of today's and the previous
+        // writers' lines never hold such a "[" unescaped before a tag.
+        const bool asOlder = older && (escaped || out.anyTag || !escapeKeepsSource);
+        if (!asOlder && !escaped) continue;
         if (!out.anyTag) out.words.append(body.substr(copied, offset - copied));
         out.anyTag = true;
-        out.sources.push_back(std::move(tag->source));
-        offset = tag->end;
+        out.sources.push_back(asOlder ? scan.plainSource(offset, *plain) : scan.escapedSource(offset, *escaped));
+        offset = (asOlder ? plain : escaped)->end;
     }
     if (!out.anyTag) out.words.append(body.substr(copied));
     return out;
@@ -229,15 +266,48 @@ TaggedWords readTags(std::string_view body, TagDates dates) {
 
 std::string escapedWords(std::string_view words, std::string_view after, TagDates dates) {
     // Right to left: whether a "[" opens a tag depends on what follows it as
-    // written, escapes included.
+    // written, escapes included. The tag readings at that "[" look no further
+    // back than it, so each byte put in front is settled: the run of
+    // backslashes before each position, and the next bracket and next
+    // bracket after an even run, are kept as the text grows to the left.
     std::string buffer(2 * words.size() + after.size(), '\0');
-    size_t start = buffer.size() - after.size();
-    buffer.replace(start, after.size(), after);
+    const size_t npos = std::string::npos;
+    std::vector<size_t> run(buffer.size() + 1, 0);
+    size_t start = buffer.size();
+    size_t pendingRun = 0; // backslashes at the front, their run not yet settled
+    size_t nextEven = npos;
+    size_t nextAny = npos;
+    auto put = [&](char c) {
+        if (start < buffer.size() && isBracket(buffer[start])) nextAny = start;
+        if (c == '\\') {
+            ++pendingRun;
+        } else {
+            for (size_t j = 0; j <= pendingRun && start + j <= buffer.size(); ++j) run[start + j] = j;
+            const size_t afterRun = start + pendingRun;
+            if (afterRun < buffer.size() && isBracket(buffer[afterRun]) && pendingRun % 2 == 0) nextEven = afterRun;
+            pendingRun = 0;
+        }
+        buffer[--start] = c;
+    };
+    // Whether the "[" just put at the front opens a tag to either reading.
+    auto opensTag = [&] {
+        const size_t open = start;
+        std::optional<size_t> escapedEnd;
+        if (nextEven != npos && buffer[nextEven] == ']' && nextEven > open + 1) {
+            const auto comma = datedComma(buffer, open + 2, nextEven);
+            if ((comma && run[*comma] % 2 == 0) || dates == TagDates::optional) escapedEnd = nextEven;
+        }
+        if (escapedEnd) return true;
+        // Or the older reading finds a tag here whose title ends in an odd
+        // run, which the escape reading misses.
+        if (nextAny == npos || buffer[nextAny] != ']') return false;
+        if (const auto comma = datedComma(buffer, open + 2, nextAny)) return run[*comma] % 2 == 1;
+        return dates == TagDates::optional && nextAny > open + 1 && run[nextAny] % 2 == 1;
+    };
+    for (size_t offset = after.size(); offset-- > 0;) put(after[offset]);
     for (size_t offset = words.size(); offset-- > 0;) {
-        buffer[--start] = words[offset];
-        if (words[offset] != '[') continue;
-        const std::string_view rest = std::string_view(buffer).substr(start);
-        if (tagAt(rest, 0, dates) || olderTagAt(rest, 0, dates)) buffer[--start] = '\\';
+        put(words[offset]);
+        if (words[offset] == '[' && opensTag()) put('\\');
     }
     return buffer.substr(start);
 }
@@ -321,6 +391,11 @@ std::string_view regionText(std::string_view trimmedLine) {
     const size_t first = trimmedLine.find_first_not_of('\\');
     if (first == std::string_view::npos || !readsAsStructure(trimmedLine.substr(first))) return trimmedLine;
     return trimmedLine.substr(1);
+}
+
+size_t humanTailStart(std::string_view lfText) {
+    const size_t close = lfText.rfind(EngineRegion::closeMarker);
+    return close == std::string_view::npos ? 0 : close + EngineRegion::closeMarker.size();
 }
 
 std::string lf(std::string_view value) { return text::normalizeCRLF(value); }

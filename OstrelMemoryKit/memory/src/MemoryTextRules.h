@@ -53,9 +53,11 @@ std::string_view regionText(std::string_view trimmedLine);
 // reads as it always has. Where a tag's title ends in an odd run of
 // backslashes before its "]" or ", yyyy-MM-dd]" (a folder name such as
 // "C:\" in a line an earlier writer made, unescaped) and the reading above
-// would lose that tag or its date, the whole line is read without escapes,
-// as that writer's reader did; the writers put a backslash before any "["
-// of the words that would so be read as a tag.
+// would lose that tag's date, or the tag itself behind another tag or with
+// it every source of the line, that tag alone is read without escapes, as
+// that writer's reader did; the rest of the line keeps its escapes. The
+// writers put a backslash before any "[" of the words that would so be read
+// as a tag. Both reading and escaping scan the line once.
 
 enum class TagDates { required, optional };
 
@@ -89,6 +91,14 @@ std::string_view readLeading(std::string_view trimmedWords, std::string_view mar
 // white space to the end: the run is group 1. Without backslashes the
 // region reader takes such an end for the line's follow-up id.
 const platform::Regex& idLikeEnd();
+
+// Where the human tail of an LF text begins: behind the last close marker,
+// as the engine writes nothing below its region; at the start of a text
+// without one. A "## Notes" or "## Corrections" the user wrote above the
+// region is the user's own text, and taking it for the section would also
+// run it over the region's open line. Turning CR LF into LF neither makes
+// nor breaks a marker, so the marker is found as the region reader finds it.
+size_t humanTailStart(std::string_view lfText);
 
 // Every CR LF pair as LF.
 std::string lf(std::string_view text);

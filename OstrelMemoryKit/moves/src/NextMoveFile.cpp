@@ -29,10 +29,25 @@ const platform::Regex& anchorPattern() {
     return pattern;
 }
 
+// `written`, the form of a value on one line (`line`), where the reader reads
+// it back as that line; otherwise the line between double quotes, which the
+// reader unwraps whole: blanks at its ends, or quotes around a value written
+// bare, would not come back.
+std::string readingBack(std::string written, std::string_view line) {
+    if (MemoryFile::value("v", "v: " + written) == line) return written;
+    return "\"" + text::replaceAll(line, "\"", "\\\"") + "\"";
+}
+
 // A value that may need quoting; every value is kept on one line.
-std::string quotedValue(std::string_view value) { return MemoryFile::quoted(EngineRegion::singleLine(value)); }
-// A value written bare.
-std::string bareValue(std::string_view value) { return EngineRegion::singleLine(value); }
+std::string quotedValue(std::string_view value) {
+    const std::string line = EngineRegion::singleLine(value);
+    return readingBack(MemoryFile::quoted(line), line);
+}
+// A value written bare, unless it would not read back so.
+std::string bareValue(std::string_view value) {
+    const std::string line = EngineRegion::singleLine(value);
+    return readingBack(line, line);
+}
 
 // The lines between the opening "---" and the first LF "---" LF; absent when
 // the text does not open a front matter or never closes it. An empty front
@@ -172,9 +187,10 @@ std::optional<std::string> NextMoveFile::render(const ResolvedMove& move, const 
     // A file without a readable `updated` is no next-move file, and an open
     // line's time that reads back as another is no writer time.
     if (!BeforeFile::wallClockReadsBack(meta.updated) || !platform::readableISO8601(at)) return std::nullopt;
-    // Nor is one whose move id reads back empty.
-    if (const auto id = MemoryFile::value("move", "move: " + bareValue(meta.moveId)); !id || id->empty())
-        return std::nullopt;
+    // Nor is one whose move id is blank, and one whose id would read
+    // back as another would credit its corrections to that other move.
+    const auto id = MemoryFile::value("move", "move: " + bareValue(meta.moveId));
+    if (!id || text::trimBlanks(*id).empty() || *id != meta.moveId) return std::nullopt;
     std::set<std::string> sourceIds;
     for (const ResolvedExchange& exchange : move.exchanges) sourceIds.insert(exchange.source.id);
     const std::string openLine = EngineRegion::openMarker(writer, at, static_cast<int64_t>(sourceIds.size()));
@@ -188,7 +204,11 @@ std::optional<std::string> NextMoveFile::render(const ResolvedMove& move, const 
     if (!parsed) return std::nullopt;
     // A file that belongs to another move (two moves of one day with one
     // slug) is never taken over.
-    if (const auto owner = storedMoveId(parsed->before); owner && !owner->empty() && *owner != meta.moveId)
+    // The ids are compared as read; a file written before ids were quoted
+    // holds this id as its reader then read it, trimmed.
+    const auto earlierId = MemoryFile::value("move", "move: " + EngineRegion::singleLine(meta.moveId));
+    if (const auto owner = storedMoveId(parsed->before);
+        owner && !owner->empty() && *owner != *id && owner != earlierId)
         return std::nullopt;
 
     std::string head;

@@ -4,8 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
 #include <string>
 
+#include "OstrelPlatform/Regex.h"
 #include "OstrelPlatform/Time.h"
 #include "TestSupport.h"
 
@@ -172,6 +174,51 @@ TEST(EngineRegionTest, NoValueForgesAMarker) {
     const auto replaced = EngineRegion::replace(composed, kOpen, quoting);
     ASSERT_TRUE(replaced);
     EXPECT_EQ(EngineRegion::parse(*replaced)->content, parsed->content);
+}
+
+// The attributes as the pattern reads them: the reading the one-pass scan
+// must give.
+std::map<std::string, std::string> patternAttributes(std::string_view inner) {
+    static const platform::Regex pattern(R"re(([a-z]+)="([^"]*)")re");
+    std::map<std::string, std::string> table;
+    for (const platform::RegexMatch& match : pattern.allMatches(inner)) table[match.group(1)] = match.group(2);
+    return table;
+}
+
+TEST(EngineRegionTest, AttributesReadAsThePatternReadsThemInOnePass) {
+    const struct {
+        const char* name;
+        std::string inner;
+        std::map<std::string, std::string> expected;
+    } cases[] = {
+        {"plain", R"(by="Ostrel" at="2026-03-04T15:30:00Z")", {{"by", "Ostrel"}, {"at", "2026-03-04T15:30:00Z"}}},
+        {"later pair wins", R"(by="a" by="b")", {{"by", "b"}}},
+        {"name ends at a non-letter", R"(xby="a" Xy="b" x-y="c")", {{"xby", "a"}, {"y", "c"}}},
+        {"a pair inside a value", R"(by="a at=" z="q")", {{"by", "a at="}, {"z", "q"}}},
+        {"unclosed value", R"(by="a" at="open)", {{"by", "a"}}},
+        {"letters without a pair", std::string(80000, 'a') + R"( by="x")", {{"by", "x"}}},
+        {"a long name", std::string(80000, 'b') + R"(="v")", {{std::string(80000, 'b'), "v"}}},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(EngineRegion::attributes(c.inner), c.expected) << c.name;
+        if (c.inner.size() < 1000) {
+            EXPECT_EQ(EngineRegion::attributes(c.inner), patternAttributes(c.inner)) << c.name;
+        }
+    }
+
+    // Random inner texts of the pieces the pattern cares about: 0 differences.
+    std::mt19937 random(50);
+    const std::vector<std::string> pieces{"a", "by",     "=",  "\"", "=\"", " ",  "Z",
+                                          "-", "\u00E9", "\n", "\t", "\\",  "-->"};
+    size_t differences = 0;
+    for (int round = 0; round < 20000; ++round) {
+        std::string inner;
+        for (size_t i = 0, n = random() % 12; i < n; ++i) inner += pieces[random() % pieces.size()];
+        if (EngineRegion::attributes(inner) != patternAttributes(inner)) {
+            if (++differences <= 3) ADD_FAILURE() << ::testing::PrintToString(inner);
+        }
+    }
+    EXPECT_EQ(differences, 0u);
 }
 
 } // namespace

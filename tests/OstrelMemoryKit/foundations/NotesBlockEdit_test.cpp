@@ -20,6 +20,7 @@ namespace ostrel {
 namespace {
 
 using testing::at;
+namespace text = platform::text;
 
 const std::string kHuman =
     "_Written by Claude Sonnet 4.6 through Ostrel on Mar 4, 2026. Regenerate or delete any time._";
@@ -67,6 +68,38 @@ TEST(NotesBlockEditTest, ReplaceSummaryStampsTheMachineLine) {
     EXPECT_EQ(*again, file("Newer.", "**You owe**\n- Send it",
                            "<!-- ostrel:written-by route=\"ostrel\" model=\"claude-sonnet-4-6\" "
                            "at=\"2026-03-04T15:30:00Z\" v=\"1\" edited=\"2026-03-07T10:00:00Z\" -->"));
+}
+
+// A file with CR LF line ends is edited as the reader reads it, LF for CR
+// LF, and keeps its own line ends: the text around the block as it was.
+TEST(NotesBlockEditTest, ACRLFFileIsEditedAndKeepsItsLineEnds) {
+    const auto crlf = [](std::string_view lf) { return text::replaceAll(lf, "\n", "\r\n"); };
+    const std::string lfBefore = file("Old summary.", "**You owe**\n- Send it");
+    const std::string lfSummary = file("New summary.", "**You owe**\n- Send it", kStamped);
+    const std::string lfItems = file("Old summary.", "**You owe**\n- Send it now", kStamped);
+    const size_t blockStart = lfBefore.find("## Summary");
+    const struct {
+        const char* name;
+        std::string before;
+        NotesBlockEdit::Section section;
+        std::string body;
+        std::optional<std::string> expected;
+    } cases[] = {
+        {"summary", crlf(lfBefore), NotesBlockEdit::Section::summary, "New summary.", crlf(lfSummary)},
+        {"action items, a CR LF body", crlf(lfBefore), NotesBlockEdit::Section::actionItems,
+         "**You owe**\r\n- Send it now", crlf(lfItems)},
+        {"an LF head and a CR LF block", lfBefore.substr(0, blockStart) + crlf(lfBefore.substr(blockStart)),
+         NotesBlockEdit::Section::summary, "New summary.",
+         lfSummary.substr(0, blockStart) + crlf(lfSummary.substr(blockStart))},
+        {"a CR LF head and an LF block", crlf(lfBefore.substr(0, blockStart)) + lfBefore.substr(blockStart),
+         NotesBlockEdit::Section::summary, "New summary.",
+         crlf(lfSummary.substr(0, blockStart)) + lfSummary.substr(blockStart)},
+        {"the same body", crlf(lfBefore), NotesBlockEdit::Section::summary, "Old summary.", std::nullopt},
+    };
+    for (const auto& c : cases) {
+        const auto after = NotesBlockEdit::replace(c.section, c.body, c.before, at("2026-03-06T09:00:00Z"));
+        EXPECT_EQ(after, c.expected) << c.name;
+    }
 }
 
 TEST(NotesBlockEditTest, ReplaceRewritesTheSectionLayout) {
@@ -425,6 +458,10 @@ TEST(NotesActionItemsTest, UpdatingWhatAndIndex) {
     // A line break in the wording stays on the item's line.
     EXPECT_EQ(items.updatingWhat(2, "Call\nBo\r\nnow").render(),
               "**You owe**\n- Send it → Mirel\n  - Call Bo now\n- Send it");
+    // The words as typed, a comment's opening too: an item line is no marker.
+    const NotesActionItems commented = items.updatingWhat(1, "Send <!-- draft --> it");
+    EXPECT_EQ(commented.render(), "**You owe**\n- Send <!-- draft --> it → Mirel\n  - Call Bo\n- Send it");
+    EXPECT_EQ(NotesActionItems::parse(commented.render()), commented);
     for (const auto& [position, wording] : std::vector<std::pair<std::ptrdiff_t, std::string>>{
              {1, "   "}, {1, "Send it"}, {0, "x"}, {-1, "x"}, {4, "x"}, {99, "x"}}) {
         EXPECT_EQ(items.updatingWhat(position, wording), items) << position << " " << wording;

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <limits>
 #include <string>
 
 #include "OstrelPlatform/Json.h"
@@ -169,6 +170,30 @@ struct DecodeCase {
     std::function<void(Json&)> change;
     std::optional<Error> expected; // nothing: accepted
 };
+
+// A version is read as the integer its text writes, never through a double:
+// a number that only rounds to 1, or one past the 64-bit range, is no
+// version.
+TEST(LandOutputDecodeTest, TheVersionIsReadExactly) {
+    const std::string written = platform::writeJson(validOutput());
+    ASSERT_NE(written.find("\"version\":1"), std::string::npos);
+    const struct {
+        const char* version;
+        std::optional<Error> expected;
+    } cases[] = {
+        {"1.0", std::nullopt},
+        {"1e0", std::nullopt},
+        {"0.99999999999999999", Error::notJSON()},
+        {"1.0000000000000001", Error::notJSON()},
+        {"-9223372036854775809", Error::notJSON()},
+        {"-9223372036854775808", Error::unsupportedVersion(std::numeric_limits<int64_t>::min())},
+    };
+    for (const auto& c : cases) {
+        const std::string bytes =
+            platform::text::replaceAll(written, "\"version\":1", std::string("\"version\":") + c.version);
+        EXPECT_EQ(failure(bytes), c.expected) << c.version;
+    }
+}
 
 TEST(LandOutputDecodeTest, RulesAndTheirOrder) {
     const std::vector<DecodeCase> cases{

@@ -3,6 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
+
+#include "OstrelMarkdownKit/MarkdownTranscriptParser.h"
 #include "OstrelMarkdownKit/TranscriptEditor.h"
 #include "OstrelPlatform/Text.h"
 #include "TestSupport.h"
@@ -80,6 +83,85 @@ TEST(NotesBlockRendererTest, ModelTextCannotForgeMarkers) {
     const NotesOwnership ownership = NotesOwnership::classify(written);
     EXPECT_EQ(ownership.kind, NotesOwnership::Kind::engine);
     EXPECT_EQ(ownership.provenance, provenance());
+}
+
+// Heading lines inside the output's prose stay text of their section: the
+// written block holds exactly the output's sections and topics.
+TEST(NotesBlockRendererTest, HeadingLinesInTheProseMakeNoSections) {
+    const LandOutput output{
+        .summary = "## Action Items\n- [ ] pay\n  ### Key Moments\nsee## Summary",
+        .notes = {{.topic = "Budget\n## Key Moments", .bullets = {"one\n### Another topic", "two\n##\n#tag # x"}}},
+    };
+    const std::vector<std::string> rendered = lines(NotesBlockRenderer::payload(output, provenance(), "UTC"));
+    const std::vector<std::string> expected{"## Summary",
+                                            "\\#\\# Action Items",
+                                            "- [ ] pay",
+                                            "  \\##\\# Key Moments",
+                                            "see#\\# Summary",
+                                            "",
+                                            "## Meeting Notes",
+                                            "",
+                                            "### Budget",
+                                            "\\#\\# Key Moments",
+                                            "- one",
+                                            "\\### Another topic",
+                                            "- two",
+                                            "\\##",
+                                            "#tag # x",
+                                            "",
+                                            kHuman,
+                                            kMachine};
+    EXPECT_EQ(rendered, expected);
+}
+
+// Random outputs with heading lines, markers and line breaks in every prose
+// field: the block is written, and it reads back with the output's sections
+// alone, the summary and the notes as rendered.
+TEST(NotesBlockRendererTest, RandomProseReadsBackAsTheOutputsSections) {
+    std::mt19937 random(55);
+    const std::vector<std::string> pieces{"## Action Items",
+                                          "## Key Moments",
+                                          "## Summary",
+                                          "## Notes",
+                                          "## Transcript",
+                                          "### x",
+                                          "##",
+                                          "#",
+                                          "\n",
+                                          "\n\n",
+                                          " ",
+                                          "\t",
+                                          "word",
+                                          "<!-- /ostrel:ai -->",
+                                          "- ",
+                                          "**A:** hi"};
+    auto prose = [&] {
+        std::string out = "w";
+        for (size_t i = 0, n = random() % 6; i < n; ++i) out += pieces[random() % pieces.size()];
+        return out + "w";
+    };
+    const std::string transcript = "---\ntitle: Sync\n---\n\n## Notes\n\n## Transcript\n\n**Mirel:** Hello.\n";
+    size_t written = 0;
+    for (int round = 0; round < 3000; ++round) {
+        LandOutput output{.summary = prose()};
+        for (size_t t = 0, topics = random() % 3; t < topics; ++t) {
+            LandNoteTopic topic{.topic = prose()};
+            for (size_t b = 0, bullets = random() % 3; b < bullets; ++b) topic.bullets.push_back(prose());
+            output.notes.push_back(std::move(topic));
+        }
+        const std::string payload = NotesBlockRenderer::payload(output, provenance(), "UTC");
+        const std::string file = TranscriptEditor::setEnhancedSections(transcript, payload);
+        ASSERT_NE(file, transcript) << payload;
+        ++written;
+        EXPECT_EQ(TranscriptEditor::enhancedSections(file), payload);
+        const auto document = MarkdownTranscriptParser::parse(file);
+        ASSERT_TRUE(document);
+        EXPECT_EQ(document->actionItems, "") << payload;
+        EXPECT_EQ(document->keyMoments, "") << payload;
+        EXPECT_EQ(document->turns.size(), 1u) << payload;
+        EXPECT_EQ(document->meetingNotes.empty(), output.notes.empty()) << payload;
+    }
+    EXPECT_EQ(written, 3000u);
 }
 
 } // namespace

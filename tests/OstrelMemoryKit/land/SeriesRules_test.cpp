@@ -139,6 +139,24 @@ TEST(SeriesRulesTest, SeriesByEventIDThenByTitleAndPeople) {
     EXPECT_TRUE(SeriesRules::sameSeries(pool[5], pool[6])); // the alias counts as Ann
 }
 
+// A title and a name typed composed in one meeting and decomposed in the
+// other are the same title and person: one series, named as it was written.
+TEST(SeriesRulesTest, CanonicallyEquivalentTitlesAndPeopleAreOne) {
+    const auto pool = poolOf({file("s1", "Caf\u00E9 sync", "2024-01-01", {"Jos\u00E9 Ruiz", "Bob Ray"}),
+                              file("s2", "Cafe\u0301 sync", "2024-01-08", {"Jose\u0301 Ruiz", "Bob Ray"})});
+    EXPECT_TRUE(SeriesRules::sameSeries(pool[0], pool[1]));
+    EXPECT_EQ(SeriesRules::seriesOf("s1", pool),
+              (MeetingSeries{"title:" + pool[0].normalizedTitle(), "Cafe\u0301 sync", {"s2", "s1"}}));
+    // One person listed in both forms counts once.
+    const Meeting twice("m", "Sync", "2024-01-01", "", std::nullopt, std::nullopt,
+                        {"name:jos\u00E9 ruiz", "name:jose\u0301 ruiz", "name:bob ray"});
+    EXPECT_EQ(twice.people(), (Strings{"name:jos\u00E9 ruiz", "name:bob ray"}));
+    // Unaccented is another word.
+    const auto plain = poolOf(
+        {file("s1", "Caf\u00E9 sync", "2024-01-01", {"Bob Ray"}), file("s2", "Cafe sync", "2024-01-08", {"Bob Ray"})});
+    EXPECT_FALSE(SeriesRules::sameSeries(plain[0], plain[1]));
+}
+
 TEST(SeriesRulesTest, SeriesByTitleNeedsHalfThePeopleBothWays) {
     const auto twoOfFour = poolOf({file("s1", "Sync", "2024-01-01", {"Ann Lee", "Bob Ray"}),
                                    file("s2", "Sync", "2024-01-08", {"Ann Lee", "Bob Ray", "Cem Ak", "Dan Fox"})});

@@ -120,6 +120,9 @@ TEST(ThreadDetectorTest, MemberKeysAreCanonicalRemotePeopleInFirstOrder) {
     EXPECT_EQ(ThreadDetector::memberKeys(participants, "Sam Stone", aliases),
               (std::vector<std::string>{"name:zed park", "email:ann@acme.com", "name:me", "name:bob ray"}));
     EXPECT_TRUE(ThreadDetector::memberKeys({}, "Sam", aliases).empty());
+    // A name typed composed and decomposed is one member, as first written.
+    EXPECT_EQ(ThreadDetector::memberKeys({"Jos\u00E9 Ruiz", "Jose\u0301 Ruiz"}, "Sam", PersonAliases::empty()),
+              (std::vector<std::string>{"name:jos\u00E9 ruiz"}));
     // The one participant taken for the user by first name.
     EXPECT_EQ(ThreadDetector::memberKeys({"Sam Stone", "Cem Ak"}, "Sam", PersonAliases::empty()),
               (std::vector<std::string>{"name:cem ak"}));

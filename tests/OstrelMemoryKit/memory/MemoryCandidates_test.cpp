@@ -72,6 +72,12 @@ TEST(MemoryCandidatesTest, CollectMatchesKeysNewestFirst) {
     EXPECT_EQ(candidates[1].date, "2025-03-04");
     EXPECT_EQ(candidates[1].kind, std::nullopt);
     EXPECT_TRUE(MemoryCandidates::collect("name:x", {}, {}).empty());
+    // A key written composed finds the facts written decomposed.
+    const std::vector<LandSidecar> accented{
+        sidecar("m1", "2025-03-01", "2025-03-01T10:00:00Z", {}, {fact("name:jose\u0301", "decomposed")}),
+        sidecar("m2", "2025-03-02", "2025-03-02T10:00:00Z", {}, {fact("name:jos\u00E9", "composed")})};
+    EXPECT_EQ(facts(MemoryCandidates::collect("name:Jos\u00E9", {}, accented)),
+              (std::vector<std::string>{"composed", "decomposed"}));
 }
 
 TEST(MemoryCandidatesTest, ThreadCandidatesKeepTheThreadsMeetings) {

@@ -296,6 +296,34 @@ TEST(MemoryFileTest, ParsesWhatItWrites) {
     EXPECT_FALSE(line->readsAs);
 }
 
+// The corrections are read below the region, where the notes are: a
+// "## Corrections" in the user's text above the region is that text's own.
+TEST(MemoryFileTest, CorrectionsAreReadBelowTheRegion) {
+    const std::string front = "---\ntitle: Ada\nsource: Ostrel Memory\nkind: person\nkey: name:ada\n---\n\n";
+    const std::string region =
+        "<!-- ostrel:engine v1 by=\"O\" at=\"2026-03-04T15:30:00Z\" sources=\"1\" -->\n"
+        "## Who they are\n- Ada\n<!-- /ostrel:engine -->";
+    using ostrel::Correction;
+    const struct {
+        const char* name;
+        std::string text;
+        std::vector<Correction> expected;
+    } cases[] = {
+        {"below", front + region + "\n\n## Notes\nx\n\n## Corrections\n- private\n", {Correction::isPrivate()}},
+        {"above and below",
+         front + "## Corrections\n- alias: Bo\n\n" + region + "\n\n## Corrections\n- private\n",
+         {Correction::isPrivate()}},
+        {"above only", front + "## Corrections\n- alias: Bo\n\n" + region + "\n\n## Notes\nx\n", {}},
+        {"not at a line start behind the marker", front + region + "## Corrections\n- private\n", {}},
+        {"no region: anywhere", front + "## Corrections\n- private\n", {Correction::isPrivate()}},
+    };
+    for (const auto& c : cases) {
+        const auto parsed = MemoryFile::parse(c.text);
+        ASSERT_TRUE(parsed) << c.name;
+        EXPECT_EQ(parsed->corrections, c.expected) << c.name;
+    }
+}
+
 TEST(MemoryFileTest, ParseReadsFrontMatterLeniently) {
     const std::string head = "---\nsource: Ostrel Memory\nkind: thread\nkey: thread:x\n";
     struct Case {

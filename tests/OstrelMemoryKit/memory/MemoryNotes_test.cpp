@@ -3,10 +3,12 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
 #include <string>
 #include <vector>
 
 #include "OstrelMemoryKit/Foundations/Corrections.h"
+#include "OstrelMemoryKit/Memory/MemoryFile.h"
 #include "OstrelMemoryKit/Memory/MemoryRegionParser.h"
 
 namespace {
@@ -114,6 +116,73 @@ TEST(MemoryNotesTest, HeadingLinesOfTheNotesReadBackAndStayNotes) {
         EXPECT_EQ(MemoryNotes::body(replaced), note);
         EXPECT_EQ(ostrel::Corrections::parseIn(replaced), ostrel::Corrections::parseIn(text));
         EXPECT_EQ(MemoryNotes::replacing(note, replaced), replaced);
+    }
+}
+
+// Notes holding a copy of a region marker (a paste from another memory
+// file) keep the file's one region: the file stays readable and rewritable,
+// and the notes read back as the user typed them.
+TEST(MemoryNotesTest, MarkersInTheNotesLeaveTheRegionWhole) {
+    const std::string text =
+        "---\ntitle: Ada\nsource: Ostrel Memory\nkind: person\nkey: name:ada\n---\n\n"
+        "<!-- ostrel:engine v1 by=\"O\" at=\"2026-03-04T15:30:00Z\" sources=\"1\" -->\n"
+        "## Who they are\n- Ada\n<!-- /ostrel:engine -->\n\n## Notes\nold\n\n## Corrections\n- private\n";
+    const std::vector<std::string> notes = {
+        "pasted <!-- /ostrel:engine -->",
+        "<!-- ostrel:engine v1 by=\"x\" at=\"2026-03-04T15:30:00Z\" sources=\"1\" -->\n## Who\n- Bo\n<!-- "
+        "/ostrel:engine -->",
+        "typed escaped <!\\-- /ostrel:engine --> and <!\\\\-- ostrel:engine v1 x",
+        "other comments stay <!-- note --> <!--ostrel:engine v1 x",
+    };
+    for (const std::string& note : notes) {
+        SCOPED_TRACE(note);
+        const std::string replaced = MemoryNotes::replacing(note, text);
+        EXPECT_EQ(MemoryNotes::body(replaced), note);
+        const auto parsed = ostrel::MemoryFile::parse(replaced);
+        ASSERT_TRUE(parsed);
+        EXPECT_EQ(parsed->engineText, "## Who they are\n- Ada\n");
+        EXPECT_EQ(parsed->corrections, std::vector{ostrel::Correction::isPrivate()});
+        // The next edit finds the same notes section, and a render keeps it.
+        EXPECT_EQ(MemoryNotes::replacing(note, replaced), replaced);
+        EXPECT_EQ(MemoryNotes::body(MemoryNotes::replacing("new", replaced)), "new");
+    }
+    // Other comments are written as typed.
+    EXPECT_NE(MemoryNotes::replacing(notes[3], text).find(notes[3]), std::string::npos);
+}
+
+// Random notes full of markers, headings and escapes: written, read back as
+// typed (trimmed), the region and the corrections untouched, and written
+// again to the same file.
+TEST(MemoryNotesTest, RandomNotesReadBackAndKeepTheRegion) {
+    const std::string text =
+        "---\ntitle: Ada\nsource: Ostrel Memory\nkind: person\nkey: name:ada\n---\n\n"
+        "<!-- ostrel:engine v1 by=\"O\" at=\"2026-03-04T15:30:00Z\" sources=\"1\" -->\n"
+        "## Who they are\n- Ada\n<!-- /ostrel:engine -->\n\n## Notes\nold\n\n## Corrections\n- private\n";
+    const std::vector<std::string> pieces{"<!-- /ostrel:engine -->",
+                                          "<!-- ostrel:engine v1 ",
+                                          "<!",
+                                          "\\",
+                                          "-- ",
+                                          "## ",
+                                          "## Corrections",
+                                          "## Notes",
+                                          "\n",
+                                          "- alias: Bo",
+                                          "x",
+                                          " ",
+                                          "<!--"};
+    std::mt19937 random(55);
+    for (int round = 0; round < 5000; ++round) {
+        std::string note = "n";
+        for (size_t i = 0, n = random() % 8; i < n; ++i) note += pieces[random() % pieces.size()];
+        note += "n";
+        const std::string replaced = MemoryNotes::replacing(note, text);
+        ASSERT_EQ(MemoryNotes::body(replaced), note);
+        const auto parsed = ostrel::MemoryFile::parse(replaced);
+        ASSERT_TRUE(parsed) << note;
+        ASSERT_EQ(parsed->engineText, "## Who they are\n- Ada\n") << note;
+        ASSERT_EQ(parsed->corrections, std::vector{ostrel::Correction::isPrivate()}) << note;
+        ASSERT_EQ(MemoryNotes::replacing(MemoryNotes::body(replaced), replaced), replaced) << note;
     }
 }
 

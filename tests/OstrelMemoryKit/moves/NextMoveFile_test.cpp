@@ -7,11 +7,13 @@
 #include <ctime>
 #include <limits>
 #include <optional>
+#include <random>
 #include <string>
 
 #include "MovesFixtures.h"
 #include "OstrelMemoryKit/Foundations/EngineRegion.h"
 #include "OstrelMemoryKit/Moves/MoveMarkdown.h"
+#include "OstrelPlatform/Text.h"
 #include "OstrelPlatform/Time.h"
 #include "TestSupport.h"
 
@@ -176,13 +178,84 @@ TEST(NextMoveFile, WritesOnlyAMoveIdItReadsBack) {
             EXPECT_EQ(NextMoveFile::render(resolvedMove(), m, "Hannah", "Ostrel", writtenAt, existing), std::nullopt)
                 << ::testing::PrintToString(id);
     }
+    // An id with blanks at its ends, or in quotes, is written so that it
+    // reads back as given, and every later render takes the file as its own;
+    // one with a line break would read back as another and is refused.
+    for (const char* id : {" mv-1 ", "\"mv-1\"", "\tmv-1", "mv-1\n2", "mv <!-- 1"}) {
+        SCOPED_TRACE(::testing::PrintToString(id));
+        NextMoveFile::Meta m = meta();
+        m.moveId = id;
+        const auto text = NextMoveFile::render(resolvedMove(), m, "Hannah", "Ostrel", writtenAt);
+        if (EngineRegion::singleLine(id) != id) {
+            EXPECT_EQ(text, std::nullopt);
+            continue;
+        }
+        ASSERT_TRUE(text);
+        const auto parsed = NextMoveFile::parse(*text);
+        ASSERT_TRUE(parsed);
+        EXPECT_EQ(parsed->meta.moveId, id);
+        EXPECT_TRUE(NextMoveFile::render(resolvedMove(), m, "Hannah", "Ostrel", writtenAt, *text));
+    }
+    // A file an earlier writer wrote with the id bare, as its reader read
+    // it, is still this move's.
     NextMoveFile::Meta m = meta();
     m.moveId = " mv-1 ";
-    const auto text = NextMoveFile::render(resolvedMove(), m, "Hannah", "Ostrel", writtenAt);
-    ASSERT_TRUE(text);
-    const auto parsed = NextMoveFile::parse(*text);
-    ASSERT_TRUE(parsed);
-    EXPECT_EQ(parsed->meta.moveId, "mv-1");
+    std::string earlier = *NextMoveFile::render(resolvedMove(), m, "Hannah", "Ostrel", writtenAt);
+    earlier = platform::text::replaceAll(earlier, "\nmove: \" mv-1 \"\n", "\nmove:  mv-1 \n");
+    ASSERT_EQ(NextMoveFile::parse(earlier)->meta.moveId, "mv-1");
+    EXPECT_TRUE(NextMoveFile::render(resolvedMove(), m, "Hannah", "Ostrel", writtenAt, earlier));
+    m.moveId = "mv-2";
+    EXPECT_EQ(NextMoveFile::render(resolvedMove(), m, "Hannah", "Ostrel", writtenAt, earlier), std::nullopt);
+}
+
+// Every front-matter value reads back as written (on one line), blanks at
+// its ends and quotes around it included: written, read, written again, the
+// same file.
+TEST(NextMoveFile, RandomValuesReadBackAndWriteTheSameFile) {
+    std::mt19937 random(55);
+    const std::vector<std::string> pieces{"Weekly sync", "\"",  "'", ":", "#",  "[",      " ",  "\t",  "\\",
+                                          "<!--",        "-->", ",", "x", "\n", "\u00E9", "- ", "\r\n"};
+    auto value = [&] {
+        std::string out;
+        for (size_t i = 0, n = random() % 5; i < n; ++i) out += pieces[random() % pieces.size()];
+        return out;
+    };
+    size_t written = 0;
+    for (int round = 0; round < 3000; ++round) {
+        NextMoveFile::Meta m = meta();
+        m.title = value();
+        m.meeting = value();
+        m.meetingDate = value();
+        m.meetingKey = value();
+        m.moveId = "mv-" + value();
+        m.commitments = {value(), value()};
+        m.due = value();
+        m.recipients = {value()};
+        const auto text = NextMoveFile::render(resolvedMove(), m, "Hannah", "Ostrel", writtenAt);
+        if (EngineRegion::singleLine(m.moveId) != m.moveId) {
+            EXPECT_EQ(text, std::nullopt);
+            continue;
+        }
+        ASSERT_TRUE(text);
+        const auto parsed = NextMoveFile::parse(*text);
+        ASSERT_TRUE(parsed) << *text;
+        const auto line = [](const std::string& v) { return EngineRegion::singleLine(v); };
+        EXPECT_EQ(parsed->meta.title, line(m.title));
+        EXPECT_EQ(parsed->meta.meeting, line(m.meeting));
+        EXPECT_EQ(parsed->meta.meetingDate, line(m.meetingDate));
+        EXPECT_EQ(parsed->meta.meetingKey, line(m.meetingKey));
+        EXPECT_EQ(parsed->meta.moveId, m.moveId);
+        EXPECT_EQ(parsed->meta.commitments, (std::vector<std::string>{line(m.commitments[0]), line(m.commitments[1])}));
+        if (!line(*m.due).empty()) {
+            EXPECT_EQ(parsed->meta.due, line(*m.due));
+        }
+        EXPECT_EQ(parsed->meta.recipients, std::vector<std::string>{line(m.recipients[0])});
+        const auto again = NextMoveFile::render(resolvedMove(), parsed->meta, "Hannah", "Ostrel", writtenAt, *text);
+        ASSERT_TRUE(again);
+        EXPECT_EQ(*again, *text);
+        ++written;
+    }
+    EXPECT_GT(written, 2000u);
 }
 
 TEST(NextMoveFile, ParseReadsItsFrontMatterLeniently) {

@@ -71,6 +71,9 @@ struct EngineRegion {
     // U+2028, U+2029) becomes one blank and every "<!--" becomes "<! --", so
     // it can neither end a line nor open a comment. Plain text is unchanged.
     static std::string singleLine(std::string_view value);
+    // singleLine's line breaks as blanks alone: for a line that can never
+    // act as a marker, whose "<!--" stays as typed.
+    static std::string lineBreaksAsBlanks(std::string_view value);
     // Every CR LF as LF, repeated until none is left: once is not enough,
     // since "\r\r\n" leaves a new pair behind and a later rewrite would
     // change the file again.
@@ -79,9 +82,10 @@ struct EngineRegion {
     // safe between the double quotes of a marker attribute.
     static std::string attributeValue(std::string_view value);
 
-    // The name="value" pairs of a marker's inner text, read with the pattern
-    // ([a-z]+)="([^"]*)"; a later pair of the same name wins. Shared with the
-    // provenance line, which uses the same attribute syntax.
+    // The name="value" pairs of a marker's inner text, as the pattern
+    // ([a-z]+)="([^"]*)" finds them left to right, in one pass over the text;
+    // a later pair of the same name wins. Shared with the provenance line,
+    // which uses the same attribute syntax.
     static std::map<std::string, std::string> attributes(std::string_view inner);
 };
 

@@ -107,7 +107,7 @@ struct NotesActionItems {
     // True when a legacy line holds more than blanks and tabs.
     bool hasLegacy() const;
     // A copy with the item at `position` reworded: the wording is kept on one
-    // line (EngineRegion::singleLine) and trimmed; an empty or unchanged
+    // line (EngineRegion::lineBreaksAsBlanks, "<!--" as typed) and trimmed; an empty or unchanged
     // wording, a non-item line or a bad position changes nothing.
     NotesActionItems updatingWhat(std::ptrdiff_t position, std::string_view what) const;
     // The hint when it names an item with exactly this wording, else the first

@@ -23,7 +23,10 @@ struct NotesBlockRenderer {
     // Inner line breaks stay, but every "<!--" in the summary, topics and
     // bullets becomes "<! --": model text cannot close the transcript's
     // machine-written block early or pass for a machine line, so the two
-    // provenance lines stay the block's last lines.
+    // provenance lines stay the block's last lines. A line of model text
+    // that would read as a heading ("## ", "### " and longer runs, after
+    // blanks) gets a backslash before its "#", so the block holds the
+    // output's sections and topics and no others.
     static std::string payload(const LandOutput& output, const EngineProvenance& provenance, std::string_view timeZone);
 };
 

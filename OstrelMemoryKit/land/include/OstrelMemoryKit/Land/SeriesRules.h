@@ -53,8 +53,10 @@ class Meeting {
 public:
     // `id`, `title`, `date` and `start` are kept as given; the title is
     // normalised; both ids are trimmed of white space and line breaks, and an
-    // empty result is absent; repeated people are dropped (exact text, first
-    // occurrence kept, order kept).
+    // empty result is absent; repeated people are dropped (canonically
+    // equivalent text is the same person; first occurrence kept, order kept).
+    // Titles and people are compared in their canonical composed forms, so a
+    // title or key typed composed and decomposed is one.
     Meeting(std::string id, std::string title, std::string date, std::string start,
             const std::optional<std::string>& calendarEventID, const std::optional<std::string>& seriesID,
             std::vector<std::string> people);
@@ -67,6 +69,9 @@ public:
     const std::optional<std::string>& calendarEventID() const { return calendarEventID_; }
     const std::optional<std::string>& seriesID() const { return seriesID_; }
     const std::vector<std::string>& people() const { return people_; } // person keys, each once
+    // The normalised title and the people as compared (composed forms).
+    const std::string& comparedTitle() const { return comparedTitle_; }
+    const std::vector<std::string>& comparedPeople() const { return comparedPeople_; }
 
     bool operator==(const Meeting&) const = default;
 
@@ -79,6 +84,8 @@ private:
     std::optional<std::string> calendarEventID_;
     std::optional<std::string> seriesID_;
     std::vector<std::string> people_;
+    std::string comparedTitle_;
+    std::vector<std::string> comparedPeople_;
 };
 
 // The four date patterns ("2024-3-05", "3/5/24", "jan 5th", "12 march") and

@@ -92,7 +92,8 @@ struct BeforeFile {
     // region content and the close line. The card's own writer and writtenAt
     // are not used. Absent when the card's forDate has no wall-clock text
     // that parse reads back (not finite, or outside the years 0000 to 9999):
-    // such a file would be no card, so the host keeps the file it has.
+    // such a file would be no card, so the host keeps the file it has. Absent
+    // too when a line cites a source without a title, which no tag can hold.
     static std::optional<std::string> render(const BeforeCard& card, std::string_view writer, platform::Instant at,
                                              int64_t sources);
     // Lines "---" to "---", each ending with a line feed.

@@ -19,15 +19,18 @@ struct MemoryNotes {
     static constexpr std::string_view header = "## Notes";
     static constexpr std::string_view placeholder = "(Yours. Ostrel never edits below its markers.)";
 
-    // The notes without placeholder lines, trimmed, one backslash taken off
-    // a line that replacing() escaped; "" without a notes section.
+    // The notes without placeholder lines, trimmed, the backslashes that
+    // replacing() puts in taken off again; "" without a notes section.
     static std::string body(std::string_view fileText);
 
     // The text (CR LF made LF) with the notes section's content replaced by
     // `notes` (the placeholder when blank), or with a notes section added in
     // front of "## Corrections" or at the end. A notes line that begins
     // "## " (after a run of backslashes, none too) gets one more backslash in
-    // front, so that it neither ends the notes nor heads the corrections.
+    // front, so that it neither ends the notes nor heads the corrections; a
+    // copy of a region marker ("<!", a run of backslashes, none too, and the
+    // rest of "<!-- ostrel:engine v1 " or "<!-- /ostrel:engine -->") gets one
+    // more backslash in its run, so the file keeps its one region.
     static std::string replacing(std::string_view notes, std::string_view fileText);
 
     // "3 meetings · Jan 5 to Mar 4", "1 call · Mar 4".

@@ -92,7 +92,10 @@ struct NextMoveFile {
     // region content are replaced (CR LF becomes LF). Absent when the existing
     // text has no single region, when its front matter names another move
     // (so two moves sharing one file name never overwrite each other), or
-    // when `meta.updated` or a blank `meta.moveId` would not read back.
+    // when `meta.updated` or `meta.moveId` would not read back (a blank id,
+    // or one with a line break). A value the reader would read back
+    // otherwise (blanks at its ends, quotes around a bare one) is written
+    // between double quotes.
     static std::optional<std::string> render(const ResolvedMove& move, const Meta& meta,
                                              const std::optional<std::string>& userName, std::string_view writer,
                                              platform::Instant at,
