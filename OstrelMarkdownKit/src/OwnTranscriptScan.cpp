@@ -63,14 +63,14 @@ bool OwnTranscriptScan::forEach(const std::string& folder, std::string_view memo
         if (entry.isSymlink) {
             std::optional<std::string> target = resolveInside(folder, entry.path, memoryFolderName);
             if (!target) return;
-            read = fileManager.readUTF8NoFollow(*target);
+            read = fileManager.readUTF8NoFollow(*target, platform::readBound::transcript);
         } else if (mayHold) {
-            read = at.readBytesNoFollow();
+            read = at.readBytesNoFollow(platform::readBound::transcript);
             if (read.ok() && !mayHold(read.contents)) return;
             if (read.ok() && !platform::text::isValidUTF8(read.contents)) return;
             held = true;
         } else {
-            read = at.readUTF8NoFollow();
+            read = at.readUTF8NoFollow(platform::readBound::transcript);
         }
         if (!read.ok() || (!held && mayHold && !mayHold(read.contents))) return;
         if (!OstrelTranscriptMarker::declares(read.contents)) return;

@@ -41,7 +41,7 @@ std::vector<std::string> TxtTwinTidy::plan(const std::string& folder, const plat
     std::vector<std::pair<std::string, std::string>> twins; // (sort key, path)
     for (const auto& candidate : candidates) {
         if (markdownStems.count(path::deletingExtension(candidate)) == 0) continue;
-        platform::FileRead read = fileManager.readUTF8(candidate);
+        platform::FileRead read = fileManager.readUTF8(candidate, platform::readBound::transcript);
         if (!read.ok() || !isOstrelTwin(read.contents)) continue;
         twins.emplace_back(text::nfc(text::repairUTF8(candidate)), candidate);
     }
