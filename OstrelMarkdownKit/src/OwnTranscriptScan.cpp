@@ -5,6 +5,8 @@
 #include "OstrelMarkdownKit/OwnTranscriptScan.h"
 
 #include <algorithm>
+#include <new>
+#include <stdexcept>
 
 #include "OstrelMarkdownKit/MarkdownTranscriptParser.h"
 #include "OstrelMarkdownKit/OstrelTranscriptMarker.h"
@@ -74,7 +76,12 @@ bool OwnTranscriptScan::forEach(const std::string& folder, std::string_view memo
         }
         if (!read.ok() || (!held && mayHold && !mayHold(read.contents))) return;
         if (!OstrelTranscriptMarker::declares(read.contents)) return;
-        visit(entry.path, std::move(read.contents));
+        // A file too large for the memory left costs only its own entry.
+        try {
+            visit(entry.path, std::move(read.contents));
+        } catch (const std::bad_alloc&) {
+        } catch (const std::length_error&) {
+        }
     });
     return true;
 }
