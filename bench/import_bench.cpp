@@ -226,7 +226,9 @@ bool benchmark(const fs::path& root, int count) {
     for (const auto& entry : fs::recursive_directory_iterator(sources)) {
         if (!entry.is_regular_file()) continue;
         texts.emplace_back(entry.path().filename().string(),
-                           ostrel::platform::files().readUTF8(entry.path().string()).contents);
+                           ostrel::platform::files()
+                               .readUTF8(entry.path().string(), ostrel::platform::readBound::importSource)
+                               .contents);
     }
     start = Clock::now();
     size_t converted = 0;

@@ -316,7 +316,7 @@ int64_t answerOnce(const std::string& folder, const std::string& question) {
     ostrel::RankedTranscriptSearch::AnswerRanker ranker(question, answerOptions(), answerPage);
     ostrel::TranscriptDocument document; // reused: the ranker copies what it keeps
     for (const std::string& path : paths) {
-        ostrel::platform::FileRead read = files.readUTF8(path);
+        ostrel::platform::FileRead read = files.readUTF8(path, ostrel::platform::readBound::transcript);
         if (!read.ok()) continue;
         if (ostrel::MarkdownTranscriptParser::parseInto(read.contents, document)) ranker.add(path, document);
     }

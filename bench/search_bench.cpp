@@ -83,7 +83,7 @@ size_t forEachParsed(const std::string& folder,
     auto& files = ostrel::platform::FileManager::defaultManager();
     const std::vector<std::string> paths = markdownPaths(folder);
     for (const std::string& path : paths) {
-        ostrel::platform::FileRead read = files.readUTF8(path);
+        ostrel::platform::FileRead read = files.readUTF8(path, ostrel::platform::readBound::transcript);
         if (!read.ok()) continue;
         bytes += read.contents.size();
         if (auto document = ostrel::MarkdownTranscriptParser::parse(read.contents)) visit(path, std::move(*document));
@@ -100,7 +100,7 @@ size_t forEachParsedInto(const std::string& folder,
     const std::vector<std::string> paths = markdownPaths(folder);
     ostrel::TranscriptDocument document;
     for (const std::string& path : paths) {
-        ostrel::platform::FileRead read = files.readUTF8(path);
+        ostrel::platform::FileRead read = files.readUTF8(path, ostrel::platform::readBound::transcript);
         if (!read.ok()) continue;
         bytes += read.contents.size();
         if (ostrel::MarkdownTranscriptParser::parseInto(read.contents, document)) visit(path, document);

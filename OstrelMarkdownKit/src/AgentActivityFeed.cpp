@@ -127,7 +127,7 @@ std::vector<AgentActivityFeed::Entry> AgentActivityFeed::capped(std::vector<Entr
 
 std::vector<AgentActivityFeed::Entry> AgentActivityFeed::load(const std::string& supportDirectory,
                                                               const platform::FileManager& fileManager) {
-    platform::FileRead read = fileManager.readBytes(fileURL(supportDirectory));
+    platform::FileRead read = fileManager.readBytes(fileURL(supportDirectory), platform::readBound::supportFile);
     if (!read.ok()) return {};
     return entries(read.contents);
 }
@@ -175,7 +175,7 @@ AgentActivityFeed::PreparedAppend AgentActivityFeed::prepareAppend(const Entry& 
     }
 
     std::vector<Entry> list;
-    platform::FileRead read = fileManager.readBytes(prepared.fileURL);
+    platform::FileRead read = fileManager.readBytes(prepared.fileURL, platform::readBound::supportFile);
     if (read.ok()) {
         list = entries(read.contents);
     } else if (read.status != platform::FileRead::Status::missing) {

@@ -93,7 +93,7 @@ int64_t AgentActivityLog::totalCalls(const Log& log, int lastDays, platform::Ins
 }
 
 AgentActivityLog::Log AgentActivityLog::load(const std::string& fileURL, const platform::FileManager& fileManager) {
-    platform::FileRead read = fileManager.readBytes(fileURL);
+    platform::FileRead read = fileManager.readBytes(fileURL, platform::readBound::supportFile);
     if (!read.ok()) return {};
     return decode(read.contents).value_or(Log{});
 }
@@ -132,7 +132,7 @@ AgentActivityLog::PreparedRecord AgentActivityLog::prepareCall(std::string_view 
     }
 
     Log log;
-    platform::FileRead read = fileManager.readBytes(fileURL);
+    platform::FileRead read = fileManager.readBytes(fileURL, platform::readBound::supportFile);
     if (read.ok()) {
         log = decode(read.contents).value_or(Log{});
     } else if (read.status != platform::FileRead::Status::missing) {

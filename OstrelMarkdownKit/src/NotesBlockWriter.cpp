@@ -34,7 +34,8 @@ bool apply(std::string_view sections, const std::string& current, const std::str
     // carry the marker is the user's own file, such as the export the
     // transcript was imported from, and is left alone.
     std::string twin = mirrorURL(markdownPath);
-    platform::FileRead twinText = twin != markdownPath ? fileManager.readUTF8(twin) : platform::FileRead{};
+    platform::FileRead twinText =
+        twin != markdownPath ? fileManager.readUTF8(twin, platform::readBound::transcript) : platform::FileRead{};
     if (twinText.ok() && TxtTwinTidy::isOstrelTwin(twinText.contents)) {
         try {
             fileManager.writeAtomically(twin, updated);
@@ -46,7 +47,7 @@ bool apply(std::string_view sections, const std::string& current, const std::str
 }
 
 std::optional<std::string> readText(const std::string& path, const platform::FileManager& fileManager) {
-    platform::FileRead read = fileManager.readUTF8(path);
+    platform::FileRead read = fileManager.readUTF8(path, platform::readBound::transcript);
     if (!read.ok()) return std::nullopt;
     return std::move(read.contents);
 }

@@ -5,6 +5,8 @@
 #include "OstrelMarkdownKit/OwnTranscriptScan.h"
 
 #include <algorithm>
+#include <new>
+#include <stdexcept>
 
 #include "OstrelMarkdownKit/MarkdownTranscriptParser.h"
 #include "OstrelMarkdownKit/OstrelTranscriptMarker.h"
@@ -63,18 +65,23 @@ bool OwnTranscriptScan::forEach(const std::string& folder, std::string_view memo
         if (entry.isSymlink) {
             std::optional<std::string> target = resolveInside(folder, entry.path, memoryFolderName);
             if (!target) return;
-            read = fileManager.readUTF8NoFollow(*target);
+            read = fileManager.readUTF8NoFollow(*target, platform::readBound::transcript);
         } else if (mayHold) {
-            read = at.readBytesNoFollow();
+            read = at.readBytesNoFollow(platform::readBound::transcript);
             if (read.ok() && !mayHold(read.contents)) return;
             if (read.ok() && !platform::text::isValidUTF8(read.contents)) return;
             held = true;
         } else {
-            read = at.readUTF8NoFollow();
+            read = at.readUTF8NoFollow(platform::readBound::transcript);
         }
         if (!read.ok() || (!held && mayHold && !mayHold(read.contents))) return;
         if (!OstrelTranscriptMarker::declares(read.contents)) return;
-        visit(entry.path, std::move(read.contents));
+        // A file too large for the memory left costs only its own entry.
+        try {
+            visit(entry.path, std::move(read.contents));
+        } catch (const std::bad_alloc&) {
+        } catch (const std::length_error&) {
+        }
     });
     return true;
 }

@@ -86,6 +86,8 @@ namespace {
 
 constexpr int kLastNumberedName = 50;
 const char* const kNotReadable = "not readable as text";
+const char* const kTooLarge = "larger than the 64 MB a source may hold";
+static_assert(platform::readBound::importSource == 64 * platform::readBound::mebibyte);
 const char* const kNoFreeName = "no free destination name";
 const char* const kAppearedMeanwhile = "the destination file appeared meanwhile";
 const char* const kNameNotText = "the file name is not valid UTF-8";
@@ -98,11 +100,15 @@ constexpr std::string_view kTranscriptExtension = "md";
 constexpr auto kStepTime = std::chrono::seconds(1);
 
 // A whole file as UTF-8 text without its byte-order mark; nullopt when it
-// cannot be read or is not valid UTF-8. With `followLink` false, a symbolic
-// link as the last component is refused.
+// cannot be read, is larger than `bound` (then `tooLarge` is set) or is not
+// valid UTF-8. With `followLink` false, a symbolic link as the last component
+// is refused.
 std::optional<std::string> readText(const std::string& file, const platform::FileManager& fileManager,
-                                    bool followLink = true) {
-    platform::FileRead read = followLink ? fileManager.readUTF8(file) : fileManager.readUTF8NoFollow(file);
+                                    size_t bound = platform::readBound::transcript, bool followLink = true,
+                                    bool* tooLarge = nullptr) {
+    platform::FileRead read =
+        followLink ? fileManager.readUTF8(file, bound) : fileManager.readUTF8NoFollow(file, bound);
+    if (tooLarge != nullptr) *tooLarge = read.tooLarge;
     if (!read.ok()) return std::nullopt;
     std::string_view withoutMark = text::dropByteOrderMark(read.contents);
     if (withoutMark.size() != read.contents.size()) return std::string(withoutMark);
@@ -429,8 +435,10 @@ Outcome importInto(ImportRun& run, const std::string& source, const SourceText& 
     try {
         // The name goes into the transcript and the report: it must be text.
         if (!text::isValidUTF8(path::lastComponent(source))) return Outcome::unreadable(kNameNotText);
-        std::optional<std::string> sourceText = readText(reading.from, fileManager, reading.followLink);
-        if (!sourceText) return Outcome::unreadable(kNotReadable);
+        bool tooLarge = false;
+        std::optional<std::string> sourceText =
+            readText(reading.from, fileManager, platform::readBound::importSource, reading.followLink, &tooLarge);
+        if (!sourceText) return Outcome::unreadable(tooLarge ? kTooLarge : kNotReadable);
 
         Deferred deferred;
         deferred.owner = owner;

@@ -4,6 +4,7 @@
 #include "OstrelMarkdownKit/TxtTwinTidy.h"
 
 #include <algorithm>
+#include <exception>
 #include <set>
 #include <utility>
 
@@ -41,8 +42,13 @@ std::vector<std::string> TxtTwinTidy::plan(const std::string& folder, const plat
     std::vector<std::pair<std::string, std::string>> twins; // (sort key, path)
     for (const auto& candidate : candidates) {
         if (markdownStems.count(path::deletingExtension(candidate)) == 0) continue;
-        platform::FileRead read = fileManager.readUTF8(candidate);
-        if (!read.ok() || !isOstrelTwin(read.contents)) continue;
+        // One candidate that cannot be taken in is left out, never the plan.
+        try {
+            platform::FileRead read = fileManager.readUTF8(candidate, platform::readBound::transcript);
+            if (!read.ok() || !isOstrelTwin(read.contents)) continue;
+        } catch (const std::exception&) {
+            continue;
+        }
         twins.emplace_back(text::nfc(text::repairUTF8(candidate)), candidate);
     }
     // Names that repair alike keep the order of their bytes.

@@ -219,7 +219,7 @@ std::optional<std::string> readAgain(const std::string& folder, const std::strin
                                      const std::string& id) {
     std::optional<std::string> target = OwnTranscriptScan::resolveInside(folder, id, memoryFolderName);
     if (!target) return std::nullopt;
-    platform::FileRead read = platform::files().readUTF8NoFollow(*target);
+    platform::FileRead read = platform::files().readUTF8NoFollow(*target, platform::readBound::transcript);
     if (!read.ok()) return std::nullopt;
     return std::move(read.contents);
 }

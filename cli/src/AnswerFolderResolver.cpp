@@ -21,7 +21,8 @@ constexpr std::string_view configurationFileName = "config.json";
 constexpr std::string_view defaultFolderPath = "Documents/Ostrel";
 
 std::optional<std::string> configuredText(const std::string& supportDirectory, std::string_view key) {
-    platform::FileRead read = platform::files().readBytes(path::join(supportDirectory, configurationFileName));
+    platform::FileRead read = platform::files().readBytes(path::join(supportDirectory, configurationFileName),
+                                                          platform::readBound::configuration);
     if (!read.ok()) return std::nullopt;
     std::optional<platform::Json> json = platform::tryParseJson(read.contents);
     if (!json || !json->is_object()) return std::nullopt;

@@ -96,7 +96,7 @@ void runAppState(const ParsedArguments& parsed, const CLIContext& context, Comma
     platform::NotificationCenter::defaultCenter().post(OstrelAppStateBus::requestNotification(), requestId);
 
     auto snapshot = AppBridge::poll<AppStateSnapshot>(timeout, [&]() -> std::optional<AppStateSnapshot> {
-        platform::FileRead read = platform::files().readBytes(snapshotPath);
+        platform::FileRead read = platform::files().readBytes(snapshotPath, platform::readBound::supportFile);
         if (!read.ok()) return std::nullopt;
         try {
             return AppStateSnapshot::decode(read.contents);
@@ -147,7 +147,7 @@ void runWebEval(const ParsedArguments& parsed, const CLIContext& context, Comman
         platform::NotificationCenter::defaultCenter().post("com.ostrel.app.debug-web-eval", requestId);
         reply = AppBridge::poll<Json>(timeout, [&]() -> std::optional<Json> {
             if (platform::interrupted()) return Json();
-            platform::FileRead read = platform::files().readBytes(replyPath);
+            platform::FileRead read = platform::files().readBytes(replyPath, platform::readBound::supportFile);
             if (!read.ok()) return std::nullopt;
             auto value = platform::tryParseJson(read.contents);
             if (!value || !value->is_object()) return std::nullopt;

@@ -66,17 +66,13 @@ public:
     std::vector<std::string> contentsOfDirectory(const std::string& p) const override {
         return base_.contentsOfDirectory(p);
     }
-    platform::FileRead readBytes(const std::string& p) const override {
-        if (auto found = written_.find(key(p)); found != written_.end()) {
-            return platform::FileRead{platform::FileRead::Status::ok, found->second};
-        }
-        return base_.readBytes(p);
+    platform::FileRead readBytes(const std::string& p, size_t bound) const override {
+        if (auto found = written_.find(key(p)); found != written_.end()) return held(found->second, bound);
+        return base_.readBytes(p, bound);
     }
-    platform::FileRead readUTF8(const std::string& p) const override {
-        if (auto found = written_.find(key(p)); found != written_.end()) {
-            return platform::FileRead{platform::FileRead::Status::ok, found->second};
-        }
-        return base_.readUTF8(p);
+    platform::FileRead readUTF8(const std::string& p, size_t bound) const override {
+        if (auto found = written_.find(key(p)); found != written_.end()) return held(found->second, bound);
+        return base_.readUTF8(p, bound);
     }
     void writeAtomically(const std::string& p, std::string_view data) const override {
         written_[key(p)] = std::string(data);
@@ -120,6 +116,16 @@ public:
 
 private:
     static std::string key(const std::string& p) { return path::standardized(path::absolute(p)); }
+    // A file this run wrote, read back under the same bound as one on disk.
+    static platform::FileRead held(const std::string& contents, size_t bound) {
+        platform::FileRead read;
+        read.status = platform::FileRead::Status::unreadable;
+        read.tooLarge = contents.size() > bound;
+        if (read.tooLarge) return read;
+        read.status = platform::FileRead::Status::ok;
+        read.contents = contents;
+        return read;
+    }
 
     const platform::FileManager& base_;
     mutable std::map<std::string, std::string> written_;

@@ -46,7 +46,7 @@ void runGet(const ParsedArguments& parsed, const CLIContext& context, CommandIO&
 
 // `path` as typed, read whole; a pipe the user names is read to its end, like --stdin.
 std::string readNotesFile(const std::string& path) {
-    platform::FileRead read = platform::files().readUTF8OrPipe(path);
+    platform::FileRead read = platform::files().readUTF8OrPipe(path, platform::readBound::namedText);
     const std::string shown = platform::text::repairUTF8(path);
     switch (read.status) {
         case platform::FileRead::Status::ok: return read.contents;

@@ -45,11 +45,12 @@ std::vector<std::string> listing(const std::string& folder, const std::string& e
 
 // A record file as UTF-8 text, read through a link only when the link's
 // target lies inside `root` (links resolved): the engine never writes a
-// link, and a file elsewhere is no record of this folder's.
-platform::FileRead readInside(const std::string& root, const std::string& file) {
+// link, and a file elsewhere is no record of this folder's. A file larger
+// than `bound` is passed over as unreadable.
+platform::FileRead readInside(const std::string& root, const std::string& file, size_t bound) {
     const std::string target = path::resolvingSymlinks(file);
     if (!path::isInside(target, path::resolvingSymlinks(root))) return platform::FileRead{};
-    return platform::files().readUTF8NoFollow(target);
+    return platform::files().readUTF8NoFollow(target, bound);
 }
 
 std::string deliveryText(const Delivery& delivery) {
@@ -93,7 +94,7 @@ std::vector<ResolvedMove> MovesReader::resolved(const std::string& folder, const
     const platform::FileManager& files = platform::files();
     std::vector<PrepareSidecar> sidecars;
     for (const auto& file : listing(path::join(folder, EnginePaths::prepareFolder), "json", false)) {
-        platform::FileRead read = readInside(folder, file);
+        platform::FileRead read = readInside(folder, file, platform::readBound::engineRecord);
         if (!read.ok()) continue;
         try {
             sidecars.push_back(PrepareSidecar::decode(read.contents));
@@ -102,7 +103,7 @@ std::vector<ResolvedMove> MovesReader::resolved(const std::string& folder, const
     }
     MoveLibrary::Records records;
     for (const auto& file : listing(path::join(folder, EnginePaths::movesFolder), "json", false)) {
-        platform::FileRead read = readInside(folder, file);
+        platform::FileRead read = readInside(folder, file, platform::readBound::engineRecord);
         if (!read.ok()) continue;
         try {
             MoveStateRecord record = MoveStateRecord::decode(read.contents);
@@ -114,18 +115,22 @@ std::vector<ResolvedMove> MovesReader::resolved(const std::string& folder, const
     std::vector<std::string> nextMoveTexts;
     const std::string nextMoves = folder + "/" + memoryFolder + "/" + std::string(NextMoveFile::subfolder);
     for (const auto& file : listing(nextMoves, "md", true)) {
-        platform::FileRead read = readInside(folder, file);
+        platform::FileRead read = readInside(folder, file, platform::readBound::nextMoveFile);
         if (read.ok()) nextMoveTexts.push_back(std::move(read.contents));
     }
     MoveSources sources;
     for (const PrepareSidecar& sidecar : sidecars) {
         std::optional<std::string> transcript = transcriptPath(folder, sidecar.relativePath);
         if (!transcript) continue;
-        platform::FileRead read = files.readUTF8NoFollow(*transcript);
+        platform::FileRead read = files.readUTF8NoFollow(*transcript, platform::readBound::transcript);
         if (!read.ok()) continue;
-        std::optional<TranscriptDocument> document = MarkdownTranscriptParser::parse(read.contents);
-        if (!document) continue;
-        sources.insert_or_assign(sidecar.meetingKey, MoveSource::fromDocument(sidecar.meetingKey, *document));
+        // A transcript that cannot be taken in costs only its own source.
+        try {
+            std::optional<TranscriptDocument> document = MarkdownTranscriptParser::parse(read.contents);
+            if (!document) continue;
+            sources.insert_or_assign(sidecar.meetingKey, MoveSource::fromDocument(sidecar.meetingKey, *document));
+        } catch (const std::exception&) {
+        }
     }
     return MoveLibrary::resolve(sidecars, records, MoveLibrary::corrections(nextMoveTexts), sources);
 }

@@ -3,6 +3,7 @@
 // recording of each call in the support directory's activity files.
 #include "OstrelMCP/MCPServer.h"
 
+#include <climits>
 #include <exception>
 #include <limits>
 
@@ -315,6 +316,9 @@ Json MCPServer::readMeeting(const Json& arguments, const MeetingStore& store) {
             "Missing required argument 'path'. Pass the transcript path exactly as "
             "returned by search_meetings.");
     }
+    // The kernel opens no path this long: it names no transcript, and is
+    // answered before any resolving.
+    if (sent->size() >= PATH_MAX) throw MeetingStore::StoreError(MeetingStore::StoreError::Case::notFound, *sent);
     // Read exactly the checked path, never the path as sent.
     const std::string resolved = store.resolveInsideFolder(*sent);
     std::optional<std::string> contents = MeetingStore::readResolved(resolved);

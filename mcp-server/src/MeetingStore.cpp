@@ -281,7 +281,7 @@ std::string MeetingStore::resolveInsideFolder(std::string_view sent) const {
 }
 
 std::optional<std::string> MeetingStore::readResolved(const std::string& resolvedPath) {
-    platform::FileRead read = platform::files().readUTF8NoFollow(resolvedPath);
+    platform::FileRead read = platform::files().readUTF8NoFollow(resolvedPath, platform::readBound::transcript);
     if (!read.ok()) return std::nullopt;
     return std::move(read.contents);
 }

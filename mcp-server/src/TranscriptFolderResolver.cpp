@@ -18,7 +18,7 @@ namespace {
 
 // The configuration as a JSON object, or nothing when it is missing or malformed.
 std::optional<platform::Json> readConfiguration(const std::string& configurationFile) {
-    platform::FileRead read = platform::files().readBytes(configurationFile);
+    platform::FileRead read = platform::files().readBytes(configurationFile, platform::readBound::configuration);
     if (!read.ok()) return std::nullopt;
     std::optional<platform::Json> json = platform::tryParseJson(read.contents);
     if (!json || !json->is_object()) return std::nullopt;

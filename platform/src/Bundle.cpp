@@ -22,7 +22,7 @@ std::optional<std::string> executablePath() {
 }
 
 std::optional<std::string> propertyListString(const std::string& plistPath, const std::string& key) {
-    FileRead read = files().readBytes(plistPath);
+    FileRead read = files().readBytes(plistPath, readBound::supportFile);
     if (!read.ok() || read.contents.empty() || read.contents.size() > std::numeric_limits<uint32_t>::max()) {
         return std::nullopt;
     }

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <climits>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
@@ -195,7 +196,7 @@ void walkFolder(int fd, const std::string& prefix, OnEntry& onEntry) {
     }
 }
 
-FileRead readWholeFile(int folderFd, const std::string& path, int extraFlags);
+FileRead readWholeFile(int folderFd, const std::string& path, int extraFlags, size_t bound);
 
 FileRead checkedUTF8(FileRead result) {
     if (result.ok() && !text::isValidUTF8(result.contents)) {
@@ -265,9 +266,9 @@ std::vector<WalkEntry> FileManager::walk(const std::string& root) const {
     return entries;
 }
 
-FileRead WalkVisit::readUTF8NoFollow() const { return checkedUTF8(readBytesNoFollow()); }
+FileRead WalkVisit::readUTF8NoFollow(size_t bound) const { return checkedUTF8(readBytesNoFollow(bound)); }
 
-FileRead WalkVisit::readBytesNoFollow() const { return readWholeFile(folderFd_, name_, O_NOFOLLOW); }
+FileRead WalkVisit::readBytesNoFollow(size_t bound) const { return readWholeFile(folderFd_, name_, O_NOFOLLOW, bound); }
 
 void walkEach(const std::string& root, const std::function<void(const WalkVisit&)>& visit) {
     int fd = ::open(root.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
@@ -294,8 +295,17 @@ std::vector<std::string> FileManager::contentsOfDirectory(const std::string& pat
 
 namespace {
 
-// `path` relative to the folder open at `folderFd` (AT_FDCWD: the working folder).
-FileRead readWholeFile(int folderFd, const std::string& path, int extraFlags) {
+FileRead tooLarge() {
+    FileRead result;
+    result.status = FileRead::Status::unreadable;
+    result.tooLarge = true;
+    return result;
+}
+
+// `path` relative to the folder open at `folderFd` (AT_FDCWD: the working
+// folder), at most `bound` bytes of it.
+FileRead readWholeFile(int folderFd, const std::string& path, int extraFlags, size_t bound) {
+    bound = std::min<size_t>(bound, SIZE_MAX - 1); // one byte past it must be countable
     FileRead result;
     // O_NONBLOCK: opening a FIFO must not wait for a writer; it is refused below.
     int fd = ::openat(folderFd, path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY | extraFlags);
@@ -310,15 +320,27 @@ FileRead readWholeFile(int folderFd, const std::string& path, int extraFlags) {
         result.status = FileRead::Status::unreadable;
         return result;
     }
+    // The size is known before a byte is read: a file larger than the bound
+    // costs neither memory nor reading time.
+    const size_t reported = st.st_size > 0 ? static_cast<size_t>(st.st_size) : 0;
+    if (st.st_size > 0 && static_cast<uintmax_t>(st.st_size) > bound) {
+        ::close(fd);
+        return tooLarge();
+    }
     // Read straight into the string, asking for one byte more than the size,
     // so a file that did not grow takes one read: a short read that reaches
     // the reported size is the end. Otherwise read on to the end rather than
-    // trusting st_size: the file may grow, and some files report no size at all.
+    // trusting st_size: the file may grow, and some files report no size at
+    // all. Either way no more than one byte past the bound is ever asked for.
     std::string contents;
-    const size_t reported = st.st_size > 0 ? static_cast<size_t>(st.st_size) : 0;
     size_t filled = 0;
     size_t room = reported + 1;
     for (;;) {
+        if (filled > bound) {
+            ::close(fd);
+            return tooLarge();
+        }
+        room = std::min(room, bound + 1 - filled);
         if (contents.size() - filled < room) contents.resize(filled + room);
         ssize_t got = ::read(fd, contents.data() + filled, contents.size() - filled);
         if (got < 0) {
@@ -342,10 +364,12 @@ FileRead readWholeFile(int folderFd, const std::string& path, int extraFlags) {
 
 } // namespace
 
-FileRead FileManager::readBytes(const std::string& path) const { return readWholeFile(AT_FDCWD, path, 0); }
+FileRead FileManager::readBytes(const std::string& path, size_t bound) const {
+    return readWholeFile(AT_FDCWD, path, 0, bound);
+}
 
-FileRead FileManager::readUTF8(const std::string& path) const {
-    FileRead result = readBytes(path);
+FileRead FileManager::readUTF8(const std::string& path, size_t bound) const {
+    FileRead result = readBytes(path, bound);
     if (result.ok() && !text::isValidUTF8(result.contents)) {
         result.status = FileRead::Status::invalidUTF8;
         result.contents.clear();
@@ -353,13 +377,13 @@ FileRead FileManager::readUTF8(const std::string& path) const {
     return result;
 }
 
-FileRead FileManager::readUTF8NoFollow(const std::string& path) const {
-    return checkedUTF8(readWholeFile(AT_FDCWD, path, O_NOFOLLOW));
+FileRead FileManager::readUTF8NoFollow(const std::string& path, size_t bound) const {
+    return checkedUTF8(readWholeFile(AT_FDCWD, path, O_NOFOLLOW, bound));
 }
 
-FileRead FileManager::readUTF8OrPipe(const std::string& path) const {
+FileRead FileManager::readUTF8OrPipe(const std::string& path, size_t bound) const {
     struct stat st {};
-    if (::stat(path.c_str(), &st) != 0 || !S_ISFIFO(st.st_mode)) return readUTF8(path);
+    if (::stat(path.c_str(), &st) != 0 || !S_ISFIFO(st.st_mode)) return readUTF8(path, bound);
     // Read as standard input is read: a named FIFO is opened once a writer
     // has it (as `cat` opens it), and a pipe ends when its writers close it.
     FileRead result;
@@ -371,7 +395,7 @@ FileRead FileManager::readUTF8OrPipe(const std::string& path) const {
     }
     if (::fstat(fd, &st) != 0 || !S_ISFIFO(st.st_mode)) {
         ::close(fd);
-        return readUTF8(path);
+        return readUTF8(path, bound);
     }
     char buffer[65536];
     for (;;) {
@@ -383,6 +407,11 @@ FileRead FileManager::readUTF8OrPipe(const std::string& path) const {
             return result;
         }
         if (got == 0) break;
+        if (static_cast<size_t>(got) > bound - result.contents.size()) {
+            // The writer is left to its broken pipe.
+            ::close(fd);
+            return tooLarge();
+        }
         result.contents.append(buffer, static_cast<size_t>(got));
     }
     ::close(fd);

@@ -3,6 +3,8 @@
 // components, and the home folder with the two tilde expansions.
 #include "OstrelPlatform/Paths.h"
 
+#include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
@@ -65,7 +67,12 @@ std::string currentDirectory() {
     return buffer;
 }
 
+std::atomic<size_t> lookupCount{0};
+std::atomic<size_t> lookupBytes{0};
+
 std::optional<std::string> realPath(const std::string& path) {
+    lookupCount.fetch_add(1, std::memory_order_relaxed);
+    lookupBytes.fetch_add(path.size(), std::memory_order_relaxed);
     char* resolved = ::realpath(path.c_str(), nullptr);
     if (resolved == nullptr) return std::nullopt;
     std::string result(resolved);
@@ -73,39 +80,64 @@ std::optional<std::string> realPath(const std::string& path) {
     return result;
 }
 
-// The first `count` of `pieces` as an absolute path.
-std::string rooted(const std::vector<std::string>& pieces, size_t count) {
-    std::string text;
-    for (size_t i = 0; i < count; ++i) {
-        text += '/';
-        text += pieces[i];
+// Calls `each` with the non-empty pieces between slashes, in order.
+template <class Each>
+void forEachPiece(std::string_view path, Each each) {
+    size_t start = 0;
+    while (start < path.size()) {
+        size_t slash = path.find('/', start);
+        if (slash == std::string_view::npos) slash = path.size();
+        if (slash > start) each(path.substr(start, slash - start));
+        start = slash + 1;
     }
-    return text;
 }
 
-// `pieces` from `from` on, appended to `base` as join() would.
-std::string appending(std::string base, const std::vector<std::string>& pieces, size_t from) {
-    for (size_t i = from; i < pieces.size(); ++i) {
-        if (base.empty() || base.back() != '/') base += '/';
-        base += pieces[i];
-    }
-    return base;
+// Appends `piece` as join() would.
+void appendPiece(std::string& base, std::string_view piece) {
+    if (!base.empty() && base.back() != '/') base += '/';
+    base += piece;
 }
 
 // Resolves the longest leading run of components that realpath accepts and
-// appends the rest as written. realpath resolves every shorter run on its way
-// to a longer one, so a run it accepts has each shorter run accepted too: the
-// longest is found by halving, in a few calls for a path of any length.
-std::string resolveLeadingPart(const std::vector<std::string>& pieces) {
+// appends the rest as written, pieces joined by single slashes. realpath
+// resolves every shorter run on its way to a longer one, so a run it accepts
+// has each shorter run accepted too: the longest is found by halving. The
+// kernel looks up no path of PATH_MAX bytes or more, so only the runs
+// shorter than that are asked about: a path of any length costs a few
+// lookups of at most PATH_MAX bytes each, and the rest is appended once.
+std::string resolveLeadingPart(std::string_view whole) {
+    std::string runs;           // the pieces that may be looked up, each after a "/"
+    std::vector<size_t> ends;   // where the run of the first k + 1 pieces ends in `runs`
+    size_t rest = whole.size(); // where the pieces that cannot be looked up begin
+    bool allTaken = true;
+    size_t start = 0;
+    while (start < whole.size()) {
+        size_t slash = whole.find('/', start);
+        if (slash == std::string_view::npos) slash = whole.size();
+        if (slash > start) {
+            const std::string_view piece = whole.substr(start, slash - start);
+            if (runs.size() + 1 + piece.size() >= PATH_MAX) {
+                rest = start;
+                allTaken = false;
+                break;
+            }
+            runs += '/';
+            runs += piece;
+            ends.push_back(runs.size());
+        }
+        start = slash + 1;
+    }
     size_t accepted = 0; // the root
-    std::optional<std::string> resolved = realPath(rooted(pieces, pieces.size()));
+    std::optional<std::string> resolved;
+    if (allTaken && !ends.empty()) resolved = realPath(runs);
     if (resolved) {
-        accepted = pieces.size();
+        accepted = ends.size();
     } else {
-        size_t refused = pieces.size();
+        // A run past the taken ones is one the kernel refuses.
+        size_t refused = allTaken ? ends.size() : ends.size() + 1;
         while (refused - accepted > 1) {
             const size_t middle = accepted + (refused - accepted) / 2;
-            if (auto found = realPath(rooted(pieces, middle))) {
+            if (auto found = realPath(runs.substr(0, ends[middle - 1]))) {
                 accepted = middle;
                 resolved = std::move(found);
             } else {
@@ -114,7 +146,12 @@ std::string resolveLeadingPart(const std::vector<std::string>& pieces) {
         }
     }
     if (accepted == 0) resolved = realPath("/").value_or("/");
-    return appending(std::move(*resolved), pieces, accepted);
+    std::string out = std::move(*resolved);
+    out.reserve(out.size() + (runs.size() - (accepted == 0 ? 0 : ends[accepted - 1])) + (whole.size() - rest));
+    auto append = [&out](std::string_view piece) { appendPiece(out, piece); };
+    forEachPiece(std::string_view(runs).substr(accepted == 0 ? 0 : ends[accepted - 1]), append);
+    forEachPiece(whole.substr(rest), append);
+    return out;
 }
 
 std::string expandWithHome(std::string_view home, std::string_view rest) {
@@ -192,26 +229,31 @@ bool isAbsolute(std::string_view path) { return !path.empty() && path[0] == '/';
 
 std::string standardized(std::string_view path) {
     if (path.empty()) return "";
-    bool absolutePath = isAbsolute(path);
-    std::vector<std::string> kept;
-    for (auto& piece : components(path)) {
-        if (piece == ".") continue;
+    const bool absolutePath = isAbsolute(path);
+    // One buffer, each piece appended once and cut at most once: linear in
+    // the path's length.
+    std::string result = absolutePath ? "/" : "";
+    result.reserve(path.size());
+    size_t kept = 0;   // pieces in `result`
+    size_t climbs = 0; // of them, the leading ".." of a relative path
+    forEachPiece(path, [&](std::string_view piece) {
+        if (piece == ".") return;
         if (piece == "..") {
-            if (!kept.empty() && kept.back() != "..") {
-                kept.pop_back();
+            if (kept > climbs) {
+                const size_t slash = result.rfind('/');
+                result.resize(slash == std::string::npos ? 0 : std::max<size_t>(slash, absolutePath ? 1 : 0));
+                --kept;
             } else if (!absolutePath) {
                 // A relative path may climb above its start; an absolute one stops at the root.
-                kept.push_back(piece);
+                appendPiece(result, piece);
+                ++kept;
+                ++climbs;
             }
-            continue;
+            return;
         }
-        kept.push_back(std::move(piece));
-    }
-    std::string result = absolutePath ? "/" : "";
-    for (size_t i = 0; i < kept.size(); ++i) {
-        if (i > 0) result += "/";
-        result += kept[i];
-    }
+        appendPiece(result, piece);
+        ++kept;
+    });
     if (result.empty()) return ".";
     return result;
 }
@@ -228,50 +270,67 @@ std::string resolvingSymlinks(std::string_view path) {
     // realpath handles ".." physically inside the existing part; in the
     // missing tail it is taken lexically, which needs a second pass because
     // it may climb back into the existing part.
-    std::string first = resolveLeadingPart(components(absolute(path)));
-    return standardized(resolveLeadingPart(components(standardized(first))));
+    std::string first = resolveLeadingPart(absolute(path));
+    return standardized(resolveLeadingPart(standardized(first)));
 }
 
 std::string resolvingParentSteps(std::string_view path) {
     const std::string whole = absolute(path);
-    const std::vector<std::string> pieces = components(whole);
-    size_t lastParent = pieces.size();
-    for (size_t i = 0; i < pieces.size(); ++i) {
-        if (pieces[i] == "..") lastParent = i;
-    }
-    if (lastParent == pieces.size()) return standardized(whole);
-    std::optional<std::string> resolved = realPath(rooted(pieces, lastParent + 1));
+    // The end of the last ".." piece, and the length of the run up to it as
+    // it is looked up.
+    size_t lastParentEnd = std::string::npos;
+    size_t runLength = 0;
+    size_t lookedUpLength = 0;
+    forEachPiece(whole, [&](std::string_view piece) {
+        runLength += 1 + piece.size();
+        if (piece == "..") {
+            lastParentEnd = static_cast<size_t>(piece.data() - whole.data()) + piece.size();
+            lookedUpLength = runLength;
+        }
+    });
+    if (lastParentEnd == std::string::npos) return standardized(whole);
+    // The kernel looks up no such path: it resolves to nothing.
+    if (lookedUpLength >= PATH_MAX) return whole;
+    std::string run;
+    forEachPiece(std::string_view(whole).substr(0, lastParentEnd), [&](std::string_view piece) {
+        run += '/';
+        run += piece;
+    });
+    std::optional<std::string> resolved = realPath(run);
     if (!resolved) return whole;
     std::string out = std::move(*resolved);
-    for (size_t i = lastParent + 1; i < pieces.size(); ++i) {
-        if (pieces[i] == ".") continue;
-        if (out.back() != '/') out += '/';
-        out += pieces[i];
-    }
+    forEachPiece(std::string_view(whole).substr(lastParentEnd), [&](std::string_view piece) {
+        if (piece != ".") appendPiece(out, piece);
+    });
     return out;
 }
 
 bool isInside(std::string_view candidate, std::string_view root) {
-    std::string standardCandidate = standardized(candidate.empty() ? "." : candidate);
-    std::string standardRoot = standardized(root.empty() ? "." : root);
+    const std::string standardCandidate = standardized(candidate.empty() ? "." : candidate);
+    const std::string standardRoot = standardized(root.empty() ? "." : root);
     if (isAbsolute(standardCandidate) != isAbsolute(standardRoot)) return false;
-    auto candidatePieces = components(standardCandidate);
-    auto rootPieces = components(standardRoot);
-    if (!candidatePieces.empty() && candidatePieces[0] == ".") candidatePieces.clear();
-    if (!rootPieces.empty() && rootPieces[0] == ".") rootPieces.clear();
     // Relative paths: how far each climbs above its start must agree, or
-    // "../x" would count as inside ".".
-    auto climbs = [](const std::vector<std::string>& pieces) {
+    // "../x" would count as inside ".". Standardised, the climbs lead.
+    auto climbs = [](std::string_view standard) {
         size_t n = 0;
-        while (n < pieces.size() && pieces[n] == "..") ++n;
-        return n;
+        for (;;) {
+            if (standard == "..") return n + 1;
+            if (!standard.starts_with("../")) return n;
+            ++n;
+            standard.remove_prefix(3);
+        }
     };
-    if (climbs(candidatePieces) != climbs(rootPieces)) return false;
-    if (rootPieces.size() > candidatePieces.size()) return false;
-    for (size_t i = 0; i < rootPieces.size(); ++i) {
-        if (rootPieces[i] != candidatePieces[i]) return false;
-    }
-    return true;
+    if (climbs(standardCandidate) != climbs(standardRoot)) return false;
+    // The root itself and "." have no pieces: everything on their side is below them.
+    if (standardRoot == "/" || standardRoot == ".") return true;
+    // Standardised paths have single slashes and no trailing one, so whole
+    // components match exactly when the root is followed by a slash or the end.
+    return standardCandidate.starts_with(standardRoot) &&
+           (standardCandidate.size() == standardRoot.size() || standardCandidate[standardRoot.size()] == '/');
+}
+
+KernelLookups kernelLookups() {
+    return KernelLookups{lookupCount.load(std::memory_order_relaxed), lookupBytes.load(std::memory_order_relaxed)};
 }
 
 std::string homeDirectory() {

@@ -94,7 +94,7 @@ KeyPressLog::AppStats KeyPressLog::AppStats::fromJson(const Json& value) {
 std::string KeyPressLog::url(const std::string& support) { return platform::path::join(support, fileName); }
 
 std::vector<KeyPressSummary> KeyPressLog::read(const std::string& url) {
-    platform::FileRead file = platform::files().readBytes(url);
+    platform::FileRead file = platform::files().readBytes(url, platform::readBound::supportFile);
     if (!file.ok()) return {};
     return parse(file.contents);
 }

@@ -238,9 +238,9 @@ class ReleasingAtSource final : public platform::FileManager {
 public:
     ReleasingAtSource(platform::FolderLock& holder, std::string source) : holder_(holder), source_(std::move(source)) {}
     // A folder import reads its sources without following a link.
-    platform::FileRead readUTF8NoFollow(const std::string& path) const override {
+    platform::FileRead readUTF8NoFollow(const std::string& path, size_t bound) const override {
         if (path == source_) holder_.unlock();
-        return platform::FileManager::readUTF8NoFollow(path);
+        return platform::FileManager::readUTF8NoFollow(path, bound);
     }
 
 private:

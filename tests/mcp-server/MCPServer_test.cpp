@@ -23,6 +23,7 @@
 #include "OstrelMarkdownKit/AgentActivityFeed.h"
 #include "OstrelMarkdownKit/AgentActivityLog.h"
 #include "OstrelPlatform/FileLock.h"
+#include "OstrelPlatform/Paths.h"
 #include "OstrelPlatform/StagedWrites.h"
 #include "TwoProcesses.h"
 
@@ -450,6 +451,42 @@ TEST_F(MCPServerTest, ReadMeeting) {
     };
     for (const Row& row : rows)
         EXPECT_EQ(errorText(call("read_meeting", {{"path", row.path}})), row.message) << row.path;
+}
+
+// One huge file (sparse, 64 GB) in the folder, named by the search or sent
+// to read_meeting, or as the configuration: each call answers as it does
+// without it, the huge transcript left out like one that cannot be opened.
+TEST_F(MCPServerTest, AHugeFileCostsOnlyItsOwnResult) {
+    const Json searchAll = Json{{"query", "price"}, {"include_content", true}};
+    const Json baselineSearch = structured("search_meetings", searchAll);
+    const Json baselineList = structured("search_meetings");
+    const Json baselineParticipants = structured("list_participants");
+    const std::string huge = folder() + "/2026/huge.md";
+    ostrel::testing::writeSparseFile(huge, ostrel::testing::kHugeFileBytes);
+    ostrel::testing::writeSparseFile(supportDirectory() + "/config.json", ostrel::testing::kHugeFileBytes);
+    EXPECT_EQ(structured("search_meetings", searchAll), baselineSearch);
+    EXPECT_EQ(structured("search_meetings"), baselineList);
+    EXPECT_EQ(structured("list_participants"), baselineParticipants);
+    EXPECT_EQ(errorText(call("read_meeting", {{"path", huge}})),
+              "No transcript at " + huge +
+                  ". It may have been renamed or filed into a subfolder — re-run search_meetings for a fresh path.");
+}
+
+// A path the kernel cannot open names no transcript: it is answered at once,
+// without being resolved, whatever its length.
+TEST_F(MCPServerTest, APathLongerThanTheKernelOpensIsAnsweredAtOnce) {
+    for (const size_t length : {size_t{4} << 10, size_t{1} << 20, size_t{8} << 20}) {
+        std::string sent = folder();
+        while (sent.size() < length) sent += "/x";
+        sent += ".md";
+        const auto before = ostrel::platform::path::kernelLookups();
+        const std::string text = errorText(call("read_meeting", {{"path", sent}}));
+        EXPECT_EQ(ostrel::platform::path::kernelLookups().count, before.count) << length;
+        EXPECT_EQ(text, "No transcript at " + sent +
+                            ". It may have been renamed or filed into a subfolder — re-run search_meetings for a "
+                            "fresh path.")
+            << length;
+    }
 }
 
 TEST_F(MCPServerTest, ListParticipants) {

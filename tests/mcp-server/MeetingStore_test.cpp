@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include "McpTestSupport.h"
+#include "OstrelPlatform/Paths.h"
 
 namespace {
 
@@ -303,6 +304,28 @@ TEST(MeetingStoreTest, ResolveInsideFolderRefusals) {
 
     // A root of "/" holds everything.
     EXPECT_EQ((MeetingStore{"/", "Memory"}.resolveInsideFolder(root + "/a.md")), root + "/a.md");
+}
+
+// A path from an agent may be of any length: it is resolved in work linear
+// in its length, with the same few lookups at 1 MB as at 8 MB, and refused
+// or kept as a short one would be.
+TEST(MeetingStoreTest, ResolvingInsideTheFolderCostsTheSameLookupsAtAnyLength) {
+    TempDir dir;
+    const std::string root = dir / "Ostrel";
+    writeTranscript(root + "/a.md", {.title = "A"});
+    const MeetingStore store{root, "Memory"};
+    std::vector<size_t> lookups;
+    for (const size_t length : {size_t{4} << 10, size_t{1} << 20, size_t{8} << 20}) {
+        std::string tail;
+        while (tail.size() < length) tail += "/x";
+        const size_t before = ostrel::platform::path::kernelLookups().count;
+        EXPECT_EQ(store.resolveInsideFolder(root + tail + ".md"), root + tail + ".md") << length;
+        EXPECT_EQ(refusal(store, root + "/.." + tail + ".md"), Case::outsideFolder) << length;
+        EXPECT_EQ(refusal(store, root + tail), Case::notMarkdown) << length;
+        lookups.push_back(ostrel::platform::path::kernelLookups().count - before);
+    }
+    EXPECT_EQ(lookups[1], lookups[2]);
+    EXPECT_LE(lookups[2], 120u);
 }
 
 // A folder whose path is not UTF-8 is looked up by its bytes and shown

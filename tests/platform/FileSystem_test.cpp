@@ -36,6 +36,9 @@ using ostrel::testing::writeFile;
 
 FileManager& fm() { return FileManager::defaultManager(); }
 
+// A bound no test file here reaches.
+constexpr size_t kAny = ostrel::platform::readBound::transcript;
+
 mode_t processUmask() {
     mode_t mask = ::umask(022);
     ::umask(mask);
@@ -382,12 +385,12 @@ TEST(FileSystemTest, ReadsTellMissingFromUnreadable) {
         {"loopA", FileRead::Status::unreadable, ""},
     };
     for (const auto& row : rows) {
-        for (const auto& read : {fm().readBytes(dir / row.name), fm().readUTF8(dir / row.name)}) {
+        for (const auto& read : {fm().readBytes(dir / row.name, kAny), fm().readUTF8(dir / row.name, kAny)}) {
             EXPECT_EQ(read.status, row.status) << row.name;
             EXPECT_EQ(read.contents, row.contents) << row.name;
         }
     }
-    EXPECT_EQ(fm().readBytes("/dev/zero").status, FileRead::Status::unreadable);
+    EXPECT_EQ(fm().readBytes("/dev/zero", kAny).status, FileRead::Status::unreadable);
 }
 
 TEST(FileSystemTest, NoFollowReadRefusesALinkButReadsFiles) {
@@ -396,19 +399,92 @@ TEST(FileSystemTest, NoFollowReadRefusesALinkButReadsFiles) {
     writeFile(dir / "bad.md", "caf\xE9");
     makeLink(dir / "file.md", dir / "link.md");
     ASSERT_EQ(::mkfifo((dir / "fifo.md").c_str(), 0600), 0);
-    EXPECT_EQ(fm().readUTF8NoFollow(dir / "file.md").contents, "hello");
-    EXPECT_EQ(fm().readUTF8NoFollow(dir / "link.md").status, FileRead::Status::unreadable);
-    EXPECT_EQ(fm().readUTF8NoFollow(dir / "fifo.md").status, FileRead::Status::unreadable);
-    EXPECT_EQ(fm().readUTF8NoFollow(dir / "bad.md").status, FileRead::Status::invalidUTF8);
-    EXPECT_EQ(fm().readUTF8NoFollow(dir / "missing.md").status, FileRead::Status::missing);
+    EXPECT_EQ(fm().readUTF8NoFollow(dir / "file.md", kAny).contents, "hello");
+    EXPECT_EQ(fm().readUTF8NoFollow(dir / "link.md", kAny).status, FileRead::Status::unreadable);
+    EXPECT_EQ(fm().readUTF8NoFollow(dir / "fifo.md", kAny).status, FileRead::Status::unreadable);
+    EXPECT_EQ(fm().readUTF8NoFollow(dir / "bad.md", kAny).status, FileRead::Status::invalidUTF8);
+    EXPECT_EQ(fm().readUTF8NoFollow(dir / "missing.md", kAny).status, FileRead::Status::missing);
+}
+
+// A file larger than the read's bound is unreadable for that read, found
+// from its size before a byte is read: a sparse 64 GB file under a bound of
+// 63 GB costs nothing, where reading it would ask for 63 GB of memory. A file
+// that reports no size, or a pipe, is read no further than one byte past it.
+TEST(FileSystemTest, AFileLargerThanTheReadsBoundIsPassedOverUnread) {
+    TempDir dir;
+    constexpr size_t gibibyte = size_t{1} << 30;
+    {
+        const int fd = ::open((dir / "huge.md").c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
+        ASSERT_GE(fd, 0);
+        ASSERT_EQ(::ftruncate(fd, static_cast<off_t>(64 * gibibyte)), 0);
+        ::close(fd);
+    }
+    writeFile(dir / "sixteen.md", "0123456789abcdef");
+    writeFile(dir / "seventeen.md", "0123456789abcdefg");
+    ASSERT_EQ(::mkfifo((dir / "fifo").c_str(), 0600), 0);
+
+    struct Row {
+        std::string name;
+        size_t bound;
+        bool tooLarge;
+    };
+    const std::vector<Row> rows = {
+        {"huge.md", 63 * gibibyte, true},   {"sixteen.md", 16, false},
+        {"seventeen.md", 16, true},         {"/proc/self/status", 16, true}, // reports no size
+        {"/proc/self/status", kAny, false},
+    };
+    std::vector<std::string> walked;
+    for (const auto& row : rows) {
+        const std::string file = row.name.front() == '/' ? row.name : dir / row.name;
+        std::vector<FileRead> reads;
+        reads.push_back(fm().readBytes(file, row.bound));
+        reads.push_back(fm().readUTF8(file, row.bound));
+        reads.push_back(fm().readUTF8NoFollow(file, row.bound));
+        reads.push_back(fm().readUTF8OrPipe(file, row.bound));
+        if (row.name.front() != '/') {
+            ostrel::platform::walkEach(dir.path(), [&](const ostrel::platform::WalkVisit& at) {
+                if (at.entry.path != file) return;
+                reads.push_back(at.readBytesNoFollow(row.bound));
+                reads.push_back(at.readUTF8NoFollow(row.bound));
+            });
+            EXPECT_EQ(reads.size(), 6u) << row.name;
+        }
+        for (size_t i = 0; i < reads.size(); ++i) {
+            const FileRead& read = reads[i];
+            EXPECT_EQ(read.tooLarge, row.tooLarge) << row.name << " read " << i;
+            EXPECT_EQ(read.status, row.tooLarge ? FileRead::Status::unreadable : FileRead::Status::ok)
+                << row.name << " read " << i;
+            if (row.tooLarge) {
+                EXPECT_EQ(read.contents, "") << row.name << " read " << i;
+            }
+        }
+    }
+    EXPECT_EQ(fm().readBytes(dir / "sixteen.md", 16).contents, "0123456789abcdef");
+
+    // A pipe named to be read once: the writer's bytes past the bound are not taken in.
+    const pid_t writer = ::fork();
+    ASSERT_GE(writer, 0);
+    if (writer == 0) {
+        const int fd = ::open((dir / "fifo").c_str(), O_WRONLY | O_CLOEXEC);
+        const std::string block(4096, 'x');
+        for (int i = 0; i < 64 && fd >= 0; ++i) {
+            if (::write(fd, block.data(), block.size()) < 0) break;
+        }
+        ::_exit(0);
+    }
+    const FileRead piped = fm().readUTF8OrPipe(dir / "fifo", 10000);
+    int status = 0;
+    ::waitpid(writer, &status, 0);
+    EXPECT_TRUE(piped.tooLarge);
+    EXPECT_EQ(piped.status, FileRead::Status::unreadable);
 }
 
 TEST(FileSystemTest, ReadOfAFileWithoutPermissionIsUnreadable) {
     const std::string skipped = runWherePermissionsBind([](const TempDir& dir) {
         writeFile(dir / "secret.md", "x");
         ASSERT_EQ(::chmod((dir / "secret.md").c_str(), 0), 0);
-        EXPECT_EQ(fm().readBytes(dir / "secret.md").status, FileRead::Status::unreadable);
-        EXPECT_EQ(fm().readUTF8(dir / "secret.md").status, FileRead::Status::unreadable);
+        EXPECT_EQ(fm().readBytes(dir / "secret.md", kAny).status, FileRead::Status::unreadable);
+        EXPECT_EQ(fm().readUTF8(dir / "secret.md", kAny).status, FileRead::Status::unreadable);
     });
     if (!skipped.empty()) GTEST_SKIP() << skipped;
 }
@@ -433,11 +509,11 @@ TEST(FileSystemTest, ReadUTF8IsStrict) {
     };
     for (const auto& row : rows) {
         writeFile(dir / "f", row.bytes);
-        auto text = fm().readUTF8(dir / "f");
+        auto text = fm().readUTF8(dir / "f", kAny);
         EXPECT_EQ(text.status, row.valid ? FileRead::Status::ok : FileRead::Status::invalidUTF8) << row.label;
         EXPECT_EQ(text.contents, row.valid ? row.bytes : "") << row.label;
         // The byte read takes whatever is there.
-        auto bytes = fm().readBytes(dir / "f");
+        auto bytes = fm().readBytes(dir / "f", kAny);
         EXPECT_TRUE(bytes.ok()) << row.label;
         EXPECT_EQ(bytes.contents, row.bytes) << row.label;
     }
@@ -451,7 +527,7 @@ TEST(FileSystemTest, WriteAtomicallyCreatesAndReplacesWholeFiles) {
     for (size_t i = 0; i < big.size(); ++i) big[i] = static_cast<char>((i * 131) % 251);
 
     fm().writeAtomically(dir / "a.bin", big);
-    EXPECT_EQ(fm().readBytes(dir / "a.bin").contents, big);
+    EXPECT_EQ(fm().readBytes(dir / "a.bin", kAny).contents, big);
     EXPECT_EQ(modeOf(dir / "a.bin"), 0644 & ~processUmask());
 
     fm().writeAtomically(dir / "a.bin", "short");

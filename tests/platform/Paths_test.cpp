@@ -3,17 +3,14 @@
 // home folder with both tilde expansions.
 #include "OstrelPlatform/Paths.h"
 
-#include <chrono>
+#include <climits>
 #include <cstdlib>
 #include <functional>
 #include <optional>
 #include <string>
 #include <vector>
 
-#include <poll.h>
 #include <pwd.h>
-#include <signal.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -190,67 +187,42 @@ TEST_F(PathsSymlinkTest, ParentStepsAreTakenAsTheKernelTakesThem) {
     for (const auto& c : cases) EXPECT_EQ(path::resolvingParentSteps(c.input), c.expected) << c.input;
 }
 
-// What `work` returns when a child process finishes it within `limit`;
-// nullopt when it does not (the child is then killed).
-std::optional<std::string> finishedWithin(std::chrono::milliseconds limit, const std::function<std::string()>& work) {
-    int out[2];
-    if (::pipe(out) != 0) return std::nullopt;
-    const pid_t child = ::fork();
-    if (child == 0) {
-        ::close(out[0]);
-        const std::string result = work();
-        size_t done = 0;
-        while (done < result.size()) {
-            ssize_t n = ::write(out[1], result.data() + done, result.size() - done);
-            if (n <= 0) ::_exit(1);
-            done += static_cast<size_t>(n);
-        }
-        ::_exit(0);
-    }
-    ::close(out[1]);
-    std::string result;
-    bool ended = false;
-    const auto deadline = std::chrono::steady_clock::now() + limit;
-    while (!ended) {
-        const auto left =
-            std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
-        pollfd ready{out[0], POLLIN, 0};
-        if (left.count() <= 0 || ::poll(&ready, 1, static_cast<int>(left.count())) <= 0) break;
-        char buffer[65536];
-        ssize_t n = ::read(out[0], buffer, sizeof buffer);
-        if (n <= 0)
-            ended = true;
-        else
-            result.append(buffer, static_cast<size_t>(n));
-    }
-    ::close(out[0]);
-    if (!ended) ::kill(child, SIGKILL);
-    int status = 0;
-    ::waitpid(child, &status, 0);
-    if (!ended || !WIFEXITED(status) || WEXITSTATUS(status) != 0) return std::nullopt;
-    return result;
-}
-
 // A path comes from outside at any length (an agent's request, a setting):
-// one of half a million components costs no more than reading it does.
+// past what the kernel looks up (PATH_MAX) it is tail, so one of 4 KB, 1 MB
+// or 8 MB costs the same few lookups of a bounded size, and the rest is
+// appended once. Counted through the resolvers' seam, not timed.
 TEST_F(PathsSymlinkTest, AnyLengthOfPathIsResolvedAtOnce) {
-    std::string tail;
-    for (int i = 0; i < 500000; ++i) tail += "/x";
     const std::string real = root + "/nested/real";
-    const std::vector<Case> cases = {
-        {dir / "link" + tail, real + tail},
-        {dir / "link/.." + tail, root + "/nested" + tail},
-    };
     const std::vector<std::function<std::string(const std::string&)>> resolvers = {
         [](const std::string& p) { return path::resolvingSymlinks(p); },
         [](const std::string& p) { return path::resolvingParentSteps(p); },
     };
-    for (size_t i = 0; i < cases.size(); ++i) {
-        std::optional<std::string> got =
-            finishedWithin(std::chrono::seconds(10), [&] { return resolvers[i](cases[i].input); });
-        ASSERT_TRUE(got) << "case " << i << " did not finish";
-        EXPECT_TRUE(*got == cases[i].expected) << "case " << i;
+    std::vector<path::KernelLookups> costs;
+    for (const size_t length : {size_t{4} << 10, size_t{1} << 20, size_t{8} << 20}) {
+        std::string tail;
+        while (tail.size() < length) tail += "/x";
+        const std::vector<Case> cases = {
+            {dir / "link" + tail, real + tail},
+            {dir / "link/.." + tail, root + "/nested" + tail},
+            // The last ".." lies past what the kernel looks up: nothing is resolved.
+            {dir / "link" + tail + "/..", dir / "link" + tail + "/.."},
+        };
+        const size_t resolverOf[] = {0, 1, 1};
+        path::KernelLookups cost;
+        for (size_t i = 0; i < cases.size(); ++i) {
+            const path::KernelLookups before = path::kernelLookups();
+            const std::string got = resolvers[resolverOf[i]](cases[i].input);
+            const path::KernelLookups after = path::kernelLookups();
+            EXPECT_TRUE(got == cases[i].expected) << "case " << i << " at " << length;
+            cost.count += after.count - before.count;
+            cost.bytes += after.bytes - before.bytes;
+        }
+        EXPECT_LE(cost.count, 40u) << length;
+        EXPECT_LE(cost.bytes, cost.count * PATH_MAX) << length;
+        costs.push_back(cost);
     }
+    // Eight times the length, the same lookups.
+    EXPECT_EQ(costs[1], costs[2]);
 }
 
 // Sets HOME for one test and restores the previous value afterwards.

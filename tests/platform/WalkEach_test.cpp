@@ -25,7 +25,8 @@ struct Visited {
 std::vector<Visited> visitAll(const std::string& root) {
     std::vector<Visited> out;
     walkEach(root, [&](const WalkVisit& at) {
-        FileRead read = at.entry.isDirectory ? FileRead{} : at.readUTF8NoFollow();
+        FileRead read =
+            at.entry.isDirectory ? FileRead{} : at.readUTF8NoFollow(ostrel::platform::readBound::transcript);
         out.push_back({at.entry, read.status, read.contents});
     });
     return out;
@@ -52,7 +53,7 @@ TEST(WalkEach, ListsWhatWalkListsAndReadsAsTheManagerDoes) {
         SCOPED_TRACE(listed[i].path);
         EXPECT_EQ(visited[i].entry, listed[i]);
         if (listed[i].isDirectory) continue;
-        FileRead byPath = files().readUTF8NoFollow(listed[i].path);
+        FileRead byPath = files().readUTF8NoFollow(listed[i].path, ostrel::platform::readBound::transcript);
         EXPECT_EQ(visited[i].status, byPath.status);
         EXPECT_EQ(visited[i].contents, byPath.contents);
     }

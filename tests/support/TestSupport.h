@@ -59,6 +59,17 @@ inline void writeFile(const std::string& path, const std::string& contents) {
     out << contents;
 }
 
+// A file of `bytes` that takes no disk (sparse: only its size is set), such
+// as one of 64 GB that no reader may take in whole.
+inline void writeSparseFile(const std::string& path, unsigned long long bytes) {
+    std::filesystem::create_directories(std::filesystem::path(path).parent_path());
+    std::ofstream(path, std::ios::binary | std::ios::trunc).close();
+    std::filesystem::resize_file(path, bytes);
+}
+
+// 64 GB, more than any whole-file read takes in.
+inline constexpr unsigned long long kHugeFileBytes = 64ull << 30;
+
 inline std::string readFile(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
     std::ostringstream buffer;

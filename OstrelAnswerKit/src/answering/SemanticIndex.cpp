@@ -227,7 +227,7 @@ std::optional<SemanticIndex> SemanticIndex::decode(std::string_view bytes) {
 }
 
 std::optional<SemanticIndex> SemanticIndex::load(const std::string& path, const platform::FileManager& fileManager) {
-    platform::FileRead file = fileManager.readBytes(path);
+    platform::FileRead file = fileManager.readBytes(path, platform::readBound::semanticIndex);
     if (!file.ok()) return std::nullopt;
     return decode(file.contents);
 }

@@ -2,6 +2,7 @@
 // POSIX, which tests replace to inject failures. Every write is atomic.
 #pragma once
 
+#include <cstddef>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -10,6 +11,7 @@
 #include <string_view>
 #include <vector>
 
+#include "OstrelPlatform/ReadBounds.h"
 #include "OstrelPlatform/Time.h"
 #include "OstrelPlatform/Trash.h"
 
@@ -24,11 +26,16 @@ public:
 };
 
 // The outcome of reading a whole file. `missing` is only "no such file";
-// every other failure (permission, I/O, a folder) is `unreadable`.
+// every other failure (permission, I/O, a folder, a file larger than the
+// read's bound) is `unreadable`.
 struct [[nodiscard]] FileRead {
     enum class Status { ok, missing, unreadable, invalidUTF8 };
     Status status = Status::missing;
     std::string contents;
+    // Unreadable because the file holds more than the read's bound: it was
+    // passed over without its contents being read (or, for a file that
+    // reports no size or grew, once the bound was passed).
+    bool tooLarge = false;
     bool ok() const { return status == Status::ok; }
 };
 
@@ -75,17 +82,20 @@ public:
     // The entries directly inside a folder (hidden ones included), names only.
     virtual std::vector<std::string> contentsOfDirectory(const std::string& path) const;
 
-    // Whole-file reads.
-    virtual FileRead readBytes(const std::string& path) const;
+    // Whole-file reads. Each takes at most `bound` bytes (one of the purposes
+    // of ReadBounds.h): a larger file is unreadable and `tooLarge`, and its
+    // size, taken before any byte is read, keeps it from costing memory.
+    virtual FileRead readBytes(const std::string& path, size_t bound) const;
     // Strict UTF-8: invalid bytes give Status::invalidUTF8 and no contents.
-    virtual FileRead readUTF8(const std::string& path) const;
+    virtual FileRead readUTF8(const std::string& path, size_t bound) const;
     // readUTF8 that refuses a symbolic link as the last component
     // (unreadable), for paths already resolved and checked by the caller.
-    virtual FileRead readUTF8NoFollow(const std::string& path) const;
+    virtual FileRead readUTF8NoFollow(const std::string& path, size_t bound) const;
     // readUTF8 that also reads a pipe to its end ("/dev/stdin" on a pipe, a
     // process substitution, a named FIFO), for a file the user names to be
-    // read once; a folder, a device or a socket stays unreadable.
-    FileRead readUTF8OrPipe(const std::string& path) const;
+    // read once; a folder, a device or a socket stays unreadable. A pipe
+    // that carries more than `bound` bytes is read no further.
+    FileRead readUTF8OrPipe(const std::string& path, size_t bound) const;
 
     // Writes a temporary file (mkstemp) in the destination's folder, fsyncs
     // and renames it over the destination. A destination that is a symbolic
@@ -141,10 +151,10 @@ public:
         : entry(entry), folderFd_(folderFd), name_(name) {}
     const WalkEntry& entry;
     // FileManager::readUTF8NoFollow of the entry, opened relative to its folder.
-    FileRead readUTF8NoFollow() const;
+    FileRead readUTF8NoFollow(size_t bound) const;
     // The same read with the bytes as they are, for a caller that may pass
     // the file over before checking that they are UTF-8.
-    FileRead readBytesNoFollow() const;
+    FileRead readBytesNoFollow(size_t bound) const;
 
 private:
     int folderFd_;

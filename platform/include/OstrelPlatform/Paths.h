@@ -33,7 +33,9 @@ std::string standardized(std::string_view path);
 // An absolute form: relative paths are taken against the current folder.
 std::string absolute(std::string_view path);
 // Resolves symbolic links of the existing leading part and appends the
-// missing tail unchanged (standardised). Never fails.
+// missing tail unchanged (standardised). Never fails. The kernel looks up
+// no path of PATH_MAX bytes or more, so what lies past that is tail; the
+// work is linear in the path's length and the lookups a few.
 std::string resolvingSymlinks(std::string_view path);
 // The item the kernel finds at `path`, named without ".." pieces: the part
 // up to the last ".." is resolved as the kernel resolves it (links before a
@@ -46,6 +48,16 @@ std::string resolvingParentSteps(std::string_view path);
 // True when `candidate` equals `root` or lies below it, compared on whole
 // components (lexically; resolve links first where that matters).
 bool isInside(std::string_view candidate, std::string_view root);
+
+// What the link resolvers above have asked the kernel to resolve in this
+// process: how many paths and their bytes in all. A seam for tests that
+// show a path of any length costs a few lookups of bounded size.
+struct KernelLookups {
+    size_t count = 0;
+    size_t bytes = 0;
+    bool operator==(const KernelLookups&) const = default;
+};
+KernelLookups kernelLookups();
 
 // The home folder: $HOME when set and non-empty, else the password database.
 std::string homeDirectory();
