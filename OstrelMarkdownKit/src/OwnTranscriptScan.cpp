@@ -10,6 +10,7 @@
 #include "OstrelMarkdownKit/OstrelTranscriptMarker.h"
 #include "OstrelMarkdownKit/SkillsFolder.h"
 #include "OstrelPlatform/FileSystem.h"
+#include "OstrelPlatform/OpenFolder.h"
 #include "OstrelPlatform/Paths.h"
 #include "OstrelPlatform/Text.h"
 
@@ -63,7 +64,9 @@ bool OwnTranscriptScan::forEach(const std::string& folder, std::string_view memo
         if (entry.isSymlink) {
             std::optional<std::string> target = resolveInside(folder, entry.path, memoryFolderName);
             if (!target) return;
-            read = fileManager.readUTF8NoFollow(*target);
+            // The checked target's link-free path, with no link followed on
+            // the way: a folder swapped for a link since the check is refused.
+            read = platform::readUTF8NoLinks(*target);
         } else if (mayHold) {
             read = at.readBytesNoFollow();
             if (read.ok() && !mayHold(read.contents)) return;

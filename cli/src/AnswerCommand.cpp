@@ -22,6 +22,7 @@
 #include "OstrelMarkdownKit/ScopingPolicy.h"
 #include "OstrelMarkdownKit/TimeScopeParser.h"
 #include "OstrelPlatform/FileSystem.h"
+#include "OstrelPlatform/OpenFolder.h"
 #include "OstrelPlatform/Paths.h"
 #include "OstrelPlatform/Text.h"
 #include "OstrelPlatform/Time.h"
@@ -218,7 +219,9 @@ std::optional<std::string> readAgain(const std::string& folder, const std::strin
                                      const std::string& id) {
     std::optional<std::string> target = OwnTranscriptScan::resolveInside(folder, id, memoryFolderName);
     if (!target) return std::nullopt;
-    platform::FileRead read = platform::files().readUTF8NoFollow(*target);
+    // No link followed on the checked path: a folder swapped for a link
+    // since the check is refused, not followed.
+    platform::FileRead read = platform::readUTF8NoLinks(*target);
     if (!read.ok()) return std::nullopt;
     return std::move(read.contents);
 }
