@@ -45,15 +45,12 @@ TEST_P(OpenFolderTest, ReadsBelowTheFolderAndRefusesEveryWayOut) {
         const char* relative;
         FileRead::Status status;
     };
-    for (const Row& row : {Row{"linked/a.md", FileRead::Status::unreadable},
-                           Row{"file-link.md", FileRead::Status::unreadable},
-                           Row{"sub/../sub/a.md", FileRead::Status::unreadable},
-                           Row{"../out/a.md", FileRead::Status::unreadable},
-                           Row{"/etc/hostname", FileRead::Status::unreadable},
-                           Row{"fifo.md", FileRead::Status::unreadable},
-                           Row{"sub", FileRead::Status::unreadable},
-                           Row{"missing.md", FileRead::Status::missing},
-                           Row{"sub/missing/a.md", FileRead::Status::missing}}) {
+    for (const Row& row :
+         {Row{"linked/a.md", FileRead::Status::unreadable}, Row{"file-link.md", FileRead::Status::unreadable},
+          Row{"sub/../sub/a.md", FileRead::Status::unreadable}, Row{"../out/a.md", FileRead::Status::unreadable},
+          Row{"/etc/hostname", FileRead::Status::unreadable}, Row{"fifo.md", FileRead::Status::unreadable},
+          Row{"sub", FileRead::Status::unreadable}, Row{"missing.md", FileRead::Status::missing},
+          Row{"sub/missing/a.md", FileRead::Status::missing}}) {
         EXPECT_EQ(folder.readUTF8(row.relative).status, row.status) << row.relative;
     }
     EXPECT_FALSE(folder.folder("linked").isOpen());
