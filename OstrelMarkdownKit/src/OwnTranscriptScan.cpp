@@ -12,6 +12,7 @@
 #include "OstrelMarkdownKit/OstrelTranscriptMarker.h"
 #include "OstrelMarkdownKit/SkillsFolder.h"
 #include "OstrelPlatform/FileSystem.h"
+#include "OstrelPlatform/OpenFolder.h"
 #include "OstrelPlatform/Paths.h"
 #include "OstrelPlatform/Text.h"
 
@@ -65,7 +66,9 @@ bool OwnTranscriptScan::forEach(const std::string& folder, std::string_view memo
         if (entry.isSymlink) {
             std::optional<std::string> target = resolveInside(folder, entry.path, memoryFolderName);
             if (!target) return;
-            read = fileManager.readUTF8NoFollow(*target, platform::readBound::transcript);
+            // The checked target's link-free path, with no link followed on
+            // the way: a folder swapped for a link since the check is refused.
+            read = platform::readUTF8NoLinks(*target, platform::readBound::transcript);
         } else if (mayHold) {
             read = at.readBytesNoFollow(platform::readBound::transcript);
             if (read.ok() && !mayHold(read.contents)) return;

@@ -7,9 +7,11 @@
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
+#include <system_error>
 #include <unordered_map>
 
 #include "OstrelPlatform/Interruption.h"
+#include "OstrelPlatform/OpenFolder.h"
 #include "OstrelPlatform/Paths.h"
 #include "OstrelPlatform/StagedWrites.h"
 #include "OstrelPlatform/Text.h"
@@ -101,13 +103,10 @@ constexpr auto kStepTime = std::chrono::seconds(1);
 
 // A whole file as UTF-8 text without its byte-order mark; nullopt when it
 // cannot be read, is larger than `bound` (then `tooLarge` is set) or is not
-// valid UTF-8. With `followLink` false, a symbolic link as the last component
-// is refused.
+// valid UTF-8.
 std::optional<std::string> readText(const std::string& file, const platform::FileManager& fileManager,
-                                    size_t bound = platform::readBound::transcript, bool followLink = true,
-                                    bool* tooLarge = nullptr) {
-    platform::FileRead read =
-        followLink ? fileManager.readUTF8(file, bound) : fileManager.readUTF8NoFollow(file, bound);
+                                    size_t bound = platform::readBound::transcript, bool* tooLarge = nullptr) {
+    platform::FileRead read = fileManager.readUTF8(file, bound);
     if (tooLarge != nullptr) *tooLarge = read.tooLarge;
     if (!read.ok()) return std::nullopt;
     std::string_view withoutMark = text::dropByteOrderMark(read.contents);
@@ -418,13 +417,30 @@ private:
 };
 
 // Where a source's text comes from. A file the user names is read through
-// any link; a file a folder walk found is read without following a link
-// that took its place after the walk, and a link it found is read through
-// its target, which was checked to lie inside the imported folder.
+// any link (`below` unset); a file a folder walk found is read from the
+// imported folder's descriptor with no link followed on the way, so a
+// folder swapped for a link after the walk is refused, and a link it found
+// is read the same way through its target, which was checked to lie inside
+// the imported folder.
 struct SourceText {
-    std::string from;
-    bool followLink = true;
+    std::string from; // relative to `below` when set
+    const platform::OpenFolder* below = nullptr;
 };
+
+std::optional<std::string> readSource(const SourceText& reading, const platform::FileManager& fileManager,
+                                      bool* tooLarge) {
+    // The file manager reads only what the user named; a walk's find is read
+    // from the folder it was found in.
+    if (reading.below == nullptr) return readText(reading.from, fileManager, platform::readBound::importSource, tooLarge);
+    platform::FileRead read = reading.below->readUTF8(reading.from, platform::readBound::importSource);
+    *tooLarge = read.tooLarge;
+    if (!read.ok()) return std::nullopt;
+    std::string_view withoutMark = text::dropByteOrderMark(read.contents);
+    if (withoutMark.size() != read.contents.size()) return std::string(withoutMark);
+    return std::move(read.contents);
+}
+
+std::string describeError(int code) { return std::error_code(code, std::generic_category()).message(); }
 
 // Converts one source within the run; `owner` numbers it among the run's
 // outcomes. An outcome that depends on the step's publication is deferred
@@ -436,8 +452,7 @@ Outcome importInto(ImportRun& run, const std::string& source, const SourceText& 
         // The name goes into the transcript and the report: it must be text.
         if (!text::isValidUTF8(path::lastComponent(source))) return Outcome::unreadable(kNameNotText);
         bool tooLarge = false;
-        std::optional<std::string> sourceText =
-            readText(reading.from, fileManager, platform::readBound::importSource, reading.followLink, &tooLarge);
+        std::optional<std::string> sourceText = readSource(reading, fileManager, &tooLarge);
         if (!sourceText) return Outcome::unreadable(tooLarge ? kTooLarge : kNotReadable);
 
         Deferred deferred;
@@ -549,8 +564,13 @@ std::vector<FileOutcome> TranscriptImportRunner::importFolder(const std::string&
                                                               const std::optional<std::string>& destinationFolder,
                                                               const std::string& memoryFolderName,
                                                               const platform::FileManager& fileManager) {
-    const std::string root = path::standardized(path::absolute(folder));
+    // The folder the kernel finds: a ".." after a linked folder climbs out
+    // of the link's target, not back to where the link lies. It is held
+    // open for the whole run, and every source is read from it.
+    const std::string root = path::resolvingParentSteps(path::absolute(folder));
     const std::string destination = destinationFolder ? *destinationFolder : root;
+    const platform::OpenFolder held = platform::OpenFolder::open(root);
+    if (!held.isOpen()) return {FileOutcome{root, Outcome::unreadable(describeError(held.error()))}};
     const std::string memoryPiece = "/" + memoryFolderName + "/";
 
     // Each source with its sort key: code-point order of the NFC form, which
@@ -559,40 +579,65 @@ std::vector<FileOutcome> TranscriptImportRunner::importFolder(const std::string&
     struct Source {
         std::string key;
         std::string path;
+        std::string relative; // below the imported folder
         bool isSymlink = false;
+        std::optional<std::string> why; // a folder the walk could not open
     };
     std::vector<Source> sources;
-    for (const platform::WalkEntry& entry : fileManager.walk(root)) {
-        if (candidateExtensions().count(text::lowercased(path::extension(entry.path))) == 0) continue;
-        if (entry.path.find(memoryPiece) != std::string::npos) continue;
-        if (entry.path.find("/.ostrel/") != std::string::npos) continue;
-        const bool isText = text::isValidUTF8(entry.path);
-        sources.push_back(
-            Source{text::nfc(isText ? entry.path : text::repairUTF8(entry.path)), entry.path, entry.isSymlink});
-    }
+    // The engine's own folders are told by the path below the imported
+    // folder: a folder of that name above it is the user's.
+    auto engineOwned = [&](const std::string& relative, bool isFolder) {
+        const std::string below = "/" + relative + (isFolder ? "/" : "");
+        return below.find(memoryPiece) != std::string::npos || below.find("/.ostrel/") != std::string::npos;
+    };
+    auto keyOf = [](const std::string& entryPath) {
+        return text::nfc(text::isValidUTF8(entryPath) ? entryPath : text::repairUTF8(entryPath));
+    };
+    platform::walkEach(
+        held,
+        [&](const platform::WalkVisit& at) {
+            const platform::WalkEntry& entry = at.entry;
+            if (candidateExtensions().count(text::lowercased(path::extension(entry.path))) == 0) return;
+            std::string relative = held.relativeOf(entry.path).value_or(path::lastComponent(entry.path));
+            if (engineOwned(relative, false)) return;
+            sources.push_back(Source{keyOf(entry.path), entry.path, std::move(relative), entry.isSymlink, {}});
+        },
+        [&](const std::string& entryPath, int error) {
+            std::string relative = held.relativeOf(entryPath).value_or(path::lastComponent(entryPath));
+            if (engineOwned(relative, true)) return;
+            sources.push_back(Source{keyOf(entryPath), entryPath, std::move(relative), false, describeError(error)});
+        });
     std::stable_sort(sources.begin(), sources.end(), [](const auto& a, const auto& b) { return a.key < b.key; });
 
     // A link the walk found is read only when its target lies inside the
     // imported folder, as the answer and the MCP scans read theirs: a link
     // to a file elsewhere (a key, a config file) must not become a
-    // transcript that they then serve.
+    // transcript that they then serve. The target is read from the folder's
+    // resolved form, opened once with no link followed.
     const std::string realRoot = path::resolvingSymlinks(root);
+    std::optional<platform::OpenFolder> realHeld;
     auto readingOf = [&](const Source& source) -> std::optional<SourceText> {
-        if (!source.isSymlink) return SourceText{source.path, false};
-        std::string target = path::resolvingSymlinks(source.path);
-        if (!path::isInside(target, realRoot)) return std::nullopt;
-        return SourceText{std::move(target), false};
+        if (!source.isSymlink) return SourceText{source.relative, &held};
+        const std::string target = path::resolvingSymlinks(source.path);
+        if (!realHeld) realHeld.emplace(platform::OpenFolder::openNoLinks(realRoot));
+        std::optional<std::string> relative = realHeld->relativeOf(target);
+        if (!relative) return std::nullopt;
+        return SourceText{std::move(*relative), &*realHeld};
     };
 
     // An interruption (SIGINT, SIGTERM, SIGHUP under the caller's guard) ends the
     // run between sources: the step in progress is dropped with its
-    // temporaries, the finished steps stay, and the outcomes stop there.
+    // temporaries, the finished steps stay, and the outcomes end there.
     ImportRun run(fileManager);
     run.removeAbandoned(destination);
     std::vector<FileOutcome> outcomes;
     outcomes.reserve(sources.size());
     for (const auto& source : sources) {
         if (platform::interrupted()) break;
+        if (source.why) {
+            outcomes.push_back(FileOutcome{source.path, Outcome::unreadable(*source.why)});
+            continue;
+        }
         std::optional<SourceText> reading = readingOf(source);
         outcomes.push_back(
             FileOutcome{source.path, reading ? importInto(run, source.path, *reading, destination, outcomes.size())

@@ -5,9 +5,11 @@
 
 #include <algorithm>
 #include <exception>
+#include <optional>
 #include <set>
 #include <utility>
 
+#include "OstrelPlatform/OpenFolder.h"
 #include "OstrelPlatform/Paths.h"
 #include "OstrelPlatform/Text.h"
 
@@ -23,13 +25,20 @@ bool TxtTwinTidy::isOstrelTwin(std::string_view content) {
     return text::nfc(content).find(ostrelMarker) != std::string::npos;
 }
 
-std::vector<std::string> TxtTwinTidy::plan(const std::string& folder, const platform::FileManager& fileManager) {
-    // The folder the kernel finds: a ".." after a linked folder climbs out of
-    // the link's target, not back to where the link lies.
-    const std::string root = path::resolvingParentSteps(folder);
+namespace {
+
+// The folder the kernel finds: a ".." after a linked folder climbs out of
+// the link's target, not back to where the link lies.
+std::string tidyRoot(const std::string& folder) { return path::resolvingParentSteps(folder); }
+
+} // namespace
+
+std::vector<std::string> TxtTwinTidy::plan(const std::string& folder) {
+    const platform::OpenFolder root = platform::OpenFolder::open(tidyRoot(folder));
     std::set<std::string> markdownStems;
     std::vector<std::string> candidates;
-    for (const platform::WalkEntry& entry : fileManager.walk(root)) {
+    platform::walkEach(root, [&](const platform::WalkVisit& at) {
+        const platform::WalkEntry& entry = at.entry;
         // Names are kept as their bytes, UTF-8 or not; the caller shows them repaired.
         const std::string ext = path::extension(entry.path);
         if (ext == "md") {
@@ -37,14 +46,17 @@ std::vector<std::string> TxtTwinTidy::plan(const std::string& folder, const plat
         } else if (ext == "txt") {
             candidates.push_back(entry.path);
         }
-    }
+    });
 
     std::vector<std::pair<std::string, std::string>> twins; // (sort key, path)
     for (const auto& candidate : candidates) {
         if (markdownStems.count(path::deletingExtension(candidate)) == 0) continue;
-        // One candidate that cannot be taken in is left out, never the plan.
+        // Read from the folder the walk listed it in, with no link followed;
+        // one candidate that cannot be taken in is left out, never the plan.
+        std::optional<std::string> relative = root.relativeOf(candidate);
+        if (!relative) continue;
         try {
-            platform::FileRead read = fileManager.readUTF8(candidate, platform::readBound::transcript);
+            platform::FileRead read = root.readUTF8(*relative, platform::readBound::transcript);
             if (!read.ok() || !isOstrelTwin(read.contents)) continue;
         } catch (const std::exception&) {
             continue;
@@ -60,11 +72,17 @@ std::vector<std::string> TxtTwinTidy::plan(const std::string& folder, const plat
     return out;
 }
 
-int64_t TxtTwinTidy::trash(const std::vector<std::string>& files, const platform::FileManager& fileManager) {
+int64_t TxtTwinTidy::trash(const std::string& folder, const std::vector<std::string>& files) {
+    // Each twin is moved from the folder's descriptor with no link followed
+    // on its way, so a folder swapped for a link since the plan moves
+    // nothing of what lies outside the folder.
+    const platform::OpenFolder root = platform::OpenFolder::open(tidyRoot(folder));
     int64_t moved = 0;
     for (const auto& file : files) {
+        std::optional<std::string> relative = root.relativeOf(file);
+        if (!relative) continue;
         try {
-            fileManager.trashItem(file);
+            root.moveToTrash(*relative);
             ++moved;
         } catch (const std::exception&) {
             // Left where it is; the caller sees it in the count.

@@ -4,6 +4,7 @@
 #include "OstrelCLI/AnswerCommand.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <set>
 #include <unordered_map>
 #include <utility>
@@ -22,9 +23,11 @@
 #include "OstrelMarkdownKit/ScopingPolicy.h"
 #include "OstrelMarkdownKit/TimeScopeParser.h"
 #include "OstrelPlatform/FileSystem.h"
+#include "OstrelPlatform/OpenFolder.h"
 #include "OstrelPlatform/Paths.h"
 #include "OstrelPlatform/Text.h"
 #include "OstrelPlatform/Time.h"
+#include "OstrelPlatform/UTF8.h"
 
 namespace ostrel {
 
@@ -219,7 +222,9 @@ std::optional<std::string> readAgain(const std::string& folder, const std::strin
                                      const std::string& id) {
     std::optional<std::string> target = OwnTranscriptScan::resolveInside(folder, id, memoryFolderName);
     if (!target) return std::nullopt;
-    platform::FileRead read = platform::files().readUTF8NoFollow(*target, platform::readBound::transcript);
+    // No link followed on the checked path: a folder swapped for a link
+    // since the check is refused, not followed.
+    platform::FileRead read = platform::readUTF8NoLinks(*target, platform::readBound::transcript);
     if (!read.ok()) return std::nullopt;
     return std::move(read.contents);
 }
@@ -459,9 +464,49 @@ Json AnswerCommand::SkillReadPayload::toJson() const {
     return object;
 }
 
-std::optional<platform::Instant> AnswerCommand::referenceTime(std::string_view day,
+namespace {
+
+// The value of a decimal digit of any script: each script's digits stand in
+// runs of ten, zero first, so the place in its run of digits is the value.
+int digitValue(char32_t c) {
+    char32_t first = c;
+    while (first > 0 && platform::text::isDecimalDigit(first - 1)) --first;
+    return static_cast<int>((c - first) % 10);
+}
+
+// "yyyy-MM-dd" as the day formatter reads it: blanks before it, a month or
+// day of one digit, and the decimal digits of any script; the day as
+// "yyyy-MM-dd" in ASCII digits, or nothing.
+std::optional<std::string> dayAsWritten(std::string_view given) {
+    if (!platform::text::isValidUTF8(given)) return std::nullopt;
+    const std::vector<char32_t> text = platform::text::codePoints(given);
+    size_t at = 0;
+    while (at < text.size() && (text[at] == U' ' || text[at] == U'\t')) ++at;
+    auto number = [&](size_t fewest, size_t most, int& value) {
+        size_t digits = 0;
+        value = 0;
+        while (at < text.size() && digits < most && platform::text::isDecimalDigit(text[at])) {
+            value = value * 10 + digitValue(text[at++]);
+            ++digits;
+        }
+        return digits >= fewest && (at == text.size() || !platform::text::isDecimalDigit(text[at]));
+    };
+    auto dash = [&] { return at < text.size() && text[at++] == U'-'; };
+    int year = 0, month = 0, day = 0;
+    if (!number(4, 4, year) || !dash() || !number(1, 2, month) || !dash() || !number(1, 2, day) || at != text.size())
+        return std::nullopt;
+    char buffer[16];
+    std::snprintf(buffer, sizeof buffer, "%04d-%02d-%02d", year, month, day);
+    return std::string(buffer);
+}
+
+} // namespace
+
+std::optional<platform::Instant> AnswerCommand::referenceTime(std::string_view given,
                                                               const platform::Calendar& calendar) {
-    std::optional<platform::Instant> start = platform::parseDayStart(day, calendar);
+    const std::optional<std::string> day = dayAsWritten(given);
+    if (!day) return std::nullopt;
+    std::optional<platform::Instant> start = platform::parseDayStart(*day, calendar);
     if (!start) return std::nullopt;
     return start->advanced(12 * 3600);
 }

@@ -9,6 +9,9 @@
 #include <map>
 #include <system_error>
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include "OstrelCLI/CLIError.h"
 #include "OstrelCLI/Envelopes.h"
 #include "OstrelPlatform/FileSystem.h"
@@ -84,8 +87,21 @@ public:
     }
     // The runner's batch stays in memory, its temporaries included, under
     // the paths the batch opened its folders by.
-    void writeStaged(const platform::StagingFolder& folder, std::string& name, const std::string&,
+    // A destination the real run could not write into is refused here too,
+    // as the real run refuses it: the folder, or the nearest folder above
+    // it that exists (where the real run would create it), must let this
+    // user add a file.
+    void writeStaged(const platform::StagingFolder& folder, std::string& name, const std::string& destination,
                      std::string_view data, unsigned) const override {
+        std::string place = folder.path;
+        while (!base_.exists(place) && place != path::deletingLastComponent(place) && !place.empty())
+            place = path::deletingLastComponent(place);
+        if (::faccessat(AT_FDCWD, place.c_str(), W_OK | X_OK, AT_EACCESS) != 0) {
+            const int error = errno;
+            throw platform::FileError(destination, error,
+                                      "Could not write '" + destination +
+                                          "': " + std::error_code(error, std::generic_category()).message());
+        }
         char unique[16];
         std::snprintf(unique, sizeof unique, "%06u", ++staged_ % 1000000u);
         name.replace(name.size() - 6, 6, unique);
@@ -142,42 +158,6 @@ std::vector<TranscriptImportRunner::FileOutcome> collect(const std::string& sour
 
 const char* const folderOption = "folder";
 
-// The bytes the caller gave for a value that the entry repaired into text
-// (a file name need not be UTF-8): the positional path's (`option` empty) or
-// the option's, found at its own place among the given arguments, so that a
-// path and a folder that repair alike are still told apart. Of an option
-// given twice the last counts, as in the parser; the value itself when no
-// given form repairs to it.
-std::string givenBytes(const std::string& value, const CommandIO& io, std::string_view option = {}) {
-    if (value.find("\xEF\xBF\xBD") == std::string::npos) return value; // U+FFFD: nothing was repaired
-    const std::string separate = "--" + std::string(folderOption);
-    const std::string joined = separate + "=";
-    const size_t count = std::min(io.givenArguments.size(), io.arguments.size());
-    std::optional<std::string> found;
-    bool optionsEnded = false;
-    for (size_t i = 1; i < count; ++i) {
-        const std::string& word = io.arguments[i];
-        std::optional<std::string> given;
-        if (!optionsEnded && word == "--") {
-            optionsEnded = true;
-        } else if (!optionsEnded && word == separate) {
-            // The value is the next word, unless that is an option itself.
-            if (i + 1 < count && !(io.arguments[i + 1].size() > 1 && io.arguments[i + 1][0] == '-')) {
-                ++i;
-                if (option == folderOption && io.arguments[i] == value) given = io.givenArguments[i];
-            }
-        } else if (!optionsEnded && word.starts_with(joined)) {
-            // The option's name is ASCII: the value starts at the same byte in both forms.
-            if (option == folderOption && word.substr(joined.size()) == value)
-                given = io.givenArguments[i].substr(joined.size());
-        } else if (option.empty() && word == value) {
-            given = io.givenArguments[i];
-        }
-        if (given) found = std::move(given);
-    }
-    return found.value_or(value);
-}
-
 // A name that is not UTF-8 is shown with its bad bytes repaired.
 // A file's name as its report line shows it: one line, however it is named.
 std::string nameOf(const std::string& file) { return printedField(path::lastComponent(file)); }
@@ -193,7 +173,10 @@ void runImport(const ParsedArguments& parsed, const CLIContext& context, Command
                                      "For example: ostrel-cli import ~/Downloads/exports");
     }
     // Paths are looked up by the bytes given and shown repaired.
-    std::string source = CLIContext::fileURLPath(path::expandingTildeFull(givenBytes(argument, io)));
+    // Each value as typed is the one the parser took at its place, never one
+    // matched by its repaired text: another argument may repair alike.
+    std::string source =
+        CLIContext::fileURLPath(path::expandingTildeFull(givenString(parsed, io, "path").value_or(argument)));
     const platform::FileManager& fileManager = platform::files();
     if (!fileManager.exists(source)) {
         throw CLIError::invalidInput("Not found: '" + platform::text::repairUTF8(source) + "'.",
@@ -203,7 +186,8 @@ void runImport(const ParsedArguments& parsed, const CLIContext& context, Command
 
     std::optional<std::string> folder;
     if (auto folderValue = parsed.optionalString(folderOption)) {
-        folder = CLIContext::fileURLPath(path::expandingTildeFull(givenBytes(*folderValue, io, folderOption)));
+        folder = CLIContext::fileURLPath(
+            path::expandingTildeFull(givenString(parsed, io, folderOption).value_or(*folderValue)));
         if (!fileManager.exists(*folder)) {
             throw CLIError::invalidInput("Folder not found: '" + platform::text::repairUTF8(*folder) + "'.",
                                          "Pass the absolute path of your transcripts folder.");

@@ -47,6 +47,7 @@ void runGet(const ParsedArguments& parsed, const CLIContext& context, CommandIO&
 // `path` as typed, read whole; a pipe the user names is read to its end, like --stdin.
 std::string readNotesFile(const std::string& path) {
     platform::FileRead read = platform::files().readUTF8OrPipe(path, platform::readBound::namedText);
+    const int error = errno;
     const std::string shown = platform::text::repairUTF8(path);
     switch (read.status) {
         case platform::FileRead::Status::ok: return read.contents;
@@ -54,7 +55,11 @@ std::string readNotesFile(const std::string& path) {
             throw platform::FileError(path, ENOENT, "The file '" + shown + "' does not exist.");
         case platform::FileRead::Status::invalidUTF8:
             throw platform::FileError(path, EILSEQ, "The file '" + shown + "' is not valid UTF-8 text.");
-        case platform::FileRead::Status::unreadable: break;
+        case platform::FileRead::Status::unreadable:
+            if (error == ETIMEDOUT)
+                throw platform::FileError(path, ETIMEDOUT,
+                                          "No program wrote to the pipe '" + shown + "' within 5 seconds.");
+            break;
     }
     throw platform::FileError(path, EIO, "The file '" + shown + "' could not be read.");
 }
@@ -66,7 +71,11 @@ void runUpdateNotes(const ParsedArguments& parsed, const CLIContext& context, Co
 
     std::string body;
     if (parsed.flag("stdin")) {
-        body = platform::text::repairUTF8(io.readStandardInput ? io.readStandardInput() : std::string());
+        // Refused as --file refuses the same bytes: stored repaired, they
+        // would not be the notes the caller gave.
+        body = io.readStandardInput ? io.readStandardInput() : std::string();
+        if (!platform::text::isValidUTF8(body))
+            throw platform::FileError("-", EILSEQ, "Standard input is not valid UTF-8 text.");
     } else {
         body = readNotesFile(*givenString(parsed, io, "file"));
     }

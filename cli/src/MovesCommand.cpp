@@ -15,6 +15,7 @@
 #include "OstrelMemoryKit/Moves/NextMoveFile.h"
 #include "OstrelMemoryKit/Prepare/PrepareSidecar.h"
 #include "OstrelPlatform/FileSystem.h"
+#include "OstrelPlatform/OpenFolder.h"
 #include "OstrelPlatform/Paths.h"
 #include "OstrelPlatform/Text.h"
 
@@ -44,13 +45,21 @@ std::vector<std::string> listing(const std::string& folder, const std::string& e
 }
 
 // A record file as UTF-8 text, read through a link only when the link's
-// target lies inside `root` (links resolved): the engine never writes a
-// link, and a file elsewhere is no record of this folder's. A file larger
-// than `bound` is passed over as unreadable.
-platform::FileRead readInside(const std::string& root, const std::string& file, size_t bound) {
+// target lies inside the transcripts folder `root` or inside `listed`, the
+// folder it was listed from, each with its links resolved: a folder the
+// reader is told to read (a linked ".ostrel" or memory folder) is read where
+// it lies, but the engine never writes a link to a file, and a file
+// elsewhere is no record of this folder's. The checked target is read along
+// its link-free path with no link followed, so a folder swapped for a link
+// after the check is refused. A file larger than `bound` is passed over as
+// unreadable.
+platform::FileRead readInside(const std::string& root, const std::string& listed, const std::string& file,
+                              size_t bound) {
     const std::string target = path::resolvingSymlinks(file);
-    if (!path::isInside(target, path::resolvingSymlinks(root))) return platform::FileRead{};
-    return platform::files().readUTF8NoFollow(target, bound);
+    if (!path::isInside(target, path::resolvingSymlinks(root)) &&
+        !path::isInside(target, path::resolvingSymlinks(listed)))
+        return platform::FileRead{};
+    return platform::readUTF8NoLinks(target, bound);
 }
 
 std::string deliveryText(const Delivery& delivery) {
@@ -91,10 +100,10 @@ std::optional<std::string> MovesReader::transcriptPath(const std::string& folder
 }
 
 std::vector<ResolvedMove> MovesReader::resolved(const std::string& folder, const std::string& memoryFolder) {
-    const platform::FileManager& files = platform::files();
     std::vector<PrepareSidecar> sidecars;
-    for (const auto& file : listing(path::join(folder, EnginePaths::prepareFolder), "json", false)) {
-        platform::FileRead read = readInside(folder, file, platform::readBound::engineRecord);
+    const std::string prepare = path::join(folder, EnginePaths::prepareFolder);
+    for (const auto& file : listing(prepare, "json", false)) {
+        platform::FileRead read = readInside(folder, prepare, file, platform::readBound::engineRecord);
         if (!read.ok()) continue;
         try {
             sidecars.push_back(PrepareSidecar::decode(read.contents));
@@ -102,8 +111,9 @@ std::vector<ResolvedMove> MovesReader::resolved(const std::string& folder, const
         }
     }
     MoveLibrary::Records records;
-    for (const auto& file : listing(path::join(folder, EnginePaths::movesFolder), "json", false)) {
-        platform::FileRead read = readInside(folder, file, platform::readBound::engineRecord);
+    const std::string moves = path::join(folder, EnginePaths::movesFolder);
+    for (const auto& file : listing(moves, "json", false)) {
+        platform::FileRead read = readInside(folder, moves, file, platform::readBound::engineRecord);
         if (!read.ok()) continue;
         try {
             MoveStateRecord record = MoveStateRecord::decode(read.contents);
@@ -115,14 +125,14 @@ std::vector<ResolvedMove> MovesReader::resolved(const std::string& folder, const
     std::vector<std::string> nextMoveTexts;
     const std::string nextMoves = folder + "/" + memoryFolder + "/" + std::string(NextMoveFile::subfolder);
     for (const auto& file : listing(nextMoves, "md", true)) {
-        platform::FileRead read = readInside(folder, file, platform::readBound::nextMoveFile);
+        platform::FileRead read = readInside(folder, nextMoves, file, platform::readBound::nextMoveFile);
         if (read.ok()) nextMoveTexts.push_back(std::move(read.contents));
     }
     MoveSources sources;
     for (const PrepareSidecar& sidecar : sidecars) {
         std::optional<std::string> transcript = transcriptPath(folder, sidecar.relativePath);
         if (!transcript) continue;
-        platform::FileRead read = files.readUTF8NoFollow(*transcript, platform::readBound::transcript);
+        platform::FileRead read = platform::readUTF8NoLinks(*transcript, platform::readBound::transcript);
         if (!read.ok()) continue;
         // A transcript that cannot be taken in costs only its own source.
         try {

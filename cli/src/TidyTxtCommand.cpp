@@ -25,14 +25,15 @@ void runTidy(const ParsedArguments& parsed, const CLIContext& context, CommandIO
         throw CLIError::invalidInput("Folder not found: '" + shown + "'.",
                                      "Pass the absolute path of your transcripts folder.");
     }
-    std::vector<std::string> planned = TxtTwinTidy::plan(CLIContext::fileURLPath(folder));
+    const std::string root = CLIContext::fileURLPath(folder);
+    std::vector<std::string> planned = TxtTwinTidy::plan(root);
     for (const auto& file : planned) io.out.write(printedField(file) + "\n");
 
     Json data = Json::object();
     data["folder"] = shown;
     data["planned"] = std::to_string(planned.size());
     data["trashed"] = "0";
-    if (parsed.flag("trash")) data["trashed"] = std::to_string(TxtTwinTidy::trash(planned));
+    if (parsed.flag("trash")) data["trashed"] = std::to_string(TxtTwinTidy::trash(root, planned));
     emitSuccess(io, "ostrel-cli tidy-txt", data, context.databaseURL);
 }
 

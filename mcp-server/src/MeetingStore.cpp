@@ -16,6 +16,7 @@
 #include "OstrelMarkdownKit/RawTermFilter.h"
 #include "OstrelMarkdownKit/SkillsFolder.h"
 #include "OstrelPlatform/FileSystem.h"
+#include "OstrelPlatform/OpenFolder.h"
 #include "OstrelPlatform/Paths.h"
 #include "OstrelPlatform/Text.h"
 
@@ -281,7 +282,9 @@ std::string MeetingStore::resolveInsideFolder(std::string_view sent) const {
 }
 
 std::optional<std::string> MeetingStore::readResolved(const std::string& resolvedPath) {
-    platform::FileRead read = platform::files().readUTF8NoFollow(resolvedPath, platform::readBound::transcript);
+    // Opened along the checked path with no link followed at any component:
+    // a folder swapped for a link since the check is refused, not followed.
+    platform::FileRead read = platform::readUTF8NoLinks(resolvedPath, platform::readBound::transcript);
     if (!read.ok()) return std::nullopt;
     return std::move(read.contents);
 }

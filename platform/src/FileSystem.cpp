@@ -7,12 +7,14 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <climits>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
 #include <fstream>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <set>
@@ -20,11 +22,13 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <sys/types.h>
 #include <unistd.h>
 
+#include "OstrelPlatform/OpenFolder.h"
 #include "OstrelPlatform/Paths.h"
 #include "OstrelPlatform/Text.h"
 
@@ -33,6 +37,8 @@ namespace ostrel::platform {
 namespace {
 
 constexpr size_t kMaxNameBytes = 255;
+// How long a named FIFO given to be read is waited for before any program writes to it.
+constexpr auto kPipeWriterWait = std::chrono::seconds(5);
 constexpr const char* kTemporarySuffix = ".XXXXXX";
 
 std::string describe(int code) { return std::error_code(code, std::generic_category()).message(); }
@@ -145,11 +151,14 @@ void removeAbandonedTemporaries(const std::string& folder, const std::string& de
     ::close(fd);
 }
 
+using UnreadableFolder = std::function<void(const std::string& path, int error)>;
+
 // Lists the folder open at `fd` (taking it over), depth first, each folder's
 // entries in name order, calling `onEntry(entry, folderFd, name)` while the
-// entry's folder is open.
+// entry's folder is open, and `unreadable` (when given) with a folder below
+// that could not be opened.
 template <class OnEntry>
-void walkFolder(int fd, const std::string& prefix, OnEntry& onEntry) {
+void walkFolder(int fd, const std::string& prefix, OnEntry& onEntry, const UnreadableFolder* unreadable = nullptr) {
     DIR* opened = ::fdopendir(fd);
     if (opened == nullptr) {
         ::close(fd);
@@ -189,7 +198,11 @@ void walkFolder(int fd, const std::string& prefix, OnEntry& onEntry) {
             // descriptor: a tree nested that deep is not followed down.
             if (entryPath.size() >= PATH_MAX) continue;
             int child = ::openat(folderFd, item.name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-            if (child >= 0) walkFolder(child, entryPath, onEntry);
+            if (child >= 0) {
+                walkFolder(child, entryPath, onEntry, unreadable);
+            } else if (unreadable != nullptr && *unreadable) {
+                (*unreadable)(entryPath, errno);
+            }
         } else {
             onEntry(WalkEntry{std::move(entryPath), false, false}, folderFd, item.name);
         }
@@ -278,6 +291,32 @@ void walkEach(const std::string& root, const std::function<void(const WalkVisit&
     };
     walkFolder(fd, root, each);
 }
+
+void walkEach(const OpenFolder& folder, const std::function<void(const WalkVisit&)>& visit,
+              const UnreadableFolder& unreadable) {
+    if (!folder.isOpen()) return;
+    int fd = ::openat(folder.fd(), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) {
+        if (unreadable) unreadable(folder.path(), errno);
+        return;
+    }
+    auto each = [&](WalkEntry&& entry, int folderFd, const std::string& name) {
+        visit(WalkVisit(entry, folderFd, name));
+    };
+    walkFolder(fd, folder.path(), each, &unreadable);
+}
+
+namespace detail {
+
+FileRead readFileAt(int folderFd, const std::string& name, size_t bound) {
+    return checkedUTF8(readWholeFile(folderFd, name, O_NOFOLLOW, bound));
+}
+
+FileRead readBytesAt(int folderFd, const std::string& name, size_t bound) {
+    return readWholeFile(folderFd, name, O_NOFOLLOW, bound);
+}
+
+} // namespace detail
 
 std::vector<std::string> FileManager::contentsOfDirectory(const std::string& path) const {
     std::vector<std::string> names;
@@ -378,16 +417,19 @@ FileRead FileManager::readUTF8(const std::string& path, size_t bound) const {
 }
 
 FileRead FileManager::readUTF8NoFollow(const std::string& path, size_t bound) const {
+    detail::beforeReopen(path);
     return checkedUTF8(readWholeFile(AT_FDCWD, path, O_NOFOLLOW, bound));
 }
 
 FileRead FileManager::readUTF8OrPipe(const std::string& path, size_t bound) const {
     struct stat st {};
     if (::stat(path.c_str(), &st) != 0 || !S_ISFIFO(st.st_mode)) return readUTF8(path, bound);
-    // Read as standard input is read: a named FIFO is opened once a writer
-    // has it (as `cat` opens it), and a pipe ends when its writers close it.
+    // Read as standard input is read, and a pipe ends when its writers
+    // close it; but a named FIFO that no program writes to is waited for
+    // only within a bound: opened without waiting for a writer, then given
+    // up (unreadable, errno ETIMEDOUT) when nothing arrives in time.
     FileRead result;
-    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
+    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
     if (fd < 0) {
         result.status =
             (errno == ENOENT || errno == ENOTDIR) ? FileRead::Status::missing : FileRead::Status::unreadable;
@@ -396,6 +438,27 @@ FileRead FileManager::readUTF8OrPipe(const std::string& path, size_t bound) cons
     if (::fstat(fd, &st) != 0 || !S_ISFIFO(st.st_mode)) {
         ::close(fd);
         return readUTF8(path, bound);
+    }
+    // A FIFO that never had a writer reports nothing to poll (no hang-up)
+    // until one opens it and writes or closes.
+    const auto deadline = std::chrono::steady_clock::now() + kPipeWriterWait;
+    for (;;) {
+        const auto left =
+            std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+        pollfd ready{fd, POLLIN, 0};
+        const int got = left.count() > 0 ? ::poll(&ready, 1, static_cast<int>(left.count())) : 0;
+        if (got < 0 && errno == EINTR) continue;
+        if (got > 0) break;
+        ::close(fd);
+        result.status = FileRead::Status::unreadable;
+        errno = got == 0 ? ETIMEDOUT : errno;
+        return result;
+    }
+    const int flags = ::fcntl(fd, F_GETFL);
+    if (flags < 0 || ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0) {
+        ::close(fd);
+        result.status = FileRead::Status::unreadable;
+        return result;
     }
     char buffer[65536];
     for (;;) {

@@ -4,6 +4,9 @@
 #include <string>
 #include <string_view>
 
+#include "OstrelPlatform/FileSystem.h"
+#include "OstrelPlatform/OpenFolder.h"
+
 #include <sys/types.h>
 
 namespace ostrel::platform::detail {
@@ -40,5 +43,23 @@ std::string temporaryBeside(const std::string& destination, std::string_view suf
 // place when this runs, so a failure here is no reason to report a write as
 // failed.
 void syncFolder(const std::string& folder);
+
+// The file `name` in the folder open at `folderFd`, read whole without
+// following a link there: strict UTF-8, or the bytes as they are.
+FileRead readFileAt(int folderFd, const std::string& name, size_t bound);
+FileRead readBytesAt(int folderFd, const std::string& name, size_t bound);
+
+// Calls the test hook (setReopenHookForTesting) with `path`, when one is set.
+void beforeReopen(const std::string& path);
+
+// The folder at `relative` below the folder open at `folderFd` (an O_PATH
+// descriptor, or -errno), every component opened with no link followed and
+// never above it; "" or "." is that folder itself.
+int openFolderBeneath(int folderFd, std::string_view relative);
+
+// Moves the item `name` of the folder open at `folderFd` to the Trash,
+// recording it as coming from `folderPath` joined with `name` (Trash.cpp).
+// Throws FileError.
+void moveToTrashAt(int folderFd, const std::string& folderPath, const std::string& name);
 
 } // namespace ostrel::platform::detail

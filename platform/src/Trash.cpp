@@ -1,77 +1,253 @@
-// The Trash over GIO's g_file_trash, which writes the .trashinfo record and
-// moves the item within its volume (a home-volume item into
-// $XDG_DATA_HOME/Trash), so nothing is copied across volumes or deleted.
+// The Trash after the freedesktop.org Trash specification, as GIO keeps it:
+// an item on the home volume goes to $XDG_DATA_HOME/Trash, one elsewhere to
+// its volume's "$topdir/.Trash/$uid" or "$topdir/.Trash-$uid"; each gets a
+// .trashinfo record of where it came from and when, written first, and is
+// then renamed within its volume, so nothing is copied or deleted.
 //
-// GIO is loaded on the first move rather than linked: it brings a dozen
-// libraries whose loading and relocation every start of every program would
-// otherwise pay, though most runs never move anything to the Trash.
+// The move is a rename from the folder's descriptor, never by the item's
+// path again: a caller that found the item below a folder it holds open
+// moves that item, even when a folder on its path is swapped for a link
+// meanwhile (GIO's g_file_trash takes only a path).
 #include "OstrelPlatform/Trash.h"
 
 #include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <string_view>
 
-#include <dlfcn.h>
-#include <gio/gio.h>
+#include <fcntl.h>
+#include <stdio.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
+#include "FileSystem_internal.h"
 #include "OstrelPlatform/FileSystem.h"
+#include "OstrelPlatform/Paths.h"
 
 namespace ostrel::platform {
 
 namespace {
 
-struct GIO {
-    decltype(&g_file_new_for_path) newForPath = nullptr;
-    decltype(&g_file_trash) trash = nullptr;
-    decltype(&g_object_unref) unref = nullptr;
-    decltype(&g_error_free) errorFree = nullptr;
-    decltype(&g_io_error_quark) ioErrorQuark = nullptr;
+// More same-named items than this in one Trash is taken for a fault.
+constexpr int kMaxNameNumber = 10000;
 
-    bool loaded() const { return newForPath && trash && unref && errorFree && ioErrorQuark; }
+[[noreturn]] void fail(const std::string& path, int code, const std::string& reason) {
+    throw FileError(path, code, "Could not move '" + path + "' to the Trash: " + reason);
+}
 
-    // Nothing loaded when the library or one of its functions is missing.
-    static const GIO& shared() {
-        static const GIO gio = [] {
-            GIO out;
-            void* library = ::dlopen("libgio-2.0.so.0", RTLD_NOW | RTLD_LOCAL);
-            if (library == nullptr) return out;
-            out.newForPath = reinterpret_cast<decltype(out.newForPath)>(::dlsym(library, "g_file_new_for_path"));
-            out.trash = reinterpret_cast<decltype(out.trash)>(::dlsym(library, "g_file_trash"));
-            out.unref = reinterpret_cast<decltype(out.unref)>(::dlsym(library, "g_object_unref"));
-            out.errorFree = reinterpret_cast<decltype(out.errorFree)>(::dlsym(library, "g_error_free"));
-            out.ioErrorQuark = reinterpret_cast<decltype(out.ioErrorQuark)>(::dlsym(library, "g_io_error_quark"));
-            return out;
-        }();
-        return gio;
+[[noreturn]] void failWith(const std::string& path, int code) { fail(path, code, std::strerror(code)); }
+
+// A descriptor closed on every way out.
+class Descriptor {
+public:
+    explicit Descriptor(int fd = -1) : fd_(fd) {}
+    Descriptor(const Descriptor&) = delete;
+    Descriptor& operator=(const Descriptor&) = delete;
+    ~Descriptor() {
+        if (fd_ >= 0) ::close(fd_);
     }
+    int get() const { return fd_; }
+    void reset(int fd) {
+        if (fd_ >= 0) ::close(fd_);
+        fd_ = fd;
+    }
+
+private:
+    int fd_;
 };
 
-int errnoFor(const GIO& gio, const GError* error) {
-    if (error == nullptr || error->domain != gio.ioErrorQuark()) return 0;
-    switch (error->code) {
-        case G_IO_ERROR_NOT_FOUND: return ENOENT;
-        case G_IO_ERROR_PERMISSION_DENIED: return EACCES;
-        case G_IO_ERROR_NOT_SUPPORTED: return ENOTSUP;
-        case G_IO_ERROR_NO_SPACE: return ENOSPC;
-        default: return EIO;
+// The path as the record keeps it: every byte but the unreserved ones and
+// "/" percent-escaped, as GIO escapes it.
+std::string escaped(std::string_view path) {
+    static const char* const hex = "0123456789ABCDEF";
+    std::string out;
+    out.reserve(path.size());
+    for (unsigned char c : path) {
+        const bool plain = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' ||
+                           c == '.' || c == '_' || c == '~' || c == '/';
+        if (plain) {
+            out.push_back(static_cast<char>(c));
+        } else {
+            out.push_back('%');
+            out.push_back(hex[c >> 4]);
+            out.push_back(hex[c & 0xF]);
+        }
     }
+    return out;
+}
+
+// GIO's names for the k-th item of one name: "a.txt", "a.2.txt", "a.3.txt".
+std::string numberedName(const std::string& name, int k) {
+    if (k == 1) return name;
+    const size_t dot = name.find('.', 1);
+    if (dot == std::string::npos) return name + "." + std::to_string(k);
+    return name.substr(0, dot) + "." + std::to_string(k) + name.substr(dot);
+}
+
+// Makes the folder `path` and its missing parents 0700; an existing folder is fine.
+bool makeFolders(const std::string& path) {
+    struct stat st {};
+    if (::stat(path.c_str(), &st) == 0) return S_ISDIR(st.st_mode);
+    std::string prefix = path::isAbsolute(path) ? "/" : "";
+    for (const std::string& piece : path::components(path)) {
+        prefix = path::join(prefix, piece);
+        if (::mkdir(prefix.c_str(), 0700) != 0 && errno != EEXIST) return false;
+    }
+    return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+// A Trash folder's "files" and "info", made when missing, opened without
+// following a link.
+struct TrashFolders {
+    Descriptor files;
+    Descriptor info;
+    // What the record's Path is taken against: "" for the home Trash, which
+    // keeps absolute paths, else the volume's top folder.
+    std::string topFolder;
+};
+
+bool openTrash(const std::string& trashPath, TrashFolders& out) {
+    Descriptor trash(::open(trashPath.c_str(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    if (trash.get() < 0) return false;
+    for (const char* part : {"files", "info"}) {
+        if (::mkdirat(trash.get(), part, 0700) != 0 && errno != EEXIST) return false;
+    }
+    out.files.reset(::openat(trash.get(), "files", O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    out.info.reset(::openat(trash.get(), "info", O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    return out.files.get() >= 0 && out.info.get() >= 0;
+}
+
+std::string dataHome() {
+    const char* set = std::getenv("XDG_DATA_HOME");
+    if (set != nullptr && set[0] == '/') return set;
+    return path::join(path::homeDirectory(), ".local/share");
+}
+
+// The top folder of the volume holding `folder`: the last folder up from it
+// on the same device.
+std::string topFolderOf(const std::string& folder, dev_t device) {
+    std::string top = path::resolvingSymlinks(path::absolute(folder));
+    while (top != "/") {
+        const std::string up = path::deletingLastComponent(top);
+        struct stat st {};
+        if (::stat(up.c_str(), &st) != 0 || st.st_dev != device) break;
+        top = up;
+    }
+    return top;
+}
+
+// A volume's own Trash: the shared "$topdir/.Trash/$uid" when the
+// administrator made ".Trash" (a sticky folder, no link), else
+// "$topdir/.Trash-$uid", which must be the user's own folder.
+bool openVolumeTrash(const std::string& top, TrashFolders& out) {
+    const std::string uid = std::to_string(::getuid());
+    struct stat st {};
+    const std::string shared = path::join(top, ".Trash");
+    if (::lstat(shared.c_str(), &st) == 0 && S_ISDIR(st.st_mode) && (st.st_mode & S_ISVTX) != 0) {
+        const std::string own = path::join(shared, uid);
+        ::mkdir(own.c_str(), 0700);
+        if (::lstat(own.c_str(), &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == ::getuid() && openTrash(own, out))
+            return true;
+    }
+    const std::string own = path::join(top, ".Trash-" + uid);
+    ::mkdir(own.c_str(), 0700);
+    return ::lstat(own.c_str(), &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == ::getuid() && openTrash(own, out);
+}
+
+std::string deletionDate() {
+    const std::time_t now = std::time(nullptr);
+    std::tm local{};
+    ::localtime_r(&now, &local);
+    char buffer[32];
+    std::strftime(buffer, sizeof buffer, "%Y-%m-%dT%H:%M:%S", &local);
+    return buffer;
+}
+
+// Writes the record `infoName` only when that name is free: 0, EEXIST, or the errno.
+int writeRecord(int infoFd, const std::string& infoName, const std::string& record) {
+    const int fd = ::openat(infoFd, infoName.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (fd < 0) return errno;
+    int error = detail::writeAll(fd, record);
+    if (::close(fd) != 0 && error == 0) error = errno;
+    if (error != 0) ::unlinkat(infoFd, infoName.c_str(), 0);
+    return error;
+}
+
+// Renames without replacing what holds the new name: 0, EEXIST, or the errno.
+int renameNoReplace(int fromFd, const std::string& from, int toFd, const std::string& to) {
+    if (::renameat2(fromFd, from.c_str(), toFd, to.c_str(), RENAME_NOREPLACE) == 0) return 0;
+    if (errno != EINVAL && errno != ENOSYS) return errno;
+    // A file system without the flag: the record's exclusive name already
+    // claims the item's name, so only a stray item there is looked for.
+    struct stat st {};
+    if (::fstatat(toFd, to.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0) return EEXIST;
+    return ::renameat(fromFd, from.c_str(), toFd, to.c_str()) == 0 ? 0 : errno;
 }
 
 } // namespace
 
-void moveToTrash(const std::string& path) {
-    if (path.empty()) throw FileError(path, ENOENT, "Could not move '' to the Trash: no such file");
-    const GIO& gio = GIO::shared();
-    if (!gio.loaded()) {
-        throw FileError(path, ENOTSUP, "Could not move '" + path + "' to the Trash: the GIO library is not available");
+namespace detail {
+
+void moveToTrashAt(int folderFd, const std::string& folderPath, const std::string& name) {
+    const std::string original = path::standardized(path::absolute(path::join(folderPath, name)));
+    struct stat item {};
+    if (::fstatat(folderFd, name.c_str(), &item, AT_SYMLINK_NOFOLLOW) != 0) failWith(original, errno);
+
+    TrashFolders trash;
+    struct stat home {};
+    const std::string homePath = path::homeDirectory();
+    if (::stat(homePath.c_str(), &home) == 0 && home.st_dev == item.st_dev) {
+        const std::string folder = path::join(dataHome(), "Trash");
+        if (!makeFolders(folder) || !openTrash(folder, trash)) failWith(original, errno != 0 ? errno : EACCES);
+    } else {
+        trash.topFolder = topFolderOf(folderPath, item.st_dev);
+        if (!openVolumeTrash(trash.topFolder, trash)) fail(original, ENOTSUP, "no Trash on its volume");
     }
-    GFile* file = gio.newForPath(path.c_str());
-    GError* error = nullptr;
-    const gboolean moved = gio.trash(file, nullptr, &error);
-    gio.unref(file);
-    if (moved) return;
-    const int code = errnoFor(gio, error);
-    std::string reason = error != nullptr ? error->message : "unknown error";
-    if (error != nullptr) gio.errorFree(error);
-    throw FileError(path, code, "Could not move '" + path + "' to the Trash: " + reason);
+
+    std::string recorded = original;
+    if (!trash.topFolder.empty()) {
+        // A volume's Trash keeps paths relative to its top folder, which the
+        // item's real path lies under.
+        const std::string real = path::join(path::resolvingSymlinks(path::absolute(folderPath)), name);
+        if (path::isInside(real, trash.topFolder) && real != trash.topFolder)
+            recorded = trash.topFolder == "/" ? real.substr(1) : real.substr(trash.topFolder.size() + 1);
+    }
+    const std::string record = "[Trash Info]\nPath=" + escaped(recorded) + "\nDeletionDate=" + deletionDate() + "\n";
+
+    for (int k = 1; k <= kMaxNameNumber; ++k) {
+        const std::string trashName = numberedName(name, k);
+        const std::string infoName = trashName + ".trashinfo";
+        int error = writeRecord(trash.info.get(), infoName, record);
+        if (error == EEXIST) continue;
+        if (error != 0) failWith(original, error);
+        error = renameNoReplace(folderFd, name, trash.files.get(), trashName);
+        if (error == 0) return;
+        ::unlinkat(trash.info.get(), infoName.c_str(), 0);
+        if (error != EEXIST) failWith(original, error);
+    }
+    fail(original, EEXIST, "no free name in the Trash");
+}
+
+} // namespace detail
+
+void moveToTrash(const std::string& path) {
+    if (path.empty()) fail(path, ENOENT, "no such file");
+    const std::string absolute = path::absolute(path);
+    const std::string name = path::lastComponent(absolute);
+    const std::string folder = path::deletingLastComponent(absolute);
+    if (name.empty() || name == "/" || name == "." || name == "..") fail(path, EINVAL, "not an item in a folder");
+    // The folder as the kernel finds it (the caller named the path); the
+    // item itself is moved, a link as a link.
+    Descriptor folderFd(::open(folder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+    if (folderFd.get() < 0) failWith(path, errno);
+    try {
+        detail::moveToTrashAt(folderFd.get(), folder, name);
+    } catch (const FileError& error) {
+        // Named as the caller named it.
+        throw FileError(path, error.code, error.what());
+    }
 }
 
 } // namespace ostrel::platform

@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include "OstrelMarkdownKit/RawTermFilter.h"
+#include "SwapAtReopen.h"
 #include "TestSupport.h"
 
 namespace {
@@ -63,6 +64,23 @@ TEST(OwnTranscriptScan, ParentStepAfterALinkedFolderChecksLinksAgainstTheFolderT
 // A filter over the raw bytes only narrows the visit: what is visited is what
 // the plain walk visits and the filter keeps, so a file the filter keeps is
 // still checked to be UTF-8 and marked, read plainly or through a link.
+// A link whose target was checked inside the folder: between the check and
+// the read the target's folder becomes a link to a folder outside holding a
+// transcript of the same name, which the scan must not read.
+TEST(OwnTranscriptScan, ALinksTargetFolderSwappedAfterTheCheckIsNotReadOutside) {
+    TempDir dir;
+    writeFile(dir / "in/sub/real.md", markedTranscript("Inside"));
+    writeFile(dir / "out/real.md", markedTranscript("Outside secret"));
+    fs::create_symlink(dir / "in/sub/real.md", dir / "in/link.md");
+    std::vector<std::string> titles;
+    {
+        const ostrel::testing::SwapAtReopen swap(dir / "in/sub", dir / "out", "real.md");
+        titles = scannedTitles(OwnTranscriptScan::scan(dir / "in", "Memory"));
+        ASSERT_TRUE(swap.swapped());
+    }
+    EXPECT_EQ(std::count(titles.begin(), titles.end(), "Outside secret"), 0) << titles.size();
+}
+
 TEST(OwnTranscriptScan, FilterOverTheBytesVisitsWhatThePlainWalkVisitsAndTheFilterKeeps) {
     TempDir dir;
     writeFile(dir / "T/kept.md", markedTranscript("kept"));

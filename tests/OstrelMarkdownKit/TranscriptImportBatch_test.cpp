@@ -18,6 +18,7 @@
 #include <unistd.h>
 
 #include "OstrelPlatform/Interruption.h"
+#include "OstrelPlatform/OpenFolder.h"
 #include "OstrelPlatform/StagedWrites.h"
 #include "TestSupport.h"
 
@@ -233,19 +234,18 @@ TEST(TranscriptImportBatch, TemporariesOfKilledRunsGoAtTheNextRun) {
     EXPECT_EQ(everything(dir / "out"), (std::vector<std::string>{".other.md.swp", "call.md"}));
 }
 
-// Lets another program's hold on a folder go as the run reads a given source.
-class ReleasingAtSource final : public platform::FileManager {
+// Lets another program's hold on a folder go as the run reads a given
+// source (the platform's hook at each read of a checked path).
+class ReleasingAtSource {
 public:
-    ReleasingAtSource(platform::FolderLock& holder, std::string source) : holder_(holder), source_(std::move(source)) {}
-    // A folder import reads its sources without following a link.
-    platform::FileRead readUTF8NoFollow(const std::string& path, size_t bound) const override {
-        if (path == source_) holder_.unlock();
-        return platform::FileManager::readUTF8NoFollow(path, bound);
+    ReleasingAtSource(platform::FolderLock& holder, std::string source) {
+        platform::setReopenHookForTesting([&holder, source = std::move(source)](const std::string& path) {
+            if (path == source) holder.unlock();
+        });
     }
-
-private:
-    platform::FolderLock& holder_;
-    std::string source_;
+    ~ReleasingAtSource() { platform::setReopenHookForTesting({}); }
+    ReleasingAtSource(const ReleasingAtSource&) = delete;
+    ReleasingAtSource& operator=(const ReleasingAtSource&) = delete;
 };
 
 TEST(TranscriptImportBatch, AFolderHeldByAnotherProgramIsWaitedForOncePerRun) {
@@ -262,10 +262,10 @@ TEST(TranscriptImportBatch, AFolderHeldByAnotherProgramIsWaitedForOncePerRun) {
         // Another program holds the folder as a cleaner would.
         platform::FolderLock holder = platform::FolderLock::tryExclusive(out.path());
         ASSERT_TRUE(holder.isHeld());
-        const ReleasingAtSource files(holder,
-                                      *row.releasedAt ? dir / ("in/" + std::string(row.releasedAt)) : std::string());
+        const ReleasingAtSource releasing(holder, *row.releasedAt ? dir / ("in/" + std::string(row.releasedAt))
+                                                                  : std::string());
         const auto start = std::chrono::steady_clock::now();
-        auto outcomes = Runner::importFolder(dir / "in", out.path(), "Memory", files);
+        auto outcomes = Runner::importFolder(dir / "in", out.path(), "Memory");
         const auto waited = std::chrono::steady_clock::now() - start;
         ASSERT_EQ(outcomes.size(), 4u) << row.what;
         for (size_t i = 0; i < outcomes.size(); ++i) {

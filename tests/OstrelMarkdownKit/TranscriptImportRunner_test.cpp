@@ -14,6 +14,7 @@
 
 #include "OstrelPlatform/Json.h"
 #include "OstrelPlatform/Time.h"
+#include "SwapAtReopen.h"
 #include "TestSupport.h"
 
 namespace ostrel {
@@ -356,13 +357,78 @@ TEST(TranscriptImportRunner, FolderWalkTakesCandidatesInPathOrder) {
     EXPECT_EQ(outcomes[7].outcome, Outcome::alreadyImported(dir / "out/a.md"));
 }
 
-TEST(TranscriptImportRunner, FolderBelowOstrelFolderOrMissing) {
+// The engine's own folders are left out by their place inside the imported
+// folder; a folder of that name above it is the user's, and its exports
+// import. A folder that cannot be read says so.
+TEST(TranscriptImportRunner, EngineFoldersAreToldInsideTheImportedFolder) {
     testing::TempDir dir;
-    testing::writeFile(dir / ".ostrel/in/a.vtt", kVTT);
-    EXPECT_TRUE(Runner::importFolder(dir / ".ostrel/in", dir / "out", "Memory").empty());
-    testing::writeFile(dir / "Memory/in/a.vtt", kVTT);
-    EXPECT_TRUE(Runner::importFolder(dir / "Memory/in", dir / "out", "Memory").empty());
-    EXPECT_TRUE(Runner::importFolder(dir / "missing", dir / "out", "Memory").empty());
+    struct Row {
+        const char* what;
+        std::string folder;
+        std::vector<std::string> files; // below `folder`
+        std::vector<std::string> taken; // the sources taken, below `folder`
+    };
+    for (const Row& row : {
+             Row{"below a Memory folder", "Memory/in", {"a.vtt"}, {"a.vtt"}},
+             Row{"below an .ostrel folder", ".ostrel/in", {"a.vtt"}, {"a.vtt"}},
+             Row{"the engine's own inside",
+                 "mine",
+                 {"a.vtt", "Memory/m.vtt", ".ostrel/o.vtt", "x/Memory/y.vtt"},
+                 {"a.vtt"}},
+         }) {
+        for (const std::string& file : row.files) testing::writeFile(dir / (row.folder + "/" + file), kVTT);
+        std::vector<std::string> taken;
+        for (const auto& o : Runner::importFolder(dir / row.folder, dir / ("out-" + row.folder), "Memory")) {
+            taken.push_back(o.source.substr((dir / row.folder).size() + 1));
+            EXPECT_EQ(o.outcome.kind, Kind::imported) << row.what << ": " << o.source;
+        }
+        EXPECT_EQ(taken, row.taken) << row.what;
+    }
+    const auto missing = Runner::importFolder(dir / "missing", dir / "out", "Memory");
+    ASSERT_EQ(missing.size(), 1u);
+    EXPECT_EQ(missing[0].source, dir / "missing");
+    EXPECT_EQ(missing[0].outcome, Outcome::unreadable("No such file or directory"));
+}
+
+// Between the walk and the read, the folder a source was listed in becomes a
+// link to a folder outside holding a file of the same name: the source is
+// refused, and nothing of the outside file is imported. For a link the walk
+// found, the same holds for the folder its checked target lies in.
+TEST(TranscriptImportRunner, AFolderSwappedForALinkAfterTheWalkIsNeverReadOutOfTheFolder) {
+    const char* const secret = "WEBVTT\n\n00:01.000 --> 00:02.000\n<v Eve>Secret outside words</v>\n";
+    struct Row {
+        const char* what;
+        const char* source; // below the imported folder
+        const char* when;   // the reopened path that triggers the swap
+    };
+    for (const Row& row :
+         {Row{"a plain entry", "sub/call.vtt", "call.vtt"}, Row{"a link entry", "link.vtt", "inner.vtt"}}) {
+        testing::TempDir dir;
+        testing::writeFile(dir / "in/sub/call.vtt", kVTT);
+        testing::writeFile(dir / "in/sub/inner.vtt", kVTT);
+        std::filesystem::create_symlink(dir / "in/sub/inner.vtt", dir / "in/link.vtt");
+        testing::writeFile(dir / "secret/call.vtt", secret);
+        testing::writeFile(dir / "secret/inner.vtt", secret);
+        std::vector<Runner::FileOutcome> outcomes;
+        {
+            const testing::SwapAtReopen swap(dir / "in/sub", dir / "secret", row.when);
+            outcomes = Runner::importFolder(dir / "in", dir / "out", "Memory");
+            ASSERT_TRUE(swap.swapped()) << row.what;
+        }
+        bool seen = false;
+        for (const auto& o : outcomes) {
+            if (o.source != dir / ("in/" + std::string(row.source))) continue;
+            seen = true;
+            EXPECT_EQ(o.outcome.kind, Kind::unreadable) << row.what;
+        }
+        EXPECT_TRUE(seen) << row.what;
+        // Nothing at all is written when every source was refused.
+        if (!std::filesystem::exists(dir / "out")) continue;
+        for (const std::string& name : listing(dir / "out")) {
+            EXPECT_EQ(testing::readFile(dir / ("out/" + name)).find("Secret outside"), std::string::npos)
+                << row.what << ": " << name;
+        }
+    }
 }
 
 TEST(TranscriptImportRunner, FolderIntoItselfTwice) {

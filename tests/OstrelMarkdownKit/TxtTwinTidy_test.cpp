@@ -6,6 +6,7 @@
 
 #include <filesystem>
 
+#include "SwapAtReopen.h"
 #include "TestSupport.h"
 #include "TrashSandbox.h"
 
@@ -94,7 +95,7 @@ TEST(TxtTwinTidy, MarkerTest) {
 
 TEST(TxtTwinTidy, TrashMovesWhatIsStillThere) {
     if (!sandbox.sameVolumeAsHome) GTEST_SKIP() << "temporary folder is not on the home volume";
-    EXPECT_EQ(TxtTwinTidy::trash({}), 0);
+    EXPECT_EQ(TxtTwinTidy::trash("/nowhere", {}), 0);
 
     testing::TempDir dir;
     const std::string r = dir.path();
@@ -105,7 +106,7 @@ TEST(TxtTwinTidy, TrashMovesWhatIsStillThere) {
     auto planned = TxtTwinTidy::plan(r);
     ASSERT_EQ(planned.size(), 3u);
     std::filesystem::remove(r + "/two.txt"); // gone between plan and trash
-    EXPECT_EQ(TxtTwinTidy::trash(planned), 2);
+    EXPECT_EQ(TxtTwinTidy::trash(r, planned), 2);
     for (const char* stem : {"one", "three"}) {
         EXPECT_FALSE(std::filesystem::exists(r + "/" + stem + ".txt"));
         EXPECT_EQ(testing::readFile(sandbox.dataHome + "/Trash/files/" + stem + ".txt"), kTwin);
@@ -115,15 +116,43 @@ TEST(TxtTwinTidy, TrashMovesWhatIsStillThere) {
 }
 
 TEST(TxtTwinTidy, RefusedMovesAreNotCounted) {
-    struct Refusing : platform::FileManager {
-        mutable std::vector<std::string> asked;
-        void trashItem(const std::string& path) const override {
-            asked.push_back(path);
-            if (path.find("no") != std::string::npos) throw platform::FileError(path, EACCES, "refused");
-        }
-    } refusing;
-    EXPECT_EQ(TxtTwinTidy::trash({"/x/no.txt", "/x/yes.txt", "/x/not.txt"}, refusing), 1);
-    EXPECT_EQ(refusing.asked, (std::vector<std::string>{"/x/no.txt", "/x/yes.txt", "/x/not.txt"}));
+    if (!sandbox.sameVolumeAsHome) GTEST_SKIP() << "temporary folder is not on the home volume";
+    testing::TempDir dir;
+    const std::string r = dir / "in";
+    for (const char* name : {"no", "yes", "not"}) testing::writeFile(r + "/" + name + ".txt", kTwin);
+    testing::writeFile(dir / "elsewhere/out.txt", kTwin);
+    // Each move the platform is about to make; those of names holding "no"
+    // fail, as the file is gone when the move comes.
+    std::vector<std::string> asked;
+    platform::setReopenHookForTesting([&](const std::string& path) {
+        asked.push_back(path);
+        if (path.find("no") != std::string::npos) std::filesystem::remove(path);
+    });
+    // A path outside the folder is neither asked for nor counted.
+    EXPECT_EQ(TxtTwinTidy::trash(r, {r + "/no.txt", r + "/yes.txt", dir / "elsewhere/out.txt", r + "/not.txt"}), 1);
+    platform::setReopenHookForTesting({});
+    EXPECT_EQ(asked, (std::vector<std::string>{r + "/no.txt", r + "/yes.txt", r + "/not.txt"}));
+    EXPECT_TRUE(std::filesystem::exists(dir / "elsewhere/out.txt"));
+}
+
+// Planned, then the folder holding a twin becomes a link to a folder outside
+// holding a twin of the same name: the move takes nothing from outside.
+TEST(TxtTwinTidy, AFolderSwappedForALinkAfterThePlanMovesNothingOutside) {
+    if (!sandbox.sameVolumeAsHome) GTEST_SKIP() << "temporary folder is not on the home volume";
+    testing::TempDir dir;
+    testing::writeFile(dir / "in/sub/call.md", "transcript");
+    testing::writeFile(dir / "in/sub/call.txt", kTwin);
+    testing::writeFile(dir / "out/call.md", "the user's own");
+    testing::writeFile(dir / "out/call.txt", std::string(kTwin) + "the user's own\n");
+    const std::vector<std::string> planned = TxtTwinTidy::plan(dir / "in");
+    ASSERT_EQ(planned, (std::vector<std::string>{dir / "in/sub/call.txt"}));
+    {
+        const testing::SwapAtReopen swap(dir / "in/sub", dir / "out");
+        EXPECT_EQ(TxtTwinTidy::trash(dir / "in", planned), 0);
+        ASSERT_TRUE(swap.swapped());
+    }
+    EXPECT_EQ(testing::readFile(dir / "out/call.txt"), std::string(kTwin) + "the user's own\n");
+    EXPECT_TRUE(std::filesystem::exists(dir / "in/sub.aside/call.txt"));
 }
 
 } // namespace

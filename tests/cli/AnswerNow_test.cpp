@@ -139,11 +139,19 @@ TEST(AnswerNow, SkippedMidnightsStartAtTheFirstHour) {
         EXPECT_EQ(ostrel::platform::iso8601(*noon), row.noon) << row.zone << " " << row.day;
     }
     for (const char* text :
-         {"2026-02-30", "2026-13-01", "2026-00-10", "2026-04-31", "2025-02-29", "0000-01-01", "2026-3-08", "2026-03-8",
-          "26-03-08", "+2026-03-08", " 2026-03-08", "2026-03-08 ", "2026-03-08x", "2026/03/08", "2026-03-08T00:00", "",
-          "\xEF\xBC\x92\xEF\xBC\x90\xEF\xBC\x92"
-          "6-03-08"}) {
+         {"2026-02-30", "2026-13-01", "2026-00-10", "2026-04-31", "2025-02-29", "0000-01-01", "26-03-08", "+2026-03-08",
+          "2026-03-08 ", "2026-03-08x", "2026/03/08", "2026-03-08T00:00", "", "2026-003-08", "2026-3-", "\xff"}) {
         EXPECT_EQ(AnswerCommand::referenceTime(text, Calendar("America/Havana")), std::nullopt) << text;
+    }
+    // What the day formatter reads besides: one-digit months and days,
+    // blanks before the day, and the decimal digits of any script, with the
+    // skipped midnight handled alike.
+    for (const char* text : {"2026-3-8", "2026-03-8", "2026-3-08", " 2026-03-08", "\t 2026-3-8",
+                             "\xEF\xBC\x92\xEF\xBC\x90\xEF\xBC\x92\xEF\xBC\x96-03-08",        // full-width
+                             "\xD9\xA2\xD9\xA0\xD9\xA2\xD9\xA6-\xD9\xA0\xD9\xA3-\xD9\xA8"}) { // Arabic-Indic
+        const std::optional<Instant> noon = AnswerCommand::referenceTime(text, Calendar("America/Havana"));
+        ASSERT_TRUE(noon) << text;
+        EXPECT_EQ(ostrel::platform::iso8601(*noon), "2026-03-08T17:00:00Z") << text;
     }
 }
 

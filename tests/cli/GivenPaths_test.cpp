@@ -3,6 +3,7 @@
 // folder whether its name is UTF-8 or not, and what is printed shows the
 // name repaired; a database link with nothing behind it is no database; a
 // pipe named to --file is read like standard input.
+#include <chrono>
 #include <filesystem>
 #include <string>
 #include <thread>
@@ -289,6 +290,17 @@ TEST(GivenPaths, UpdateNotesFileReadsAPipe) {
         home.environment());
     ASSERT_EQ(substituted.status, 0) << substituted.err;
     EXPECT_EQ(substituted.envelope()["data"]["formattedNotes"], "notes from a substitution");
+
+    // A named FIFO that no program writes to: given up at the bound, truthfully.
+    const std::string silent = home.path("silent.fifo");
+    ASSERT_EQ(::mkfifo(silent.c_str(), 0600), 0);
+    const auto started = std::chrono::steady_clock::now();
+    auto unwritten = home.run({"meetings", "update-notes", "1", "--file", silent, "--support-dir", folder});
+    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(20));
+    EXPECT_EQ(unwritten.status, 1);
+    EXPECT_EQ(unwritten.out, "");
+    EXPECT_NE(unwritten.err.find("No program wrote to the pipe '" + silent + "' within 5 seconds."), std::string::npos)
+        << unwritten.err;
 
     // A folder and a missing path stay refused, the notes unchanged.
     for (const std::string& path : {folder + "/T", folder + "/missing.md"}) {

@@ -9,6 +9,7 @@
 #include <string>
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include "CLITestSupport.h"
 #include "OstrelPlatform/UTF8.h"
@@ -248,6 +249,18 @@ TEST(ImportCommand, APathThatIsNotUTF8IsLookedUpByItsBytesAndShownRepaired) {
          repairedHome + "/exports/bad\uFFFDname.vtt",
          "0",
          "1"},
+        // Another option's value that repairs like the path is not the path
+        // (the folder now holds the transcript the row above wrote there).
+        {{"import", "--db-path", home.home() + "/ex\xfeports", home.home() + "/ex\xffports"},
+         "already a Ostrel transcript  call.md\nalready imported  call.vtt  \u2192  call.md\n",
+         repairedHome + "/ex\uFFFDports",
+         "0",
+         "0"},
+        {{"import", home.home() + "/ex\xffports", "--support-dir", home.home() + "/ex\xfeports"},
+         "already a Ostrel transcript  call.md\nalready imported  call.vtt  \u2192  call.md\n",
+         repairedHome + "/ex\uFFFDports",
+         "0",
+         "0"},
     };
     for (const Row& row : rows) {
         auto report = importRun(home, row.arguments);
@@ -259,6 +272,8 @@ TEST(ImportCommand, APathThatIsNotUTF8IsLookedUpByItsBytesAndShownRepaired) {
     }
     EXPECT_TRUE(fs::exists(home.home() + "/ex\xffports/call.md"));
     EXPECT_TRUE(fs::exists(home.home() + "/ex\xfeports/call.md"));
+    EXPECT_EQ(tree(home.home() + "/ex\xfeports"), std::vector<std::string>{home.home() + "/ex\xfeports/call.md"})
+        << "nothing was imported from the other folder";
 
     // Still missing: the message shows the repaired path.
     auto missing = home.run({"import", exports + "/gone\xff.vtt"});
@@ -416,6 +431,89 @@ TEST(ImportCommand, AFolderImportReadsNoLinkOutOfTheFolderButANamedExportIsRead)
             holds = holds || text.find("the secret words") != std::string::npos;
         EXPECT_EQ(holds, row.holdsTarget);
     }
+}
+
+} // namespace
+
+namespace {
+
+// ~/Documents/Ostrel is a link to a synced folder: "Ostrel/../exports" is the
+// synced folder's neighbour to the kernel (and to ls), but ~/Documents/exports
+// to the text with its ".." dropped.
+TEST(ImportCommand, AFolderIsTheOneTheKernelFindsForItsParentSteps) {
+    CLIHome home;
+    const std::string h = home.home();
+    fs::create_directories(h + "/sync/Ostrel");
+    fs::create_directories(h + "/Documents");
+    fs::create_directory_symlink(h + "/sync/Ostrel", h + "/Documents/Ostrel");
+    writeFile(h + "/sync/exports/call.vtt", vtt);
+    writeFile(h + "/Documents/exports/decoy.vtt", vtt);
+    fs::create_directories(h + "/plain");
+    struct Row {
+        const char* what;
+        std::string path;
+        std::string found; // where the export and its transcript lie
+    };
+    for (const Row& row : {Row{"a link then \"..\"", h + "/Documents/Ostrel/../exports", h + "/sync/exports"},
+                           Row{"\"..\" alone", h + "/plain/../sync/exports", h + "/sync/exports"},
+                           Row{"plain", h + "/sync/exports", h + "/sync/exports"}}) {
+        for (bool dryRun : {true, false}) {
+            std::vector<std::string> arguments{"import", row.path};
+            if (dryRun) arguments.push_back("--dry-run");
+            auto report = importRun(home, arguments);
+            ASSERT_EQ(report.status, 0) << row.what;
+            EXPECT_EQ(report.lines, std::string(dryRun ? "would import" : "imported") +
+                                        "  call.vtt  \u2192  call.md  (vtt, 2 turns)\n")
+                << row.what << (dryRun ? ", dry run" : "");
+            EXPECT_EQ(report.data["imported"], "1") << row.what;
+            EXPECT_EQ(fs::exists(row.found + "/call.md"), !dryRun) << row.what;
+            EXPECT_EQ(tree(h + "/Documents/exports"), std::vector<std::string>{h + "/Documents/exports/decoy.vtt"})
+                << row.what << ": the lexical folder is neither read nor written";
+            if (!dryRun) fs::remove(row.found + "/call.md");
+        }
+    }
+}
+
+// What says nothing otherwise: a folder that cannot be listed, a sub-folder
+// the walk cannot open, and a destination the user cannot write to, which
+// the dry run must refuse as the real run does.
+TEST(ImportCommand, UnreadableFoldersAndUnwritableDestinationsEachGetAnOutcome) {
+    if (::geteuid() == 0) GTEST_SKIP() << "permissions do not hold for root";
+    CLIHome home;
+    const std::string h = home.home();
+    writeFile(h + "/locked/call.vtt", vtt);
+    writeFile(h + "/tree/a.vtt", vtt);
+    writeFile(h + "/tree/shut/b.vtt", vtt);
+    fs::create_directories(h + "/readonly");
+    fs::create_directories(h + "/out");
+    fs::permissions(h + "/locked", fs::perms::owner_write | fs::perms::owner_exec);
+    fs::permissions(h + "/tree/shut", fs::perms::owner_write | fs::perms::owner_exec);
+    fs::permissions(h + "/readonly", fs::perms::owner_read | fs::perms::owner_exec);
+    struct Row {
+        const char* what;
+        std::vector<std::string> arguments;
+        std::string lines;
+    };
+    const Row rows[] = {
+        {"a folder that cannot be listed", {"import", h + "/locked"}, "could not read  locked  (Permission denied)\n"},
+        {"a sub-folder the walk cannot open",
+         {"import", h + "/tree", "--folder", h + "/out"},
+         "imported  a.vtt  \u2192  a.md  (vtt, 2 turns)\ncould not read  shut  (Permission denied)\n"},
+        {"a dry run into a folder it cannot write",
+         {"import", h + "/tree/a.vtt", "--folder", h + "/readonly", "--dry-run"},
+         "could not read  a.vtt  (Could not write '" + h + "/readonly/a.md': Permission denied)\n"},
+        {"the real run into that folder",
+         {"import", h + "/tree/a.vtt", "--folder", h + "/readonly"},
+         "could not read  a.vtt  (Could not write '" + h + "/readonly/a.md': Permission denied)\n"},
+    };
+    for (const Row& row : rows) {
+        auto report = importRun(home, row.arguments);
+        EXPECT_EQ(report.status, 0) << row.what;
+        EXPECT_EQ(report.lines, row.lines) << row.what;
+    }
+    fs::permissions(h + "/locked", fs::perms::owner_all);
+    fs::permissions(h + "/tree/shut", fs::perms::owner_all);
+    fs::permissions(h + "/readonly", fs::perms::owner_all);
 }
 
 } // namespace

@@ -182,14 +182,29 @@ TEST(MeetingsCommand, UpdateNotesFromStandardInputAndFile) {
     EXPECT_EQ(blank.envelope()["error"]["message"], "Meeting notes cannot be empty.");
     EXPECT_EQ(home.run({"meetings", "update-notes", "8", "--stdin", "--db-path", db}, "x").status, 3);
 
-    std::string body = "\n# Heading\xff line\n";
+    // Bytes that are not UTF-8 are refused, as --file refuses them, and nothing is stored.
+    const std::string before = DictationStore(db).meeting(3)->formattedNotes;
+    for (const char* given : {"--stdin", "--file"}) {
+        const std::string notInText = "\n# Heading\xff line\n";
+        ostrel::testing::writeFile(home.path("bad.md"), notInText);
+        std::vector<std::string> arguments{"meetings", "update-notes", "3", given};
+        if (std::string(given) == "--file") arguments.push_back("bad.md");
+        arguments.insert(arguments.end(), {"--db-path", db});
+        auto refused = home.run(arguments, notInText);
+        EXPECT_EQ(refused.status, 1) << given;
+        EXPECT_EQ(refused.out, "") << given;
+        EXPECT_NE(refused.err.find("not valid UTF-8 text"), std::string::npos) << given << ": " << refused.err;
+        EXPECT_EQ(DictationStore(db).meeting(3)->formattedNotes, before) << given;
+    }
+
+    std::string body = "\n# Heading line\n";
     auto updated = home.run({"meetings", "update-notes", "3", "--stdin", "--db-path", db}, body, {}, bus.address());
     ASSERT_EQ(updated.status, 0) << updated.err;
     auto data = updated.envelope()["data"];
     EXPECT_EQ(updated.envelope()["command"], "ostrel-cli meetings update-notes");
-    EXPECT_EQ(data["formattedNotes"], "\n# Heading\xEF\xBF\xBD line\n") << "invalid UTF-8 replaced, line breaks kept";
+    EXPECT_EQ(data["formattedNotes"], "\n# Heading line\n") << "line breaks kept";
     EXPECT_EQ(data["notesState"], "structured_notes");
-    EXPECT_EQ(DictationStore(db).meeting(3)->formattedNotes, "\n# Heading\xEF\xBF\xBD line\n");
+    EXPECT_EQ(DictationStore(db).meeting(3)->formattedNotes, "\n# Heading line\n");
 
     auto lines = app.log(1);
     ASSERT_EQ(lines.size(), 1u);

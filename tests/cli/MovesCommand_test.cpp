@@ -5,6 +5,7 @@
 #include "OstrelCLI/MovesCommand.h"
 
 #include <filesystem>
+#include <functional>
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -14,6 +15,7 @@
 #include "OstrelMemoryKit/Moves/MoveStateRecord.h"
 #include "OstrelMemoryKit/Prepare/PrepareMapping.h"
 #include "OstrelMemoryKit/Prepare/PrepareSidecar.h"
+#include "SwapAtReopen.h"
 
 namespace {
 
@@ -215,6 +217,116 @@ TEST(MovesCommand, RecordLinksAreReadOnlyWhenTheirTargetIsInsideTheFolder) {
             ASSERT_GT(data["count"], 0) << row.name;
             EXPECT_EQ(data["moves"][0]["obligation"], row.inside ? "done" : "open") << row.name;
         }
+    }
+}
+
+// Between the check of a sidecar or of the transcript it names and its read,
+// the folder holding it becomes a link to a folder outside holding a file of
+// the same name: that file is not read.
+TEST(MovesCommand, AFolderSwappedForALinkAfterTheCheckIsNotReadOutside) {
+    CLIHome home;
+    std::string decoy = readFile(examples() + "/" + transcriptName);
+    decoy.replace(decoy.find("title: Q1 2027 Planning Session"), 31, "title: Decoy");
+    writeFile(home.path("outside/sub/" + transcriptName), decoy);
+    writeFile(home.path("outside/prepare/" + sidecarName), exampleSidecar().dump(2));
+    struct Row {
+        const char* what;
+        std::string swapped; // below the folder
+        std::string target;  // below home
+        std::string when;
+    };
+    for (const Row& row : {Row{"a sidecar", ".ostrel/prepare", "outside/prepare", sidecarName},
+                           Row{"its transcript", "sub", "outside/sub", transcriptName}}) {
+        const std::string folder = folderWith(home, row.what, "sub/" + transcriptName);
+        fs::create_directories(folder + "/sub");
+        fs::rename(folder + "/" + transcriptName, folder + "/sub/" + transcriptName);
+        // Unswapped, the sidecar and its meeting are read.
+        std::vector<ostrel::ResolvedMove> moves = ostrel::MovesReader::resolved(folder, "Memory");
+        ASSERT_FALSE(moves.empty()) << row.what;
+        ASSERT_TRUE(moves.front().source.has_value()) << row.what;
+        {
+            const ostrel::testing::SwapAtReopen swap(folder + "/" + row.swapped, home.path(row.target), row.when);
+            moves = ostrel::MovesReader::resolved(folder, "Memory");
+            ASSERT_TRUE(swap.swapped()) << row.what;
+        }
+        for (const ostrel::ResolvedMove& move : moves) {
+            EXPECT_FALSE(move.source && move.source->title == "Decoy") << row.what;
+        }
+        if (row.swapped == ".ostrel/prepare") {
+            EXPECT_TRUE(moves.empty()) << row.what;
+        }
+    }
+}
+
+// A folder the reader is told to read is read where it lies: a linked
+// ".ostrel", a linked memory folder, or a --memory-folder elsewhere. A link
+// to a file outside stays refused.
+TEST(MovesCommand, LinkedEngineFoldersAreReadWhereTheyLie) {
+    CLIHome home;
+    ostrel::PrepareSidecar sidecar = ostrel::PrepareSidecar::decode(exampleSidecar().dump());
+    const std::string id = ostrel::PrepareMapping::moves(sidecar).front().id;
+    const std::string correction =
+        "---\nsource: Ostrel Next Move\nkind: prompt\nstance: stated\nstate: open\n"
+        "updated: 2026-03-04T12:00:00Z\nmove: " +
+        id + "\n---\n\n## Corrections\n- done: " + id + " on 2026-03-05\n";
+    struct Row {
+        std::string name;
+        std::function<void(const std::string& folder, const std::string& elsewhere)> arrange;
+        std::vector<std::string> options;
+        bool listed;
+        std::string obligation;
+    };
+    const std::vector<Row> rows = {
+        {"linked-ostrel",
+         [](const std::string& folder, const std::string& elsewhere) {
+             fs::create_directories(elsewhere);
+             fs::rename(folder + "/.ostrel", elsewhere + "/ostrel");
+             fs::create_directory_symlink(elsewhere + "/ostrel", folder + "/.ostrel");
+         },
+         {},
+         true,
+         "open"},
+        {"linked-memory",
+         [&](const std::string& folder, const std::string& elsewhere) {
+             writeFile(elsewhere + "/Memory/Next Moves/call.md", correction);
+             fs::create_directory_symlink(elsewhere + "/Memory", folder + "/Memory");
+         },
+         {},
+         true,
+         "done"},
+        {"memory-folder-outside",
+         [&](const std::string&, const std::string& elsewhere) {
+             writeFile(elsewhere + "/Memory/Next Moves/call.md", correction);
+         },
+         {"--memory-folder", "../elsewhere-memory-folder-outside/Memory"},
+         true,
+         "done"},
+        {"file-link-out",
+         [&](const std::string& folder, const std::string& elsewhere) {
+             writeFile(elsewhere + "/call.md", correction);
+             fs::create_directories(folder + "/Memory/Next Moves");
+             fs::create_symlink(elsewhere + "/call.md", folder + "/Memory/Next Moves/call.md");
+         },
+         {},
+         true,
+         "open"},
+    };
+    for (const Row& row : rows) {
+        const std::string folder = folderWith(home, row.name, transcriptName);
+        row.arrange(folder, home.path("elsewhere-" + row.name));
+        std::vector<std::string> arguments{"moves", "--folder", folder, "--json"};
+        arguments.insert(arguments.end(), row.options.begin(), row.options.end());
+        auto run = home.run(arguments);
+        ASSERT_EQ(run.status, 0) << row.name << run.err;
+        auto data = run.envelope()["data"];
+        ASSERT_EQ(data["count"] > 0, row.listed) << row.name;
+        bool found = false;
+        for (const auto& move : data["moves"]) {
+            if (move["id"] != id) continue;
+            found = true;
+            EXPECT_EQ(move["obligation"], row.obligation) << row.name;
+        }
+        EXPECT_TRUE(found) << row.name;
     }
 }
 

@@ -25,6 +25,7 @@
 #include "OstrelPlatform/FileLock.h"
 #include "OstrelPlatform/Paths.h"
 #include "OstrelPlatform/StagedWrites.h"
+#include "SwapAtReopen.h"
 #include "TwoProcesses.h"
 
 namespace {
@@ -384,6 +385,37 @@ TEST_F(MCPServerTest, SearchArgumentsAndRows) {
     for (const Json& notTrue : {Json(1), Json("true"), Json(false)}) {
         Json value = structured("search_meetings", {{"query", "standup"}, {"include_content", notTrue}});
         EXPECT_FALSE(value["meetings"][0].contains("content")) << notTrue.dump();
+    }
+}
+
+// The path is checked inside the folder, then its folder becomes a link to
+// one outside holding a transcript of the same name: neither read_meeting
+// nor include_content may serve that transcript.
+TEST_F(MCPServerTest, AFolderSwappedForALinkAfterTheCheckServesNothingFromOutside) {
+    const std::string outside = home / "outside";
+    writeTranscript(outside + "/2026/pricing.md", {.title = "Outside secret",
+                                                   .date = "2026-03-02",
+                                                   .startedAt = "2026-03-02T10:00:00Z",
+                                                   .participants = {"Ana Ruiz"},
+                                                   .turns = {{"Ana Ruiz", "The outside text on pricing."}}});
+    struct Row {
+        const char* what;
+        std::string tool;
+        Json arguments;
+    };
+    for (const Row& row :
+         {Row{"read_meeting", "read_meeting", Json{{"path", folder() + "/2026/pricing.md"}}},
+          Row{"include_content", "search_meetings", Json{{"query", "pro price"}, {"include_content", true}}}}) {
+        Json reply;
+        {
+            const ostrel::testing::SwapAtReopen swap(folder() + "/2026", outside + "/2026", "pricing.md");
+            reply = call(row.tool, row.arguments);
+            ASSERT_TRUE(swap.swapped()) << row.what;
+        }
+        EXPECT_EQ(reply.dump().find("outside text"), std::string::npos) << row.what << ": " << reply.dump();
+        EXPECT_TRUE(reply["result"]["isError"].get<bool>()) << row.what << ": " << reply.dump();
+        std::filesystem::remove(folder() + "/2026");
+        std::filesystem::rename(folder() + "/2026.aside", folder() + "/2026");
     }
 }
 

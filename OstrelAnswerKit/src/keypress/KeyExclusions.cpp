@@ -175,7 +175,8 @@ std::optional<std::string> KeyExclusions::host(std::string_view url) {
             hostPart = authority.substr(0, portColon);
         }
     }
-    if (hasPort && (port.empty() || !std::all_of(port.begin(), port.end(), isASCIIDigit))) return std::nullopt;
+    // An empty port is the scheme's default (RFC 3986 allows "host:").
+    if (hasPort && !std::all_of(port.begin(), port.end(), isASCIIDigit)) return std::nullopt;
     std::string host = bareHost(text::lowercased(hostPart));
     // An empty label ("a..b", ".a", or a second trailing dot) is no host name.
     if (host.empty() || host.front() == '.' || host.back() == '.' || host.find("..") != std::string::npos) {

@@ -61,11 +61,17 @@ struct TranscriptImportRunner {
     static FileOutcome importFile(const std::string& source, const std::string& destinationFolder,
                                   const platform::FileManager& fileManager = platform::files());
 
-    // Every candidate file below `folder` (hidden entries, the memory folder
-    // and ".ostrel" left out), in code-point order of the whole paths, into
-    // `destinationFolder` or, when absent, into `folder` itself. A link among
-    // them is read only when its target lies inside `folder`; one that leads
-    // out is `unreadable` and nothing of its target is read. New files
+    // Every candidate file below `folder` (hidden entries, and the memory
+    // folder and ".ostrel" inside it, left out), in code-point order of the
+    // whole paths, into `destinationFolder` or, when absent, into `folder`
+    // itself. `folder` is the one the kernel finds (a ".." after a link
+    // climbs from the link's target), held open: each source is read from
+    // it with no link followed on the way, so a folder swapped for a link
+    // after the walk is `unreadable`, never read outside. A link among them
+    // is read only when its target lies inside `folder`; one that leads out
+    // is `unreadable` and nothing of its target is read. A folder that
+    // cannot be opened, or a sub-folder the walk cannot open, is one
+    // `unreadable` outcome with the system's reason. New files
     // are published in steps of about a second of work each; when
     // platform::interrupted() (a caller's InterruptionGuard saw a signal) the run stops
     // between sources, drops the step in progress and its temporaries, and

@@ -88,7 +88,8 @@ struct AnswerCommand {
 
     // The moment "--now <day>" stands for: noon by the clock of the day's
     // start (its start plus 12 hours) in `calendar`; nullopt for a text that
-    // is not a real "YYYY-MM-DD" day.
+    // is not a real "YYYY-MM-DD" day as a day formatter reads it (blanks
+    // before it, a one-digit month or day, any script's decimal digits).
     static std::optional<platform::Instant> referenceTime(std::string_view day, const platform::Calendar& calendar);
 
     static CommandNode node();

@@ -90,7 +90,9 @@ struct MeetingStore {
     // path as sent. Existence is not checked.
     std::string resolveInsideFolder(std::string_view path) const;
     // The text of a file that resolveInsideFolder returned: a regular file,
-    // opened without following links. Nothing when it cannot be read as UTF-8.
+    // opened along that link-free path with no link followed at any
+    // component, so a folder swapped for a link after the check is refused.
+    // Nothing when it cannot be read as UTF-8.
     static std::optional<std::string> readResolved(const std::string& resolvedPath);
 
     // "Speaker " followed by one or more number characters.

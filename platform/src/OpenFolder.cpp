@@ -1,0 +1,293 @@
+// Reads and moves below a folder held open by its descriptor. Each path is
+// opened from that descriptor one component at a time with no link followed:
+// by openat2 (RESOLVE_BENEATH | RESOLVE_NO_SYMLINKS) when the kernel has it,
+// which one probe finds out, else by a walk of O_NOFOLLOW opens.
+#include "OstrelPlatform/OpenFolder.h"
+
+#include "FileSystem_internal.h"
+
+#include <atomic>
+#include <cerrno>
+#include <cstring>
+#include <mutex>
+#include <vector>
+
+#include <fcntl.h>
+#include <linux/openat2.h>
+#include <sys/stat.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
+#include "OstrelPlatform/Paths.h"
+
+namespace ostrel::platform {
+
+namespace {
+
+std::mutex hookMutex;
+std::function<void(const std::string&)> reopenHook;
+std::atomic<bool> hookSet{false};
+
+// -1: not yet probed; 0: absent (or refused, as a sandbox's filter may); 1: there.
+std::atomic<int> openat2State{-1};
+std::atomic<bool> openat2Allowed{true};
+
+bool haveOpenat2() {
+    if (!openat2Allowed.load()) return false;
+    int state = openat2State.load();
+    if (state >= 0) return state == 1;
+    open_how how{};
+    how.flags = O_PATH | O_DIRECTORY | O_CLOEXEC;
+    how.resolve = RESOLVE_BENEATH | RESOLVE_NO_SYMLINKS;
+    long fd = ::syscall(SYS_openat2, AT_FDCWD, ".", &how, sizeof how);
+    if (fd >= 0) ::close(static_cast<int>(fd));
+    // Any answer but "no such call" (or a filter's refusal) shows the call is there.
+    state = fd >= 0 || (errno != ENOSYS && errno != EPERM) ? 1 : 0;
+    openat2State.store(state);
+    return state == 1;
+}
+
+// The components of a relative path; false for an absolute path, a "..",
+// or a NUL, which would leave the folder or open something else.
+bool componentsBelow(std::string_view relative, std::vector<std::string>& pieces) {
+    if (relative.empty()) return true;
+    if (relative.front() == '/' || relative.find('\0') != std::string_view::npos) return false;
+    for (std::string& piece : path::components(relative)) {
+        if (piece == "..") return false;
+        if (piece != ".") pieces.push_back(std::move(piece));
+    }
+    return true;
+}
+
+// Opens `relative` below `folderFd` with `flags` (O_CLOEXEC added, and
+// O_NOFOLLOW for the last component): a descriptor, or -errno.
+int openBeneath(int folderFd, std::string_view relative, int flags) {
+    std::vector<std::string> pieces;
+    if (!componentsBelow(relative, pieces)) return -EXDEV;
+    if (pieces.empty()) {
+        int fd = ::openat(folderFd, ".", flags | O_CLOEXEC);
+        return fd >= 0 ? fd : -errno;
+    }
+    if (haveOpenat2()) {
+        std::string joined;
+        for (const std::string& piece : pieces) joined = joined.empty() ? piece : joined + "/" + piece;
+        open_how how{};
+        // RESOLVE_NO_SYMLINKS refuses a link as the last component too
+        // (ELOOP), as O_NOFOLLOW would, and without O_NOFOLLOW's ENOTDIR
+        // for a link opened as a folder.
+        how.flags = static_cast<uint64_t>(flags | O_CLOEXEC);
+        how.resolve = RESOLVE_BENEATH | RESOLVE_NO_SYMLINKS | RESOLVE_NO_MAGICLINKS;
+        for (int attempt = 0;; ++attempt) {
+            long fd = ::syscall(SYS_openat2, folderFd, joined.c_str(), &how, sizeof how);
+            if (fd >= 0) return static_cast<int>(fd);
+            // EAGAIN: a rename raced the lookup; asked again a few times.
+            if (errno == EINTR || (errno == EAGAIN && attempt < 8)) continue;
+            return -errno;
+        }
+    }
+    int at = folderFd;
+    int owned = -1;
+    for (size_t i = 0; i < pieces.size(); ++i) {
+        const bool last = i + 1 == pieces.size();
+        // O_NOFOLLOW on every component: a link anywhere is refused, not followed.
+        int next = ::openat(at, pieces[i].c_str(),
+                            last ? flags | O_CLOEXEC | O_NOFOLLOW : O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        int error = errno;
+        // A link met on the way is refused as the kernel's own refusal
+        // reads (ELOOP), not taken for a missing folder.
+        struct stat st {};
+        if (next < 0 && error == ENOTDIR && ::fstatat(at, pieces[i].c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 &&
+            S_ISLNK(st.st_mode))
+            error = ELOOP;
+        if (owned >= 0) ::close(owned);
+        if (next < 0) return -error;
+        at = owned = next;
+    }
+    return owned;
+}
+
+// Splits `relative` into its folder part and its last name; false when it
+// names no item below the folder.
+bool splitLast(std::string_view relative, std::string& folder, std::string& name) {
+    std::vector<std::string> pieces;
+    if (!componentsBelow(relative, pieces) || pieces.empty()) return false;
+    name = pieces.back();
+    pieces.pop_back();
+    folder.clear();
+    for (const std::string& piece : pieces) folder = folder.empty() ? piece : folder + "/" + piece;
+    return true;
+}
+
+FileRead failedRead(int error) {
+    FileRead result;
+    result.status = (error == ENOENT || error == ENOTDIR) ? FileRead::Status::missing : FileRead::Status::unreadable;
+    return result;
+}
+
+// Reads `relative` below `folderFd`: the folder part opened beneath, then the
+// file in it without following a link.
+FileRead readBelow(int folderFd, const std::string& shown, const std::string& relative, bool utf8, size_t bound) {
+    detail::beforeReopen(shown);
+    std::string folder;
+    std::string name;
+    if (!splitLast(relative, folder, name)) return failedRead(EXDEV);
+    int parent = openBeneath(folderFd, folder, O_PATH | O_DIRECTORY);
+    if (parent < 0) return failedRead(-parent);
+    FileRead read = utf8 ? detail::readFileAt(parent, name, bound) : detail::readBytesAt(parent, name, bound);
+    ::close(parent);
+    return read;
+}
+
+std::string joinedShown(const std::string& folder, const std::string& relative) {
+    return relative.empty() ? folder : path::join(folder, relative);
+}
+
+} // namespace
+
+namespace detail {
+
+void beforeReopen(const std::string& path) {
+    if (!hookSet.load()) return;
+    std::function<void(const std::string&)> hook;
+    {
+        std::lock_guard<std::mutex> lock(hookMutex);
+        hook = reopenHook;
+    }
+    if (hook) hook(path);
+}
+
+int openFolderBeneath(int folderFd, std::string_view relative) {
+    return openBeneath(folderFd, relative, O_PATH | O_DIRECTORY);
+}
+
+} // namespace detail
+
+void setReopenHookForTesting(std::function<void(const std::string& path)> hook) {
+    std::lock_guard<std::mutex> lock(hookMutex);
+    hookSet.store(static_cast<bool>(hook));
+    reopenHook = std::move(hook);
+}
+
+void setOpenat2ForTesting(bool use) { openat2Allowed.store(use); }
+
+OpenFolder OpenFolder::open(const std::string& path) {
+    OpenFolder folder;
+    folder.path_ = path;
+    if (path.empty() || path.find('\0') != std::string::npos) {
+        folder.error_ = ENOENT;
+        return folder;
+    }
+    folder.fd_ = ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (folder.fd_ < 0) folder.error_ = errno;
+    return folder;
+}
+
+OpenFolder OpenFolder::openNoLinks(const std::string& linkFreePath, const std::string& shownAs) {
+    OpenFolder folder;
+    folder.path_ = shownAs.empty() ? linkFreePath : shownAs;
+    if (!path::isAbsolute(linkFreePath) || linkFreePath.find('\0') != std::string::npos) {
+        folder.error_ = ENOENT;
+        return folder;
+    }
+    int root = ::open("/", O_PATH | O_DIRECTORY | O_CLOEXEC);
+    if (root < 0) {
+        folder.error_ = errno;
+        return folder;
+    }
+    const int fd = openBeneath(root, std::string_view(linkFreePath).substr(1), O_RDONLY | O_DIRECTORY);
+    ::close(root);
+    if (fd < 0) {
+        folder.error_ = -fd;
+    } else {
+        folder.fd_ = fd;
+    }
+    return folder;
+}
+
+OpenFolder::OpenFolder(OpenFolder&& other) noexcept
+    : fd_(other.fd_), error_(other.error_), path_(std::move(other.path_)) {
+    other.fd_ = -1;
+}
+
+OpenFolder& OpenFolder::operator=(OpenFolder&& other) noexcept {
+    if (this != &other) {
+        if (fd_ >= 0) ::close(fd_);
+        fd_ = other.fd_;
+        error_ = other.error_;
+        path_ = std::move(other.path_);
+        other.fd_ = -1;
+    }
+    return *this;
+}
+
+OpenFolder::~OpenFolder() {
+    if (fd_ >= 0) ::close(fd_);
+}
+
+std::optional<std::string> OpenFolder::relativeOf(std::string_view inside) const {
+    const std::string_view root = path_ == "/" ? std::string_view() : std::string_view(path_);
+    if (inside.size() <= root.size() + 1 || inside.substr(0, root.size()) != root || inside[root.size()] != '/')
+        return std::nullopt;
+    return std::string(inside.substr(root.size() + 1));
+}
+
+FileRead OpenFolder::readBytes(const std::string& relative, size_t bound) const {
+    if (fd_ < 0) return failedRead(error_);
+    return readBelow(fd_, joinedShown(path_, relative), relative, false, bound);
+}
+
+FileRead OpenFolder::readUTF8(const std::string& relative, size_t bound) const {
+    if (fd_ < 0) return failedRead(error_);
+    return readBelow(fd_, joinedShown(path_, relative), relative, true, bound);
+}
+
+OpenFolder OpenFolder::folder(const std::string& relative) const {
+    OpenFolder below;
+    below.path_ = joinedShown(path_, relative);
+    if (fd_ < 0) {
+        below.error_ = error_;
+        return below;
+    }
+    detail::beforeReopen(below.path_);
+    const int fd = openBeneath(fd_, relative, O_RDONLY | O_DIRECTORY);
+    if (fd < 0) {
+        below.error_ = -fd;
+    } else {
+        below.fd_ = fd;
+    }
+    return below;
+}
+
+void OpenFolder::moveToTrash(const std::string& relative) const {
+    const std::string shown = joinedShown(path_, relative);
+    detail::beforeReopen(shown);
+    std::string folder;
+    std::string name;
+    if (fd_ < 0) throw FileError(shown, error_, "Could not move '" + shown + "' to the Trash: folder not open");
+    if (!splitLast(relative, folder, name))
+        throw FileError(shown, EXDEV, "Could not move '" + shown + "' to the Trash: not below its folder");
+    const int parent = detail::openFolderBeneath(fd_, folder);
+    if (parent < 0) {
+        const int error = -parent;
+        throw FileError(shown, error,
+                        "Could not move '" + shown + "' to the Trash: " + std::string(std::strerror(error)));
+    }
+    try {
+        detail::moveToTrashAt(parent, joinedShown(path_, folder), name);
+    } catch (...) {
+        ::close(parent);
+        throw;
+    }
+    ::close(parent);
+}
+
+FileRead readUTF8NoLinks(const std::string& linkFreePath, size_t bound) {
+    if (!path::isAbsolute(linkFreePath)) return failedRead(ENOENT);
+    int root = ::open("/", O_PATH | O_DIRECTORY | O_CLOEXEC);
+    if (root < 0) return failedRead(errno);
+    FileRead read = readBelow(root, linkFreePath, linkFreePath.substr(1), true, bound);
+    ::close(root);
+    return read;
+}
+
+} // namespace ostrel::platform

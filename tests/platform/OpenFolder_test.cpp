@@ -1,0 +1,126 @@
+// Reads and moves below a folder held open: found from its descriptor with
+// no link followed, by openat2 and by the component walk alike, so a folder
+// swapped for a link after a check is refused rather than followed out.
+#include "OstrelPlatform/OpenFolder.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+
+#include <unistd.h>
+
+#include "SwapAtReopen.h"
+#include "TestSupport.h"
+#include "TrashSandbox.h"
+
+namespace ostrel::platform {
+namespace {
+
+const testing::TrashSandbox sandbox;
+
+// Each case runs once with openat2 and once with the walk of O_NOFOLLOW opens.
+class OpenFolderTest : public ::testing::TestWithParam<bool> {
+protected:
+    void SetUp() override { setOpenat2ForTesting(GetParam()); }
+    void TearDown() override { setOpenat2ForTesting(true); }
+};
+
+INSTANTIATE_TEST_SUITE_P(BothWays, OpenFolderTest, ::testing::Values(true, false),
+                         [](const auto& info) { return info.param ? "openat2" : "componentWalk"; });
+
+TEST_P(OpenFolderTest, ReadsBelowTheFolderAndRefusesEveryWayOut) {
+    testing::TempDir dir;
+    testing::writeFile(dir / "in/sub/a.md", "inside");
+    testing::writeFile(dir / "out/a.md", "outside");
+    std::filesystem::create_directory_symlink(dir / "out", dir / "in/linked");
+    std::filesystem::create_symlink(dir / "in/sub/a.md", dir / "in/file-link.md");
+    ::mkfifo((dir / "in/fifo.md").c_str(), 0600);
+
+    const OpenFolder folder = OpenFolder::open(dir / "in");
+    ASSERT_TRUE(folder.isOpen());
+    EXPECT_EQ(folder.readUTF8("sub/a.md").contents, "inside");
+    EXPECT_EQ(folder.readBytes("./sub//a.md").contents, "inside");
+    struct Row {
+        const char* relative;
+        FileRead::Status status;
+    };
+    for (const Row& row :
+         {Row{"linked/a.md", FileRead::Status::unreadable}, Row{"file-link.md", FileRead::Status::unreadable},
+          Row{"sub/../sub/a.md", FileRead::Status::unreadable}, Row{"../out/a.md", FileRead::Status::unreadable},
+          Row{"/etc/hostname", FileRead::Status::unreadable}, Row{"fifo.md", FileRead::Status::unreadable},
+          Row{"sub", FileRead::Status::unreadable}, Row{"missing.md", FileRead::Status::missing},
+          Row{"sub/missing/a.md", FileRead::Status::missing}}) {
+        EXPECT_EQ(folder.readUTF8(row.relative).status, row.status) << row.relative;
+    }
+    EXPECT_FALSE(folder.folder("linked").isOpen());
+    EXPECT_TRUE(folder.folder("sub").isOpen());
+    EXPECT_EQ(folder.relativeOf(dir / "in/sub/a.md"), "sub/a.md");
+    EXPECT_EQ(folder.relativeOf(dir / "in"), std::nullopt);
+    EXPECT_EQ(folder.relativeOf(dir / "inner/a.md"), std::nullopt);
+
+    // A link-free path, with no link anywhere on it.
+    const std::string real = std::filesystem::canonical(dir.path()).string();
+    EXPECT_EQ(readUTF8NoLinks(real + "/in/sub/a.md").contents, "inside");
+    EXPECT_FALSE(readUTF8NoLinks(real + "/in/linked/a.md").ok());
+    EXPECT_FALSE(readUTF8NoLinks("in/sub/a.md").ok());
+    EXPECT_EQ(OpenFolder::openNoLinks(real + "/in").readUTF8("sub/a.md").contents, "inside");
+    EXPECT_FALSE(OpenFolder::openNoLinks(real + "/in/linked").isOpen());
+}
+
+// The check passed on "sub/a.md"; between it and the open, "sub" becomes a
+// link to a folder outside holding a file of the same name.
+TEST_P(OpenFolderTest, AFolderSwappedForALinkAfterTheCheckIsRefused) {
+    testing::TempDir dir;
+    testing::writeFile(dir / "in/sub/a.md", "inside");
+    testing::writeFile(dir / "out/a.md", "outside");
+    const OpenFolder folder = OpenFolder::open(dir / "in");
+    {
+        const testing::SwapAtReopen swap(dir / "in/sub", dir / "out");
+        const FileRead read = folder.readUTF8("sub/a.md");
+        ASSERT_TRUE(swap.swapped());
+        EXPECT_FALSE(read.ok()) << read.contents;
+    }
+    std::filesystem::remove(dir / "in/sub");
+    std::filesystem::rename(dir / "in/sub.aside", dir / "in/sub");
+    {
+        const std::string real = std::filesystem::canonical(dir.path()).string();
+        const testing::SwapAtReopen swap(dir / "in/sub", dir / "out");
+        const FileRead read = readUTF8NoLinks(real + "/in/sub/a.md");
+        ASSERT_TRUE(swap.swapped());
+        EXPECT_FALSE(read.ok()) << read.contents;
+    }
+}
+
+TEST_P(OpenFolderTest, AMoveToTheTrashAfterASwapMovesNothingOutside) {
+    if (!sandbox.sameVolumeAsHome) GTEST_SKIP() << "temporary folder is not on the home volume";
+    testing::TempDir dir;
+    testing::writeFile(dir / "in/sub/twin.txt", "inside");
+    testing::writeFile(dir / "out/twin.txt", "outside");
+    const OpenFolder folder = OpenFolder::open(dir / "in");
+    {
+        const testing::SwapAtReopen swap(dir / "in/sub", dir / "out");
+        EXPECT_THROW(folder.moveToTrash("sub/twin.txt"), FileError);
+        ASSERT_TRUE(swap.swapped());
+    }
+    EXPECT_EQ(testing::readFile(dir / "out/twin.txt"), "outside");
+    EXPECT_EQ(testing::readFile(dir / "in/sub.aside/twin.txt"), "inside");
+    EXPECT_THROW(folder.moveToTrash("../out/twin.txt"), FileError);
+    EXPECT_EQ(testing::readFile(dir / "out/twin.txt"), "outside");
+
+    // Unswapped, the move goes through, recorded under the folder's path.
+    std::filesystem::remove(dir / "in/sub");
+    std::filesystem::rename(dir / "in/sub.aside", dir / "in/sub");
+    const std::string name = GetParam() ? "twin-a.txt" : "twin-b.txt";
+    std::filesystem::rename(dir / "in/sub/twin.txt", dir / ("in/sub/" + name));
+    folder.moveToTrash("sub/" + name);
+    EXPECT_FALSE(std::filesystem::exists(dir / ("in/sub/" + name)));
+    // Another test file's sandbox may have set the data folder last.
+    const std::string dataHome = std::getenv("XDG_DATA_HOME");
+    EXPECT_EQ(testing::readFile(dataHome + "/Trash/files/" + name), "inside");
+    const std::string info = testing::readFile(dataHome + "/Trash/info/" + name + ".trashinfo");
+    EXPECT_NE(info.find("\nPath=" + dir / ("in/sub/" + name) + "\n"), std::string::npos) << info;
+}
+
+} // namespace
+} // namespace ostrel::platform
