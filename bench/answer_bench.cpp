@@ -8,7 +8,8 @@
 // one ask. Pin it to one processor (taskset) to time it single-threaded.
 // The same asks run over the folder in three languages: as generated
 // (ASCII), and localised by bench/localise_corpus.py into German and into a
-// mix of Turkish, Greek, Russian, Japanese and Hindi words.
+// mix of Turkish, Greek, Russian, Japanese and Hindi words; over those two
+// the asks are also put in the folder's own words.
 //   answer_bench [--language ascii|german|mixed]... [--folder LANGUAGE=DIR]...
 //                [--runs N] [transcripts [folder]]
 // Every language by default. The generator is the OSTREL_GEN_CORPUS named
@@ -94,7 +95,7 @@ bool benchmark(const std::string& language, const fs::path& folder, const fs::pa
         std::vector<std::string> ripgrep; // what ripgrep must read for the same answer; none for a skill ask
     };
     const std::string where = folder.string();
-    const std::vector<Ask> asks = {
+    std::vector<Ask> asks = {
         {"zephyrine", {"rg", "-j1", "-i", "-l", "-F", "zephyrine", where}},
         {"pricing launch roadmap", {"rg", "-j1", "-i", "-c", "-e", "pricing", "-e", "launch", "-e", "roadmap", where}},
         {"what did Dana say about the budget", {"rg", "-j1", "-i", "-c", "-e", "dana", "-e", "budget", where}},
@@ -104,6 +105,32 @@ bool benchmark(const std::string& language, const fs::path& folder, const fs::pa
         {"pricing in my last 5 meetings", {"rg", "-j1", "-i", "-l", "-F", "pricing", where}},
         {"/prep my last 3 meetings with Dana", {}},
     };
+    // Questions in the folder's own words, whose keywords are beyond ASCII
+    // or folded to ASCII from it.
+    auto common = [&](std::vector<std::string> words) {
+        std::vector<std::string> command{"rg", "-j1", "-i", "-c"};
+        for (std::string& word : words) {
+            command.emplace_back("-e");
+            command.push_back(std::move(word));
+        }
+        command.push_back(where);
+        return command;
+    };
+    if (language == "german") {
+        asks.push_back({"Pr\u00fcfung Budgetplanung", common({"pr\u00fcfung", "budgetplanung"})});
+        asks.push_back({"Stra\u00dfe", common({"stra\u00dfe"})});
+        asks.push_back({"Ma\u00dfnahme K\u00fcndigung", common({"ma\u00dfnahme", "k\u00fcndigung"})});
+    } else if (language == "mixed") {
+        asks.push_back({"\u0431\u044e\u0434\u0436\u0435\u0442", common({"\u0431\u044e\u0434\u0436\u0435\u0442"})});
+        asks.push_back({"\u4e88\u7b97\u6848", common({"\u4e88\u7b97"})});
+        asks.push_back({"\u4e88\u7b97\u6848 \u0431\u044e\u0434\u0436\u0435\u0442",
+                        common({"\u4e88\u7b97", "\u0431\u044e\u0434\u0436\u0435\u0442"})});
+        asks.push_back({"\u03c3\u03bf\u03c6\u03cc\u03c2 \u0130stanbul",
+                        common({"\u03c3\u03bf\u03c6\u03cc\u03c2", "\u0130stanbul"})});
+        asks.push_back({"\u092c\u0948\u0920\u0915", common({"\u092c\u0948\u0920\u0915"})});
+        asks.push_back({"\u03a9\u03bc\u03ad\u03b3\u03b1",
+                        {"rg", "-j1", "-i", "-l", "-F", "\u03a9\u03bc\u03ad\u03b3\u03b1", where}});
+    }
     std::printf("%-40s %9s %9s %9s %9s %6s %6s %8s %7s\n", "question", "answer ms", "(min)", "rg -j1 ms", "(min)",
                 "ratio", "(min)", "peak MB", "budget");
     const std::string program = fromEnvironment("OSTREL_CLI", OSTREL_CLI_PROGRAM);

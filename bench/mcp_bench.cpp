@@ -8,7 +8,9 @@
 // mixed scripts), it times instead one ostrel-mcp process per call, as an
 // agent's client starts it, for a rare word beside `rg -j1 -i -l` and a
 // common word beside `rg -j1 -i -c`, taken in turn in the same run: min and
-// median of each, their ratio, and the server's largest peak resident size.
+// median of each, their ratio, and the server's largest peak resident size;
+// then words of the German and mixed-script folders' own (common there, and
+// one found in none), over every folder.
 // Pin the run to one processor (taskset) so both sides get one.
 //   mcp_bench [calls per query] --folder DIR [--folder DIR]...
 // OSTREL_MCP names another ostrel-mcp to time, as an earlier build.
@@ -185,7 +187,15 @@ void runGivenFolders(const std::vector<std::string>& folders, int calls, const s
         const char* word;
         const char* listing; // rg's flag: -l for a rare word, -c for one in nearly every file
     };
-    const std::vector<Word> words = {{"rare", "zephyrine", "-l"}, {"common", "pricing", "-c"}};
+    const std::vector<Word> words = {
+        {"rare", "zephyrine", "-l"},
+        {"common", "pricing", "-c"},
+        {"own", "\u0431\u044e\u0434\u0436\u0435\u0442", "-c"},
+        {"own", "\u4e88\u7b97", "-c"},
+        {"own", "\u03c3\u03bf\u03c6\u03cc\u03c2", "-c"},
+        {"own", "Stra\u00dfe", "-c"},
+        {"own-rare", "\u03a9\u03bc\u03ad\u03b3\u03b1", "-l"},
+    };
     std::printf(
         "one ostrel-mcp per call (%s), %d calls each, taken in turn with rg; wall min / median ms, "
         "then median cpu ms (user + system)\n",
@@ -195,7 +205,7 @@ void runGivenFolders(const std::vector<std::string>& folders, int calls, const s
     bool failed = false;
     for (const std::string& folder : folders) {
         for (const Word& word : words) {
-            const std::string request = root + "/request-" + word.label + ".json";
+            const std::string request = root + "/request-" + word.label + "-" + word.word + ".json";
             std::ofstream(request) << Json{{"jsonrpc", "2.0"},
                                            {"id", 1},
                                            {"method", "tools/call"},

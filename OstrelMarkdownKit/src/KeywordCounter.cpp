@@ -24,6 +24,8 @@ using namespace query_words;
 using caseless_scan::nextNonASCII;
 } // namespace
 
+struct QueryTokenizer::KeywordCounter::PieceCounts : PieceTable<PieceCount> {};
+
 QueryTokenizer::KeywordCounter::KeywordCounter(std::vector<std::vector<std::string>> needles)
     : needles_(std::move(needles)) {
     for (const auto& needle : needles_) {
@@ -41,14 +43,16 @@ QueryTokenizer::KeywordCounter::KeywordCounter(std::vector<std::vector<std::stri
         }
         needleStems_.push_back(std::move(indexes));
     }
-    // Prefixes of two ASCII characters or more rule words out by their first two.
+    // The word of ASCII text and its stem are ASCII: it meets only needles
+    // whose prefixes are, and prefixes of two characters or more rule such
+    // words out by their first two.
     pairsOnly_ = !everyWord_ && std::all_of(prefixes_.begin(), prefixes_.end(), [](const std::string& prefix) {
-        return prefix.size() >= 2 && static_cast<unsigned char>(prefix[0]) < 128 &&
-               static_cast<unsigned char>(prefix[1]) < 128;
+        return !isASCII(prefix) || prefix.size() >= 2;
     });
     if (pairsOnly_) {
         leadingPairs_.assign(128 * 128, false);
         for (const std::string& prefix : prefixes_) {
+            if (!isASCII(prefix)) continue;
             const size_t at = static_cast<unsigned char>(prefix[0]) * 128u + static_cast<unsigned char>(prefix[1]);
             if (leadingPairs_[at]) continue;
             leadingPairs_[at] = true;
@@ -56,13 +60,19 @@ QueryTokenizer::KeywordCounter::KeywordCounter(std::vector<std::vector<std::stri
             pairBytes_.push_back(static_cast<unsigned char>(prefix[1]));
         }
         if (pairBytes_.size() > 16) pairBytes_.clear();
+        quickPairs_ = !pairBytes_.empty() ||
+                      std::none_of(prefixes_.begin(), prefixes_.end(), [](const std::string& p) { return isASCII(p); });
     }
     // A one-on-one spelling rewrites words, so the shadow's word is left to
-    // the folding path, as is a needle with a prefix beyond ASCII.
-    asciiPrefixes_ = longest_ == 1 && !everyWord_ &&
-                     std::all_of(prefixes_.begin(), prefixes_.end(), [](const std::string& p) { return isASCII(p); }) &&
+    // the folding path.
+    piecesCounted_ = longest_ == 1 && !everyWord_ &&
                      std::none_of(stems_.begin(), stems_.end(),
                                   [](const std::string& stem) { return stem.find("1o1") != std::string::npos; });
+    // Where every prefix is ASCII, a piece whose folded letters hold none of
+    // them counts nothing, which the table of folded letters tells sooner
+    // than the folding path.
+    asciiPrefixes_ = piecesCounted_ &&
+                     std::all_of(prefixes_.begin(), prefixes_.end(), [](const std::string& p) { return isASCII(p); });
     if (asciiPrefixes_) letters_ = std::make_shared<FoldedLetters>();
     // A ring of a power of two at least as long as the longest needle.
     size_t ring = 1;
@@ -188,21 +198,23 @@ bool mayHoldSpelling(std::string_view s, size_t from, size_t to) {
 } // namespace
 
 // No word runs over an ASCII blank, so the words of the pieces between
-// blanks are words of the whole text. A piece whose folded skeleton holds no
-// needle's prefix has no word that counts toward a needle of one word, and
-// counting needs no word's place: blanked out, it leaves the same counts.
-// A one-on-one spelling rewrites the words it spans: one that a blanked
-// piece would hide is looked for around the piece, and countPlain() finds
-// any other.
-bool QueryTokenizer::KeywordCounter::blankBeyondASCII(std::string_view input, char* copy) {
+// blanks are words of the whole text, and counting needles of one word needs
+// no word's place: a piece counted alone and blanked out leaves the same
+// counts. A one-on-one spelling rewrites the words it spans: one that a
+// blanked piece would hide is looked for around the piece, and countPlain()
+// finds any other.
+bool QueryTokenizer::KeywordCounter::blankBeyondASCII(std::string_view input, char* copy, std::vector<size_t>& added) {
     // The longest spelling, "one-to-ones", and one byte before it.
     constexpr size_t spellingReach = 12;
     for (size_t high = nextNonASCII(input, 0); high < input.size(); high = nextNonASCII(input, high)) {
-        if (!asciiPrefixes_) return false;
+        if (!piecesCounted_) return false;
         const size_t start = pieceStart(input, high);
         const size_t end = pieceEnd(input, high);
-        if (!passesOver(input.substr(start, end - start))) return false;
+        const std::string_view piece = input.substr(start, end - start);
+        const PieceCount counted = countOfPiece(piece);
+        if (counted.needle == PieceCount::undecided) return false;
         if (mayHoldSpelling(input, start > spellingReach ? start - spellingReach : 0, end)) return false;
+        addPiece(counted, piece, added, 0);
         std::memset(copy + start, ' ', end - start);
         high = end;
     }
@@ -210,14 +222,20 @@ bool QueryTokenizer::KeywordCounter::blankBeyondASCII(std::string_view input, ch
 }
 
 bool QueryTokenizer::KeywordCounter::countBeyondASCII(std::string_view input, std::vector<size_t>& counts) {
-    if (!asciiPrefixes_) return false;
+    if (!piecesCounted_) return false;
     blanked_.assign(input);
-    if (!blankBeyondASCII(input, blanked_.data())) return false;
-    return countPlain(blanked_, counts);
+    beyondCounts_.assign(needles_.size(), 0);
+    if (!blankBeyondASCII(input, blanked_.data(), beyondCounts_) || !countPlain(blanked_, counts)) return false;
+    for (size_t k = 0; k < counts.size(); ++k) counts[k] += beyondCounts_[k];
+    return true;
+}
+
+bool QueryTokenizer::KeywordCounter::countQuick(std::string_view input, std::vector<size_t>& counts) {
+    return isASCII(input) ? countPlain(input, counts) : countBeyondASCII(input, counts);
 }
 
 void QueryTokenizer::KeywordCounter::count(std::string_view input, std::vector<size_t>& counts) {
-    if (isASCII(input) ? countPlain(input, counts) : countBeyondASCII(input, counts)) return;
+    if (countQuick(input, counts)) return;
     counts.assign(needles_.size(), 0);
     if (longest_ == 0) return;
     std::fill(windowWord_.begin(), windowWord_.end(), SIZE_MAX);
@@ -483,7 +501,7 @@ bool QueryTokenizer::KeywordCounter::countPlain(std::string_view input, std::vec
     // The places of words matter to phrases alone.
     const bool places = longest_ > 1;
     // Without phrases a word that cannot count need not even be found.
-    const bool quick = !places && pairs.count > 0;
+    const bool quick = !places && quickPairs_;
 
     size_t seen = 0;
     Carry carry;
@@ -566,7 +584,7 @@ bool QueryTokenizer::KeywordCounter::countPlainEach(const std::vector<std::strin
                                                     std::vector<size_t>& counts, std::vector<bool>& folding) {
 #if defined(__SSE2__)
     const size_t needles = needles_.size();
-    if (longest_ != 1 || pairBytes_.empty()) return false;
+    if (longest_ != 1 || !quickPairs_) return false;
     joined_.clear();
     joinedStarts_.clear();
     for (std::string_view text : texts) {
@@ -625,10 +643,13 @@ bool QueryTokenizer::KeywordCounter::countPlainEach(const std::vector<std::strin
                 if (folding[t]) continue;
                 // A word of the piece already counted in an earlier chunk is
                 // not taken back: its text is left to count().
-                if (!passesOver(input.substr(start, end - start)) || lastWordAfter > start) {
+                const std::string_view piece = input.substr(start, end - start);
+                const PieceCount counted = countOfPiece(piece);
+                if (counted.needle == PieceCount::undecided || lastWordAfter > start) {
                     folding[t] = true;
                     continue;
                 }
+                addPiece(counted, piece, counts, t * needles);
                 passed |= chunkSpan(i, start, end);
                 passedEnd = end;
             }
@@ -699,20 +720,76 @@ bool QueryTokenizer::KeywordCounter::countPlainEach(const std::vector<std::strin
 #endif
 }
 
-// A piece's verdict hangs on its bytes alone, and a folder's turns repeat
-// the same few pieces beyond ASCII: each is judged once while it stays in
-// the table.
-bool QueryTokenizer::KeywordCounter::passesOver(std::string_view piece) {
-    if (!asciiPrefixes_) return false;
-    if (!judged_) judged_ = std::make_unique<PieceVerdicts>();
-    return judged_->verdict(piece, [this](std::string_view judged) { return judgePiece(judged); });
+// A piece's counts hang on its bytes alone, and a folder's turns repeat the
+// same few pieces beyond ASCII: each is counted once while it stays in the
+// table.
+QueryTokenizer::KeywordCounter::PieceCount QueryTokenizer::KeywordCounter::countOfPiece(std::string_view piece) {
+    if (!piecesCounted_) return PieceCount{PieceCount::undecided, 0};
+    if (!judged_) judged_ = std::make_unique<PieceCounts>();
+    return judged_->lookUp(piece, [this](std::string_view judged) { return judgePiece(judged); });
 }
 
-bool QueryTokenizer::KeywordCounter::judgePiece(std::string_view piece) {
-    skeleton_.clear();
-    if (!letters_->asciiSkeleton(piece, skeleton_)) return false;
-    return std::none_of(prefixes_.begin(), prefixes_.end(),
-                        [&](const std::string& prefix) { return skeleton_.find(prefix) != std::string::npos; });
+namespace {
+
+// Whether a character of this kind may join the text past the blank beside
+// it into one word or cluster, so that the piece alone would not break as
+// it does in its text: a mark, joiner, format character or space beyond
+// ASCII (an ASCII blank takes a mark after it into its own cluster, and
+// spaces join each other); letters, numbers, punctuation and symbols break
+// at a blank on either side.
+bool mayJoinAcrossBlank(char32_t c) {
+    return !text::isLetter(c) && !text::isNumber(c) && !text::isPunctuation(c) && !text::isSymbol(c);
+}
+
+// The piece's words are the words its text has there: its first and last
+// characters, where beyond ASCII, break at the blanks around them.
+bool breaksAlone(std::string_view piece) {
+    const text::DecodedCodePoint first = text::codePointAt(piece, 0);
+    if (!first.valid || (first.value >= 0x80 && mayJoinAcrossBlank(first.value))) return false;
+    const text::DecodedCodePoint last = text::codePointAt(piece, text::sequenceStart(piece, piece.size() - 1));
+    return last.valid && (last.value < 0x80 || !mayJoinAcrossBlank(last.value));
+}
+
+} // namespace
+
+QueryTokenizer::KeywordCounter::PieceCount QueryTokenizer::KeywordCounter::judgePiece(std::string_view piece) {
+    if (asciiPrefixes_) {
+        skeleton_.clear();
+        if (letters_->asciiSkeleton(piece, skeleton_) &&
+            std::none_of(prefixes_.begin(), prefixes_.end(),
+                         [&](const std::string& prefix) { return skeleton_.find(prefix) != std::string::npos; }))
+            return PieceCount{};
+    }
+    if (!breaksAlone(piece)) return PieceCount{PieceCount::undecided, 0};
+    pieceCounts_.assign(needles_.size(), 0);
+    countPieceWords(piece, pieceCounts_, 0);
+    PieceCount counted;
+    for (size_t k = 0; k < pieceCounts_.size(); ++k) {
+        if (pieceCounts_[k] == 0) continue;
+        if (counted.needle != -1) return PieceCount{PieceCount::several, 0};
+        counted = PieceCount{static_cast<int32_t>(k), static_cast<uint32_t>(pieceCounts_[k])};
+    }
+    return counted;
+}
+
+void QueryTokenizer::KeywordCounter::countPieceWords(std::string_view piece, std::vector<size_t>& counts,
+                                                     size_t offset) {
+    forEachNormalizedWord(piece, [&](TextRange, const std::string& raw) {
+        const int stem = stemIndex(raw);
+        if (stem < 0) return;
+        for (size_t k = 0; k < needleStems_.size(); ++k) {
+            if (needleStems_[k].size() == 1 && needleStems_[k][0] == stem) ++counts[offset + k];
+        }
+    });
+}
+
+void QueryTokenizer::KeywordCounter::addPiece(const PieceCount& piece, std::string_view bytes,
+                                              std::vector<size_t>& counts, size_t offset) {
+    if (piece.needle >= 0) {
+        counts[offset + static_cast<size_t>(piece.needle)] += piece.times;
+    } else if (piece.needle == PieceCount::several) {
+        countPieceWords(bytes, counts, offset);
+    }
 }
 
 } // namespace ostrel

@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <cstring>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #if defined(__SSE2__)
@@ -59,18 +60,19 @@ inline size_t pieceEnd(std::string_view s, size_t at) {
     return at;
 }
 
-// Recent verdicts on pieces, one entry for each of a thousand hashes of the
+// Recent values of pieces, one entry for each of a thousand hashes of the
 // piece's bytes, the last piece met wins. An entry keeps every byte of its
 // piece, so only the same piece finds it; a piece too long for an entry is
 // judged every time, as the pieces that repeat are short.
-class PieceVerdicts {
+template <typename Value>
+class PieceTable {
 public:
     static constexpr size_t longestKept = 32;
 
     // judge(piece), from the table when the piece was judged lately. The
-    // judge must give every piece of the same bytes the same verdict.
+    // judge must give every piece of the same bytes the same value.
     template <typename Judge>
-    bool verdict(std::string_view piece, Judge&& judge) {
+    Value lookUp(std::string_view piece, Judge&& judge) {
         const size_t size = piece.size();
         if (size == 0 || size > longestKept) return judge(piece);
         const Key key = keyOf(piece.data(), size);
@@ -80,12 +82,12 @@ public:
         // Allocated once a piece is met: most readers meet none.
         if (entries_.empty()) entries_.resize(entryCount);
         Entry& entry = entries_[static_cast<size_t>(mixed >> 54)];
-        if (entry.size == size && entry.key == key) return entry.verdict;
-        const bool verdict = judge(piece);
+        if (entry.size == size && entry.key == key) return entry.value;
+        const Value value = judge(piece);
         entry.key = key;
         entry.size = static_cast<uint8_t>(size);
-        entry.verdict = verdict;
-        return verdict;
+        entry.value = value;
+        return value;
     }
 
 private:
@@ -127,10 +129,19 @@ private:
     struct Entry {
         Key key;
         uint8_t size = 0; // 0: none, as no empty piece is kept
-        bool verdict = false;
+        Value value{};
     };
     static constexpr size_t entryCount = 1024;
     std::vector<Entry> entries_;
+};
+
+// A reader's recent verdicts on pieces.
+class PieceVerdicts : public PieceTable<bool> {
+public:
+    template <typename Judge>
+    bool verdict(std::string_view piece, Judge&& judge) {
+        return lookUp(piece, std::forward<Judge>(judge));
+    }
 };
 
 } // namespace ostrel::query_words

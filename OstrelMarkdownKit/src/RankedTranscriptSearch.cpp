@@ -8,6 +8,7 @@
 #include "CaselessScan.h"
 #include "CodePointFolds.h"
 #include "OstrelMarkdownKit/QueryTokenizer.h"
+#include "OstrelMarkdownKit/RawTermFilter.h"
 #include "RankedTranscriptSearch_internal.h"
 
 namespace ostrel {
@@ -57,7 +58,7 @@ private:
         std::string folded;
     };
 
-    static bool holds(Field& field, const std::string& original, const std::string& foldedTerm) {
+    bool holds(Field& field, const std::string& original, const std::string& foldedTerm) {
         if (foldedTerm.empty()) return false;
         if (field.state == Field::State::unknown) {
             // One read of the field tells whether it is ASCII and, if so, the answer.
@@ -65,6 +66,9 @@ private:
                 field.state = Field::State::ascii;
                 return *held;
             }
+            // A term beyond ASCII lies where the field's characters beyond
+            // ASCII fold, and only there is the field folded for it.
+            if (!text::isASCII(foldedTerm)) return RawTermFilter::mayHoldFolded(original, foldedTerm, scratch_);
             field.folded = code_point_folds::folded(original);
             field.state = Field::State::folded;
         }
@@ -78,6 +82,7 @@ private:
     std::vector<Field> bodies_;
     Field title_;
     std::vector<Field> participants_;
+    std::string scratch_; // the foldings of a field's stretches beyond ASCII
 };
 
 std::vector<std::string> foldedTerms(const std::vector<std::string>& terms) {

@@ -51,10 +51,11 @@ std::vector<TermEvidence> documentEvidence(const TranscriptDocument& document, Q
     const std::vector<Keyword>& keywords = counter.needles();
     std::vector<TermEvidence> evidence(keywords.size());
     for (size_t k = 0; k < keywords.size(); ++k) evidence[k].keyword = &keywords[k];
-    // Plain ASCII is counted in one quick walk; the prefilter only saves
-    // the folding walk over the rest.
+    // Plain ASCII, and text whose pieces beyond ASCII the counter decides,
+    // is counted in one quick walk; the prefilter only saves the folding
+    // walk over the rest.
     auto countIn = [&](const std::string& field, auto onCount) {
-        if (!counter.countPlain(field, counts)) {
+        if (!counter.countQuick(field, counts)) {
             if (!prefilter.mayHold(field)) return;
             counter.count(field, counts);
         }

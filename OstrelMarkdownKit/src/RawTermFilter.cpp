@@ -6,7 +6,9 @@
 // the text never is. A neighbourhood whose characters each stand alone and
 // fold to bytes the term does not hold cannot carry a match at all: the term
 // would have to lie in the ASCII between them, where the raw search already
-// looked. Such a neighbourhood is not even folded.
+// looked. Such a neighbourhood is not even folded. A term beyond ASCII has
+// a byte that only the folding of a character beyond ASCII gives, so its
+// matches too lie in those neighbourhoods, which are all it needs folded.
 #include "OstrelMarkdownKit/RawTermFilter.h"
 
 #include <algorithm>
@@ -81,7 +83,7 @@ RawTermFilter::RawTermFilter(const std::vector<std::string>& terms) {
         // paragraphs) by the parser, so such a term is not judged here.
         if (term.find_first_of("\r\n") != std::string::npos) continue;
         std::string folded = text::folded(term);
-        if (folded.empty() || !text::isASCII(folded)) continue;
+        if (folded.empty()) continue;
         folded_.push_back(std::move(folded));
     }
 }
@@ -97,13 +99,15 @@ bool RawTermFilter::mayHoldFolded(std::string_view raw, std::string_view folded)
 }
 
 bool RawTermFilter::mayHoldFolded(std::string_view raw, std::string_view folded, std::string& scratch) {
-    if (holdsASCIICaseless(raw, folded)) return true;
+    const bool asciiTerm = text::isASCII(folded);
+    if (asciiTerm && holdsASCIICaseless(raw, folded)) return true;
     const size_t n = raw.size();
     const size_t pad = folded.size() + 1;
-    // The run test judges ASCII terms only; any other is looked for in full.
-    if (!text::isASCII(folded)) return text::folded(raw).find(folded) != std::string::npos;
+    // The run test judges ASCII terms only: any run may give a byte of
+    // another.
     code_point_folds::ASCIISet inTerm;
     for (char c : folded) inTerm.add(static_cast<unsigned char>(c));
+    auto bars = [&](const code_point_folds::RunKind& kind) { return asciiTerm && kind.bars(inTerm); };
     auto foldWindow = [&](std::string_view window) {
         scratch.clear();
         code_point_folds::appendFolded(window, scratch);
@@ -115,11 +119,11 @@ bool RawTermFilter::mayHoldFolded(std::string_view raw, std::string_view folded,
         // runs no match can reach into is not folded.
         size_t end = start;
         const code_point_folds::RunKind* only = &code_point_folds::kindOfRunAt(raw, start, end);
-        bool barred = only->bars(inTerm);
+        bool barred = bars(*only);
         size_t next = nextNonASCII(raw, end);
         while (next < n && next - end <= 2 * pad) {
             only = nullptr; // the next look-up may reuse its entry
-            barred = code_point_folds::kindOfRunAt(raw, next, end).bars(inTerm) && barred;
+            barred = bars(code_point_folds::kindOfRunAt(raw, next, end)) && barred;
             next = nextNonASCII(raw, end);
         }
         const size_t from = start > pad ? start - pad : 0;

@@ -4,6 +4,7 @@
 // the platform) over text of many scripts.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <random>
 #include <string>
 #include <vector>
@@ -245,6 +246,77 @@ TEST(FoldedTextCounting, CountsAsTheFullPathOverManyScripts) {
     EXPECT_EQ(differences, 0u);
 }
 
+// Needles in the turns' own scripts: each piece beyond ASCII that may hold
+// one is counted alone by the full path and remembered, and every character
+// that may join the text past a blank (a mark, a joiner, a space beyond
+// ASCII) sends its turn to count(). Walked as one or counted one by one,
+// every turn counts as its token list says.
+TEST(FoldedTextCounting, NeedlesInManyScriptsCountAsTheFullPath) {
+    const std::vector<Strings> questions = {
+        {"\u0431\u044e\u0434\u0436\u0435\u0442"},                             // Cyrillic
+        {"\u041f\u0420\u041e\u0415\u041a\u0422", "pricing"},                  // upper case, beside ASCII
+        {"\u4e88\u7b97", "\u4f1a\u8b70"},                                     // CJK, no spaces
+        {"\u30df\u30fc\u30c6\u30a3\u30f3\u30b0", "\uff76\uff9e"},             // kana, halfwidth with a mark
+        {"\u03c3\u03bf\u03c6\u03cc\u03c2", "\u03bb\u03cc\u03b3\u03bf\u03c2"}, // final sigma
+        {"\u03a3\u039f\u03a6\u039f\u03a3", "\u03a3"},
+        {"\u0130stanbul", "\u0131l\u0131k"}, // dotted and dotless i
+        {"I\u015eIK", "\u015firket", "\u00e7al\u0131\u015fma"},
+        {"Stra\u00dfe", "\u1e9e", "gro\u00dfe"}, // sharp s, small and capital
+        {"Gr\u00f6\u00dfe", "Ma\u00dfnahme", "Pr\u00fcfung"},
+        {"\u092c\u091c\u091f", "\u092c\u0948\u0920\u0915"}, // Devanagari with vowel signs
+        {"\u0928\u093f\u0930\u094d\u0923\u092f", "\u0915\u094d\u0937"},
+        {"\uff50\uff52\uff49\uff43\uff45", "\uff30\uff32\uff29\uff23\uff25"}, // fullwidth
+        {"\U0001f469\u200d\U0001f4bb", "\u00e9"},                             // emoji with a joiner
+        {"\ufb01le", "\u212aelvin", "\u017fun"},                              // ligature, Kelvin, long s
+        {"\ud55c\uad6d\uc5b4", "\u216b", "\u0663"},
+        {"prufung", "budgetplanung"},
+        {"\u0431\u044e\u0434\u0436\u0435\u0442 pricing"}, // a phrase steps aside
+    };
+    std::mt19937 random(20261217);
+    Strings texts;
+    for (int round = 0; round < 2500; ++round) texts.push_back(randomTurn(random));
+    size_t differences = 0;
+    for (const Strings& question : questions) {
+        const std::vector<Strings> needles = needlesOf(question);
+        QueryTokenizer::KeywordCounter counter(needles);
+        std::vector<size_t> counts;
+        std::vector<Strings> tokens;
+        for (const std::string& text : texts) {
+            tokens.push_back(QueryTokenizer::tokens(text));
+            counter.count(text, counts);
+            for (size_t k = 0; k < needles.size(); ++k) {
+                const size_t expected = QueryTokenizer::count(needles[k], tokens.back());
+                if (counts[k] != expected) {
+                    ++differences;
+                    ADD_FAILURE() << text << " needle " << k << ": " << counts[k] << " for " << expected;
+                }
+            }
+        }
+        const std::vector<std::string_view> views(texts.begin(), texts.end());
+        std::vector<bool> folding;
+        if (!counter.countPlainEach(views, counts, folding)) {
+            size_t longest = 0;
+            for (const Strings& needle : needles) longest = std::max(longest, needle.size());
+            EXPECT_NE(longest, 1u) << question[0];
+            continue;
+        }
+        size_t walked = 0;
+        for (size_t t = 0; t < texts.size(); ++t) {
+            if (folding[t]) continue;
+            ++walked;
+            for (size_t k = 0; k < needles.size(); ++k) {
+                if (counts[t * needles.size() + k] != QueryTokenizer::count(needles[k], tokens[t])) {
+                    ++differences;
+                    ADD_FAILURE() << texts[t] << " walked as one, needle " << k;
+                }
+            }
+        }
+        // Most turns are walked, though nearly all hold text beyond ASCII.
+        EXPECT_GT(walked, texts.size() / 4) << question[0];
+    }
+    EXPECT_EQ(differences, 0u);
+}
+
 // Turns as a user in another language writes them, a few words beyond ASCII
 // among ASCII ones: the table decides every one, so none is left to folding.
 TEST(FoldedTextCounting, TurnsInOtherLanguagesNeedNoFolding) {
@@ -318,7 +390,9 @@ TEST(FoldedTextCounting, SpellingsAmongTurnsWalkedAsOne) {
 // counted before the walk reached its first byte beyond ASCII, beside a mark
 // or joiner that makes it another piece, and in a turn that needs folding
 // for another reason. "pr\u0130icing" is the piece to watch: read as ASCII it
-// holds "pricing", but folded it is "priicing", which holds no needle.
+// holds "pricing", but folded it is "priicing", which holds no needle. A
+// piece that holds a needle is counted alone, unless its first or last
+// character may join what stands past the blank.
 TEST(FoldedTextCounting, PiecesAreJudgedWhereverTheyStand) {
     const std::string tricky = "pr\u0130icing";
     struct Case {
@@ -335,20 +409,22 @@ TEST(FoldedTextCounting, PiecesAreJudgedWhereverTheyStand) {
         {tricky, 58, true},
         {tricky, 0, true},
         {tricky + "\u0301", any, true},
-        {tricky + "\u200dpricing", any, false}, // one piece that holds "pric"
+        {tricky + "\u200dpricing", any, true}, // one piece that holds "pric", counted alone
         {"one on one " + tricky, any, false},
         {"\u00fc" + std::string(70, 'y') + "(" + tricky + " launch", any, true}, // a piece over two chunks
         {"\u00fc" + std::string(70, 'y') + "(" + tricky + " launch", 5, true},
         {"Gr\u00f6\u00dfe launch Gr\u00f6\u00dfe, pricing Gr\u00f6\u00dfe", any, true},
-        {"Stra\u00dfe-pricing", any, false},
-        {"Stra\u00dfe-pricing launch", any, false},
+        {"Stra\u00dfe-pricing", any, true},
+        {"Stra\u00dfe-pricing launch", any, true},
+        {"\u200dStra\u00dfe-pricing", any, false}, // a joiner after a blank: not counted alone
+        {"Stra\u00dfe-pricing\u3000 launch", any, false},
         {std::string(20, 'x') +
              "\u00fc\u00fc\u00fc\u00fc\u00fc\u00fc\u00fc\u00fc\u00fc\u00fc\u00fc\u00fc\u00fc\u00fc\u00fc pricing",
          any, true}, // longer than the pieces remembered
         {"pricing " + tricky, any, true},
         // Alike in their first and last eight bytes and their length.
         {"\u00fcaaaaaa(xxxxxxx)bbbbbbbb", any, true},
-        {"\u00fcaaaaaa(pricing)bbbbbbbb", any, false},
+        {"\u00fcaaaaaa(pricing)bbbbbbbb", any, true},
         {"\u00fcaaaaaa(xxxxxxx)bbbbbbbb launch", any, true},
     };
     const std::vector<Strings> needles = needlesOf({"pricing", "launch"});

@@ -157,8 +157,14 @@ std::string multiScriptTextWithRareFoldings(std::mt19937& random, size_t atoms) 
 TEST(RawTermFilter, MultiScriptTextsAgreeWithTheReference) {
     std::mt19937 random(45);
     auto pick = [&](size_t n) { return std::uniform_int_distribution<size_t>(0, n - 1)(random); };
-    const std::vector<std::string> terms = {"strasse",  "istanbul", "e", "ss",        "fi", "k",
-                                            "anderung", "pricing",  "i", "zephyrine", ";",  "`"};
+    std::vector<std::string> terms = {"strasse",  "istanbul", "e", "ss",        "fi", "k",
+                                      "anderung", "pricing",  "i", "zephyrine", ";",  "`"};
+    // Terms beyond ASCII, folded: Cyrillic, Greek with a final sigma, CJK,
+    // Turkish, Devanagari with its signs, fullwidth, emoji with a joiner.
+    for (const char* term : {"\u0431\u044e\u0434\u0436\u0435\u0442", "\u03c3\u03bf\u03c6\u03cc\u03c2", "\u4f1a\u8b70",
+                             "\u0131l\u0131k", "\u0130stanbul", "\u0928\u093f\u0930\u094d\u0923\u092f", "\uff50\uff52",
+                             "\U0001f469\u200d\U0001f4bb", "\u00e9", "\u00df"})
+        terms.push_back(text::folded(term));
     std::vector<RawTermFilter> filters;
     for (const std::string& term : terms) filters.emplace_back(std::vector<std::string>{term});
     size_t differences = 0;
@@ -177,6 +183,18 @@ TEST(RawTermFilter, MultiScriptTextsAgreeWithTheReference) {
                    folded[end] != '\n' && folded[end] != '\r')
                 ++end;
             if (end > at) probes.push_back(folded.substr(at, end - at));
+        }
+        // A stretch of whole characters of the folding, beyond ASCII too.
+        for (int tries = 0; tries < 4 && !folded.empty(); ++tries) {
+            size_t at = pick(folded.size());
+            while (at > 0 && (static_cast<unsigned char>(folded[at]) & 0xC0) == 0x80) --at;
+            size_t end = at;
+            for (size_t points = 1 + pick(6); points > 0 && end < folded.size(); --points) {
+                ++end;
+                while (end < folded.size() && (static_cast<unsigned char>(folded[end]) & 0xC0) == 0x80) ++end;
+            }
+            const std::string probe = folded.substr(at, end - at);
+            if (probe.find_first_of("\r\n") == std::string::npos) probes.push_back(probe);
         }
         for (size_t t = 0; t < probes.size(); ++t) {
             const std::string& term = probes[t];
@@ -208,9 +226,13 @@ TEST(RawTermFilter, CaselessFinderAgreesWithThePlainOne) {
 }
 
 TEST(RawTermFilter, JudgesOnlyTermsItCanJudgeCheaply) {
-    // Terms with line breaks or non-ASCII foldings are passed over.
+    // Terms with line breaks are passed over; terms beyond ASCII are judged.
     EXPECT_TRUE(RawTermFilter({"a\nb"}).mayMatch("nothing here"));
-    EXPECT_TRUE(RawTermFilter({"\u4E2D\u6587"}).mayMatch("nothing here"));
+    EXPECT_FALSE(RawTermFilter({"\u4E2D\u6587"}).mayMatch("nothing here"));
+    EXPECT_TRUE(RawTermFilter({"\u4E2D\u6587"}).mayMatch("said \u4E2D\u6587 here"));
+    EXPECT_TRUE(
+        RawTermFilter({"\u0411\u042e\u0414\u0416\u0415\u0422"}).mayMatch("the \u0431\u044e\u0434\u0436\u0435\u0442"));
+    EXPECT_FALSE(RawTermFilter({"\u0431\u044e\u0434\u0436\u0435\u0442"}).mayMatch("\u0431\u044e\u0434\u0436\u0435"));
     // Every term it judges must fit.
     EXPECT_FALSE(RawTermFilter({"pricing", "budget"}).mayMatch("pricing only"));
     EXPECT_TRUE(RawTermFilter({"pricing", "budget"}).mayMatch("Budget and PRICING"));

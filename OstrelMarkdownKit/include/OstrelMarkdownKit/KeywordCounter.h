@@ -15,7 +15,6 @@ namespace ostrel {
 
 namespace query_words {
 class FoldedLetters;
-class PieceVerdicts;
 } // namespace query_words
 
 class QueryTokenizer::KeywordCounter {
@@ -30,6 +29,10 @@ public:
     // spelling, read sixteen bytes at a time; false, with `counts`
     // unspecified, for any other text.
     bool countPlain(std::string_view text, std::vector<size_t>& counts);
+    // count() where it needs no folding of the whole text: countPlain()
+    // for ASCII, countBeyondASCII() for the rest; false, with `counts`
+    // unspecified, where it cannot tell.
+    bool countQuick(std::string_view text, std::vector<size_t>& counts);
     // countPlain() of each of many texts in one walk, for needles of one
     // word each: counts[t * needles + k] is needle k's count in texts[t],
     // and `folding[t]` is set, with its counts 0, for a text that may need
@@ -53,21 +56,32 @@ private:
     // Takes the ASCII word text[start, end): it counts when it has two
     // letters or digits, and is normalised only when it may meet a needle.
     void onASCIIWord(std::string_view word, size_t& seen, std::vector<size_t>& counts);
-    // count() of a text beyond ASCII, for needles of one word each whose
-    // stems start with ASCII, when every blank-separated piece of it that
-    // holds other characters can be told to hold no needle's prefix: those
-    // pieces are blanked out and the rest counted as ASCII. False, with
-    // `counts` unspecified, when it cannot tell.
+    // What one piece that runs from blank to blank and holds a byte beyond
+    // ASCII adds to the counts of needles of one word: its own words,
+    // counted once by the folding path; `needle` is undecided for a piece
+    // whose words might join the text around it.
+    struct PieceCount {
+        static constexpr int32_t undecided = -2;
+        static constexpr int32_t several = -3; // more than one needle: counted again each time
+        int32_t needle = -1;                   // the one needle it counts, or -1 for none
+        uint32_t times = 0;
+    };
+    // count() of a text beyond ASCII, for needles of one word each, when
+    // every blank-separated piece of it that holds other characters is
+    // decided: those pieces are counted alone, blanked out, and the rest
+    // counted as ASCII. False, with `counts` unspecified, when it cannot tell.
     bool countBeyondASCII(std::string_view text, std::vector<size_t>& counts);
     // Blanks out in `copy`, which holds the text's bytes, the pieces
-    // countBeyondASCII() may leave out; false when some piece cannot be.
-    bool blankBeyondASCII(std::string_view text, char* copy);
-    // Whether blankBeyondASCII() blanks a piece that runs from blank to
-    // blank and holds a byte beyond ASCII, as far as its bytes tell: true
-    // when the table decides every character and the piece's skeleton holds
-    // no needle's prefix. passesOver() remembers recent verdicts.
-    bool passesOver(std::string_view piece);
-    bool judgePiece(std::string_view piece);
+    // countBeyondASCII() counts alone, adding their counts to `added`;
+    // false when some piece cannot be.
+    bool blankBeyondASCII(std::string_view text, char* copy, std::vector<size_t>& added);
+    // judgePiece() of a piece, remembered for recent pieces.
+    PieceCount countOfPiece(std::string_view piece);
+    PieceCount judgePiece(std::string_view piece);
+    // Adds a decided piece's counts to counts[k + offset].
+    void addPiece(const PieceCount& piece, std::string_view bytes, std::vector<size_t>& counts, size_t offset);
+    // Adds the count of each needle of one word among the words of `piece` alone.
+    void countPieceWords(std::string_view piece, std::vector<size_t>& counts, size_t offset);
 
     std::vector<std::vector<std::string>> needles_;
     std::vector<std::string> stems_;            // every needle stem once
@@ -97,12 +111,17 @@ private:
     std::vector<size_t> joinedStarts_; // where each starts in it
     std::vector<size_t> wordCounts_;
     std::vector<size_t> stemCounts_; // countPlainEach()'s common words, by stem
-    bool asciiPrefixes_ = false;     // countBeyondASCII() may decide
+    bool piecesCounted_ = false;     // countBeyondASCII() may decide
+    bool quickPairs_ = false;        // pairBytes_ are every pair an ASCII word may start with
+    bool asciiPrefixes_ = false;     // a piece's ASCII skeleton may tell that it counts nothing
     std::shared_ptr<query_words::FoldedLetters> letters_;
-    std::string blanked_;  // countBeyondASCII()'s copy of the text
-    std::string skeleton_; // of one piece
-    // Recent verdicts of passesOver().
-    std::unique_ptr<query_words::PieceVerdicts> judged_;
+    std::string blanked_;              // countBeyondASCII()'s copy of the text
+    std::vector<size_t> beyondCounts_; // what its pieces counted
+    std::vector<size_t> pieceCounts_;  // of one piece
+    std::string skeleton_;             // of one piece
+    // Recent counts of pieces.
+    struct PieceCounts;
+    std::unique_ptr<PieceCounts> judged_;
 };
 
 } // namespace ostrel

@@ -3,9 +3,9 @@
 // piece of the file's text, and a term occurs in a field when its folded form
 // is a substring of the field's folded form; so a term whose folded form is
 // not in the folded raw text occurs nowhere in the document. The test never
-// rules out a file that could match: terms it cannot judge cheaply (folded
-// forms beyond ASCII, line breaks) are passed over, and only the neighbourhood
-// of the text's non-ASCII characters is ever folded.
+// rules out a file that could match: terms with line breaks are passed over,
+// and only the neighbourhood of the text's non-ASCII characters is ever
+// folded.
 #pragma once
 
 #include <cstddef>
@@ -24,16 +24,17 @@ public:
     // two threads at once: it keeps one buffer for the foldings it makes.
     bool mayMatch(std::string_view raw) const;
 
-    // Whether the folded form of `raw` could hold the ASCII `folded` text.
+    // Whether the folded form of `raw` could hold the `folded` text; for a
+    // text beyond ASCII, whether it does.
     static bool mayHoldFolded(std::string_view raw, std::string_view folded);
+    // The same, making its foldings in `scratch`.
+    static bool mayHoldFolded(std::string_view raw, std::string_view folded, std::string& scratch);
 
     // Whether `text` holds `loweredNeedle` with ASCII letters compared
     // ignoring case: the answer of text::findASCIICaseless, found faster.
     static bool holdsASCIICaseless(std::string_view text, std::string_view loweredNeedle);
 
 private:
-    static bool mayHoldFolded(std::string_view raw, std::string_view folded, std::string& scratch);
-
     std::vector<std::string> folded_; // the terms it can judge
     mutable std::string scratch_;
 };
