@@ -431,7 +431,8 @@ std::optional<std::string> readSource(const SourceText& reading, const platform:
                                       bool* tooLarge) {
     // The file manager reads only what the user named; a walk's find is read
     // from the folder it was found in.
-    if (reading.below == nullptr) return readText(reading.from, fileManager, platform::readBound::importSource, tooLarge);
+    if (reading.below == nullptr)
+        return readText(reading.from, fileManager, platform::readBound::importSource, tooLarge);
     platform::FileRead read = reading.below->readUTF8(reading.from, platform::readBound::importSource);
     *tooLarge = read.tooLarge;
     if (!read.ok()) return std::nullopt;

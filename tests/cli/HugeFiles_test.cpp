@@ -49,7 +49,8 @@ TEST(HugeFiles, MovesAndMovesRenderPassOverAHugeRecordSidecarOrNextMoveFile) {
     ASSERT_EQ(baselineRender.status, 0) << baselineRender.err;
     ASSERT_GT(baseline.envelope()["data"]["count"].get<int>(), 0);
 
-    for (const std::string place : {".ostrel/moves/huge.json", ".ostrel/prepare/huge.json", "Memory/Next Moves/huge.md"}) {
+    for (const std::string place :
+         {".ostrel/moves/huge.json", ".ostrel/prepare/huge.json", "Memory/Next Moves/huge.md"}) {
         writeSparseFile(folder + "/" + place, kHugeFileBytes);
         const auto moves = home.run({"moves", "--folder", folder, "--json"});
         EXPECT_EQ(moves.status, 0) << place << moves.err;
@@ -75,8 +76,8 @@ TEST(HugeFiles, AnswerPassesOverAHugeTranscriptAndAHugeConfiguration) {
     const std::string folder = exampleFolder(home, "t");
     const std::string support = home.path("support");
     writeFile(support + "/config.json", nlohmann::json({{"output_folder_display_path", folder}}).dump());
-    const std::vector<std::string> ask = {"answer", "what did we decide about pricing", "--support-dir", support,
-                                          "--now", "2026-12-10"};
+    const std::vector<std::string> ask = {
+        "answer", "what did we decide about pricing", "--support-dir", support, "--now", "2026-12-10"};
     const auto baseline = home.run(ask);
     ASSERT_EQ(baseline.status, 0) << baseline.err;
 

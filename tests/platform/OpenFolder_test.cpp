@@ -17,6 +17,8 @@
 namespace ostrel::platform {
 namespace {
 
+constexpr size_t kAny = readBound::transcript;
+
 const testing::TrashSandbox sandbox;
 
 // Each case runs once with openat2 and once with the walk of O_NOFOLLOW opens.
@@ -39,8 +41,8 @@ TEST_P(OpenFolderTest, ReadsBelowTheFolderAndRefusesEveryWayOut) {
 
     const OpenFolder folder = OpenFolder::open(dir / "in");
     ASSERT_TRUE(folder.isOpen());
-    EXPECT_EQ(folder.readUTF8("sub/a.md").contents, "inside");
-    EXPECT_EQ(folder.readBytes("./sub//a.md").contents, "inside");
+    EXPECT_EQ(folder.readUTF8("sub/a.md", kAny).contents, "inside");
+    EXPECT_EQ(folder.readBytes("./sub//a.md", kAny).contents, "inside");
     struct Row {
         const char* relative;
         FileRead::Status status;
@@ -51,7 +53,7 @@ TEST_P(OpenFolderTest, ReadsBelowTheFolderAndRefusesEveryWayOut) {
           Row{"/etc/hostname", FileRead::Status::unreadable}, Row{"fifo.md", FileRead::Status::unreadable},
           Row{"sub", FileRead::Status::unreadable}, Row{"missing.md", FileRead::Status::missing},
           Row{"sub/missing/a.md", FileRead::Status::missing}}) {
-        EXPECT_EQ(folder.readUTF8(row.relative).status, row.status) << row.relative;
+        EXPECT_EQ(folder.readUTF8(row.relative, kAny).status, row.status) << row.relative;
     }
     EXPECT_FALSE(folder.folder("linked").isOpen());
     EXPECT_TRUE(folder.folder("sub").isOpen());
@@ -61,10 +63,10 @@ TEST_P(OpenFolderTest, ReadsBelowTheFolderAndRefusesEveryWayOut) {
 
     // A link-free path, with no link anywhere on it.
     const std::string real = std::filesystem::canonical(dir.path()).string();
-    EXPECT_EQ(readUTF8NoLinks(real + "/in/sub/a.md").contents, "inside");
-    EXPECT_FALSE(readUTF8NoLinks(real + "/in/linked/a.md").ok());
-    EXPECT_FALSE(readUTF8NoLinks("in/sub/a.md").ok());
-    EXPECT_EQ(OpenFolder::openNoLinks(real + "/in").readUTF8("sub/a.md").contents, "inside");
+    EXPECT_EQ(readUTF8NoLinks(real + "/in/sub/a.md", kAny).contents, "inside");
+    EXPECT_FALSE(readUTF8NoLinks(real + "/in/linked/a.md", kAny).ok());
+    EXPECT_FALSE(readUTF8NoLinks("in/sub/a.md", kAny).ok());
+    EXPECT_EQ(OpenFolder::openNoLinks(real + "/in").readUTF8("sub/a.md", kAny).contents, "inside");
     EXPECT_FALSE(OpenFolder::openNoLinks(real + "/in/linked").isOpen());
 }
 
@@ -77,7 +79,7 @@ TEST_P(OpenFolderTest, AFolderSwappedForALinkAfterTheCheckIsRefused) {
     const OpenFolder folder = OpenFolder::open(dir / "in");
     {
         const testing::SwapAtReopen swap(dir / "in/sub", dir / "out");
-        const FileRead read = folder.readUTF8("sub/a.md");
+        const FileRead read = folder.readUTF8("sub/a.md", kAny);
         ASSERT_TRUE(swap.swapped());
         EXPECT_FALSE(read.ok()) << read.contents;
     }
@@ -86,7 +88,7 @@ TEST_P(OpenFolderTest, AFolderSwappedForALinkAfterTheCheckIsRefused) {
     {
         const std::string real = std::filesystem::canonical(dir.path()).string();
         const testing::SwapAtReopen swap(dir / "in/sub", dir / "out");
-        const FileRead read = readUTF8NoLinks(real + "/in/sub/a.md");
+        const FileRead read = readUTF8NoLinks(real + "/in/sub/a.md", kAny);
         ASSERT_TRUE(swap.swapped());
         EXPECT_FALSE(read.ok()) << read.contents;
     }
