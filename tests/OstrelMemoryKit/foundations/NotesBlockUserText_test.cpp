@@ -15,7 +15,7 @@
 #include "OstrelPlatform/Text.h"
 #include "TestSupport.h"
 
-namespace ostrel {
+namespace ostrel::notes_block_user_text {
 namespace {
 
 namespace text = platform::text;
@@ -342,4 +342,4 @@ TEST(NotesBlockUserText, RandomEditsKeepEveryUserLineOrRefuse) {
 }
 
 } // namespace
-} // namespace ostrel
+} // namespace ostrel::notes_block_user_text
