@@ -13,7 +13,7 @@
 namespace ostrel {
 namespace {
 
-const testing::TrashSandbox sandbox;
+const testing::TrashSandbox& sandbox = testing::trashSandbox();
 
 const char* const kTwin = "---\ntitle: A\nsource: Ostrel\n---\n";
 

@@ -19,7 +19,7 @@ namespace {
 
 constexpr size_t kAny = readBound::transcript;
 
-const testing::TrashSandbox sandbox;
+const testing::TrashSandbox& sandbox = testing::trashSandbox();
 
 // Each case runs once with openat2 and once with the walk of O_NOFOLLOW opens.
 class OpenFolderTest : public ::testing::TestWithParam<bool> {

@@ -1,4 +1,4 @@
-// Moving files to the Trash through GIO, into a private XDG data folder so
+// Moving files to the Trash, into a private XDG data folder so
 // the user's own Trash is never touched.
 #include "OstrelPlatform/Trash.h"
 
@@ -25,7 +25,7 @@
 namespace ostrel::platform {
 namespace {
 
-const testing::TrashSandbox sandbox;
+const testing::TrashSandbox& sandbox = testing::trashSandbox();
 
 #define REQUIRE_HOME_VOLUME()                                                                                          \
     if (!sandbox.sameVolumeAsHome) GTEST_SKIP() << "temporary folder is not on the home volume"

@@ -12,9 +12,10 @@
 
 namespace ostrel::testing {
 
-// GIO reads HOME and XDG_DATA_HOME once per process, so a test program makes
-// one of these at namespace scope: the private data folder is then set while
-// the program starts, before any test can reach GIO.
+// A test file takes the program's one sandbox at namespace scope
+// (`trashSandbox()`): the private data folder is then set while the program
+// starts, before any test can reach the Trash, and two files of one program
+// never point XDG_DATA_HOME at two folders.
 struct TrashSandbox {
     TempDir root;
     std::string dataHome = root / "data";
@@ -31,5 +32,10 @@ struct TrashSandbox {
                            ::stat(root.path().c_str(), &here) == 0 && home.st_dev == here.st_dev;
     }
 };
+
+inline const TrashSandbox& trashSandbox() {
+    static const TrashSandbox sandbox;
+    return sandbox;
+}
 
 } // namespace ostrel::testing
