@@ -69,8 +69,13 @@ int openBeneath(int folderFd, std::string_view relative, int flags) {
         return fd >= 0 ? fd : -errno;
     }
     if (haveOpenat2()) {
+        // Appended in place: rebuilding the whole at each piece would cost
+        // the square of a long path's length before the kernel refuses it.
         std::string joined;
-        for (const std::string& piece : pieces) joined = joined.empty() ? piece : joined + "/" + piece;
+        for (const std::string& piece : pieces) {
+            if (!joined.empty()) joined += '/';
+            joined += piece;
+        }
         open_how how{};
         // RESOLVE_NO_SYMLINKS refuses a link as the last component too
         // (ELOOP), as O_NOFOLLOW would, and without O_NOFOLLOW's ENOTDIR
@@ -114,7 +119,10 @@ bool splitLast(std::string_view relative, std::string& folder, std::string& name
     name = pieces.back();
     pieces.pop_back();
     folder.clear();
-    for (const std::string& piece : pieces) folder = folder.empty() ? piece : folder + "/" + piece;
+    for (const std::string& piece : pieces) {
+        if (!folder.empty()) folder += '/';
+        folder += piece;
+    }
     return true;
 }
 

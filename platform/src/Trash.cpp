@@ -99,7 +99,8 @@ bool makeFolders(const std::string& path) {
 }
 
 // A Trash folder's "files" and "info", made when missing, opened without
-// following a link.
+// following a link; the Trash folder itself through a link only when
+// `linkAllowed`.
 struct TrashFolders {
     Descriptor files;
     Descriptor info;
@@ -108,8 +109,8 @@ struct TrashFolders {
     std::string topFolder;
 };
 
-bool openTrash(const std::string& trashPath, TrashFolders& out) {
-    Descriptor trash(::open(trashPath.c_str(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+bool openTrash(const std::string& trashPath, TrashFolders& out, bool linkAllowed = false) {
+    Descriptor trash(::open(trashPath.c_str(), O_PATH | O_DIRECTORY | (linkAllowed ? 0 : O_NOFOLLOW) | O_CLOEXEC));
     if (trash.get() < 0) return false;
     for (const char* part : {"files", "info"}) {
         if (::mkdirat(trash.get(), part, 0700) != 0 && errno != EEXIST) return false;
@@ -200,7 +201,9 @@ void moveToTrashAt(int folderFd, const std::string& folderPath, const std::strin
     const std::string homePath = path::homeDirectory();
     if (::stat(homePath.c_str(), &home) == 0 && home.st_dev == item.st_dev) {
         const std::string folder = path::join(dataHome(), "Trash");
-        if (!makeFolders(folder) || !openTrash(folder, trash)) failWith(original, errno != 0 ? errno : EACCES);
+        // The home Trash is the user's own: one the user moved elsewhere and
+        // left a link to is followed, as the file manager follows it.
+        if (!makeFolders(folder) || !openTrash(folder, trash, true)) failWith(original, errno != 0 ? errno : EACCES);
     } else {
         trash.topFolder = topFolderOf(folderPath, item.st_dev);
         if (!openVolumeTrash(trash.topFolder, trash)) fail(original, ENOTSUP, "no Trash on its volume");

@@ -124,5 +124,23 @@ TEST_P(OpenFolderTest, AMoveToTheTrashAfterASwapMovesNothingOutside) {
     EXPECT_NE(info.find("\nPath=" + dir / ("in/sub/" + name) + "\n"), std::string::npos) << info;
 }
 
+// A path far longer than the kernel looks up names nothing, and costs its
+// length to refuse: a megabyte of pieces rebuilt at each piece would take
+// minutes.
+TEST_P(OpenFolderTest, AVeryLongPathIsRefusedInLinearWork) {
+    testing::TempDir dir;
+    testing::writeFile(dir / "in/sub/a.md", "inside");
+    std::string relative = "sub";
+    while (relative.size() < (size_t{1} << 20)) relative += "/a";
+    relative += "/a.md";
+    const OpenFolder folder = OpenFolder::open(dir / "in");
+    EXPECT_FALSE(folder.readUTF8(relative, kAny).ok());
+    EXPECT_FALSE(folder.folder(relative).isOpen());
+    EXPECT_THROW(folder.moveToTrash(relative), FileError);
+    const std::string real = std::filesystem::canonical(dir.path()).string();
+    EXPECT_FALSE(readUTF8NoLinks(real + "/in/" + relative, kAny).ok());
+    EXPECT_EQ(testing::readFile(dir / "in/sub/a.md"), "inside");
+}
+
 } // namespace
 } // namespace ostrel::platform

@@ -14,6 +14,7 @@
 #include <thread>
 
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/un.h>
 #include <unistd.h>
 
@@ -80,6 +81,38 @@ TEST(Trash, FoldersAndFailures) {
     testing::writeFile(dir / "via.txt", "y");
     files().trashItem(dir / "via.txt");
     EXPECT_FALSE(std::filesystem::exists(dir / "via.txt"));
+}
+
+// A home Trash the user moved and left a link to is the Trash the move
+// goes to; one on another volume refuses the move and keeps the file, with
+// no record left behind.
+TEST(Trash, ALinkedHomeTrashIsFollowed) {
+    REQUIRE_HOME_VOLUME();
+    testing::TempDir dir;
+    const std::string moved = dir / "moved-trash";
+    std::filesystem::create_directories(moved);
+    std::filesystem::create_directories(dir / "data");
+    std::filesystem::create_directory_symlink(moved, dir / "data/Trash");
+    const testing::ScopedEnv dataHome("XDG_DATA_HOME", dir / "data");
+    testing::writeFile(dir / "twin.txt", "contents");
+    EXPECT_NO_THROW(moveToTrash(dir / "twin.txt"));
+    EXPECT_FALSE(std::filesystem::exists(dir / "twin.txt"));
+    EXPECT_EQ(testing::readFile(moved + "/files/twin.txt"), "contents");
+    EXPECT_TRUE(std::filesystem::exists(moved + "/info/twin.txt.trashinfo"));
+
+    struct stat here {
+    }, shm{};
+    if (::stat("/dev/shm", &shm) != 0 || ::stat(dir.path().c_str(), &here) != 0 || shm.st_dev == here.st_dev) return;
+    std::string elsewhere = "/dev/shm/ostrel-test-XXXXXX";
+    if (::mkdtemp(elsewhere.data()) == nullptr) return;
+    {
+        const testing::ScopedEnv otherVolume("XDG_DATA_HOME", elsewhere + "/data");
+        testing::writeFile(dir / "kept.txt", "kept");
+        EXPECT_THROW(moveToTrash(dir / "kept.txt"), FileError);
+    }
+    EXPECT_EQ(testing::readFile(dir / "kept.txt"), "kept");
+    EXPECT_TRUE(std::filesystem::is_empty(elsewhere + "/data/Trash/info"));
+    std::filesystem::remove_all(elsewhere);
 }
 
 // A session bus that takes every connection and never answers (a stopped
