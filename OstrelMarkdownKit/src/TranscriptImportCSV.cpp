@@ -85,7 +85,14 @@ bool isHeaderCell(std::string_view cell) {
     if (name.size() > kLongestHeaderCell && text::graphemeCount(name) > kLongestHeaderCell) return false;
     const size_t hashes = std::min(name.find_first_not_of('#'), name.size());
     if (hashes > 0 && hashes < name.size() && (name[hashes] == ' ' || name[hashes] == '\t')) return false;
-    return name.find_first_of(".!?;:*") == std::string_view::npos;
+    if (name.find_first_of("!?;*") != std::string_view::npos) return false;
+    // A full stop or colon ends a sentence or a label where a blank or the
+    // cell's end follows ("Inc.", "Transcript: Acme"); inside a word it is
+    // the column's unit ("Start (hh:mm:ss)", "Date (dd.mm.yyyy)").
+    for (size_t at = name.find_first_of(".:"); at != std::string_view::npos; at = name.find_first_of(".:", at + 1)) {
+        if (at + 1 == name.size() || name[at + 1] == ' ' || name[at + 1] == '\t') return false;
+    }
+    return true;
 }
 
 // Whether a row after the header has two fields: a comma outside quotes.

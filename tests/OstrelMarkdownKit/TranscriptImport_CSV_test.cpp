@@ -42,6 +42,8 @@ TEST(TranscriptImportCSV, HeaderTest) {
     EXPECT_TRUE(T::looksLikeCSVExport("a,TRANSCRIPTS\n\n\nx,\"y\nz\""));
     EXPECT_TRUE(T::looksLikeCSVExport("#,Title,Transcript\n1,Weekly,\"Ann: hi\nBob: yo\"\n")) << "a row number column";
     EXPECT_TRUE(T::looksLikeCSVExport("#id,Transcript\n1,\"Ann: hi\"\n"));
+    EXPECT_TRUE(T::looksLikeCSVExport("Title,Start (hh:mm:ss),Date (dd.mm.yyyy),Transcript\nW,10:00:00,05.03.2024,x\n"))
+        << "units in column names";
     // A header needs a row of two fields below it, and a header's shape.
     EXPECT_FALSE(T::looksLikeCSVExport("id,\"Meeting Transcript\"")) << "no row below";
     EXPECT_FALSE(T::looksLikeCSVExport("Title,Transcript\n\"a,b\"\n")) << "the comma below is quoted";
