@@ -673,12 +673,17 @@ std::optional<TranscriptImport::Format> detectOtherThanJSON(std::string_view sou
     }
     // One name-and-time line above speaker lines is a title ("Weekly
     // Standup 9:30"): the speaker lines win when there are more of them,
-    // or as many as one header line.
+    // or as many as one header line. A line alone under a header, its
+    // paragraph ending there, is that header's speech as Otter writes it
+    // ("Update: we ship Friday"), no speaker line.
     bool speakerLines = false;
     if (headerCount > 0) {
         size_t speakerCount = 0;
         for (size_t i = 0; i < lines.size(); ++i) {
-            if (!headers[i] && isSpeakerLine(lines[i])) ++speakerCount;
+            if (headers[i] || !isSpeakerLine(lines[i])) continue;
+            const bool paragraphEnds = i + 1 == lines.size() || trimView(lines[i + 1]).empty();
+            if (i > 0 && headers[i - 1] && paragraphEnds) continue;
+            ++speakerCount;
         }
         if (headerCount > speakerCount || (headerCount >= 2 && headerCount == speakerCount)) return Format::otterText;
         speakerLines = speakerCount > 0;

@@ -3,6 +3,8 @@
 // parser that turns each data row into one meeting.
 #include "OstrelMarkdownKit/TranscriptImport.h"
 
+#include <algorithm>
+
 #include "OstrelPlatform/Text.h"
 #include "TranscriptImport_internal.h"
 
@@ -76,11 +78,21 @@ constexpr size_t kLongestHeaderCell = 48;
 
 // A column name: short, without the punctuation of a sentence or the marks
 // of Markdown, so a title such as "Transcript of call with Acme, Inc." or
-// "# Weekly sync transcript, 5 March" is no header.
+// "# Weekly sync transcript, 5 March" is no header. A "#" that opens no
+// heading is a column name of its own ("#", "#id"), as spreadsheets number rows.
 bool isHeaderCell(std::string_view cell) {
     std::string_view name = text::trimBlanks(cell);
     if (name.size() > kLongestHeaderCell && text::graphemeCount(name) > kLongestHeaderCell) return false;
-    return name.find_first_of(".!?;:#*") == std::string_view::npos;
+    const size_t hashes = std::min(name.find_first_not_of('#'), name.size());
+    if (hashes > 0 && hashes < name.size() && (name[hashes] == ' ' || name[hashes] == '\t')) return false;
+    if (name.find_first_of("!?;*") != std::string_view::npos) return false;
+    // A full stop or colon ends a sentence or a label where a blank or the
+    // cell's end follows ("Inc.", "Transcript: Acme"); inside a word it is
+    // the column's unit ("Start (hh:mm:ss)", "Date (dd.mm.yyyy)").
+    for (size_t at = name.find_first_of(".:"); at != std::string_view::npos; at = name.find_first_of(".:", at + 1)) {
+        if (at + 1 == name.size() || name[at + 1] == ' ' || name[at + 1] == '\t') return false;
+    }
+    return true;
 }
 
 // Whether a row after the header has two fields: a comma outside quotes.

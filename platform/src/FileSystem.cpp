@@ -97,14 +97,18 @@ bool isTemporaryChar(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <
 
 // The destination's name when `name` has the exact form of a temporary that
 // writeAtomically makes: ".", the name, "." and the six characters mkostemp
-// draws. Six lower-case letters are taken for a word of the user's (a
-// ".notes.md.backup"): such a temporary, one in some 180, is left.
+// draws. Six letters of one case, or a capital and five lower-case ones, are
+// taken for a word of the user's (".notes.md.backup", ".notes.md.Backup",
+// ".notes.md.BACKUP"): such a temporary, one in some 60, is left.
 std::optional<std::string_view> temporaryDestination(std::string_view name) {
     constexpr size_t unique = std::string_view(kTemporarySuffix).size() - 1;
     if (name.size() < 2 + unique + 1 || name[0] != '.' || name[name.size() - unique - 1] != '.') return std::nullopt;
     const std::string_view drawn = name.substr(name.size() - unique);
     if (!std::all_of(drawn.begin(), drawn.end(), isTemporaryChar)) return std::nullopt;
-    if (std::all_of(drawn.begin(), drawn.end(), [](char c) { return c >= 'a' && c <= 'z'; })) return std::nullopt;
+    const auto lower = [](char c) { return c >= 'a' && c <= 'z'; };
+    if (std::all_of(drawn.begin() + 1, drawn.end(), lower) && (lower(drawn[0]) || (drawn[0] >= 'A' && drawn[0] <= 'Z')))
+        return std::nullopt;
+    if (std::all_of(drawn.begin(), drawn.end(), [](char c) { return c >= 'A' && c <= 'Z'; })) return std::nullopt;
     const std::string_view destination = name.substr(1, name.size() - unique - 2);
     if (destination.empty() || destination == "." || destination == "..") return std::nullopt;
     return destination;

@@ -322,8 +322,11 @@ int64_t asInt(const Json& value, std::string_view key) {
         }
         // A number the text writes as a whole number ("3.0", "1e2") was read
         // as an integer; a double is a fraction, or one past the range,
-        // whose rounding would give another integer.
-        case Json::value_t::number_float: throw doesNotFit();
+        // whose rounding would give another integer, or negative zero
+        // ("-0.0", as other programs write it), which is exactly 0.
+        case Json::value_t::number_float:
+            if (value.get<double>() == 0) return 0;
+            throw doesNotFit();
         case Json::value_t::null: throw valueNotFound("an integer", key);
         default: throw typeMismatch("an integer", value, key);
     }

@@ -40,11 +40,16 @@ TEST(TranscriptImportCSV, HeaderTest) {
     EXPECT_TRUE(T::looksLikeCSVExport("Title,Transcript\nx,y\n"));
     EXPECT_TRUE(T::looksLikeCSVExport("id,\"Meeting Transcript\"\n1,\"Ann: hi\""));
     EXPECT_TRUE(T::looksLikeCSVExport("a,TRANSCRIPTS\n\n\nx,\"y\nz\""));
+    EXPECT_TRUE(T::looksLikeCSVExport("#,Title,Transcript\n1,Weekly,\"Ann: hi\nBob: yo\"\n")) << "a row number column";
+    EXPECT_TRUE(T::looksLikeCSVExport("#id,Transcript\n1,\"Ann: hi\"\n"));
+    EXPECT_TRUE(T::looksLikeCSVExport("Title,Start (hh:mm:ss),Date (dd.mm.yyyy),Transcript\nW,10:00:00,05.03.2024,x\n"))
+        << "units in column names";
     // A header needs a row of two fields below it, and a header's shape.
     EXPECT_FALSE(T::looksLikeCSVExport("id,\"Meeting Transcript\"")) << "no row below";
     EXPECT_FALSE(T::looksLikeCSVExport("Title,Transcript\n\"a,b\"\n")) << "the comma below is quoted";
     EXPECT_FALSE(T::looksLikeCSVExport("Transcript of call with Acme, Inc.\n\n**Alice:** Hello, Bob\n"));
     EXPECT_FALSE(T::looksLikeCSVExport("# Weekly sync transcript, 5 March\n\nAlice: Hello, Bob\n"));
+    EXPECT_FALSE(T::looksLikeCSVExport("## Weekly, transcript\n\nAlice: Hello, Bob\n"));
     EXPECT_FALSE(T::looksLikeCSVExport("Transcript: Acme, Bob\nAlice: Hello, Bob\n"));
     EXPECT_FALSE(T::looksLikeCSVExport("WEBVTT - Transcript, auto-generated\n\n00:01.000 --> 00:02.000\na, b\n"));
     EXPECT_FALSE(T::looksLikeCSVExport("Title,The whole transcript of the meeting written as one text\na,b\n"))

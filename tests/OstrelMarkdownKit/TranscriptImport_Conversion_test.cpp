@@ -191,6 +191,13 @@ TEST(TranscriptImportConversion, DetectionOrder) {
          Format::otterText},
         {"one Otter header alone", "Alice Smith  0:05\nhello\n", Format::otterText},
         {"one name-and-time title above a speaker line", "Weekly Standup 9:30\n\nBob: hi\n", Format::speakerMarkdown},
+        {"one Otter header whose speech begins with a word and a colon",
+         "Alice Smith  0:03\nUpdate: we ship the beta on Friday.\n", Format::otterText},
+        {"Otter headers whose speech lines begin with a word and a colon",
+         "Alice Smith  0:03\nUpdate: we ship.\n\nBob Lee  0:09\nAgenda: pricing.\n\nAlice Smith  0:12\nNoted: yes.\n",
+         Format::otterText},
+        {"a title above speaker lines that run on under it", "Weekly Standup 9:30\nBob: hi\n\nAnn: yes\n",
+         Format::speakerMarkdown},
         {"speaker lines outnumber Otter headers", "Alice Smith  0:05\nBob Lee  0:09\nBob: hi\nAnn: yes\nCarl: no\n",
          Format::speakerMarkdown},
         // Not an Otter header (the name is not name-shaped), and a time's colon is no label's.

@@ -83,13 +83,17 @@ TEST(AbandonedTemporaries, EachWritersNextWriteRemovesItsOwn) {
                        .string();
         }
         const std::string abandoned = folder + "/." + name + ".aB3xQ9";
-        const std::string live = folder + "/." + name + ".Zk41mP";    // a writer filling it now
-        const std::string word = folder + "/." + name + ".backup";    // the user's
+        const std::string live = folder + "/." + name + ".Zk41mP"; // a writer filling it now
+        const std::string word = folder + "/." + name + ".backup"; // the user's
+        const std::string capitalised = folder + "/." + name + ".Backup";
+        const std::string capitals = folder + "/." + name + ".BACKUP";
         const std::string other = folder + "/." + name + ".Ab12Cd.x"; // not the form
         const std::string otherKind = folder + "/.notes.rtf.Qw12Er";  // another writer's kind of file
         writeAged(abandoned, 3600);
         writeAged(live, 5);
         writeAged(word, 3600);
+        writeAged(capitalised, 3600);
+        writeAged(capitals, 3600);
         writeAged(other, 3600);
         writeAged(otherKind, 3600);
         fs::create_symlink(abandoned, folder + "/." + name + ".Lk9Lk9");
@@ -97,6 +101,8 @@ TEST(AbandonedTemporaries, EachWritersNextWriteRemovesItsOwn) {
         EXPECT_FALSE(fs::exists(abandoned));
         EXPECT_TRUE(fs::exists(live));
         EXPECT_TRUE(fs::exists(word));
+        EXPECT_TRUE(fs::exists(capitalised));
+        EXPECT_TRUE(fs::exists(capitals));
         EXPECT_TRUE(fs::exists(other));
         EXPECT_TRUE(fs::exists(otherKind));
         EXPECT_TRUE(fs::is_symlink(folder + "/." + name + ".Lk9Lk9"));

@@ -238,7 +238,8 @@ TEST(JsonDecode, IntegersAreReadExactly) {
         {"0.99999999999999999", std::nullopt, 1.0},
         {"1.0000000000000001", std::nullopt, 1.0},
         {"1.5", std::nullopt, 1.5},
-        {"-0.0", std::nullopt, -0.0},
+        {"-0.0", 0, -0.0},
+        {"-0e5", 0, -0.0},
     };
     for (const auto& c : cases) {
         const Json object = parseJson(std::string(R"({"n": )") + c.text + "}");
