@@ -1,7 +1,7 @@
 // Feeds any text to the import's hand-written scans and to the plain forms
 // they stand for, and requires the same answer: tag removal against the
 // "<[^>]+>" pattern, a plain label's speech against the markup-tag pattern,
-// a value's one-line form against a byte-by-byte rewrite, and grapheme
+// a title read back against a byte-by-byte one-line rewrite, and grapheme
 // prefixes against the boundaries of the break rules.
 #include <algorithm>
 #include <cstddef>
@@ -11,6 +11,7 @@
 #include <string_view>
 
 #include "ImportTextReference.h"
+#include "OstrelMarkdownKit/MarkdownTranscriptParser.h"
 #include "OstrelMarkdownKit/TranscriptImport.h"
 #include "OstrelPlatform/Regex.h"
 #include "OstrelPlatform/Text.h"
@@ -19,6 +20,7 @@
 namespace {
 
 namespace text = ostrel::platform::text;
+using ostrel::MarkdownTranscriptParser;
 using ostrel::TranscriptImport;
 using ostrel::testing::markupTagsRemovedByPattern;
 using ostrel::testing::oneLineByBytes;
@@ -42,8 +44,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
     const std::string markdown =
         TranscriptImport::render(s, std::nullopt, {}, {}, TranscriptImport::Format::srt, "x.srt");
-    const size_t start = markdown.find("title: ") + 7;
-    if (markdown.substr(start, markdown.find('\n', start) - start) != oneLineByBytes(s)) std::abort();
+    // The title reads back through the transcript reader as its one-line form,
+    // whatever quotes it holds.
+    const auto document = MarkdownTranscriptParser::parse(markdown);
+    if (!document || document->title != oneLineByBytes(s)) std::abort();
 
     const std::vector<size_t> bounds = text::graphemeBoundaries(s);
     const std::string expected = n == 0 ? std::string() : s.substr(0, bounds[std::min(n, bounds.size() - 1)]);
