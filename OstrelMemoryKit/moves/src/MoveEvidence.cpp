@@ -220,14 +220,48 @@ std::pair<int64_t, int64_t> MoveEvidence::withContext(const MoveSource& source, 
 namespace {
 
 using Range = MoveEvidence::Range;
-// The transcript turns of a source, made once per call.
-using DocumentTurns = std::unordered_map<std::string, std::vector<TranscriptDocument::Turn>>;
+
+// The lookups into one source's turns, made once per call and only when a
+// cited id needs them: the first position of each turn id, and the turns'
+// hashes for the ids that no longer match exactly.
+class TurnLookup {
+public:
+    explicit TurnLookup(const MoveSource& source) : source_(source) {}
+
+    std::optional<size_t> index(std::string_view id) {
+        if (!firstById_) {
+            firstById_.emplace();
+            firstById_->reserve(source_.turns.size());
+            for (size_t i = 0; i < source_.turns.size(); ++i) firstById_->emplace(source_.turns[i].id, i);
+        }
+        const auto found = firstById_->find(id);
+        if (found == firstById_->end()) return std::nullopt;
+        return found->second;
+    }
+
+    TranscriptTurnID::Match locate(std::string_view id) {
+        if (!hashes_) {
+            std::vector<std::string_view> texts;
+            texts.reserve(source_.turns.size());
+            for (const MoveTurn& turn : source_.turns) texts.push_back(turn.text);
+            hashes_ = TranscriptTurnID::Hashes::of(texts);
+        }
+        return TranscriptTurnID::locate(id, *hashes_);
+    }
+
+private:
+    const MoveSource& source_;
+    std::optional<std::unordered_map<std::string_view, size_t>> firstById_;
+    std::optional<TranscriptTurnID::Hashes> hashes_;
+};
+
+using TurnLookups = std::unordered_map<const MoveSource*, TurnLookup>;
 
 // The one stretch a reference yields in its source: from its first to its
 // last collected position, widened by context; nothing when no turn id
 // gives a position. A stale or missing turn id makes the evidence stale.
 std::optional<Range> referenceStretch(const Claim& claim, const EvidenceRef& ref, const MoveSource& source,
-                                      DocumentTurns& documentTurns, bool& stale) {
+                                      TurnLookups& lookups, bool& stale) {
     std::vector<int64_t> positions;
     std::map<std::string, std::set<std::string>> cited;
     std::set<int64_t> changed;
@@ -235,14 +269,13 @@ std::optional<Range> referenceStretch(const Claim& claim, const EvidenceRef& ref
         positions.push_back(static_cast<int64_t>(position));
         cited[source.turns[position].id].insert(claim.id);
     };
+    TurnLookup& lookup = lookups.try_emplace(&source, source).first->second;
     for (const std::string& turnId : ref.turnIds) {
-        if (const auto index = source.turnIndex(turnId)) {
+        if (const auto index = lookup.index(turnId)) {
             cite(*index);
             continue;
         }
-        auto turns = documentTurns.find(source.id);
-        if (turns == documentTurns.end()) turns = documentTurns.emplace(source.id, source.documentTurns()).first;
-        const TranscriptTurnID::Match match = TranscriptTurnID::locate(turnId, turns->second);
+        const TranscriptTurnID::Match match = lookup.locate(turnId);
         switch (match.kind) {
             case TranscriptTurnID::Match::Kind::exact:
             case TranscriptTurnID::Match::Kind::moved:
@@ -274,40 +307,40 @@ std::optional<Range> referenceStretch(const Claim& claim, const EvidenceRef& ref
 // Every reference's stretch by source, the sources in order of first
 // appearance.
 struct Stretches {
-    std::vector<const MoveSource*> sourceOrder;
+    std::vector<const MoveSourceRef*> sourceOrder;
     std::unordered_map<std::string, std::vector<Range>> bySource;
     bool stale = false;
 };
 
 Stretches collectStretches(const std::vector<NumberedClaim>& claims, const MoveSources& sources) {
     Stretches stretches;
-    DocumentTurns documentTurns;
+    TurnLookups lookups;
     for (const NumberedClaim& numbered : claims) {
         const Claim& claim = numbered.claim;
         for (const EvidenceRef& ref : claim.refs) {
             const auto found = sources.find(ref.sourceId);
             // A source filed under another key than its own id cannot be told
             // apart from a different meeting: its stretches are left out.
-            if (found == sources.end() || found->second.id != ref.sourceId) continue;
-            const MoveSource& source = found->second;
-            auto range = referenceStretch(claim, ref, source, documentTurns, stretches.stale);
+            if (found == sources.end() || !found->second || found->second->id != ref.sourceId) continue;
+            const MoveSource& source = *found->second;
+            auto range = referenceStretch(claim, ref, source, lookups, stretches.stale);
             if (!range) continue;
             auto& list = stretches.bySource[source.id];
-            if (list.empty()) stretches.sourceOrder.push_back(&source);
+            if (list.empty()) stretches.sourceOrder.push_back(&found->second);
             list.push_back(std::move(*range));
         }
     }
     return stretches;
 }
 
-using KeptStretch = std::pair<const MoveSource*, Range>;
+using KeptStretch = std::pair<const MoveSourceRef*, Range>;
 
 // Per source, by start: a stretch that shares a turn with the last one kept
 // and has its flags folds into it; stretches that only touch stay apart.
 std::vector<KeptStretch> mergeStretches(Stretches& stretches) {
     std::vector<KeptStretch> kept;
-    for (const MoveSource* source : stretches.sourceOrder) {
-        auto& list = stretches.bySource[source->id];
+    for (const MoveSourceRef* source : stretches.sourceOrder) {
+        auto& list = stretches.bySource[(*source)->id];
         std::stable_sort(list.begin(), list.end(), [](const Range& a, const Range& b) { return a.start < b.start; });
         const size_t first = kept.size();
         for (Range& range : list) {
@@ -336,14 +369,24 @@ ClaimNumbers claimNumbers(const std::vector<NumberedClaim>& claims) {
     return numbers;
 }
 
-ResolvedExchange toExchange(const MoveSource& source, const Range& range, const std::vector<NumberedClaim>& claims,
+// Each claim id's first place in the claims list.
+using ClaimOrder = std::unordered_map<std::string_view, size_t>;
+
+ClaimOrder claimOrder(const std::vector<NumberedClaim>& claims) {
+    ClaimOrder order;
+    for (size_t i = 0; i < claims.size(); ++i) order.emplace(claims[i].id(), i);
+    return order;
+}
+
+ResolvedExchange toExchange(const MoveSourceRef& shared, const Range& range, const ClaimOrder& order,
                             const ClaimNumbers& numbers) {
+    const MoveSource& source = *shared;
     const auto numberOf = [&](const std::string& id) {
         const auto found = numbers.find(id);
         return found == numbers.end() ? int64_t{0} : found->second;
     };
     ResolvedExchange exchange;
-    exchange.source = source;
+    exchange.source = shared;
     exchange.claimIds.assign(range.claimIds.begin(), range.claimIds.end());
     std::stable_sort(exchange.claimIds.begin(), exchange.claimIds.end(),
                      [&](const std::string& a, const std::string& b) { return numberOf(a) < numberOf(b); });
@@ -352,11 +395,12 @@ ResolvedExchange toExchange(const MoveSource& source, const Range& range, const 
         ResolvedTurn resolved{.id = turn.id, .atSec = turn.atSec, .speaker = turn.speaker, .text = turn.text};
         if (const auto found = range.cited.find(turn.id); found != range.cited.end() && !found->second.empty()) {
             resolved.cited = true;
-            for (const NumberedClaim& numbered : claims)
-                if (found->second.contains(numbered.id()) &&
-                    std::find(resolved.claimIds.begin(), resolved.claimIds.end(), numbered.id()) ==
-                        resolved.claimIds.end())
-                    resolved.claimIds.push_back(numbered.id());
+            // The citing claims in the order of the claims list, each once.
+            std::vector<std::pair<size_t, const std::string*>> citing;
+            for (const std::string& id : found->second)
+                if (const auto place = order.find(id); place != order.end()) citing.emplace_back(place->second, &id);
+            std::sort(citing.begin(), citing.end());
+            for (const auto& [place, id] : citing) resolved.claimIds.push_back(*id);
         }
         resolved.changed = range.changed.contains(i);
         exchange.turns.push_back(std::move(resolved));
@@ -391,8 +435,9 @@ std::pair<std::vector<ResolvedExchange>, EvidenceStanding> MoveEvidence::buildEx
     Stretches stretches = collectStretches(claims, sources);
     const std::vector<KeptStretch> kept = mergeStretches(stretches);
     const ClaimNumbers numbers = claimNumbers(claims);
+    const ClaimOrder order = claimOrder(claims);
     std::vector<ResolvedExchange> exchanges;
-    for (const auto& [source, range] : kept) exchanges.push_back(toExchange(*source, range, claims, numbers));
+    for (const auto& [source, range] : kept) exchanges.push_back(toExchange(*source, range, order, numbers));
     orderExchanges(exchanges);
     return {std::move(exchanges), stretches.stale ? EvidenceStanding::stale : EvidenceStanding::verified};
 }

@@ -22,8 +22,9 @@
 namespace ostrel {
 
 // Meeting key -> source; every source is expected under its own id (a source
-// filed under another key gives no stretches).
-using MoveSources = std::map<std::string, MoveSource>;
+// filed under another key gives no stretches). The resolved moves and
+// exchanges share these sources rather than copying them.
+using MoveSources = std::map<std::string, MoveSourceRef>;
 
 struct MoveEvidence {
     MoveEvidence() = delete;
