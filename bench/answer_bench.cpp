@@ -5,7 +5,9 @@
 // ripgrep that reads what it must. One warm-up run, then five of each (or
 // --runs) taken in turn; the medians and fastest runs, their ratios, and the
 // largest peak resident size of the answers, beside the 1,500 ms budget of
-// one ask. Pin it to one processor (taskset) to time it single-threaded.
+// one ask; and a skill ask's time as a ratio to a plain ask of the same
+// words, beside its budget of 1.5. Pin it to one processor (taskset) to time
+// it single-threaded.
 // The same asks run over the folder in three languages: as generated
 // (ASCII), and localised by bench/localise_corpus.py into German and into a
 // mix of Turkish, Greek, Russian, Japanese and Hindi words.
@@ -27,6 +29,7 @@
 #include <fstream>
 #include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <unistd.h>
@@ -44,6 +47,7 @@ using ostrel::bench::median;
 using ostrel::bench::runChild;
 
 constexpr double budgetMilliseconds = 1500;
+constexpr double skillBudgetRatio = 1.5;
 int runs = 5; // --runs N
 
 size_t countTranscripts(const fs::path& folder) {
@@ -103,7 +107,13 @@ bool benchmark(const std::string& language, const fs::path& folder, const fs::pa
         {"quillwort budget", {"rg", "-j1", "-i", "-c", "-e", "quillwort", "-e", "budget", where}},
         {"pricing in my last 5 meetings", {"rg", "-j1", "-i", "-l", "-F", "pricing", where}},
         {"/prep my last 3 meetings with Dana", {}},
+        {"Omar", {"rg", "-j1", "-i", "-l", "-F", "omar", where}},
+        {"/prep Omar", {}},
     };
+    // A skill ask lists its material beside a plain ask of the same words:
+    // the pairs whose ratio is held to skillBudgetRatio.
+    const std::vector<std::pair<std::string, std::string>> skillPairs = {{"/prep Omar", "Omar"}};
+    std::map<std::string, double> medians;
     std::printf("%-40s %9s %9s %9s %9s %6s %6s %8s %7s\n", "question", "answer ms", "(min)", "rg -j1 ms", "(min)",
                 "ratio", "(min)", "peak MB", "budget");
     const std::string program = fromEnvironment("OSTREL_CLI", OSTREL_CLI_PROGRAM);
@@ -126,6 +136,7 @@ bool benchmark(const std::string& language, const fs::path& folder, const fs::pa
         }
         const double oursMs = median(ours);
         const double theirsMs = median(theirs);
+        medians[ask.question] = oursMs;
         std::printf("%-40s %9.1f %9.1f %9.1f %9.1f %6s %6s %8.1f %7.2f\n", ask.question, oursMs, fastest(ours),
                     theirsMs, fastest(theirs), ratioOf(oursMs, theirsMs).c_str(),
                     ratioOf(fastest(ours), fastest(theirs)).c_str(), static_cast<double>(peak) / 1024.0,
@@ -134,6 +145,10 @@ bool benchmark(const std::string& language, const fs::path& folder, const fs::pa
     std::printf(
         "medians (and fastest) of %d runs each, taken in turn; ratio = answer / rg; budget = answer / %.0f ms\n", runs,
         budgetMilliseconds);
+    for (const auto& [skill, plain] : skillPairs) {
+        std::printf("skill ask %s / plain ask %s: %s (at most %.1f)\n", skill.c_str(), plain.c_str(),
+                    ratioOf(medians[skill], medians[plain]).c_str(), skillBudgetRatio);
+    }
     return !failed;
 }
 
