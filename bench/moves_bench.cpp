@@ -73,7 +73,7 @@ std::string dateOf(size_t index) {
     const int year = 2026 - static_cast<int>(back / 336);
     const int month = 12 - static_cast<int>(back % 336 / 28);
     const int day = 28 - static_cast<int>(back % 28);
-    char date[16];
+    char date[32];
     std::snprintf(date, sizeof date, "%04d-%02d-%02d", year, month, day);
     return date;
 }

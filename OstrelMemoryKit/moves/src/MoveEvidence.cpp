@@ -70,6 +70,12 @@ std::unordered_map<std::string, Claim> MoveEvidence::claimPool(const PreparedMov
 }
 
 ResolvedMove MoveEvidence::resolve(const PreparedMove& move, const MoveState& state, const MoveSources& sources) {
+    TurnLookups lookups;
+    return resolve(move, state, sources, lookups);
+}
+
+ResolvedMove MoveEvidence::resolve(const PreparedMove& move, const MoveState& state, const MoveSources& sources,
+                                   TurnLookups& lookups) {
     ResolvedMove out;
     out.move = move;
     out.state = state;
@@ -120,7 +126,7 @@ ResolvedMove MoveEvidence::resolve(const PreparedMove& move, const MoveState& st
     }
 
     if (const Revision* candidate = revisionAt(state.revisions, state.candidate)) out.candidate = *candidate;
-    auto [exchanges, standing] = buildExchanges(out.claims, sources);
+    auto [exchanges, standing] = buildExchanges(out.claims, sources, lookups);
     out.exchanges = std::move(exchanges);
     out.evidence = standing;
 
@@ -221,41 +227,7 @@ namespace {
 
 using Range = MoveEvidence::Range;
 
-// The lookups into one source's turns, made once per call and only when a
-// cited id needs them: the first position of each turn id, and the turns'
-// hashes for the ids that no longer match exactly.
-class TurnLookup {
-public:
-    explicit TurnLookup(const MoveSource& source) : source_(source) {}
-
-    std::optional<size_t> index(std::string_view id) {
-        if (!firstById_) {
-            firstById_.emplace();
-            firstById_->reserve(source_.turns.size());
-            for (size_t i = 0; i < source_.turns.size(); ++i) firstById_->emplace(source_.turns[i].id, i);
-        }
-        const auto found = firstById_->find(id);
-        if (found == firstById_->end()) return std::nullopt;
-        return found->second;
-    }
-
-    TranscriptTurnID::Match locate(std::string_view id) {
-        if (!hashes_) {
-            std::vector<std::string_view> texts;
-            texts.reserve(source_.turns.size());
-            for (const MoveTurn& turn : source_.turns) texts.push_back(turn.text);
-            hashes_ = TranscriptTurnID::Hashes::of(texts);
-        }
-        return TranscriptTurnID::locate(id, *hashes_);
-    }
-
-private:
-    const MoveSource& source_;
-    std::optional<std::unordered_map<std::string_view, size_t>> firstById_;
-    std::optional<TranscriptTurnID::Hashes> hashes_;
-};
-
-using TurnLookups = std::unordered_map<const MoveSource*, TurnLookup>;
+using TurnLookups = MoveEvidence::TurnLookups;
 
 // The one stretch a reference yields in its source: from its first to its
 // last collected position, widened by context; nothing when no turn id
@@ -269,13 +241,12 @@ std::optional<Range> referenceStretch(const Claim& claim, const EvidenceRef& ref
         positions.push_back(static_cast<int64_t>(position));
         cited[source.turns[position].id].insert(claim.id);
     };
-    TurnLookup& lookup = lookups.try_emplace(&source, source).first->second;
     for (const std::string& turnId : ref.turnIds) {
-        if (const auto index = lookup.index(turnId)) {
+        if (const auto index = lookups.index(source, turnId)) {
             cite(*index);
             continue;
         }
-        const TranscriptTurnID::Match match = lookup.locate(turnId);
+        const TranscriptTurnID::Match match = lookups.locate(source, turnId);
         switch (match.kind) {
             case TranscriptTurnID::Match::Kind::exact:
             case TranscriptTurnID::Match::Kind::moved:
@@ -312,9 +283,8 @@ struct Stretches {
     bool stale = false;
 };
 
-Stretches collectStretches(const std::vector<NumberedClaim>& claims, const MoveSources& sources) {
+Stretches collectStretches(const std::vector<NumberedClaim>& claims, const MoveSources& sources, TurnLookups& lookups) {
     Stretches stretches;
-    TurnLookups lookups;
     for (const NumberedClaim& numbered : claims) {
         const Claim& claim = numbered.claim;
         for (const EvidenceRef& ref : claim.refs) {
@@ -430,9 +400,38 @@ void orderExchanges(std::vector<ResolvedExchange>& exchanges) {
 
 } // namespace
 
+std::optional<size_t> MoveEvidence::TurnLookups::index(const MoveSource& source, std::string_view id) {
+    auto& firstById = bySource_[&source].firstById;
+    if (!firstById) {
+        firstById.emplace();
+        firstById->reserve(source.turns.size());
+        for (size_t i = 0; i < source.turns.size(); ++i) firstById->emplace(source.turns[i].id, i);
+    }
+    const auto found = firstById->find(id);
+    if (found == firstById->end()) return std::nullopt;
+    return found->second;
+}
+
+TranscriptTurnID::Match MoveEvidence::TurnLookups::locate(const MoveSource& source, std::string_view id) {
+    auto& hashes = bySource_[&source].hashes;
+    if (!hashes) {
+        std::vector<std::string_view> texts;
+        texts.reserve(source.turns.size());
+        for (const MoveTurn& turn : source.turns) texts.push_back(turn.text);
+        hashes = TranscriptTurnID::Hashes::of(texts);
+    }
+    return TranscriptTurnID::locate(id, *hashes);
+}
+
 std::pair<std::vector<ResolvedExchange>, EvidenceStanding> MoveEvidence::buildExchanges(
     const std::vector<NumberedClaim>& claims, const MoveSources& sources) {
-    Stretches stretches = collectStretches(claims, sources);
+    TurnLookups lookups;
+    return buildExchanges(claims, sources, lookups);
+}
+
+std::pair<std::vector<ResolvedExchange>, EvidenceStanding> MoveEvidence::buildExchanges(
+    const std::vector<NumberedClaim>& claims, const MoveSources& sources, TurnLookups& lookups) {
+    Stretches stretches = collectStretches(claims, sources, lookups);
     const std::vector<KeptStretch> kept = mergeStretches(stretches);
     const ClaimNumbers numbers = claimNumbers(claims);
     const ClaimOrder order = claimOrder(claims);

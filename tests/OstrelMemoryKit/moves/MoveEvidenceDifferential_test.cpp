@@ -205,20 +205,25 @@ TEST(MoveEvidenceDifferential, SharedSourcesAndLookupsGiveTheOracleExchanges) {
     RandomMoves random(20261217);
     size_t exchanges = 0;
     size_t differences = 0;
-    for (int round = 0; round < 3000; ++round) {
+    for (int round = 0; round < 1000; ++round) {
         MoveSources sources;
         for (size_t s = 0, n = 1 + random.pick(3); s < n; ++s) {
             const std::string key = "m-" + std::to_string(s);
             // Now and then a source filed under another key than its own id.
             sources.emplace(key, random.source(random.chance(0.05) ? "m-other" : key));
         }
-        const std::vector<NumberedClaim> claims = random.claims(sources);
-        const auto built = MoveEvidence::buildExchanges(claims, sources);
-        const auto expected = oracleExchanges(claims, sources);
-        exchanges += expected.first.size();
-        if (built != expected) ++differences;
-        for (const ResolvedExchange& exchange : built.first)
-            EXPECT_EQ(&*exchange.source, &*sources.at(exchange.source->id)) << "the source is shared, not copied";
+        // Several moves over the same sources, alone and through one set of lookups.
+        MoveEvidence::TurnLookups lookups;
+        for (int move = 0; move < 3; ++move) {
+            const std::vector<NumberedClaim> claims = random.claims(sources);
+            const auto built = MoveEvidence::buildExchanges(claims, sources);
+            const auto expected = oracleExchanges(claims, sources);
+            exchanges += expected.first.size();
+            if (built != expected) ++differences;
+            if (MoveEvidence::buildExchanges(claims, sources, lookups) != expected) ++differences;
+            for (const ResolvedExchange& exchange : built.first)
+                EXPECT_EQ(&*exchange.source, &*sources.at(exchange.source->id)) << "the source is shared, not copied";
+        }
     }
     EXPECT_EQ(differences, 0u);
     EXPECT_GT(exchanges, 3000u) << "the random inputs make exchanges";
