@@ -5,7 +5,9 @@
 // ripgrep that reads what it must. One warm-up run, then five of each (or
 // --runs) taken in turn; the medians and fastest runs, their ratios, and the
 // largest peak resident size of the answers, beside the 1,500 ms budget of
-// one ask. Pin it to one processor (taskset) to time it single-threaded.
+// one ask; and a skill ask's time as a ratio to a plain ask of the same
+// words, beside its budget of 1.5. Pin it to one processor (taskset) to time
+// it single-threaded.
 // The same asks run over the folder in three languages: as generated
 // (ASCII), and localised by bench/localise_corpus.py into German and into a
 // mix of Turkish, Greek, Russian, Japanese and Hindi words; over those two
@@ -28,6 +30,7 @@
 #include <fstream>
 #include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <unistd.h>
@@ -45,6 +48,7 @@ using ostrel::bench::median;
 using ostrel::bench::runChild;
 
 constexpr double budgetMilliseconds = 1500;
+constexpr double skillBudgetRatio = 1.5;
 int runs = 5; // --runs N
 
 size_t countTranscripts(const fs::path& folder) {
@@ -104,6 +108,8 @@ bool benchmark(const std::string& language, const fs::path& folder, const fs::pa
         {"quillwort budget", {"rg", "-j1", "-i", "-c", "-e", "quillwort", "-e", "budget", where}},
         {"pricing in my last 5 meetings", {"rg", "-j1", "-i", "-l", "-F", "pricing", where}},
         {"/prep my last 3 meetings with Dana", {}},
+        {"Omar", {"rg", "-j1", "-i", "-l", "-F", "omar", where}},
+        {"/prep Omar", {}},
     };
     // Questions in the folder's own words, whose keywords are beyond ASCII
     // or folded to ASCII from it.
@@ -131,6 +137,10 @@ bool benchmark(const std::string& language, const fs::path& folder, const fs::pa
         asks.push_back({"\u03a9\u03bc\u03ad\u03b3\u03b1",
                         {"rg", "-j1", "-i", "-l", "-F", "\u03a9\u03bc\u03ad\u03b3\u03b1", where}});
     }
+    // A skill ask lists its material beside a plain ask of the same words:
+    // the pairs whose ratio is held to skillBudgetRatio.
+    const std::vector<std::pair<std::string, std::string>> skillPairs = {{"/prep Omar", "Omar"}};
+    std::map<std::string, double> medians;
     std::printf("%-40s %9s %9s %9s %9s %6s %6s %8s %7s\n", "question", "answer ms", "(min)", "rg -j1 ms", "(min)",
                 "ratio", "(min)", "peak MB", "budget");
     const std::string program = fromEnvironment("OSTREL_CLI", OSTREL_CLI_PROGRAM);
@@ -153,6 +163,7 @@ bool benchmark(const std::string& language, const fs::path& folder, const fs::pa
         }
         const double oursMs = median(ours);
         const double theirsMs = median(theirs);
+        medians[ask.question] = oursMs;
         std::printf("%-40s %9.1f %9.1f %9.1f %9.1f %6s %6s %8.1f %7.2f\n", ask.question, oursMs, fastest(ours),
                     theirsMs, fastest(theirs), ratioOf(oursMs, theirsMs).c_str(),
                     ratioOf(fastest(ours), fastest(theirs)).c_str(), static_cast<double>(peak) / 1024.0,
@@ -161,6 +172,10 @@ bool benchmark(const std::string& language, const fs::path& folder, const fs::pa
     std::printf(
         "medians (and fastest) of %d runs each, taken in turn; ratio = answer / rg; budget = answer / %.0f ms\n", runs,
         budgetMilliseconds);
+    for (const auto& [skill, plain] : skillPairs) {
+        std::printf("skill ask %s / plain ask %s: %s (at most %.1f)\n", skill.c_str(), plain.c_str(),
+                    ratioOf(medians[skill], medians[plain]).c_str(), skillBudgetRatio);
+    }
     return !failed;
 }
 

@@ -302,9 +302,10 @@ std::vector<std::string> QueryTokenizer::keywords(std::string_view question) {
     std::vector<std::string> result;
     std::unordered_set<std::string> seen;
     auto add = [&](std::string keyword) {
-        if (seen.insert(keyword).second) result.push_back(std::move(keyword));
+        if (result.size() < maxKeywords && seen.insert(keyword).second) result.push_back(std::move(keyword));
     };
     for (const std::string& term : terms(question)) {
+        if (result.size() >= maxKeywords) break;
         std::vector<Word> termWords = words(term);
         if (containsWhiteSpace(term) && termWords.size() >= 2) {
             std::string phrase;

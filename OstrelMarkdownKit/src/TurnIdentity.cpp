@@ -1,6 +1,11 @@
 // Turn identifiers and the word normalisation their hashes rest on. Hashes
-// are recomputed from the turns given on every call; nothing is cached.
+// are recomputed from the turns given on every call, or made once into
+// Hashes by a caller that looks up many ids in the same turns; nothing is
+// cached here.
 #include "OstrelMarkdownKit/TurnIdentity.h"
+
+#include <algorithm>
+#include <iterator>
 
 #include "OstrelPlatform/Hash.h"
 #include "OstrelPlatform/Numbers.h"
@@ -87,6 +92,40 @@ TranscriptTurnID::Match TranscriptTurnID::locate(std::string_view id,
         }
     }
     if (best) return Match::moved(*best);
+    if (positionExists) return Match::stale(p);
+    return Match::missing();
+}
+
+TranscriptTurnID::Hashes TranscriptTurnID::Hashes::of(const std::vector<std::string_view>& texts) {
+    Hashes out;
+    out.byPosition.reserve(texts.size());
+    for (size_t i = 0; i < texts.size(); ++i) {
+        out.byPosition.push_back(hash(texts[i]));
+        out.positions[out.byPosition.back()].push_back(i);
+    }
+    return out;
+}
+
+TranscriptTurnID::Match TranscriptTurnID::locate(std::string_view id, const Hashes& hashes) {
+    std::optional<Parsed> parsed = parse(id);
+    if (!parsed) return Match::missing();
+    const uint64_t p = static_cast<uint64_t>(parsed->position - 1);
+    const bool positionExists = p < hashes.byPosition.size();
+    if (positionExists && hashes.byPosition[p] == parsed->hash) return Match::exact(p);
+
+    const auto found = hashes.positions.find(parsed->hash);
+    if (found != hashes.positions.end()) {
+        // The nearest position on either side of p, p itself excluded; the
+        // earlier one keeps a tie.
+        const std::vector<size_t>& list = found->second;
+        auto after = std::lower_bound(list.begin(), list.end(), p);
+        if (after != list.end() && *after == p) ++after;
+        const auto before = std::lower_bound(list.begin(), list.end(), p);
+        std::optional<size_t> best;
+        if (before != list.begin()) best = *std::prev(before);
+        if (after != list.end() && (!best || *after - p < p - *best)) best = *after;
+        if (best) return Match::moved(*best);
+    }
     if (positionExists) return Match::stale(p);
     return Match::missing();
 }

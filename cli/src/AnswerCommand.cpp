@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <set>
+#include <string_view>
 #include <unordered_map>
 #include <utility>
 
@@ -120,10 +121,14 @@ void runSkillAsk(const ParsedArguments& parsed, const CLIContext& context, Comma
     payload.unmatched = read.unmatched;
     payload.saidBack = read.saidBack();
     payload.statement = read.statement;
+    // The pool by id, made once: the material may name every meeting of it.
+    // The first meeting of an id is the one listed.
+    std::unordered_map<std::string_view, const AskMeeting*> byId;
+    byId.reserve(pool.size());
+    for (const AskMeeting& meeting : pool) byId.emplace(meeting.id, &meeting);
     for (const auto& id : read.material) {
-        auto found =
-            std::find_if(pool.begin(), pool.end(), [&](const AskMeeting& meeting) { return meeting.id == id; });
-        if (found != pool.end()) payload.meetings.push_back({found->id, found->title, found->date});
+        if (const auto found = byId.find(id); found != byId.end())
+            payload.meetings.push_back({found->second->id, found->second->title, found->second->date});
     }
 
     if (!parsed.flag("json")) {

@@ -179,6 +179,24 @@ TEST(QueryTokenizer, Keywords) {
     for (const auto& [question, keywords] : cases) EXPECT_EQ(QueryTokenizer::keywords(question), keywords) << question;
 }
 
+// A pasted page gives its first maxKeywords distinct keywords, repeats and
+// stop words not counted; a question with that many gives them all.
+TEST(QueryTokenizer, KeywordsStopAtTheLimit) {
+    std::string question = "what did we say about";
+    Strings first;
+    for (size_t i = 0; i < 17000; ++i) {
+        const std::string word = "zq" + std::to_string(i) + "x";
+        question += " the " + word + " zq0x";
+        if (first.size() < QueryTokenizer::maxKeywords) first.push_back(word);
+        if (i + 1 == QueryTokenizer::maxKeywords) {
+            EXPECT_EQ(QueryTokenizer::keywords(question), first) << "exactly the limit";
+        }
+    }
+    EXPECT_EQ(QueryTokenizer::keywords(question), first);
+    EXPECT_EQ(QueryTokenizer::keywords("\"" + question.substr(0, 2000) + "\" pricing").size(), 2u)
+        << "a phrase is one keyword";
+}
+
 TEST(QueryTokenizer, Count) {
     EXPECT_EQ(QueryTokenizer::count({"a", "a"}, {"a", "a", "a"}), 2u);
     EXPECT_EQ(QueryTokenizer::count({"a"}, {"a", "b", "a"}), 2u);

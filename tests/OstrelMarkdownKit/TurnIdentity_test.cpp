@@ -2,7 +2,9 @@
 // locating stored ids after turns moved, changed or disappeared.
 #include "OstrelMarkdownKit/TurnIdentity.h"
 
+#include <random>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -144,6 +146,30 @@ TEST(TranscriptTurnID, WorkedExample) {
     EXPECT_EQ(TranscriptTurnID::locate(ids[0], after), Match::moved(1));
     EXPECT_EQ(TranscriptTurnID::locate(ids[1], after), Match::stale(1));
     EXPECT_EQ(TranscriptTurnID::locate(ids[2], after), Match::moved(3));
+}
+
+// Hashes made once give what hashing every turn on each call gives, ties,
+// twins, stale and missing ids included.
+TEST(TranscriptTurnID, LocateThroughHashesMadeOnceMatchesLocate) {
+    std::mt19937 random(20261217);
+    const auto pick = [&](size_t n) { return std::uniform_int_distribution<size_t>(0, n - 1)(random); };
+    size_t moved = 0;
+    for (int round = 0; round < 2000; ++round) {
+        std::vector<std::string> texts;
+        for (size_t i = 0, n = pick(30); i < n; ++i) texts.push_back("line " + std::to_string(pick(6)));
+        const std::vector<Turn> turns = turnsOf(texts);
+        const std::vector<std::string_view> views(texts.begin(), texts.end());
+        const TranscriptTurnID::Hashes hashes = TranscriptTurnID::Hashes::of(views);
+        for (int lookup = 0; lookup < 20; ++lookup) {
+            const std::string id =
+                pick(10) == 0 ? "t01-abcdef"
+                              : TranscriptTurnID::make(pick(texts.size() + 4), "line " + std::to_string(pick(8)));
+            const Match expected = TranscriptTurnID::locate(id, turns);
+            ASSERT_EQ(TranscriptTurnID::locate(id, hashes), expected) << id << " in " << texts.size() << " turns";
+            if (expected.kind == Match::Kind::moved) ++moved;
+        }
+    }
+    EXPECT_GT(moved, 1000u);
 }
 
 } // namespace

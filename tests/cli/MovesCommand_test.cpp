@@ -243,7 +243,7 @@ TEST(MovesCommand, AFolderSwappedForALinkAfterTheCheckIsNotReadOutside) {
         // Unswapped, the sidecar and its meeting are read.
         std::vector<ostrel::ResolvedMove> moves = ostrel::MovesReader::resolved(folder, "Memory");
         ASSERT_FALSE(moves.empty()) << row.what;
-        ASSERT_TRUE(moves.front().source.has_value()) << row.what;
+        ASSERT_TRUE(static_cast<bool>(moves.front().source)) << row.what;
         {
             const ostrel::testing::SwapAtReopen swap(folder + "/" + row.swapped, home.path(row.target), row.when);
             moves = ostrel::MovesReader::resolved(folder, "Memory");

@@ -54,9 +54,13 @@ struct QueryTokenizer {
     static std::string stem(std::string_view word);
     // False when the raw form or the stem is a stop, time or count word.
     static bool isContent(const Word& word);
-    // The question's keywords in order of first appearance, no duplicates; a
-    // double-quoted phrase of two or more words is one keyword of stems joined
-    // by single spaces.
+    // The most keywords a question gives. Every keyword costs a pass over
+    // each transcript an ask reads, so a pasted page must not cost thousands;
+    // a question as people ask one has a handful, far below this.
+    static constexpr size_t maxKeywords = 64;
+    // The question's keywords in order of first appearance, no duplicates, the
+    // first maxKeywords of them; a double-quoted phrase of two or more words
+    // is one keyword of stems joined by single spaces.
     static std::vector<std::string> keywords(std::string_view question);
     // Positions at which `needle` occurs in `haystack`, overlaps included;
     // 0 for an empty needle.

@@ -8,6 +8,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "OstrelMarkdownKit/TranscriptDocument.h"
@@ -60,6 +61,18 @@ struct TranscriptTurnID {
     // nearest other turn with the hash (the lower index on a tie); stale: the
     // position exists but no turn has the hash; missing: otherwise.
     static Match locate(std::string_view id, const std::vector<TranscriptDocument::Turn>& turns);
+
+    // The hashes of one list of turns, made once for many lookups in it: each
+    // turn's hash by position, and each hash's positions in ascending order.
+    struct Hashes {
+        std::vector<std::string> byPosition;
+        std::unordered_map<std::string, std::vector<size_t>> positions;
+
+        // From the turns' texts, in order.
+        static Hashes of(const std::vector<std::string_view>& texts);
+    };
+    // locate over the turns the hashes were made from, without hashing again.
+    static Match locate(std::string_view id, const Hashes& hashes);
 };
 
 } // namespace ostrel

@@ -39,10 +39,10 @@ const PersonAliases& PersonAliases::empty() {
     return table;
 }
 
-void PersonAliases::rebuildIndex() {
-    byKey_.clear();
-    for (size_t i = 0; i < identities_.size(); ++i) {
-        for (const std::string& key : identities_[i].allKeys()) byKey_[indexKey(key)] = i;
+void PersonAliases::indexFrom(size_t first) {
+    for (size_t i = first; i < identities_.size(); ++i) {
+        byKey_[indexKey(identities_[i].canonical)] = i;
+        for (const std::string& key : identities_[i].aliases) byKey_[indexKey(key)] = i;
     }
 }
 
@@ -93,14 +93,20 @@ void PersonAliases::add(const PersonIdentity& identity) {
     std::sort(positions.begin(), positions.end());
     positions.erase(std::unique(positions.begin(), positions.end()), positions.end());
 
+    // Identities never share a key (one that would is merged), so only the
+    // keys of what moves need indexing again: the merged identities' keys
+    // leave, those after the first of them move down, and the new one's
+    // keys point at the end. An add that merges nothing touches only its own keys.
     PersonIdentity merged = identity;
     for (auto position = positions.rbegin(); position != positions.rend(); ++position) {
         PersonIdentity older = std::move(identities_[*position]);
         identities_.erase(identities_.begin() + static_cast<std::ptrdiff_t>(*position));
+        byKey_.erase(indexKey(older.canonical));
+        for (const std::string& key : older.aliases) byKey_.erase(indexKey(key));
         merged = merge(older, merged);
     }
     identities_.push_back(std::move(merged));
-    rebuildIndex();
+    indexFrom(positions.empty() ? identities_.size() - 1 : positions.front());
 }
 
 void PersonAliases::add(const std::optional<std::string>& name, const std::optional<std::string>& email,

@@ -70,6 +70,12 @@ std::unordered_map<std::string, Claim> MoveEvidence::claimPool(const PreparedMov
 }
 
 ResolvedMove MoveEvidence::resolve(const PreparedMove& move, const MoveState& state, const MoveSources& sources) {
+    TurnLookups lookups;
+    return resolve(move, state, sources, lookups);
+}
+
+ResolvedMove MoveEvidence::resolve(const PreparedMove& move, const MoveState& state, const MoveSources& sources,
+                                   TurnLookups& lookups) {
     ResolvedMove out;
     out.move = move;
     out.state = state;
@@ -120,7 +126,7 @@ ResolvedMove MoveEvidence::resolve(const PreparedMove& move, const MoveState& st
     }
 
     if (const Revision* candidate = revisionAt(state.revisions, state.candidate)) out.candidate = *candidate;
-    auto [exchanges, standing] = buildExchanges(out.claims, sources);
+    auto [exchanges, standing] = buildExchanges(out.claims, sources, lookups);
     out.exchanges = std::move(exchanges);
     out.evidence = standing;
 
@@ -220,14 +226,14 @@ std::pair<int64_t, int64_t> MoveEvidence::withContext(const MoveSource& source, 
 namespace {
 
 using Range = MoveEvidence::Range;
-// The transcript turns of a source, made once per call.
-using DocumentTurns = std::unordered_map<std::string, std::vector<TranscriptDocument::Turn>>;
+
+using TurnLookups = MoveEvidence::TurnLookups;
 
 // The one stretch a reference yields in its source: from its first to its
 // last collected position, widened by context; nothing when no turn id
 // gives a position. A stale or missing turn id makes the evidence stale.
 std::optional<Range> referenceStretch(const Claim& claim, const EvidenceRef& ref, const MoveSource& source,
-                                      DocumentTurns& documentTurns, bool& stale) {
+                                      TurnLookups& lookups, bool& stale) {
     std::vector<int64_t> positions;
     std::map<std::string, std::set<std::string>> cited;
     std::set<int64_t> changed;
@@ -236,13 +242,11 @@ std::optional<Range> referenceStretch(const Claim& claim, const EvidenceRef& ref
         cited[source.turns[position].id].insert(claim.id);
     };
     for (const std::string& turnId : ref.turnIds) {
-        if (const auto index = source.turnIndex(turnId)) {
+        if (const auto index = lookups.index(source, turnId)) {
             cite(*index);
             continue;
         }
-        auto turns = documentTurns.find(source.id);
-        if (turns == documentTurns.end()) turns = documentTurns.emplace(source.id, source.documentTurns()).first;
-        const TranscriptTurnID::Match match = TranscriptTurnID::locate(turnId, turns->second);
+        const TranscriptTurnID::Match match = lookups.locate(source, turnId);
         switch (match.kind) {
             case TranscriptTurnID::Match::Kind::exact:
             case TranscriptTurnID::Match::Kind::moved:
@@ -274,40 +278,39 @@ std::optional<Range> referenceStretch(const Claim& claim, const EvidenceRef& ref
 // Every reference's stretch by source, the sources in order of first
 // appearance.
 struct Stretches {
-    std::vector<const MoveSource*> sourceOrder;
+    std::vector<const MoveSourceRef*> sourceOrder;
     std::unordered_map<std::string, std::vector<Range>> bySource;
     bool stale = false;
 };
 
-Stretches collectStretches(const std::vector<NumberedClaim>& claims, const MoveSources& sources) {
+Stretches collectStretches(const std::vector<NumberedClaim>& claims, const MoveSources& sources, TurnLookups& lookups) {
     Stretches stretches;
-    DocumentTurns documentTurns;
     for (const NumberedClaim& numbered : claims) {
         const Claim& claim = numbered.claim;
         for (const EvidenceRef& ref : claim.refs) {
             const auto found = sources.find(ref.sourceId);
             // A source filed under another key than its own id cannot be told
             // apart from a different meeting: its stretches are left out.
-            if (found == sources.end() || found->second.id != ref.sourceId) continue;
-            const MoveSource& source = found->second;
-            auto range = referenceStretch(claim, ref, source, documentTurns, stretches.stale);
+            if (found == sources.end() || !found->second || found->second->id != ref.sourceId) continue;
+            const MoveSource& source = *found->second;
+            auto range = referenceStretch(claim, ref, source, lookups, stretches.stale);
             if (!range) continue;
             auto& list = stretches.bySource[source.id];
-            if (list.empty()) stretches.sourceOrder.push_back(&source);
+            if (list.empty()) stretches.sourceOrder.push_back(&found->second);
             list.push_back(std::move(*range));
         }
     }
     return stretches;
 }
 
-using KeptStretch = std::pair<const MoveSource*, Range>;
+using KeptStretch = std::pair<const MoveSourceRef*, Range>;
 
 // Per source, by start: a stretch that shares a turn with the last one kept
 // and has its flags folds into it; stretches that only touch stay apart.
 std::vector<KeptStretch> mergeStretches(Stretches& stretches) {
     std::vector<KeptStretch> kept;
-    for (const MoveSource* source : stretches.sourceOrder) {
-        auto& list = stretches.bySource[source->id];
+    for (const MoveSourceRef* source : stretches.sourceOrder) {
+        auto& list = stretches.bySource[(*source)->id];
         std::stable_sort(list.begin(), list.end(), [](const Range& a, const Range& b) { return a.start < b.start; });
         const size_t first = kept.size();
         for (Range& range : list) {
@@ -336,14 +339,24 @@ ClaimNumbers claimNumbers(const std::vector<NumberedClaim>& claims) {
     return numbers;
 }
 
-ResolvedExchange toExchange(const MoveSource& source, const Range& range, const std::vector<NumberedClaim>& claims,
+// Each claim id's first place in the claims list.
+using ClaimOrder = std::unordered_map<std::string_view, size_t>;
+
+ClaimOrder claimOrder(const std::vector<NumberedClaim>& claims) {
+    ClaimOrder order;
+    for (size_t i = 0; i < claims.size(); ++i) order.emplace(claims[i].id(), i);
+    return order;
+}
+
+ResolvedExchange toExchange(const MoveSourceRef& shared, const Range& range, const ClaimOrder& order,
                             const ClaimNumbers& numbers) {
+    const MoveSource& source = *shared;
     const auto numberOf = [&](const std::string& id) {
         const auto found = numbers.find(id);
         return found == numbers.end() ? int64_t{0} : found->second;
     };
     ResolvedExchange exchange;
-    exchange.source = source;
+    exchange.source = shared;
     exchange.claimIds.assign(range.claimIds.begin(), range.claimIds.end());
     std::stable_sort(exchange.claimIds.begin(), exchange.claimIds.end(),
                      [&](const std::string& a, const std::string& b) { return numberOf(a) < numberOf(b); });
@@ -352,11 +365,12 @@ ResolvedExchange toExchange(const MoveSource& source, const Range& range, const 
         ResolvedTurn resolved{.id = turn.id, .atSec = turn.atSec, .speaker = turn.speaker, .text = turn.text};
         if (const auto found = range.cited.find(turn.id); found != range.cited.end() && !found->second.empty()) {
             resolved.cited = true;
-            for (const NumberedClaim& numbered : claims)
-                if (found->second.contains(numbered.id()) &&
-                    std::find(resolved.claimIds.begin(), resolved.claimIds.end(), numbered.id()) ==
-                        resolved.claimIds.end())
-                    resolved.claimIds.push_back(numbered.id());
+            // The citing claims in the order of the claims list, each once.
+            std::vector<std::pair<size_t, const std::string*>> citing;
+            for (const std::string& id : found->second)
+                if (const auto place = order.find(id); place != order.end()) citing.emplace_back(place->second, &id);
+            std::sort(citing.begin(), citing.end());
+            for (const auto& [place, id] : citing) resolved.claimIds.push_back(*id);
         }
         resolved.changed = range.changed.contains(i);
         exchange.turns.push_back(std::move(resolved));
@@ -386,13 +400,43 @@ void orderExchanges(std::vector<ResolvedExchange>& exchanges) {
 
 } // namespace
 
+std::optional<size_t> MoveEvidence::TurnLookups::index(const MoveSource& source, std::string_view id) {
+    auto& firstById = bySource_[&source].firstById;
+    if (!firstById) {
+        firstById.emplace();
+        firstById->reserve(source.turns.size());
+        for (size_t i = 0; i < source.turns.size(); ++i) firstById->emplace(source.turns[i].id, i);
+    }
+    const auto found = firstById->find(id);
+    if (found == firstById->end()) return std::nullopt;
+    return found->second;
+}
+
+TranscriptTurnID::Match MoveEvidence::TurnLookups::locate(const MoveSource& source, std::string_view id) {
+    auto& hashes = bySource_[&source].hashes;
+    if (!hashes) {
+        std::vector<std::string_view> texts;
+        texts.reserve(source.turns.size());
+        for (const MoveTurn& turn : source.turns) texts.push_back(turn.text);
+        hashes = TranscriptTurnID::Hashes::of(texts);
+    }
+    return TranscriptTurnID::locate(id, *hashes);
+}
+
 std::pair<std::vector<ResolvedExchange>, EvidenceStanding> MoveEvidence::buildExchanges(
     const std::vector<NumberedClaim>& claims, const MoveSources& sources) {
-    Stretches stretches = collectStretches(claims, sources);
+    TurnLookups lookups;
+    return buildExchanges(claims, sources, lookups);
+}
+
+std::pair<std::vector<ResolvedExchange>, EvidenceStanding> MoveEvidence::buildExchanges(
+    const std::vector<NumberedClaim>& claims, const MoveSources& sources, TurnLookups& lookups) {
+    Stretches stretches = collectStretches(claims, sources, lookups);
     const std::vector<KeptStretch> kept = mergeStretches(stretches);
     const ClaimNumbers numbers = claimNumbers(claims);
+    const ClaimOrder order = claimOrder(claims);
     std::vector<ResolvedExchange> exchanges;
-    for (const auto& [source, range] : kept) exchanges.push_back(toExchange(*source, range, claims, numbers));
+    for (const auto& [source, range] : kept) exchanges.push_back(toExchange(*source, range, order, numbers));
     orderExchanges(exchanges);
     return {std::move(exchanges), stretches.stale ? EvidenceStanding::stale : EvidenceStanding::verified};
 }

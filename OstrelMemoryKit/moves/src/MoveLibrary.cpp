@@ -25,6 +25,8 @@ std::vector<ResolvedMove> MoveLibrary::resolve(const std::vector<PrepareSidecar>
     });
 
     static const std::vector<MoveCorrection> none;
+    // Every move of a meeting cites the same transcript: map it once.
+    MoveEvidence::TurnLookups lookups;
     std::vector<ResolvedMove> out;
     for (const PrepareSidecar* sidecar : ordered) {
         const Preparation answer = preparation ? preparation(sidecar->meetingKey) : Preparation::ready;
@@ -39,7 +41,7 @@ std::vector<ResolvedMove> MoveLibrary::resolve(const std::vector<PrepareSidecar>
                 record != records.end() ? record->second.state(answer) : MoveLifecycle::initial(move, answer);
             const auto found = corrections.find(move.id);
             state = apply(found != corrections.end() ? found->second : none, std::move(state));
-            out.push_back(MoveEvidence::resolve(move, state, sources));
+            out.push_back(MoveEvidence::resolve(move, state, sources, lookups));
         }
     }
     return out;

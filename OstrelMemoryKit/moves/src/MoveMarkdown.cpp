@@ -68,7 +68,7 @@ std::string MoveMarkdown::longDay(std::string_view date) {
 }
 
 std::string MoveMarkdown::exchangeText(const ResolvedExchange& exchange, bool clip) {
-    std::string header = exchange.source.title + ", " + withYear(exchange.source.date);
+    std::string header = exchange.source->title + ", " + withYear(exchange.source->date);
     if (exchange.superseded)
         header += " (No longer holds)";
     else if (exchange.earlier)

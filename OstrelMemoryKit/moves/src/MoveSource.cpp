@@ -9,6 +9,11 @@ namespace ostrel {
 using namespace platform::records;
 namespace text = platform::text;
 
+const MoveSource& MoveSourceRef::none() {
+    static const MoveSource empty;
+    return empty;
+}
+
 MoveSource MoveSource::fromDocument(std::string meetingKey, const TranscriptDocument& document,
                                     std::optional<std::string> title, std::optional<std::string> date,
                                     std::optional<std::vector<std::string>> people) {

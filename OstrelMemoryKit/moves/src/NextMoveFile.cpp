@@ -167,7 +167,7 @@ std::string NextMoveFile::frontmatter(const Meta& meta) {
 std::string NextMoveFile::anchorComment(const ResolvedExchange& exchange) {
     std::vector<std::string> ids;
     for (const ResolvedTurn& turn : exchange.turns) ids.push_back(turn.id);
-    return "<!-- ostrel:said source=\"" + exchange.source.id + "\" turns=\"" + text::join(ids, ",") + "\" -->";
+    return "<!-- ostrel:said source=\"" + exchange.source->id + "\" turns=\"" + text::join(ids, ",") + "\" -->";
 }
 
 std::string NextMoveFile::regionContent(const ResolvedMove& move, const std::optional<std::string>& userName) {
@@ -192,7 +192,7 @@ std::optional<std::string> NextMoveFile::render(const ResolvedMove& move, const 
     const auto id = MemoryFile::value("move", "move: " + bareValue(meta.moveId));
     if (!id || text::trimBlanks(*id).empty() || *id != meta.moveId) return std::nullopt;
     std::set<std::string> sourceIds;
-    for (const ResolvedExchange& exchange : move.exchanges) sourceIds.insert(exchange.source.id);
+    for (const ResolvedExchange& exchange : move.exchanges) sourceIds.insert(exchange.source->id);
     const std::string openLine = EngineRegion::openMarker(writer, at, static_cast<int64_t>(sourceIds.size()));
     const std::string content = regionContent(move, userName);
     const std::string front = frontmatter(meta);

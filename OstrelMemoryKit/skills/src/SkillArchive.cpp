@@ -3,6 +3,8 @@
 // read and every position computed in 64 bits.
 #include "OstrelMemoryKit/Skills/SkillArchive.h"
 
+#include <iterator>
+#include <map>
 #include <string_view>
 
 #include "OstrelPlatform/Compression.h"
@@ -63,6 +65,15 @@ std::optional<std::uint64_t> findEndRecord(const Reader& reader) {
     }
 }
 
+// Whether [start, start + length) shares a byte with a range already read;
+// an empty range shares none.
+bool overlapsRead(const std::map<std::uint64_t, std::uint64_t>& ranges, std::uint64_t start, std::uint64_t length) {
+    if (length == 0) return false;
+    const auto after = ranges.lower_bound(start);
+    if (after != ranges.end() && after->first < start + length) return true;
+    return after != ranges.begin() && std::prev(after)->second > start;
+}
+
 } // namespace
 
 std::optional<std::vector<SkillArchiveFile>> SkillArchive::read(std::span<const std::uint8_t> archive) {
@@ -76,6 +87,13 @@ std::optional<std::vector<SkillArchiveFile>> SkillArchive::read(std::span<const 
 
     std::vector<SkillArchiveFile> files;
     std::uint64_t total = 0;
+    // Data ranges read so far, start to end. Many central entries may name
+    // one small local entry of empty deflate blocks, each within the two
+    // limits yet decoding the whole stream again: an entry whose data shares
+    // a byte with one read before is refused, and the compressed bytes
+    // decoded in all may not pass the input's length, both before decoding.
+    std::map<std::uint64_t, std::uint64_t> ranges;
+    std::uint64_t compressedTotal = 0;
     std::uint64_t header = *directory;
     for (std::size_t index = 0; index < *declared; ++index) {
         if (reader.u32(header) != centralSignature) return std::nullopt;
@@ -115,6 +133,10 @@ std::optional<std::vector<SkillArchiveFile>> SkillArchive::read(std::span<const 
         const std::uint64_t dataStart =
             std::uint64_t{*localOffset} + localHeaderSize + *localNameLength + *localExtraLength;
         if (!reader.holds(dataStart, *compressedSize)) return std::nullopt;
+        if (overlapsRead(ranges, dataStart, *compressedSize)) return std::nullopt;
+        compressedTotal += *compressedSize;
+        if (compressedTotal > reader.size()) return std::nullopt;
+        if (*compressedSize > 0) ranges.emplace(dataStart, dataStart + *compressedSize);
         const auto stored = reader.bytes(dataStart, *compressedSize);
 
         std::vector<std::uint8_t> contents;

@@ -3,7 +3,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <random>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 namespace ostrel {
@@ -164,6 +167,62 @@ TEST(PersonAliasesTest, Json) {
             EXPECT_EQ(error.kind, c.kind) << c.name << ": " << error.what();
         }
     }
+}
+
+// The index kept up at each add against the one rebuilt from every identity
+// after it, over random tables whose keys meet in case, in composed and
+// decomposed forms, by address and by name, so that adds merge one, several
+// or no identities. Rebuilt here as the table once did it.
+TEST(PersonAliasesTest, IndexKeptUpMatchesOneRebuiltAtEveryAdd) {
+    struct Rebuilt {
+        std::vector<PersonIdentity> identities;
+        std::unordered_map<std::string, size_t> byKey;
+        static std::string indexKey(const std::string& key) {
+            return PersonAliases(std::vector<PersonIdentity>{PersonIdentity(key, {}, "")}).byKey().begin()->first;
+        }
+        void add(const PersonIdentity& identity) {
+            std::vector<size_t> positions;
+            for (const std::string& key : identity.allKeys())
+                if (const auto hit = byKey.find(indexKey(key)); hit != byKey.end()) positions.push_back(hit->second);
+            std::sort(positions.begin(), positions.end());
+            positions.erase(std::unique(positions.begin(), positions.end()), positions.end());
+            PersonIdentity merged = identity;
+            for (auto position = positions.rbegin(); position != positions.rend(); ++position) {
+                PersonIdentity older = identities[*position];
+                identities.erase(identities.begin() + static_cast<std::ptrdiff_t>(*position));
+                merged = PersonAliases::merge(older, merged);
+            }
+            identities.push_back(merged);
+            byKey.clear();
+            for (size_t i = 0; i < identities.size(); ++i)
+                for (const std::string& key : identities[i].allKeys()) byKey[indexKey(key)] = i;
+        }
+    };
+    const std::vector<std::string> names = {"ana", "Ana", "ANA", "jos\u00E9", "jose\u0301", "Jos\u00C9",
+                                            "li",  "mei", "Mei", "omar",      "zo\u00EB",   "zoe\u0308"};
+    std::mt19937 random(20261217);
+    const auto pick = [&](size_t n) { return std::uniform_int_distribution<size_t>(0, n - 1)(random); };
+    const auto key = [&] {
+        const std::string name = names[pick(names.size())] + std::to_string(pick(6));
+        return pick(3) == 0 ? "email:" + name + "@example.com" : "name:" + name;
+    };
+    size_t merges = 0;
+    for (int round = 0; round < 300; ++round) {
+        PersonAliases table;
+        Rebuilt expected;
+        for (size_t i = 0, n = 1 + pick(40); i < n; ++i) {
+            std::vector<std::string> aliases;
+            for (size_t a = 0, count = pick(4); a < count; ++a) aliases.push_back(key());
+            const PersonIdentity identity(key(), aliases, pick(2) == 0 ? "" : "Shown " + std::to_string(i));
+            const size_t before = expected.identities.size();
+            table.add(identity);
+            expected.add(identity);
+            if (expected.identities.size() <= before) ++merges;
+            ASSERT_EQ(table.identities(), expected.identities) << "round " << round << ", add " << i;
+            ASSERT_EQ(table.byKey(), expected.byKey) << "round " << round << ", add " << i;
+        }
+    }
+    EXPECT_GT(merges, 500u);
 }
 
 } // namespace

@@ -28,8 +28,7 @@ ResolvedMove withBlocks(MoveKind kind, std::vector<ResolvedBlock> blocks) {
 
 ResolvedExchange exchange(bool earlier, bool superseded) {
     ResolvedExchange out;
-    out.source.title = "Weekly sync";
-    out.source.date = "2026-03-04";
+    out.source = MoveSource{.title = "Weekly sync", .date = "2026-03-04"};
     out.earlier = earlier;
     out.superseded = superseded;
     out.turns = {ResolvedTurn{.id = "t001-aaaaaa", .atSec = 59.5, .speaker = "Ana", .text = "We ship Friday."},

@@ -85,6 +85,10 @@ struct ZipEntry {
     std::uint16_t madeBy = 20;
     std::uint32_t external = 0;
     bool descriptor = false; // zeros in the local header, the values after the data
+    // No local header of its own: the central header names the local header
+    // of an earlier entry, or the start of an earlier entry's data.
+    std::optional<size_t> localOf{};
+    std::optional<size_t> localInDataOf{};
 };
 
 ZipEntry stored(std::string name, std::string_view text) {
@@ -116,27 +120,43 @@ void u32(Bytes& out, std::uint32_t value) {
 }
 void append(Bytes& out, std::string_view text) { out.insert(out.end(), text.begin(), text.end()); }
 
-// `declared` overrides the entry count written in the end record.
+// The local header, the data, and the descriptor when there is one.
+void putLocal(Bytes& out, const ZipEntry& e) {
+    u32(out, 0x04034b50);
+    u16(out, 20), u16(out, e.flags | (e.descriptor ? 8 : 0)), u16(out, e.method), u16(out, 0), u16(out, 0);
+    u32(out, e.descriptor ? 0 : e.crc);
+    u32(out, e.descriptor ? 0 : e.compressedSize);
+    u32(out, e.descriptor ? 0 : e.uncompressedSize);
+    u16(out, static_cast<std::uint32_t>(e.name.size())), u16(out, 0);
+    append(out, e.name);
+    out.insert(out.end(), e.payload.begin(), e.payload.end());
+    if (e.descriptor) {
+        u32(out, 0x08074b50), u32(out, e.crc), u32(out, e.compressedSize), u32(out, e.uncompressedSize);
+    }
+}
+
+// `declared` overrides the entry count written in the end record;
+// `reversed` lists the central headers last entry first.
 Bytes zip(const std::vector<ZipEntry>& entries, const std::string& comment = "",
-          std::optional<std::uint16_t> declared = std::nullopt) {
+          std::optional<std::uint16_t> declared = std::nullopt, bool reversed = false) {
     Bytes out;
     std::vector<std::uint32_t> offsets;
     for (const ZipEntry& e : entries) {
-        offsets.push_back(static_cast<std::uint32_t>(out.size()));
-        u32(out, 0x04034b50);
-        u16(out, 20), u16(out, e.flags | (e.descriptor ? 8 : 0)), u16(out, e.method), u16(out, 0), u16(out, 0);
-        u32(out, e.descriptor ? 0 : e.crc);
-        u32(out, e.descriptor ? 0 : e.compressedSize);
-        u32(out, e.descriptor ? 0 : e.uncompressedSize);
-        u16(out, static_cast<std::uint32_t>(e.name.size())), u16(out, 0);
-        append(out, e.name);
-        out.insert(out.end(), e.payload.begin(), e.payload.end());
-        if (e.descriptor) {
-            u32(out, 0x08074b50), u32(out, e.crc), u32(out, e.compressedSize), u32(out, e.uncompressedSize);
+        if (e.localOf) {
+            offsets.push_back(offsets[*e.localOf]);
+            continue;
         }
+        if (e.localInDataOf) {
+            const ZipEntry& holder = entries[*e.localInDataOf];
+            offsets.push_back(offsets[*e.localInDataOf] + 30 + static_cast<std::uint32_t>(holder.name.size()));
+            continue;
+        }
+        offsets.push_back(static_cast<std::uint32_t>(out.size()));
+        putLocal(out, e);
     }
     const auto directoryStart = static_cast<std::uint32_t>(out.size());
-    for (std::size_t i = 0; i < entries.size(); ++i) {
+    for (std::size_t n = 0; n < entries.size(); ++n) {
+        const std::size_t i = reversed ? entries.size() - 1 - n : n;
         const ZipEntry& e = entries[i];
         u32(out, 0x02014b50);
         u16(out, e.madeBy), u16(out, 20), u16(out, e.flags | (e.descriptor ? 8 : 0)), u16(out, e.method);
@@ -310,6 +330,68 @@ TEST(SkillArchiveTest, ByteTotalLimit) {
     bomb.payload = deflatedZeros(1000);
     bomb.compressedSize = static_cast<std::uint32_t>(bomb.payload.size());
     EXPECT_NE(SkillArchive::read(zip({bomb})), std::nullopt);
+}
+
+// Entries whose data ranges share bytes are refused before anything is
+// decoded twice; ranges that only touch, or hold no byte, are not shared.
+TEST(SkillArchiveTest, EachDataByteIsReadOnce) {
+    const auto sharing = [](ZipEntry e, size_t holder) {
+        e.localOf = holder;
+        e.payload.clear(); // only the holder's is written
+        return e;
+    };
+    const ZipEntry a = stored("a.md", "alpha");
+    const ZipEntry b = deflated("b.md", bytesOf("bravo bravo"));
+
+    // Entry "in.md" lies inside the data of "outer.md": its local header and data are part of the outer contents.
+    const ZipEntry inner = stored("in.md", "inner");
+    Bytes nested;
+    putLocal(nested, inner);
+    ZipEntry outer = stored("outer.md", std::string(nested.begin(), nested.end()));
+    ZipEntry innerInside = inner;
+    innerInside.localInDataOf = 0;
+
+    // Thousands of central entries over one small stream of empty stored
+    // blocks: each within the limits, each decoding the whole stream again.
+    Bytes emptyBlocks;
+    for (int i = 0; i < 20000; ++i) emptyBlocks.insert(emptyBlocks.end(), {0x00, 0x00, 0x00, 0xFF, 0xFF});
+    ZipEntry slow = deflated("slow.md", bytesOf("a"));
+    slow.payload.insert(slow.payload.begin(), emptyBlocks.begin(), emptyBlocks.end());
+    slow.compressedSize = static_cast<std::uint32_t>(slow.payload.size());
+    std::vector<ZipEntry> manySlow(SkillArchive::maxEntries, sharing(slow, 0));
+    manySlow[0] = slow;
+
+    struct Case {
+        const char* name;
+        std::vector<ZipEntry> entries;
+        std::vector<std::string> paths; // empty: refused
+    };
+    const Case cases[] = {
+        {"ordinary: adjacent entries", {a, b, stored("c.md", "")}, {"a.md", "b.md", "c.md"}},
+        {"ordinary: one empty file under two names",
+         {stored("e.md", ""), sharing(stored("f.md", ""), 0), a},
+         {"e.md", "f.md", "a.md"}},
+        {"ordinary: one slow stream once", {slow}, {"slow.md"}},
+        {"shared: a stored entry named twice", {a, sharing(a, 0)}, {}},
+        {"shared: a deflated entry named again later", {b, a, sharing(b, 0)}, {}},
+        {"shared: 4096 entries over one stream of empty blocks", manySlow, {}},
+        {"overlapping: an entry inside the data read before", {outer, innerInside}, {}},
+    };
+    for (const Case& c : cases) {
+        const auto files = SkillArchive::read(zip(c.entries));
+        if (c.paths.empty())
+            EXPECT_EQ(files, std::nullopt) << c.name;
+        else
+            EXPECT_EQ(pathsOf(files), c.paths) << c.name;
+    }
+    // Each alone is a good archive; with the central directory the other way
+    // round, the outer entry is refused for holding the inner one read first.
+    const auto outerAlone = SkillArchive::read(zip({outer}));
+    ASSERT_TRUE(outerAlone);
+    EXPECT_EQ((*outerAlone)[0].data, nested);
+    EXPECT_EQ(SkillArchive::read(zip({outer, innerInside}, "", std::nullopt, true)), std::nullopt);
+    EXPECT_EQ(pathsOf(SkillArchive::read(zip({a, b}, "", std::nullopt, true))),
+              (std::vector<std::string>{"b.md", "a.md"}));
 }
 
 TEST(SkillArchiveTest, InflateAndCrc) {

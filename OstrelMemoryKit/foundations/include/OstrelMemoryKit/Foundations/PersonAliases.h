@@ -84,7 +84,8 @@ public:
     bool operator==(const PersonAliases&) const = default;
 
 private:
-    void rebuildIndex();
+    // Points the keys of the identities from `first` on at their positions.
+    void indexFrom(size_t first);
     const PersonIdentity* find(std::string_view key) const;
 
     std::vector<PersonIdentity> identities_;

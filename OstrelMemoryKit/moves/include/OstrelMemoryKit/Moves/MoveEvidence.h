@@ -15,6 +15,7 @@
 #include <utility>
 #include <vector>
 
+#include "OstrelMarkdownKit/TurnIdentity.h"
 #include "OstrelMemoryKit/Moves/MoveSource.h"
 #include "OstrelMemoryKit/Moves/MoveState.h"
 #include "OstrelMemoryKit/Moves/ResolvedMove.h"
@@ -22,8 +23,9 @@
 namespace ostrel {
 
 // Meeting key -> source; every source is expected under its own id (a source
-// filed under another key gives no stretches).
-using MoveSources = std::map<std::string, MoveSource>;
+// filed under another key gives no stretches). The resolved moves and
+// exchanges share these sources rather than copying them.
+using MoveSources = std::map<std::string, MoveSourceRef>;
 
 struct MoveEvidence {
     MoveEvidence() = delete;
@@ -44,10 +46,33 @@ struct MoveEvidence {
         bool operator==(const Range&) const = default;
     };
 
+    // What resolving learns of the sources' turns, each map made on first
+    // need: each turn id's first position, and each turn hash's positions for
+    // the ids that no longer match exactly. Given to every resolve over one
+    // set of sources, it maps each transcript once for all the moves citing
+    // it; it must not outlive those sources.
+    class TurnLookups {
+    public:
+        // The first turn whose id is `id` byte for byte (MoveSource::turnIndex).
+        std::optional<size_t> index(const MoveSource& source, std::string_view id);
+        // TranscriptTurnID::locate over the source's turns.
+        TranscriptTurnID::Match locate(const MoveSource& source, std::string_view id);
+
+    private:
+        struct Maps {
+            std::optional<std::unordered_map<std::string_view, size_t>> firstById;
+            std::optional<TranscriptTurnID::Hashes> hashes;
+        };
+        std::unordered_map<const MoveSource*, Maps> bySource_;
+    };
+
     // A `current` or `candidate` outside [0, revisions) names no revision: the
     // base revision is shown (edits still laid over it by line id), and there
     // is no candidate. Never fails.
     static ResolvedMove resolve(const PreparedMove& move, const MoveState& state, const MoveSources& sources);
+    // The same, mapping the sources' turns through `lookups`.
+    static ResolvedMove resolve(const PreparedMove& move, const MoveState& state, const MoveSources& sources,
+                                TurnLookups& lookups);
 
     // The move's claims, then each revision's in order; a later id replaces.
     static std::unordered_map<std::string, Claim> claimPool(const PreparedMove& move,
@@ -60,6 +85,8 @@ struct MoveEvidence {
 
     static std::pair<std::vector<ResolvedExchange>, EvidenceStanding> buildExchanges(
         const std::vector<NumberedClaim>& claims, const MoveSources& sources);
+    static std::pair<std::vector<ResolvedExchange>, EvidenceStanding> buildExchanges(
+        const std::vector<NumberedClaim>& claims, const MoveSources& sources, TurnLookups& lookups);
     // One more turn on a side when either turn lacks a time or they lie at
     // most contextGapSeconds apart.
     static std::pair<int64_t, int64_t> withContext(const MoveSource& source, int64_t first, int64_t last);

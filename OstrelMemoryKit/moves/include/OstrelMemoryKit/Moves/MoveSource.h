@@ -3,9 +3,11 @@
 #pragma once
 
 #include <cstddef>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "OstrelMarkdownKit/TranscriptDocument.h"
@@ -44,6 +46,33 @@ struct MoveSource {
     std::vector<TranscriptDocument::Turn> documentTurns() const;
     // The first turn whose id equals `id` byte for byte.
     std::optional<size_t> turnIndex(std::string_view id) const;
+};
+
+// A source read once and shared by every move and exchange that cites it, as
+// a transcript may be cited by thousands of them; empty where there is no
+// source. Compared by the sources they hold, as the value itself would be.
+class MoveSourceRef {
+public:
+    MoveSourceRef() = default;
+    MoveSourceRef(MoveSource source) // NOLINT(google-explicit-constructor): stands in for the value
+        : source_(std::make_shared<const MoveSource>(std::move(source))) {}
+
+    explicit operator bool() const { return source_ != nullptr; }
+    // An empty reference reads as an empty source, as a default value would.
+    const MoveSource& operator*() const { return source_ ? *source_ : none(); }
+    const MoveSource* operator->() const { return &**this; }
+    void reset() { source_.reset(); }
+
+    bool operator==(const MoveSourceRef& other) const {
+        return source_ == other.source_ || (source_ && other.source_ && *source_ == *other.source_);
+    }
+    bool operator==(const MoveSource& other) const { return source_ && *source_ == other; }
+    bool operator==(std::nullopt_t) const { return !source_; }
+
+private:
+    static const MoveSource& none();
+
+    std::shared_ptr<const MoveSource> source_;
 };
 
 // Keys are the field names; "atSec" and "time" are left out when absent and

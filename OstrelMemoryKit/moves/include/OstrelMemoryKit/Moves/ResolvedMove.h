@@ -64,7 +64,7 @@ struct ResolvedTurn {
 
 struct ResolvedExchange {
     std::string key{}; // "<source id>:<first turn id>-<last turn id>"
-    MoveSource source{};
+    MoveSourceRef source{};
     std::vector<ResolvedTurn> turns{};
     std::vector<std::string> claimIds{}; // ascending claim number, each once
     std::vector<int64_t> anchors{};
@@ -109,7 +109,7 @@ struct ResolvedMove {
     std::optional<Revision> candidate{};
     std::optional<std::vector<LineChange>> changes{}; // present exactly with a candidate
     EvidenceStanding evidence = EvidenceStanding::verified;
-    std::optional<MoveSource> source{};
+    MoveSourceRef source{}; // empty when the sources hold none under the move's
 
     bool operator==(const ResolvedMove&) const = default;
 

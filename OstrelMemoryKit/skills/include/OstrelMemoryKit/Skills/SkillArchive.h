@@ -35,10 +35,12 @@ struct SkillArchive {
     // when anything about the archive is refused: no end record within the
     // last 65557 bytes, more than 4096 entries, a header outside the data or
     // with a wrong signature, an encrypted entry, a Zip64 size, a total above
-    // 64 MiB (checked before each entry is decoded), a method other than
-    // stored or deflate, a decoding failure, a length other than declared, a
-    // CRC mismatch, or a symbolic link (whose data is a link target, not the
-    // file). No entries gives an empty list.
+    // 64 MiB (checked before each entry is decoded), data sharing a byte
+    // with an entry read before or compressed bytes past the input's length
+    // in all (both checked before decoding, so no byte is decoded twice), a
+    // method other than stored or deflate, a decoding failure, a length other
+    // than declared, a CRC mismatch, or a symbolic link (whose data is a link
+    // target, not the file). No entries gives an empty list.
     static std::optional<std::vector<SkillArchiveFile>> read(std::span<const std::uint8_t> archive);
 
     // Raw deflate decoded to exactly `size` bytes, or absent; empty for a size of 0.

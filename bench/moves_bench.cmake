@@ -1,0 +1,5 @@
+add_executable(moves_bench ${CMAKE_CURRENT_SOURCE_DIR}/moves_bench.cpp)
+target_link_libraries(moves_bench PRIVATE OstrelMemoryPrepare OstrelMarkdownKit)
+target_compile_definitions(moves_bench PRIVATE OSTREL_CLI_PROGRAM="$<TARGET_FILE:ostrel-cli>")
+add_dependencies(moves_bench ostrel-cli)
+ostrel_warnings(moves_bench)
