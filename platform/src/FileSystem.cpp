@@ -6,6 +6,7 @@
 #include "FileSystem_internal.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <climits>
@@ -28,6 +29,7 @@
 #include <sys/types.h>
 #include <unistd.h>
 
+#include "OstrelPlatform/FileLock.h"
 #include "OstrelPlatform/OpenFolder.h"
 #include "OstrelPlatform/Paths.h"
 #include "OstrelPlatform/Text.h"
@@ -40,6 +42,9 @@ constexpr size_t kMaxNameBytes = 255;
 // How long a named FIFO given to be read is waited for before any program writes to it.
 constexpr auto kPipeWriterWait = std::chrono::seconds(5);
 constexpr const char* kTemporarySuffix = ".XXXXXX";
+// How long a writer waits for a sweep to let its folder go: a sweep holds
+// it for one listing.
+constexpr auto kSweepWait = std::chrono::seconds(1);
 
 std::string describe(int code) { return std::error_code(code, std::generic_category()).message(); }
 
@@ -53,6 +58,7 @@ class Temporary {
 public:
     Temporary(const std::string& destination, std::string_view data, mode_t mode) {
         path_ = detail::temporaryBeside(destination, kTemporarySuffix, folder_);
+        holdFolder();
 
         int fd = ::mkostemp(path_.data(), O_CLOEXEC);
         if (fd < 0) {
@@ -75,22 +81,43 @@ public:
     const std::string& path() const { return path_; }
     const std::string& folder() const { return folder_; }
     // The temporary now lives on under the destination's name.
-    void published() { path_.clear(); }
+    void published() {
+        path_.clear();
+        held_.unlock();
+    }
     void discard() {
         if (!path_.empty()) ::unlink(path_.c_str());
         path_.clear();
+        held_.unlock();
     }
 
 private:
+    // The folder is held shared while the temporary is in it, so that no
+    // sweep (removeAbandonedTemporaries) takes it for abandoned however long
+    // this writer is stopped. A folder that cannot be held (no locks on its
+    // file system, or a sweep stopped while it holds the folder) is written
+    // into as before, guarded by the sweep's age bound alone.
+    void holdFolder() {
+        try {
+            held_ = FolderLock::shared(folder_, kSweepWait);
+        } catch (const FileError&) {
+        }
+    }
+
     std::string path_;
     std::string folder_;
+    FolderLock held_;
 };
 
 mode_t newFileMode() { return 0644 & ~detail::processUmask(); }
 
 // A temporary that no live writer still fills: its last write is this long
 // ago. A writer writes its whole temporary, syncs and renames it in one go,
-// so a live one's modification time is never that old.
+// so a running one's modification time is never that old. A stopped one's
+// may be: writers hold the folder shared (Temporary), and the sweep runs
+// only with the folder held exclusively; the age still guards the writers
+// that hold nothing (an earlier build's, or one whose folder could not be
+// held).
 constexpr time_t kAbandonedAfterSeconds = 600;
 
 bool isTemporaryChar(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9'); }
@@ -117,25 +144,37 @@ std::optional<std::string_view> temporaryDestination(std::string_view name) {
 std::mutex sweptFoldersMutex;
 std::set<std::string> sweptFolders;
 
+std::mutex renameHookMutex;
+std::function<void(const std::string&)> renameHook;
+std::atomic<bool> renameHookSet{false};
+
 // Removes the temporaries that killed writers of files like `destination`
 // (of its extension, in its folder) left behind, the first time in this
-// process that such a file is written there. Only regular files of this
-// user with one link, of the exact form, whose last write is old enough that
-// no live writer still fills them; everything is looked up and removed
-// through the folder's descriptor. Failures are ignored: the write is done.
+// process that such a file is written there and the folder can be held
+// exclusively, that is while no live writer (stopped or not) holds it for a
+// temporary of its own; a later write tries again. Only regular files of
+// this user with one link, of the exact form, whose last write is old
+// enough that no running writer still fills them; everything is looked up
+// and removed through the held folder's descriptor. Failures are ignored:
+// the write is done.
 void removeAbandonedTemporaries(const std::string& folder, const std::string& destination) {
     const std::string extension = path::extension(path::lastComponent(destination));
+    const std::string swept = folder + '/' + extension;
     {
         std::lock_guard<std::mutex> lock(sweptFoldersMutex);
-        if (!sweptFolders.insert(folder + '/' + extension).second) return;
+        if (sweptFolders.count(swept) != 0) return;
     }
-    const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0) return;
+    const FolderLock alone = FolderLock::tryExclusive(folder);
+    if (!alone.isHeld()) return;
+    {
+        std::lock_guard<std::mutex> lock(sweptFoldersMutex);
+        if (!sweptFolders.insert(swept).second) return;
+    }
+    const int fd = alone.descriptor();
     const int listed = ::dup(fd);
     DIR* dir = listed < 0 ? nullptr : ::fdopendir(listed);
     if (dir == nullptr) {
         if (listed >= 0) ::close(listed);
-        ::close(fd);
         return;
     }
     const time_t now = ::time(nullptr);
@@ -152,7 +191,6 @@ void removeAbandonedTemporaries(const std::string& folder, const std::string& de
     }
     ::closedir(dir);
     for (const std::string& name : abandoned) ::unlinkat(fd, name.c_str(), 0);
-    ::close(fd);
 }
 
 using UnreadableFolder = std::function<void(const std::string& path, int error)>;
@@ -492,6 +530,7 @@ void FileManager::writeAtomically(const std::string& path, std::string_view data
     struct stat st {};
     mode_t mode = (::lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode)) ? (st.st_mode & 07777) : newFileMode();
     Temporary temporary(path, data, mode);
+    detail::beforeRename(temporary.path());
     if (::rename(temporary.path().c_str(), path.c_str()) != 0) fail("write", path, errno);
     temporary.published();
     detail::syncFolder(temporary.folder());
@@ -501,6 +540,7 @@ void FileManager::writeAtomically(const std::string& path, std::string_view data
 void FileManager::writeAtomicallyWithPermissions(const std::string& path, std::string_view data,
                                                  unsigned permissions) const {
     Temporary temporary(path, data, static_cast<mode_t>(permissions & 07777));
+    detail::beforeRename(temporary.path());
     if (::rename(temporary.path().c_str(), path.c_str()) != 0) fail("write", path, errno);
     temporary.published();
     detail::syncFolder(temporary.folder());
@@ -509,6 +549,7 @@ void FileManager::writeAtomicallyWithPermissions(const std::string& path, std::s
 
 bool FileManager::writeAtomicallyNoReplace(const std::string& path, std::string_view data) const {
     Temporary temporary(path, data, newFileMode());
+    detail::beforeRename(temporary.path());
     if (::renameat2(AT_FDCWD, temporary.path().c_str(), AT_FDCWD, path.c_str(), RENAME_NOREPLACE) == 0) {
         temporary.published();
         detail::syncFolder(temporary.folder());
@@ -526,6 +567,22 @@ bool FileManager::writeAtomicallyNoReplace(const std::string& path, std::string_
     }
     detail::syncFolder(temporary.folder());
     return true;
+}
+
+void detail::beforeRename(const std::string& path) {
+    if (!renameHookSet.load()) return;
+    std::function<void(const std::string&)> hook;
+    {
+        std::lock_guard<std::mutex> lock(renameHookMutex);
+        hook = renameHook;
+    }
+    if (hook) hook(path);
+}
+
+void setBeforeRenameHookForTesting(std::function<void(const std::string& path)> hook) {
+    std::lock_guard<std::mutex> lock(renameHookMutex);
+    renameHookSet.store(static_cast<bool>(hook));
+    renameHook = std::move(hook);
 }
 
 void FileManager::remove(const std::string& path) const {

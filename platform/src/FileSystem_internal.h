@@ -51,6 +51,8 @@ FileRead readBytesAt(int folderFd, const std::string& name, size_t bound);
 
 // Calls the test hook (setReopenHookForTesting) with `path`, when one is set.
 void beforeReopen(const std::string& path);
+// Calls the test hook (setBeforeRenameHookForTesting) with `path`, when one is set.
+void beforeRename(const std::string& path);
 
 // The folder at `relative` below the folder open at `folderFd` (an O_PATH
 // descriptor, or -errno), every component opened with no link followed and

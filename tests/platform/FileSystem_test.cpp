@@ -20,6 +20,7 @@
 
 #include <gtest/gtest.h>
 
+#include "OstrelPlatform/OpenFolder.h"
 #include "TestSupport.h"
 #include "Unprivileged.h"
 
@@ -671,6 +672,48 @@ TEST(FileSystemTest, NoReplaceWriteRefusesAnyExistingItem) {
 
     EXPECT_THROW((void)fm().writeAtomicallyNoReplace(dir / "absent/x.md", "x"), FileError);
     EXPECT_EQ(namesIn(dir.path()), (std::vector<std::string>{"dangling.md", "folder.md", "new.md"}));
+}
+
+// A writer stopped (SIGSTOP, a debugger, a frozen session) between filling
+// its temporary and renaming it is alive however old its last write is: the
+// sweep of abandoned temporaries by another process's first write there must
+// leave it, and the stopped write lands when it goes on.
+TEST(FileSystemTest, AStoppedWritersTemporaryOutlivesAnySweep) {
+    TempDir dir;
+    const std::string destination = dir / "Sync.md";
+    writeFile(destination, "before");
+    const pid_t writer = ::fork();
+    ASSERT_GE(writer, 0);
+    if (writer == 0) {
+        ostrel::platform::setBeforeRenameHookForTesting([](const std::string&) { ::raise(SIGSTOP); });
+        try {
+            fm().writeAtomically(destination, "the writer's");
+        } catch (...) {
+            std::_Exit(1);
+        }
+        std::_Exit(0);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(writer, &status, WUNTRACED), writer);
+    ASSERT_TRUE(WIFSTOPPED(status));
+    std::string temporary;
+    for (const std::string& name : namesIn(dir.path()))
+        if (name.starts_with(".Sync.md.")) temporary = dir / name;
+    ASSERT_FALSE(temporary.empty());
+    // Stopped for an hour, as far as the temporary's age tells.
+    const timespec anHourAgo{::time(nullptr) - 3600, 0};
+    const timespec times[2] = {anHourAgo, anHourAgo};
+    ASSERT_EQ(::utimensat(AT_FDCWD, temporary.c_str(), times, 0), 0);
+
+    fm().writeAtomically(dir / "Other.md", "other");
+    EXPECT_TRUE(std::filesystem::exists(temporary));
+
+    ASSERT_EQ(::kill(writer, SIGCONT), 0);
+    ASSERT_EQ(::waitpid(writer, &status, 0), writer);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "the stopped writer's rename failed";
+    EXPECT_EQ(readFile(destination), "the writer's");
+    EXPECT_FALSE(std::filesystem::exists(temporary));
 }
 
 TEST(FileSystem, WriteWithPermissionsSetsExactlyThoseWhateverTheUmask) {
