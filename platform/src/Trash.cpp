@@ -11,6 +11,7 @@
 #include "OstrelPlatform/Trash.h"
 
 #include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -18,6 +19,8 @@
 #include <string_view>
 
 #include <fcntl.h>
+#include <pthread.h>
+#include <signal.h>
 #include <stdio.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -187,6 +190,29 @@ int renameNoReplace(int fromFd, const std::string& from, int toFd, const std::st
     return ::renameat(fromFd, from.c_str(), toFd, to.c_str()) == 0 ? 0 : errno;
 }
 
+// While one lives, this thread's stop signals (those an InterruptionGuard
+// notes) wait: one that arrives between a record and its move takes effect
+// once the record has its item or is gone again. A signal to the process
+// may still reach another thread that does not hold them back.
+class StopSignalsWait {
+public:
+    StopSignalsWait() {
+        sigset_t stops;
+        ::sigemptyset(&stops);
+        for (int signal : {SIGINT, SIGTERM, SIGHUP}) ::sigaddset(&stops, signal);
+        held_ = ::pthread_sigmask(SIG_BLOCK, &stops, &saved_) == 0;
+    }
+    ~StopSignalsWait() {
+        if (held_) ::pthread_sigmask(SIG_SETMASK, &saved_, nullptr);
+    }
+    StopSignalsWait(const StopSignalsWait&) = delete;
+    StopSignalsWait& operator=(const StopSignalsWait&) = delete;
+
+private:
+    sigset_t saved_{};
+    bool held_ = false;
+};
+
 } // namespace
 
 namespace detail {
@@ -222,9 +248,13 @@ void moveToTrashAt(int folderFd, const std::string& folderPath, const std::strin
     for (int k = 1; k <= kMaxNameNumber; ++k) {
         const std::string trashName = numberedName(name, k);
         const std::string infoName = trashName + ".trashinfo";
+        // A run stopped by a signal here must not leave a record of an item
+        // that stayed where it was.
+        const StopSignalsWait recordAndMove;
         int error = writeRecord(trash.info.get(), infoName, record);
         if (error == EEXIST) continue;
         if (error != 0) failWith(original, error);
+        detail::beforeRename(original);
         error = renameNoReplace(folderFd, name, trash.files.get(), trashName);
         if (error == 0) return;
         ::unlinkat(trash.info.get(), infoName.c_str(), 0);

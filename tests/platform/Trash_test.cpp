@@ -13,12 +13,16 @@
 #include <mutex>
 #include <thread>
 
+#include <csignal>
+
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include "OstrelPlatform/FileSystem.h"
+#include "OstrelPlatform/OpenFolder.h"
 #include "ScopedEnv.h"
 #include "TestSupport.h"
 #include "TrashSandbox.h"
@@ -113,6 +117,41 @@ TEST(Trash, ALinkedHomeTrashIsFollowed) {
     EXPECT_EQ(testing::readFile(dir / "kept.txt"), "kept");
     EXPECT_TRUE(std::filesystem::is_empty(elsewhere + "/data/Trash/info"));
     std::filesystem::remove_all(elsewhere);
+}
+
+// A stop signal that arrives once the record is written and before the item
+// is moved (Ctrl-C in tidy-txt --trash) ends the process only when the move
+// is whole: the item is in the Trash under its record, and no record is left
+// without an item. The run still ends by that signal, never as a success.
+TEST(Trash, AStopSignalBetweenTheRecordAndTheMoveLeavesNoStrayRecord) {
+    REQUIRE_HOME_VOLUME();
+    for (const int signal : {SIGINT, SIGTERM, SIGHUP}) {
+        SCOPED_TRACE(signal);
+        testing::TempDir dir;
+        const testing::ScopedEnv dataHome("XDG_DATA_HOME", dir / "data");
+        testing::writeFile(dir / "twin.txt", "contents");
+        const pid_t mover = ::fork();
+        ASSERT_GE(mover, 0);
+        if (mover == 0) {
+            setBeforeRenameHookForTesting([signal](const std::string&) { ::raise(signal); });
+            try {
+                moveToTrash(dir / "twin.txt");
+            } catch (...) {
+                std::_Exit(2);
+            }
+            std::_Exit(0);
+        }
+        int status = 0;
+        ASSERT_EQ(::waitpid(mover, &status, 0), mover);
+        EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == signal) << status;
+        EXPECT_FALSE(std::filesystem::exists(dir / "twin.txt"));
+        EXPECT_EQ(testing::readFile(dir / "data/Trash/files/twin.txt"), "contents");
+        for (const auto& entry : std::filesystem::directory_iterator(dir / "data/Trash/info")) {
+            const std::string record = entry.path().filename().string();
+            EXPECT_TRUE(std::filesystem::exists(dir / ("data/Trash/files/" + record.substr(0, record.size() - 10))))
+                << "a record without its item: " << record;
+        }
+    }
 }
 
 // A session bus that takes every connection and never answers (a stopped

@@ -86,8 +86,9 @@ void walkEach(const OpenFolder& folder, const std::function<void(const WalkVisit
 void setReopenHookForTesting(std::function<void(const std::string& path)> hook);
 // For tests only: called with the path of what is about to take another
 // name, just before it does: the temporary of an atomic write
-// (FileManager::writeAtomically and its kin) once it is filled, so that a
-// test can stop or signal the process at that moment. Unset by default.
+// (FileManager::writeAtomically and its kin) once it is filled, and an item
+// moved to the Trash once its record is written, so that a test can stop or
+// signal the process at that moment. Unset by default.
 void setBeforeRenameHookForTesting(std::function<void(const std::string& path)> hook);
 // For tests only: false makes every descriptor-relative open take the
 // component-by-component way, as on a kernel without openat2.
