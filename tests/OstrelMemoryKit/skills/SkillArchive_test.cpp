@@ -1,10 +1,14 @@
 // Tests of the zip reader over archives built here: a small zip writer and a
-// fixed-Huffman deflate encoder, so every field can be set on purpose.
+// fixed-Huffman deflate encoder, so every field can be set on purpose; and
+// over archives that common zip writers made (fixtures/archives).
 #include "OstrelMemoryKit/Skills/SkillArchive.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
+#include <fstream>
+#include <iterator>
 #include <optional>
 #include <string>
 #include <vector>
@@ -392,6 +396,49 @@ TEST(SkillArchiveTest, EachDataByteIsReadOnce) {
     EXPECT_EQ(SkillArchive::read(zip({outer, innerInside}, "", std::nullopt, true)), std::nullopt);
     EXPECT_EQ(pathsOf(SkillArchive::read(zip({a, b}, "", std::nullopt, true))),
               (std::vector<std::string>{"b.md", "a.md"}));
+}
+
+// What Info-ZIP and Python's zipfile write (make_archives.py): stored and
+// deflated entries, empty files deflated to two bytes, data descriptors
+// after streamed entries and Zip64 fields in local headers. Each entry has
+// data of its own, so the reader's rule that no byte is read twice takes
+// them all; only a Zip64 end record, which the reader does not take, is
+// refused.
+TEST(SkillArchiveTest, ArchivesOfCommonZipWritersRead) {
+    const std::string folder = std::string(OSTREL_SOURCE_DIR) + "/tests/OstrelMemoryKit/skills/fixtures/archives/";
+    const Bytes skill = bytesOf("---\nname: weekly\ndescription: Weekly prep\n---\n\nRead the last three meetings.\n");
+    Bytes roadmap;
+    for (int i = 0; i < 200; ++i) {
+        const Bytes sentence = bytesOf("Ask about the roadmap. ");
+        roadmap.insert(roadmap.end(), sentence.begin(), sentence.end());
+    }
+    const std::vector<SkillArchiveFile> expected = {
+        {"skill/SKILL.md", skill}, {"skill/empty.md", {}}, {"skill/notes/roadmap.md", roadmap}};
+    struct Case {
+        const char* file;
+        bool reads;
+    };
+    const Case cases[] = {
+        {"infozip.zip", true},          {"infozip_stored.zip", true},
+        {"infozip_streamed.zip", true}, {"python_stored.zip", true},
+        {"python_deflated.zip", true},  {"python_streamed.zip", true},
+        {"python_zip64.zip", true},     {"python_streamed_zip64.zip", true},
+        {"infozip_zip64.zip", false}, // a Zip64 end record
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        std::ifstream in(folder + c.file, std::ios::binary);
+        ASSERT_TRUE(in) << "missing fixture";
+        const Bytes archive{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+        auto files = SkillArchive::read(archive);
+        if (!c.reads) {
+            EXPECT_EQ(files, std::nullopt);
+            continue;
+        }
+        ASSERT_TRUE(files);
+        std::sort(files->begin(), files->end(), [](const auto& a, const auto& b) { return a.path < b.path; });
+        EXPECT_EQ(*files, expected);
+    }
 }
 
 TEST(SkillArchiveTest, InflateAndCrc) {
