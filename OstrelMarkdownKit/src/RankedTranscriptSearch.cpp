@@ -4,6 +4,9 @@
 #include "OstrelMarkdownKit/RankedTranscriptSearch.h"
 
 #include <algorithm>
+#include <string_view>
+#include <unordered_map>
+#include <unordered_set>
 
 #include "CaselessScan.h"
 #include "CodePointFolds.h"
@@ -98,9 +101,19 @@ std::optional<DocumentMatch> matchFolded(
     if (terms.empty()) return std::nullopt;
     FoldedDocument doc(document);
     const size_t turnCount = doc.turnCount();
+    // A term given again (a pasted query, "budget budget ...") decides
+    // presence and score as it did the first time: each distinct folded
+    // term is tested once, so a query costs its distinct terms, not its length.
+    std::vector<const std::string*> distinct;
+    {
+        std::unordered_set<std::string_view> seen;
+        for (const std::string& term : folded)
+            if (seen.insert(term).second) distinct.push_back(&term);
+    }
 
     // Presence: every term somewhere, looked for in turns, body, title, participants.
-    for (const std::string& term : folded) {
+    for (const std::string* each : distinct) {
+        const std::string& term = *each;
         bool found = false;
         for (size_t i = 0; i < turnCount && !found; ++i) found = doc.turnHolds(i, term);
         for (size_t i = 0; i < doc.bodyCount() && !found; ++i) found = doc.bodyHolds(i, term);
@@ -111,25 +124,32 @@ std::optional<DocumentMatch> matchFolded(
     DocumentMatch match;
     if (depth == RankedTranscriptSearch::MatchDepth::presence) return match;
     for (size_t i = 0; i < turnCount; ++i) {
-        if (std::any_of(folded.begin(), folded.end(),
-                        [&](const std::string& term) { return doc.turnHolds(i, term); })) {
+        if (std::any_of(distinct.begin(), distinct.end(),
+                        [&](const std::string* term) { return doc.turnHolds(i, *term); })) {
             ++match.matchingTurns;
         }
     }
-    bool titleHit = std::any_of(folded.begin(), folded.end(), [&](const std::string& t) { return doc.titleHolds(t); });
-    bool participantHit =
-        std::any_of(folded.begin(), folded.end(), [&](const std::string& t) { return doc.anyParticipantHolds(t); });
+    bool titleHit =
+        std::any_of(distinct.begin(), distinct.end(), [&](const std::string* t) { return doc.titleHolds(*t); });
+    bool participantHit = std::any_of(distinct.begin(), distinct.end(),
+                                      [&](const std::string* t) { return doc.anyParticipantHolds(*t); });
     match.score = match.matchingTurns + (titleHit ? RankedTranscriptSearch::titleBonus : 0) +
                   (participantHit ? RankedTranscriptSearch::participantBonus : 0);
     if (depth == RankedTranscriptSearch::MatchDepth::score) return match;
 
-    // Turn snippets: one per term, each from a turn not used yet.
+    // Turn snippets: one per term, each from a turn not used yet. Turns only
+    // ever become used, so a term given again takes up its search after the
+    // turn it last took (or gives up at once where it found none): every
+    // turn before that still fails it.
     std::vector<bool> used(turnCount, false);
     std::vector<size_t> missed;
+    std::unordered_map<std::string_view, size_t> searchedUpTo;
     for (size_t t = 0; t < terms.size(); ++t) {
         if (match.snippets.size() >= RankedTranscriptSearch::maxSnippets) break;
         bool placed = false;
-        for (size_t i = 0; i < turnCount && !placed; ++i) {
+        size_t& from = searchedUpTo[folded[t]];
+        for (size_t i = from; i < turnCount && !placed; ++i) {
+            from = i + 1;
             if (used[i] || !doc.turnHolds(i, folded[t])) continue;
             used[i] = true;
             placed = true;
@@ -140,15 +160,19 @@ std::optional<DocumentMatch> matchFolded(
         }
         if (!placed) missed.push_back(t);
     }
-    // Body snippets for the terms no unused turn could show.
+    // Body snippets for the terms no unused turn could show: the first body
+    // field holding the term, the same for a term given again.
+    std::unordered_map<std::string_view, std::optional<size_t>> bodyHolding;
     for (size_t t : missed) {
         if (match.snippets.size() >= RankedTranscriptSearch::maxSnippets) break;
-        for (size_t i = 0; i < doc.bodyCount(); ++i) {
-            if (!doc.bodyHolds(i, folded[t])) continue;
-            match.snippets.push_back(RankedTranscriptSearch::excerpt(doc.bodyField(i), std::string_view(terms[t]),
-                                                                     RankedTranscriptSearch::excerptContext));
-            break;
+        const auto [at, first] = bodyHolding.try_emplace(folded[t]);
+        if (first) {
+            for (size_t i = 0; i < doc.bodyCount() && !at->second; ++i)
+                if (doc.bodyHolds(i, folded[t])) at->second = i;
         }
+        if (at->second)
+            match.snippets.push_back(RankedTranscriptSearch::excerpt(
+                doc.bodyField(*at->second), std::string_view(terms[t]), RankedTranscriptSearch::excerptContext));
     }
     return match;
 }

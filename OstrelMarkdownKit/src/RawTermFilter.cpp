@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <unordered_set>
 
 #include "CaselessScan.h"
 #include "CodePointFolds.h"
@@ -78,12 +79,16 @@ bool RawTermFilter::holdsASCIICaseless(std::string_view hay, std::string_view ne
 }
 
 RawTermFilter::RawTermFilter(const std::vector<std::string>& terms) {
+    std::unordered_set<std::string> seen;
     for (const std::string& term : terms) {
         // Line breaks are rewritten (CR LF) or inserted (between a turn's
         // paragraphs) by the parser, so such a term is not judged here.
         if (term.find_first_of("\r\n") != std::string::npos) continue;
         std::string folded = text::folded(term);
         if (folded.empty()) continue;
+        // A term given again rules out nothing more, and would cost another
+        // pass over every file.
+        if (!seen.insert(folded).second) continue;
         folded_.push_back(std::move(folded));
     }
 }

@@ -12,6 +12,7 @@
 
 #include "MultiScriptText.h"
 #include "OstrelMarkdownKit/QueryTokenizer.h"
+#include "OstrelMarkdownKit/RawTermFilter.h"
 #include "OstrelPlatform/Text.h"
 
 namespace ostrel {
@@ -248,6 +249,42 @@ TEST(RankedTranscriptSearch, MatchOverManyScriptsAgreesWithTheReference) {
         if (Search::match(d, terms) != literalReference(d, terms) && differences++ == 0) first = source;
     }
     EXPECT_EQ(differences, 0u) << "first: " << first;
+}
+
+// A query that gives its terms again (a pasted query, "budget budget ...",
+// forms that fold alike) matches, scores and cuts snippets as the reference
+// does, and a term given tens of thousands of times over a long transcript
+// costs what the term alone costs: one pass, not one per repeat, which took
+// the search tool minutes.
+TEST(RankedTranscriptSearch, ATermGivenAgainMatchesAsTheReferenceInOnePass) {
+    std::mt19937 random(5757);
+    const Strings words = {"budget", "Budget", "BUDGET", "roadmap", "café", "cafe", "q3", "ana"};
+    size_t differences = 0;
+    for (int round = 0; round < 2000; ++round) {
+        TranscriptDocument d = doc(random() % 3 ? "Weekly sync" : "Budget review", {}, {"Ana", "Bo"});
+        for (size_t i = 0, n = random() % 8; i < n; ++i) {
+            std::string text;
+            for (size_t w = 0, k = 1 + random() % 4; w < k; ++w) text += words[random() % words.size()] + " and ";
+            d.turns.push_back({i % 2 ? "Ana" : "Bo", text});
+        }
+        if (random() % 2) d.notes = words[random() % words.size()] + " in the notes";
+        Strings terms;
+        for (size_t t = 0, n = 1 + random() % 9; t < n; ++t) terms.push_back(words[random() % words.size()]);
+        if (Search::match(d, terms) != literalReference(d, terms)) ++differences;
+    }
+    EXPECT_EQ(differences, 0u);
+
+    TranscriptDocument longOne = doc("Weekly sync", {}, {"Ana", "Bo"});
+    for (int i = 0; i < 3000; ++i)
+        longOne.turns.push_back({i % 2 ? "Ana" : "Bo", "We went over item " + repeat("x", 40)});
+    longOne.turns.push_back({"Ana", "The budget is fine."});
+    longOne.notes = repeat("Long notes without the word. ", 4000);
+    const Strings pasted(40000, "budget");
+    const std::optional<Search::DocumentMatch> once = Search::match(longOne, {"budget"});
+    ASSERT_TRUE(once);
+    EXPECT_EQ(Search::match(longOne, pasted), once);
+    EXPECT_TRUE(RawTermFilter(pasted).mayMatch("The budget is fine."));
+    EXPECT_FALSE(RawTermFilter(pasted).mayMatch("The roadmap is fine."));
 }
 
 TEST(RankedTranscriptSearch, PlaceholderNotesAreSearchedAsStored) {
