@@ -101,17 +101,22 @@ constexpr std::string_view kTranscriptExtension = "md";
 // data too, so a step is bounded by time rather than by a number of files.
 constexpr auto kStepTime = std::chrono::seconds(1);
 
-// A whole file as UTF-8 text without its byte-order mark; nullopt when it
-// cannot be read, is larger than `bound` (then `tooLarge` is set) or is not
-// valid UTF-8.
-std::optional<std::string> readText(const std::string& file, const platform::FileManager& fileManager,
-                                    size_t bound = platform::readBound::transcript, bool* tooLarge = nullptr) {
-    platform::FileRead read = fileManager.readUTF8(file, bound);
+// A read's text without its byte-order mark; nullopt when it failed (then
+// `tooLarge` is set when it was larger than its bound).
+std::optional<std::string> textWithoutByteOrderMark(platform::FileRead read, bool* tooLarge) {
     if (tooLarge != nullptr) *tooLarge = read.tooLarge;
     if (!read.ok()) return std::nullopt;
     std::string_view withoutMark = text::dropByteOrderMark(read.contents);
     if (withoutMark.size() != read.contents.size()) return std::string(withoutMark);
     return std::move(read.contents);
+}
+
+// A whole file as UTF-8 text without its byte-order mark; nullopt when it
+// cannot be read, is larger than `bound` (then `tooLarge` is set) or is not
+// valid UTF-8.
+std::optional<std::string> readText(const std::string& file, const platform::FileManager& fileManager,
+                                    size_t bound = platform::readBound::transcript, bool* tooLarge = nullptr) {
+    return textWithoutByteOrderMark(fileManager.readUTF8(file, bound), tooLarge);
 }
 
 // A substring search in which canonically equivalent sequences are equal.
@@ -433,12 +438,7 @@ std::optional<std::string> readSource(const SourceText& reading, const platform:
     // from the folder it was found in.
     if (reading.below == nullptr)
         return readText(reading.from, fileManager, platform::readBound::importSource, tooLarge);
-    platform::FileRead read = reading.below->readUTF8(reading.from, platform::readBound::importSource);
-    *tooLarge = read.tooLarge;
-    if (!read.ok()) return std::nullopt;
-    std::string_view withoutMark = text::dropByteOrderMark(read.contents);
-    if (withoutMark.size() != read.contents.size()) return std::string(withoutMark);
-    return std::move(read.contents);
+    return textWithoutByteOrderMark(reading.below->readUTF8(reading.from, platform::readBound::importSource), tooLarge);
 }
 
 std::string describeError(int code) { return std::error_code(code, std::generic_category()).message(); }

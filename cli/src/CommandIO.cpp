@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdint>
 
 #include "OstrelPlatform/Text.h"
 #include "OstrelPlatform/UTF8.h"
@@ -48,14 +49,16 @@ std::string printedField(std::string_view value) {
     return out;
 }
 
-std::string readAllStandardInput() {
+std::optional<std::string> readAllStandardInput(size_t bound) {
+    bound = std::min<size_t>(bound, SIZE_MAX - 1); // one byte past it must be countable
     std::string text;
     char buffer[65536];
     for (;;) {
-        ssize_t got = ::read(0, buffer, sizeof buffer);
+        ssize_t got = ::read(0, buffer, std::min(sizeof buffer, bound + 1 - text.size()));
         if (got < 0 && errno == EINTR) continue;
         if (got <= 0) break;
         text.append(buffer, static_cast<size_t>(got));
+        if (text.size() > bound) return std::nullopt;
     }
     return text;
 }

@@ -73,7 +73,11 @@ void runUpdateNotes(const ParsedArguments& parsed, const CLIContext& context, Co
     if (parsed.flag("stdin")) {
         // Refused as --file refuses the same bytes: stored repaired, they
         // would not be the notes the caller gave.
-        body = io.readStandardInput ? io.readStandardInput() : std::string();
+        std::optional<std::string> given =
+            io.readStandardInput ? io.readStandardInput(platform::readBound::namedText) : std::string();
+        // Bounded as a notes file the user names is bounded.
+        if (!given) throw platform::FileError("-", EFBIG, "Standard input could not be read.");
+        body = std::move(*given);
         if (!platform::text::isValidUTF8(body))
             throw platform::FileError("-", EILSEQ, "Standard input is not valid UTF-8 text.");
     } else {

@@ -8,9 +8,9 @@
 
 #include <atomic>
 #include <cerrno>
+#include <climits>
 #include <cstring>
 #include <mutex>
-#include <vector>
 
 #include <fcntl.h>
 #include <linux/openat2.h>
@@ -47,35 +47,69 @@ bool haveOpenat2() {
     return state == 1;
 }
 
-// The components of a relative path; false for an absolute path, a "..",
-// or a NUL, which would leave the folder or open something else.
-bool componentsBelow(std::string_view relative, std::vector<std::string>& pieces) {
+// The components of a relative path in order, each a view into it, with
+// "." and the empty ones between doubled slashes passed over: nothing is
+// copied, and a lookup that fails early has looked at its early pieces only.
+struct ComponentCursor {
+    std::string_view rest;
+    bool next(std::string_view& piece) {
+        while (!rest.empty()) {
+            const size_t slash = rest.find('/');
+            piece = rest.substr(0, slash);
+            rest.remove_prefix(slash == std::string_view::npos ? rest.size() : slash + 1);
+            if (!piece.empty() && piece != ".") return true;
+        }
+        return false;
+    }
+};
+
+// False for an absolute path, a "..", or a NUL, which would leave the
+// folder or open something else.
+bool staysBelow(std::string_view relative) {
     if (relative.empty()) return true;
     if (relative.front() == '/' || relative.find('\0') != std::string_view::npos) return false;
-    for (std::string& piece : path::components(relative)) {
+    ComponentCursor cursor{relative};
+    std::string_view piece;
+    while (cursor.next(piece))
         if (piece == "..") return false;
-        if (piece != ".") pieces.push_back(std::move(piece));
-    }
     return true;
+}
+
+// The kernel looks up no path of PATH_MAX bytes or more (ENAMETOOLONG,
+// before it resolves a piece), trailing slashes aside, so neither is one
+// here: the refusal costs what the kernel's would, whatever the length.
+bool tooLongToLookUp(std::string_view path) {
+    if (path.size() < PATH_MAX) return false;
+    const size_t last = path.find_last_not_of('/');
+    return last != std::string_view::npos && last + 1 >= PATH_MAX;
+}
+
+// The components joined by single slashes.
+std::string joinedComponents(std::string_view relative) {
+    std::string joined;
+    joined.reserve(relative.size());
+    ComponentCursor cursor{relative};
+    std::string_view piece;
+    while (cursor.next(piece)) {
+        if (!joined.empty()) joined += '/';
+        joined += piece;
+    }
+    return joined;
 }
 
 // Opens `relative` below `folderFd` with `flags` (O_CLOEXEC added, and
 // O_NOFOLLOW for the last component): a descriptor, or -errno.
 int openBeneath(int folderFd, std::string_view relative, int flags) {
-    std::vector<std::string> pieces;
-    if (!componentsBelow(relative, pieces)) return -EXDEV;
-    if (pieces.empty()) {
+    if (tooLongToLookUp(relative)) return -ENAMETOOLONG;
+    if (!staysBelow(relative)) return -EXDEV;
+    ComponentCursor cursor{relative};
+    std::string_view piece;
+    if (!cursor.next(piece)) {
         int fd = ::openat(folderFd, ".", flags | O_CLOEXEC);
         return fd >= 0 ? fd : -errno;
     }
     if (haveOpenat2()) {
-        // Appended in place: rebuilding the whole at each piece would cost
-        // the square of a long path's length before the kernel refuses it.
-        std::string joined;
-        for (const std::string& piece : pieces) {
-            if (!joined.empty()) joined += '/';
-            joined += piece;
-        }
+        const std::string joined = joinedComponents(relative);
         open_how how{};
         // RESOLVE_NO_SYMLINKS refuses a link as the last component too
         // (ELOOP), as O_NOFOLLOW would, and without O_NOFOLLOW's ENOTDIR
@@ -92,38 +126,46 @@ int openBeneath(int folderFd, std::string_view relative, int flags) {
     }
     int at = folderFd;
     int owned = -1;
-    for (size_t i = 0; i < pieces.size(); ++i) {
-        const bool last = i + 1 == pieces.size();
+    std::string name;
+    for (;;) {
+        std::string_view following;
+        const bool last = !cursor.next(following);
+        name.assign(piece);
         // O_NOFOLLOW on every component: a link anywhere is refused, not followed.
-        int next = ::openat(at, pieces[i].c_str(),
+        int next = ::openat(at, name.c_str(),
                             last ? flags | O_CLOEXEC | O_NOFOLLOW : O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
         int error = errno;
         // A link met on the way is refused as the kernel's own refusal
         // reads (ELOOP), not taken for a missing folder.
         struct stat st {};
-        if (next < 0 && error == ENOTDIR && ::fstatat(at, pieces[i].c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 &&
+        if (next < 0 && error == ENOTDIR && ::fstatat(at, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 &&
             S_ISLNK(st.st_mode))
             error = ELOOP;
         if (owned >= 0) ::close(owned);
         if (next < 0) return -error;
         at = owned = next;
+        if (last) return owned;
+        piece = following;
     }
-    return owned;
 }
 
-// Splits `relative` into its folder part and its last name; false when it
-// names no item below the folder.
-bool splitLast(std::string_view relative, std::string& folder, std::string& name) {
-    std::vector<std::string> pieces;
-    if (!componentsBelow(relative, pieces) || pieces.empty()) return false;
-    name = pieces.back();
-    pieces.pop_back();
-    folder.clear();
-    for (const std::string& piece : pieces) {
-        if (!folder.empty()) folder += '/';
-        folder += piece;
+// Splits `relative` into its folder part, as written, and its last name,
+// found from the end: 0, or the errno of a path that names no item below
+// the folder (EXDEV) or one too long for the kernel to look up.
+int splitLast(std::string_view relative, std::string_view& folder, std::string_view& name) {
+    size_t end = relative.size();
+    for (;;) {
+        while (end > 0 && relative[end - 1] == '/') --end;
+        const size_t slash = relative.substr(0, end).rfind('/');
+        const size_t start = slash == std::string_view::npos ? 0 : slash + 1;
+        name = relative.substr(start, end - start);
+        folder = relative.substr(0, start);
+        if (name != "." || start == 0) break;
+        end = start;
     }
-    return true;
+    if (tooLongToLookUp(folder) || tooLongToLookUp(name)) return ENAMETOOLONG;
+    if (name.empty() || name == "." || !staysBelow(relative)) return EXDEV;
+    return 0;
 }
 
 FileRead failedRead(int error) {
@@ -134,14 +176,15 @@ FileRead failedRead(int error) {
 
 // Reads `relative` below `folderFd`: the folder part opened beneath, then the
 // file in it without following a link.
-FileRead readBelow(int folderFd, const std::string& shown, const std::string& relative, bool utf8, size_t bound) {
+FileRead readBelow(int folderFd, const std::string& shown, std::string_view relative, bool utf8, size_t bound) {
     detail::beforeReopen(shown);
-    std::string folder;
-    std::string name;
-    if (!splitLast(relative, folder, name)) return failedRead(EXDEV);
+    std::string_view folder;
+    std::string_view name;
+    if (const int refused = splitLast(relative, folder, name)) return failedRead(refused);
     int parent = openBeneath(folderFd, folder, O_PATH | O_DIRECTORY);
     if (parent < 0) return failedRead(-parent);
-    FileRead read = utf8 ? detail::readFileAt(parent, name, bound) : detail::readBytesAt(parent, name, bound);
+    const std::string last(name);
+    FileRead read = utf8 ? detail::readFileAt(parent, last, bound) : detail::readBytesAt(parent, last, bound);
     ::close(parent);
     return read;
 }
@@ -269,19 +312,20 @@ OpenFolder OpenFolder::folder(const std::string& relative) const {
 void OpenFolder::moveToTrash(const std::string& relative) const {
     const std::string shown = joinedShown(path_, relative);
     detail::beforeReopen(shown);
-    std::string folder;
-    std::string name;
+    std::string_view folder;
+    std::string_view name;
     if (fd_ < 0) throw FileError(shown, error_, "Could not move '" + shown + "' to the Trash: folder not open");
-    if (!splitLast(relative, folder, name))
+    const int refused = splitLast(relative, folder, name);
+    if (refused == EXDEV)
         throw FileError(shown, EXDEV, "Could not move '" + shown + "' to the Trash: not below its folder");
-    const int parent = detail::openFolderBeneath(fd_, folder);
+    const int parent = refused != 0 ? -refused : detail::openFolderBeneath(fd_, folder);
     if (parent < 0) {
         const int error = -parent;
         throw FileError(shown, error,
                         "Could not move '" + shown + "' to the Trash: " + std::string(std::strerror(error)));
     }
     try {
-        detail::moveToTrashAt(parent, joinedShown(path_, folder), name);
+        detail::moveToTrashAt(parent, joinedShown(path_, joinedComponents(folder)), std::string(name));
     } catch (...) {
         ::close(parent);
         throw;
@@ -293,7 +337,7 @@ FileRead readUTF8NoLinks(const std::string& linkFreePath, size_t bound) {
     if (!path::isAbsolute(linkFreePath)) return failedRead(ENOENT);
     int root = ::open("/", O_PATH | O_DIRECTORY | O_CLOEXEC);
     if (root < 0) return failedRead(errno);
-    FileRead read = readBelow(root, linkFreePath, linkFreePath.substr(1), true, bound);
+    FileRead read = readBelow(root, linkFreePath, std::string_view(linkFreePath).substr(1), true, bound);
     ::close(root);
     return read;
 }

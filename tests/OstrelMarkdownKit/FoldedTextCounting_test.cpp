@@ -185,134 +185,117 @@ std::vector<Strings> needlesOf(const Strings& words) {
     return needles;
 }
 
-// The counter and the prefilter against the token list, over random turns;
-// needles of one word take the table's shortcut where they can, the rest
-// (phrases, stems beyond ASCII, one-on-one) show that it steps aside.
+// The counter and the prefilter against the token list, over random turns.
+// Needles of one word take the table's shortcut where they can, the rest
+// (phrases, stems beyond ASCII, one-on-one) show that it steps aside. Needles
+// in the turns' own scripts: each piece beyond ASCII that may hold one is
+// counted alone by the full path and remembered, and every character that
+// may join the text past a blank (a mark, a joiner, a space beyond ASCII)
+// sends its turn to count(). Walked as one or counted one by one, every turn
+// counts as its token list says.
 TEST(FoldedTextCounting, CountsAsTheFullPathOverManyScripts) {
-    const std::vector<Strings> questions = {
-        {"pricing", "launch", "roadmap"},
-        {"budget", "Dana"},
-        {"strasse", "istanbul", "cafe"},
-        {"file", "fire"},
-        {"sun", "kelvin", "grosse"},
-        {"policies"},
-        {"one"},
-        {"pricing launch", "budget"},
-        {"\u0431\u044e\u0434\u0436\u0435\u0442", "pricing"},
-        {"1:1", "roadmap"},
+    struct Group {
+        const char* name;
+        unsigned seed; // of the turns
+        std::vector<Strings> questions;
+        // Whether most turns must be walked as one, though nearly all hold
+        // text beyond ASCII (as they are for needles in the turns' scripts).
+        bool mostWalked;
     };
-    std::mt19937 random(20261216);
-    Strings texts;
-    for (int round = 0; round < 2500; ++round) texts.push_back(randomTurn(random));
-    size_t differences = 0;
-    for (const Strings& question : questions) {
-        const std::vector<Strings> needles = needlesOf(question);
-        QueryTokenizer::KeywordCounter counter(needles);
-        search_detail::KeywordPrefilter prefilter(needles);
-        std::vector<size_t> counts;
-        for (const std::string& text : texts) {
-            const Strings tokens = QueryTokenizer::tokens(text);
-            counter.count(text, counts);
-            ASSERT_EQ(counts.size(), needles.size());
-            bool any = false;
-            for (size_t k = 0; k < needles.size(); ++k) {
-                const size_t expected = QueryTokenizer::count(needles[k], tokens);
-                any = any || expected > 0;
-                if (counts[k] != expected) {
-                    ++differences;
-                    ADD_FAILURE() << text << " needle " << k << ": " << counts[k] << " for " << expected;
-                }
-            }
-            if (any && !prefilter.mayHold(text)) {
-                ++differences;
-                ADD_FAILURE() << text << " ruled out though it holds a keyword";
-            }
-        }
-        // The turns walked as one: each counted as alone, or left to count().
-        const std::vector<std::string_view> views(texts.begin(), texts.end());
-        std::vector<bool> folding;
-        if (!counter.countPlainEach(views, counts, folding)) continue;
-        for (size_t t = 0; t < texts.size(); ++t) {
-            if (folding[t]) continue;
-            const Strings tokens = QueryTokenizer::tokens(texts[t]);
-            for (size_t k = 0; k < needles.size(); ++k) {
-                if (counts[t * needles.size() + k] != QueryTokenizer::count(needles[k], tokens)) {
-                    ++differences;
-                    ADD_FAILURE() << texts[t] << " walked as one, needle " << k;
-                }
-            }
-        }
-    }
-    EXPECT_EQ(differences, 0u);
-}
-
-// Needles in the turns' own scripts: each piece beyond ASCII that may hold
-// one is counted alone by the full path and remembered, and every character
-// that may join the text past a blank (a mark, a joiner, a space beyond
-// ASCII) sends its turn to count(). Walked as one or counted one by one,
-// every turn counts as its token list says.
-TEST(FoldedTextCounting, NeedlesInManyScriptsCountAsTheFullPath) {
-    const std::vector<Strings> questions = {
-        {"\u0431\u044e\u0434\u0436\u0435\u0442"},                             // Cyrillic
-        {"\u041f\u0420\u041e\u0415\u041a\u0422", "pricing"},                  // upper case, beside ASCII
-        {"\u4e88\u7b97", "\u4f1a\u8b70"},                                     // CJK, no spaces
-        {"\u30df\u30fc\u30c6\u30a3\u30f3\u30b0", "\uff76\uff9e"},             // kana, halfwidth with a mark
-        {"\u03c3\u03bf\u03c6\u03cc\u03c2", "\u03bb\u03cc\u03b3\u03bf\u03c2"}, // final sigma
-        {"\u03a3\u039f\u03a6\u039f\u03a3", "\u03a3"},
-        {"\u0130stanbul", "\u0131l\u0131k"}, // dotted and dotless i
-        {"I\u015eIK", "\u015firket", "\u00e7al\u0131\u015fma"},
-        {"Stra\u00dfe", "\u1e9e", "gro\u00dfe"}, // sharp s, small and capital
-        {"Gr\u00f6\u00dfe", "Ma\u00dfnahme", "Pr\u00fcfung"},
-        {"\u092c\u091c\u091f", "\u092c\u0948\u0920\u0915"}, // Devanagari with vowel signs
-        {"\u0928\u093f\u0930\u094d\u0923\u092f", "\u0915\u094d\u0937"},
-        {"\uff50\uff52\uff49\uff43\uff45", "\uff30\uff32\uff29\uff23\uff25"}, // fullwidth
-        {"\U0001f469\u200d\U0001f4bb", "\u00e9"},                             // emoji with a joiner
-        {"\ufb01le", "\u212aelvin", "\u017fun"},                              // ligature, Kelvin, long s
-        {"\ud55c\uad6d\uc5b4", "\u216b", "\u0663"},
-        {"prufung", "budgetplanung"},
-        {"\u0431\u044e\u0434\u0436\u0435\u0442 pricing"}, // a phrase steps aside
+    const Group groups[] = {
+        {"needles in ASCII and a few beyond",
+         20261216,
+         {
+             {"pricing", "launch", "roadmap"},
+             {"budget", "Dana"},
+             {"strasse", "istanbul", "cafe"},
+             {"file", "fire"},
+             {"sun", "kelvin", "grosse"},
+             {"policies"},
+             {"one"},
+             {"pricing launch", "budget"},
+             {"\u0431\u044e\u0434\u0436\u0435\u0442", "pricing"},
+             {"1:1", "roadmap"},
+         },
+         false},
+        {"needles in the turns' own scripts",
+         20261217,
+         {
+             {"\u0431\u044e\u0434\u0436\u0435\u0442"},                             // Cyrillic
+             {"\u041f\u0420\u041e\u0415\u041a\u0422", "pricing"},                  // upper case, beside ASCII
+             {"\u4e88\u7b97", "\u4f1a\u8b70"},                                     // CJK, no spaces
+             {"\u30df\u30fc\u30c6\u30a3\u30f3\u30b0", "\uff76\uff9e"},             // kana, halfwidth with a mark
+             {"\u03c3\u03bf\u03c6\u03cc\u03c2", "\u03bb\u03cc\u03b3\u03bf\u03c2"}, // final sigma
+             {"\u03a3\u039f\u03a6\u039f\u03a3", "\u03a3"},
+             {"\u0130stanbul", "\u0131l\u0131k"}, // dotted and dotless i
+             {"I\u015eIK", "\u015firket", "\u00e7al\u0131\u015fma"},
+             {"Stra\u00dfe", "\u1e9e", "gro\u00dfe"}, // sharp s, small and capital
+             {"Gr\u00f6\u00dfe", "Ma\u00dfnahme", "Pr\u00fcfung"},
+             {"\u092c\u091c\u091f", "\u092c\u0948\u0920\u0915"}, // Devanagari with vowel signs
+             {"\u0928\u093f\u0930\u094d\u0923\u092f", "\u0915\u094d\u0937"},
+             {"\uff50\uff52\uff49\uff43\uff45", "\uff30\uff32\uff29\uff23\uff25"}, // fullwidth
+             {"\U0001f469\u200d\U0001f4bb", "\u00e9"},                             // emoji with a joiner
+             {"\ufb01le", "\u212aelvin", "\u017fun"},                              // ligature, Kelvin, long s
+             {"\ud55c\uad6d\uc5b4", "\u216b", "\u0663"},
+             {"prufung", "budgetplanung"},
+             {"\u0431\u044e\u0434\u0436\u0435\u0442 pricing"}, // a phrase steps aside
+         },
+         true},
     };
-    std::mt19937 random(20261217);
-    Strings texts;
-    for (int round = 0; round < 2500; ++round) texts.push_back(randomTurn(random));
     size_t differences = 0;
-    for (const Strings& question : questions) {
-        const std::vector<Strings> needles = needlesOf(question);
-        QueryTokenizer::KeywordCounter counter(needles);
-        std::vector<size_t> counts;
+    for (const Group& group : groups) {
+        SCOPED_TRACE(group.name);
+        std::mt19937 random(group.seed);
+        Strings texts;
+        for (int round = 0; round < 2500; ++round) texts.push_back(randomTurn(random));
         std::vector<Strings> tokens;
-        for (const std::string& text : texts) {
-            tokens.push_back(QueryTokenizer::tokens(text));
-            counter.count(text, counts);
-            for (size_t k = 0; k < needles.size(); ++k) {
-                const size_t expected = QueryTokenizer::count(needles[k], tokens.back());
-                if (counts[k] != expected) {
+        for (const std::string& text : texts) tokens.push_back(QueryTokenizer::tokens(text));
+        for (const Strings& question : group.questions) {
+            const std::vector<Strings> needles = needlesOf(question);
+            QueryTokenizer::KeywordCounter counter(needles);
+            search_detail::KeywordPrefilter prefilter(needles);
+            std::vector<size_t> counts;
+            for (size_t t = 0; t < texts.size(); ++t) {
+                counter.count(texts[t], counts);
+                ASSERT_EQ(counts.size(), needles.size());
+                bool any = false;
+                for (size_t k = 0; k < needles.size(); ++k) {
+                    const size_t expected = QueryTokenizer::count(needles[k], tokens[t]);
+                    any = any || expected > 0;
+                    if (counts[k] != expected) {
+                        ++differences;
+                        ADD_FAILURE() << texts[t] << " needle " << k << ": " << counts[k] << " for " << expected;
+                    }
+                }
+                if (any && !prefilter.mayHold(texts[t])) {
                     ++differences;
-                    ADD_FAILURE() << text << " needle " << k << ": " << counts[k] << " for " << expected;
+                    ADD_FAILURE() << texts[t] << " ruled out though it holds a keyword";
                 }
             }
-        }
-        const std::vector<std::string_view> views(texts.begin(), texts.end());
-        std::vector<bool> folding;
-        if (!counter.countPlainEach(views, counts, folding)) {
-            size_t longest = 0;
-            for (const Strings& needle : needles) longest = std::max(longest, needle.size());
-            EXPECT_NE(longest, 1u) << question[0];
-            continue;
-        }
-        size_t walked = 0;
-        for (size_t t = 0; t < texts.size(); ++t) {
-            if (folding[t]) continue;
-            ++walked;
-            for (size_t k = 0; k < needles.size(); ++k) {
-                if (counts[t * needles.size() + k] != QueryTokenizer::count(needles[k], tokens[t])) {
-                    ++differences;
-                    ADD_FAILURE() << texts[t] << " walked as one, needle " << k;
+            // The turns walked as one: each counted as alone, or left to count().
+            const std::vector<std::string_view> views(texts.begin(), texts.end());
+            std::vector<bool> folding;
+            if (!counter.countPlainEach(views, counts, folding)) {
+                size_t longest = 0;
+                for (const Strings& needle : needles) longest = std::max(longest, needle.size());
+                EXPECT_NE(longest, 1u) << question[0];
+                continue;
+            }
+            size_t walked = 0;
+            for (size_t t = 0; t < texts.size(); ++t) {
+                if (folding[t]) continue;
+                ++walked;
+                for (size_t k = 0; k < needles.size(); ++k) {
+                    if (counts[t * needles.size() + k] != QueryTokenizer::count(needles[k], tokens[t])) {
+                        ++differences;
+                        ADD_FAILURE() << texts[t] << " walked as one, needle " << k;
+                    }
                 }
             }
+            if (group.mostWalked) {
+                EXPECT_GT(walked, texts.size() / 4) << question[0];
+            }
         }
-        // Most turns are walked, though nearly all hold text beyond ASCII.
-        EXPECT_GT(walked, texts.size() / 4) << question[0];
     }
     EXPECT_EQ(differences, 0u);
 }

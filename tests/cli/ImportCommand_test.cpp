@@ -9,10 +9,12 @@
 #include <string>
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "CLITestSupport.h"
 #include "OstrelPlatform/UTF8.h"
+#include "Unprivileged.h"
 
 namespace {
 
@@ -37,8 +39,9 @@ struct Report {
     nlohmann::json data;
 };
 
-Report importRun(const CLIHome& home, const std::vector<std::string>& arguments) {
-    auto run = home.run(arguments);
+Report importRun(const CLIHome& home, const std::vector<std::string>& arguments,
+                 const std::string& program = ostrel::testing::cliBinary()) {
+    auto run = ostrel::testing::runProgram(program, arguments, home.environment(), "", home.path(""));
     Report report{run.status, "", nullptr};
     size_t brace = run.out.find("{\n");
     if (brace == std::string::npos) return report;
@@ -474,46 +477,73 @@ TEST(ImportCommand, AFolderIsTheOneTheKernelFindsForItsParentSteps) {
     }
 }
 
+// The built program where the account "nobody" can run it, every folder on
+// its path open to others; else a copy in a folder that is (a checkout in a
+// private folder), kept in `holder`.
+std::string programOthersCanRun(const ostrel::testing::TempDir& holder) {
+    const fs::path built = ostrel::testing::cliBinary();
+    bool open = true;
+    for (fs::path at = built; open; at = at.parent_path()) {
+        struct stat st {};
+        open = ::stat(at.c_str(), &st) == 0 && (st.st_mode & S_IXOTH) != 0;
+        if (at == at.root_path()) break;
+    }
+    if (open) return built;
+    const std::string copy = holder / "ostrel-cli";
+    fs::copy_file(built, copy);
+    fs::permissions(copy, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                              fs::perms::others_read | fs::perms::others_exec);
+    fs::permissions(holder.path(), fs::perms::owner_all | fs::perms::others_exec);
+    return copy;
+}
+
 // What says nothing otherwise: a folder that cannot be listed, a sub-folder
 // the walk cannot open, and a destination the user cannot write to, which
-// the dry run must refuse as the real run does.
+// the dry run must refuse as the real run does. As root, where permission
+// bits stop nothing, it runs as nobody in a home of its own.
 TEST(ImportCommand, UnreadableFoldersAndUnwritableDestinationsEachGetAnOutcome) {
-    if (::geteuid() == 0) GTEST_SKIP() << "permissions do not hold for root";
-    CLIHome home;
-    const std::string h = home.home();
-    writeFile(h + "/locked/call.vtt", vtt);
-    writeFile(h + "/tree/a.vtt", vtt);
-    writeFile(h + "/tree/shut/b.vtt", vtt);
-    fs::create_directories(h + "/readonly");
-    fs::create_directories(h + "/out");
-    fs::permissions(h + "/locked", fs::perms::owner_write | fs::perms::owner_exec);
-    fs::permissions(h + "/tree/shut", fs::perms::owner_write | fs::perms::owner_exec);
-    fs::permissions(h + "/readonly", fs::perms::owner_read | fs::perms::owner_exec);
-    struct Row {
-        const char* what;
-        std::vector<std::string> arguments;
-        std::string lines;
-    };
-    const Row rows[] = {
-        {"a folder that cannot be listed", {"import", h + "/locked"}, "could not read  locked  (Permission denied)\n"},
-        {"a sub-folder the walk cannot open",
-         {"import", h + "/tree", "--folder", h + "/out"},
-         "imported  a.vtt  \u2192  a.md  (vtt, 2 turns)\ncould not read  shut  (Permission denied)\n"},
-        {"a dry run into a folder it cannot write",
-         {"import", h + "/tree/a.vtt", "--folder", h + "/readonly", "--dry-run"},
-         "could not read  a.vtt  (Could not write '" + h + "/readonly/a.md': Permission denied)\n"},
-        {"the real run into that folder",
-         {"import", h + "/tree/a.vtt", "--folder", h + "/readonly"},
-         "could not read  a.vtt  (Could not write '" + h + "/readonly/a.md': Permission denied)\n"},
-    };
-    for (const Row& row : rows) {
-        auto report = importRun(home, row.arguments);
-        EXPECT_EQ(report.status, 0) << row.what;
-        EXPECT_EQ(report.lines, row.lines) << row.what;
-    }
-    fs::permissions(h + "/locked", fs::perms::owner_all);
-    fs::permissions(h + "/tree/shut", fs::perms::owner_all);
-    fs::permissions(h + "/readonly", fs::perms::owner_all);
+    const ostrel::testing::TempDir holder;
+    const std::string program = programOthersCanRun(holder);
+    const std::string skipped = ostrel::testing::runWherePermissionsBind([&program](const ostrel::testing::TempDir&) {
+        CLIHome home;
+        const std::string h = home.home();
+        writeFile(h + "/locked/call.vtt", vtt);
+        writeFile(h + "/tree/a.vtt", vtt);
+        writeFile(h + "/tree/shut/b.vtt", vtt);
+        fs::create_directories(h + "/readonly");
+        fs::create_directories(h + "/out");
+        fs::permissions(h + "/locked", fs::perms::owner_write | fs::perms::owner_exec);
+        fs::permissions(h + "/tree/shut", fs::perms::owner_write | fs::perms::owner_exec);
+        fs::permissions(h + "/readonly", fs::perms::owner_read | fs::perms::owner_exec);
+        struct Row {
+            const char* what;
+            std::vector<std::string> arguments;
+            std::string lines;
+        };
+        const Row rows[] = {
+            {"a folder that cannot be listed",
+             {"import", h + "/locked"},
+             "could not read  locked  (Permission denied)\n"},
+            {"a sub-folder the walk cannot open",
+             {"import", h + "/tree", "--folder", h + "/out"},
+             "imported  a.vtt  \u2192  a.md  (vtt, 2 turns)\ncould not read  shut  (Permission denied)\n"},
+            {"a dry run into a folder it cannot write",
+             {"import", h + "/tree/a.vtt", "--folder", h + "/readonly", "--dry-run"},
+             "could not read  a.vtt  (Could not write '" + h + "/readonly/a.md': Permission denied)\n"},
+            {"the real run into that folder",
+             {"import", h + "/tree/a.vtt", "--folder", h + "/readonly"},
+             "could not read  a.vtt  (Could not write '" + h + "/readonly/a.md': Permission denied)\n"},
+        };
+        for (const Row& row : rows) {
+            auto report = importRun(home, row.arguments, program);
+            EXPECT_EQ(report.status, 0) << row.what;
+            EXPECT_EQ(report.lines, row.lines) << row.what;
+        }
+        fs::permissions(h + "/locked", fs::perms::owner_all);
+        fs::permissions(h + "/tree/shut", fs::perms::owner_all);
+        fs::permissions(h + "/readonly", fs::perms::owner_all);
+    });
+    if (!skipped.empty()) GTEST_SKIP() << skipped;
 }
 
 } // namespace

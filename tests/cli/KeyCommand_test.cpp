@@ -70,7 +70,8 @@ InProcess simulate(const std::vector<std::string>& options, const std::string& a
     EXPECT_EQ(parsed.kind, ostrel::platform::ParseResult::Kind::run) << parsed.message;
     std::map<std::string, ostrel::CommandHandler> handlers;
     ostrel::collectHandlers(root, "", handlers);
-    ostrel::CommandIO io{result.out, result.err, [] { return std::string(); }, arguments, false};
+    ostrel::CommandIO io{result.out, result.err, [](size_t) { return std::optional<std::string>(""); }, arguments,
+                         false};
     try {
         handlers.at("key simulate")(parsed.arguments, ostrel::GlobalOptions::from(parsed.arguments).context(), io);
     } catch (const ostrel::CLIError& error) {

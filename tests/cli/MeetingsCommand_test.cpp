@@ -11,6 +11,7 @@
 
 #include "CLITestSupport.h"
 #include "OstrelCore/DictationStore.h"
+#include "OstrelPlatform/ReadBounds.h"
 #include "OstrelPlatform/Time.h"
 
 namespace {
@@ -220,6 +221,24 @@ TEST(MeetingsCommand, UpdateNotesFromStandardInputAndFile) {
     EXPECT_EQ(missingFile.out, "");
     EXPECT_EQ(missingFile.err.rfind("Error: ", 0), 0u) << missingFile.err;
     EXPECT_EQ(DictationStore(db).meeting(2)->formattedNotes, "Summary\n## Raw Transcript\n...") << "unchanged";
+}
+
+// Standard input is bounded as a notes file the user names: a pipe that
+// carries more is read no further, refused, and nothing is stored. The
+// input streams from a child, so neither side holds it all.
+TEST(MeetingsCommand, UpdateNotesRefusesStandardInputPastItsBound) {
+    CLIHome home;
+    const std::string db = makeDatabase(home);
+    const std::string before = DictationStore(db).meeting(3)->formattedNotes;
+    const auto run = ostrel::testing::runProgram(
+        "/bin/bash",
+        {"-c", "yes 'a line of the notes' | head -c \"$1\" | \"$0\" meetings update-notes 3 --stdin --db-path \"$2\"",
+         ostrel::testing::cliBinary(), std::to_string(ostrel::platform::readBound::namedText + 1), db},
+        home.environment());
+    EXPECT_EQ(run.status, 1) << run.err;
+    EXPECT_EQ(run.out, "");
+    EXPECT_NE(run.err.find("Standard input could not be read."), std::string::npos) << run.err;
+    EXPECT_EQ(DictationStore(db).meeting(3)->formattedNotes, before);
 }
 
 } // namespace

@@ -5,9 +5,12 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <cstdlib>
 #include <filesystem>
+#include <vector>
 
+#include <fcntl.h>
 #include <unistd.h>
 
 #include "SwapAtReopen.h"
@@ -140,6 +143,84 @@ TEST_P(OpenFolderTest, AVeryLongPathIsRefusedInLinearWork) {
     const std::string real = std::filesystem::canonical(dir.path()).string();
     EXPECT_FALSE(readUTF8NoLinks(real + "/in/" + relative, kAny).ok());
     EXPECT_EQ(testing::readFile(dir / "in/sub/a.md"), "inside");
+}
+
+// Folders of long names nested below a folder, each holding a file of a
+// long name, made and removed from descriptors level by level: deeper than
+// a path the kernel can name, which a removal by path could not reach.
+class NestedLongNames {
+public:
+    static constexpr size_t kNameLength = 200;
+    static inline const std::string kFolder = std::string(kNameLength, 'd');
+    static inline const std::string kFile = std::string(kNameLength - 3, 'f') + ".md";
+
+    NestedLongNames(const std::string& root, int levels) : root_(root) {
+        int fd = ::open(root.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        for (int i = 0; i < levels && fd >= 0; ++i) {
+            if (::mkdirat(fd, kFolder.c_str(), 0700) != 0) break;
+            const int child = ::openat(fd, kFolder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+            ::close(fd);
+            fd = child;
+            if (fd < 0) break;
+            const int file = ::openat(fd, kFile.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
+            if (file < 0 || ::write(file, "deep", 4) != 4) break;
+            ::close(file);
+            ++made_;
+        }
+        if (fd >= 0) ::close(fd);
+    }
+    ~NestedLongNames() {
+        std::vector<int> folders{::open(root_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)};
+        while (folders.back() >= 0)
+            folders.push_back(::openat(folders.back(), kFolder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+        folders.pop_back();
+        for (auto fd = folders.rbegin(); fd != folders.rend(); ++fd) {
+            ::unlinkat(*fd, kFile.c_str(), 0);
+            ::unlinkat(*fd, kFolder.c_str(), AT_REMOVEDIR);
+            ::close(*fd);
+        }
+    }
+    NestedLongNames(const NestedLongNames&) = delete;
+    NestedLongNames& operator=(const NestedLongNames&) = delete;
+    int made() const { return made_; }
+    // The folder `level` levels down, relative to the root.
+    static std::string folderAt(int level) {
+        std::string relative;
+        for (int i = 0; i < level; ++i) relative += (i == 0 ? "" : "/") + kFolder;
+        return relative;
+    }
+
+private:
+    std::string root_;
+    int made_ = 0;
+};
+
+// Either way a path is looked up as the kernel looks it up: a folder part
+// it can name is opened however long the whole path is, one it cannot is
+// refused, though the folders are there to be walked one by one.
+TEST_P(OpenFolderTest, ALongPathIsLookedUpAsTheKernelWouldLookItUp) {
+    testing::TempDir dir;
+    std::filesystem::create_directory(dir / "in");
+    constexpr int namable = (PATH_MAX - 1) / (NestedLongNames::kNameLength + 1);
+    const NestedLongNames nested(dir / "in", namable + 1);
+    ASSERT_EQ(nested.made(), namable + 1);
+    const OpenFolder folder = OpenFolder::open(dir / "in");
+
+    const std::string deepest = NestedLongNames::folderAt(namable);
+    const std::string inDeepest = deepest + "/" + NestedLongNames::kFile;
+    ASSERT_LT(deepest.size(), size_t{PATH_MAX});
+    ASSERT_GE(inDeepest.size(), size_t{PATH_MAX});
+    EXPECT_EQ(folder.readUTF8(inDeepest, kAny).contents, "deep");
+    EXPECT_TRUE(folder.folder(deepest).isOpen());
+
+    const std::string beyond = NestedLongNames::folderAt(namable + 1);
+    ASSERT_GE(beyond.size(), size_t{PATH_MAX});
+    const FileRead read = folder.readUTF8(beyond + "/" + NestedLongNames::kFile, kAny);
+    EXPECT_EQ(read.status, FileRead::Status::unreadable) << read.contents;
+    const OpenFolder below = folder.folder(beyond);
+    EXPECT_FALSE(below.isOpen());
+    EXPECT_EQ(below.error(), ENAMETOOLONG);
+    EXPECT_THROW(folder.moveToTrash(beyond + "/" + NestedLongNames::kFile), FileError);
 }
 
 } // namespace

@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <exception>
 #include <functional>
 #include <string>
 
@@ -67,7 +68,15 @@ inline std::string runWherePermissionsBind(const std::function<void(const TempDi
         if (::setgroups(0, nullptr) != 0 || ::setgid(gid) != 0 || ::setuid(uid) != 0) ::_exit(cannotDrop);
         if (::access(dir.path().c_str(), R_OK | W_OK | X_OK) != 0) ::_exit(cannotReach);
         if (!permissionsBind(dir)) ::_exit(stillOverrides);
-        body(dir);
+        // Nothing may unwind into the test runner, which would go on to run
+        // the other tests in this child.
+        try {
+            body(dir);
+        } catch (const std::exception& error) {
+            ADD_FAILURE() << "the body, run as nobody, threw: " << error.what();
+        } catch (...) {
+            ADD_FAILURE() << "the body, run as nobody, threw";
+        }
         std::fflush(nullptr);
         ::_exit(::testing::Test::HasFailure() ? 1 : 0);
     }

@@ -5,6 +5,7 @@
 
 #include <functional>
 #include <map>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -40,8 +41,9 @@ public:
 struct CommandIO {
     OutputSink& out;
     OutputSink& err;
-    // The whole of standard input, read once when a command asks for it.
-    std::function<std::string()> readStandardInput;
+    // The whole of standard input, read once when a command asks for it, at
+    // most `bound` bytes: nullopt when it holds more.
+    std::function<std::optional<std::string>(size_t bound)> readStandardInput;
     // The invocation as given, the program name first.
     std::vector<std::string> arguments;
     // Set when an envelope could not be encoded; the run then exits with 1.
@@ -62,6 +64,8 @@ struct CommandIO {
 std::string printedField(std::string_view value);
 
 // Reads file descriptor 0 to its end; a read error ends the text there.
-std::string readAllStandardInput();
+// Nullopt once it holds more than `bound` bytes: it is read no further than
+// one byte past the bound, and its writer is left to a broken pipe.
+std::optional<std::string> readAllStandardInput(size_t bound);
 
 } // namespace ostrel

@@ -19,7 +19,9 @@ namespace ostrel::platform {
 // relative and is opened one component at a time with no link followed at
 // any of them (openat2 with RESOLVE_BENEATH and RESOLVE_NO_SYMLINKS where
 // the kernel has it, else each component O_NOFOLLOW); "..", an absolute
-// path and a link anywhere on the way are refused. A caller that allows a
+// path and a link anywhere on the way are refused, and so is a folder part
+// or name of PATH_MAX bytes or more, at once, as the kernel refuses such a
+// path (ENAMETOOLONG) whichever way it is opened. A caller that allows a
 // link inside the folder resolves it and checks its target first, then
 // opens the target's link-free path.
 class OpenFolder {

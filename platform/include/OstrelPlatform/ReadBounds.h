@@ -15,7 +15,8 @@ inline constexpr size_t mebibyte = size_t{1} << 20;
 inline constexpr size_t transcript = 64 * mebibyte;
 // A file the importer converts (subtitles, text, JSON or CSV exports).
 inline constexpr size_t importSource = 64 * mebibyte;
-// A text file the user names on the command line (a meeting's notes).
+// A text file the user names on the command line, or standard input given
+// in its place (a meeting's notes).
 inline constexpr size_t namedText = 64 * mebibyte;
 // The engine's records in the transcripts folder: a prepare sidecar, a move
 // state record.

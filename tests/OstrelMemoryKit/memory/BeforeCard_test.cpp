@@ -263,6 +263,22 @@ TEST(BeforeFileTest, OlderLinesWithABackslashEndedTitleKeepTheirSources) {
          "Send the deck",
          {{"Budget C:\\", "2026-02-23"}}},
         {"two backslashes, undated", "- Send the deck [Budget C:\\\\]", "Send the deck", {{"Budget C:\\", ""}}},
+        // The writer before escaped the words' "[" that open a tag, but not a
+        // backslash-ended folder name among the words: only the tag that needs
+        // it is read the older way, the "\\[" escapes taken off.
+        {"a folder name among the words",
+         "- Copy it to [C:\\] [Weekly sync, 2026-02-23]",
+         "Copy it to [C:\\]",
+         {{"Weekly sync", "2026-02-23"}}},
+        {"behind an escaped bracket",
+         "- Plan \\[beta] then copy to [C:\\] [Weekly sync, 2026-02-23]",
+         "Plan [beta] then copy to [C:\\]",
+         {{"Weekly sync", "2026-02-23"}}},
+        {"the only tag", "- Copy it [C:\\]", "Copy it", {{"C:\\", ""}}},
+        {"a lost date, the rest escaped",
+         "- Plan \\[beta] [Budget C:\\, 2026-02-23]",
+         "Plan [beta]",
+         {{"Budget C:\\", "2026-02-23"}}},
     };
     const std::string head =
         "---\nsource: Ostrel Before\nfor: 2026-03-02T08:20:00Z\n---\n"
@@ -281,6 +297,11 @@ TEST(BeforeFileTest, OlderLinesWithABackslashEndedTitleKeepTheirSources) {
          "- You owe: Send the deck [Budget C:\\\\, 2026-02-23]",
          "You owe: Send the deck",
          {{"Budget C:\\", "2026-02-23"}}},
+        {"memory, a folder name among the words",
+         "- You owe: Copy it to [C:\\, 2026-02-23] [Weekly sync, 2026-02-23]",
+         "You owe: Copy it to [C:\\, 2026-02-23]",
+         {{"Weekly sync", "2026-02-23"}}},
+        {"memory, the only tag", "- You owe: Copy it [C:\\, 2026-02-23]", "You owe: Copy it", {{"C:\\", "2026-02-23"}}},
     };
     for (const Case& c : memories) {
         const auto read = MemoryRegionParser::parseLine(c.line);
@@ -559,56 +580,6 @@ TEST(BeforeFileTest, RandomLinesReadBackAsWritten) {
         ++unescaped;
     }
     ::testing::Test::RecordProperty("unescaped", static_cast<int>(unescaped));
-}
-
-// Lines of the writer before, which escaped the words' "[" that open a tag
-// but not a backslash-ended folder name among the words: the older reading
-// takes only the tag that needs it, so such a line reads as that writer's
-// reader read it, its "\\[" escapes taken off.
-TEST(BeforeFileTest, OnlyTheTagThatNeedsItIsReadTheOlderWay) {
-    using ostrel::MemoryRegionParser;
-    struct Case {
-        const char* name;
-        std::string line;
-        std::string text;
-        std::vector<Source> sources;
-    };
-    const Case cards[] = {
-        {"a folder name among the words",
-         "- Copy it to [C:\\] [Weekly sync, 2026-02-23]",
-         "Copy it to [C:\\]",
-         {{"Weekly sync", "2026-02-23"}}},
-        {"behind an escaped bracket",
-         "- Plan \\[beta] then copy to [C:\\] [Weekly sync, 2026-02-23]",
-         "Plan [beta] then copy to [C:\\]",
-         {{"Weekly sync", "2026-02-23"}}},
-        {"the only tag", "- Copy it [C:\\]", "Copy it", {{"C:\\", ""}}},
-        {"a lost date, the rest escaped",
-         "- Plan \\[beta] [Budget C:\\, 2026-02-23]",
-         "Plan [beta]",
-         {{"Budget C:\\", "2026-02-23"}}},
-    };
-    const std::string head =
-        "---\nsource: Ostrel Before\nfor: 2026-03-02T08:20:00Z\n---\n"
-        "<!-- ostrel:engine v1 by=\"x\" at=\"2026-03-02T08:20:00Z\" sources=\"1\" -->\n## What you owe them\n";
-    for (const Case& c : cards) {
-        const auto card = BeforeFile::parse(head + c.line + "\n<!-- /ostrel:engine -->\n");
-        ASSERT_TRUE(card.has_value()) << c.name;
-        EXPECT_EQ(card->lines, std::vector{line(Kind::youOwe, c.text, c.sources)}) << c.name;
-    }
-    const Case memories[] = {
-        {"memory, a folder name among the words",
-         "- You owe: Copy it to [C:\\, 2026-02-23] [Weekly sync, 2026-02-23]",
-         "You owe: Copy it to [C:\\, 2026-02-23]",
-         {{"Weekly sync", "2026-02-23"}}},
-        {"memory, the only tag", "- You owe: Copy it [C:\\, 2026-02-23]", "You owe: Copy it", {{"C:\\", "2026-02-23"}}},
-    };
-    for (const Case& c : memories) {
-        const auto read = MemoryRegionParser::parseLine(c.line);
-        ASSERT_TRUE(read.has_value()) << c.name;
-        EXPECT_EQ(read->text, c.text) << c.name;
-        EXPECT_EQ(read->sources, c.sources) << c.name;
-    }
 }
 
 TEST(BeforeFileTest, RefusesToWriteACardItCouldNotRead) {
