@@ -135,6 +135,9 @@ TEST(ThreadDetectorTest, MemberKeysAreCanonicalRemotePeopleInFirstOrder) {
     // A name typed composed and decomposed is one member, as first written.
     EXPECT_EQ(ThreadDetector::memberKeys({"Jos\u00E9 Ruiz", "Jose\u0301 Ruiz"}, "Sam", PersonAliases::empty()),
               (std::vector<std::string>{"name:jos\u00E9 ruiz"}));
+    // So is the user's name.
+    EXPECT_EQ(ThreadDetector::memberKeys({"Jose\u0301 Ruiz", "Cem Ak"}, "Jos\u00E9 Ruiz", PersonAliases::empty()),
+              (std::vector<std::string>{"name:cem ak"}));
     // The one participant taken for the user by first name.
     EXPECT_EQ(ThreadDetector::memberKeys({"Sam Stone", "Cem Ak"}, "Sam", PersonAliases::empty()),
               (std::vector<std::string>{"name:cem ak"}));
