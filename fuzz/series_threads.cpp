@@ -1,7 +1,8 @@
 // Fuzzes both title normalisers, thread detection and the series questions.
 // Each input line is one meeting: title, relative path, participants
 // (separated by commas), date and calendar event id, separated by tabs.
-// Aborts when a result breaks its promised shape.
+// Aborts when a result breaks its promised shape: no two thread keys, and no
+// two members of a thread, canonically equivalent.
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
@@ -93,11 +94,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
     const std::string userName = files.empty() || files[0].participants.empty() ? "" : files[0].participants[0];
     const std::vector<DetectedThread> threads = ThreadDetector::detect(sidecars, userName, PersonAliases::empty());
+    std::unordered_set<std::string> composedKeys;
     for (size_t i = 0; i < threads.size(); ++i) {
         if (i > 0) check(threads[i - 1].key < threads[i].key);
+        // Canonically equivalent keys would be one entity to the memory.
+        check(composedKeys.insert(text::nfc(threads[i].key)).second);
         check(threads[i].meetingKeys.size() >= ThreadDetector::minMeetings);
         const std::vector<std::string>& members = threads[i].members;
         check(std::adjacent_find(members.begin(), members.end(), std::greater_equal<>()) == members.end());
+        std::unordered_set<std::string> composedMembers;
+        for (const std::string& member : members) check(composedMembers.insert(text::nfc(member)).second);
     }
 
     const std::vector<SeriesRules::Meeting> pool = SeriesRules::pool(files, userName, PersonAliases::empty());

@@ -141,16 +141,19 @@ int64_t LandInputBuilder::remoteLabelCount(const std::vector<Turn>& turns, std::
 
 std::vector<std::string> LandInputBuilder::remoteParticipants(const std::vector<std::string>& participants,
                                                               std::string_view userName) {
-    const std::optional<std::string> userKey = nameKey(userName);
+    // The user is known however the accents of either name were composed:
+    // both sides are compared lower-cased and composed.
+    std::optional<std::string> userKey = nameKey(userName);
+    if (userKey) userKey = text::nfc(*userKey);
     const std::string_view userText = text::trimBlanks(userName);
-    const std::string userLower = text::lowercased(userText);
+    const std::string userLower = text::nfc(text::lowercased(userText));
     size_t userWords = 0;
     for (const std::string& piece : text::split(userText, " "))
         if (!piece.empty()) ++userWords;
 
     const auto isFirstNameMatch = [&](const std::string& participant) {
         for (const std::string& piece : text::split(text::lowercased(participant), " "))
-            if (!piece.empty()) return piece == userLower;
+            if (!piece.empty()) return text::nfc(piece) == userLower;
         return false;
     };
     std::optional<std::string> alias;
@@ -168,7 +171,7 @@ std::vector<std::string> LandInputBuilder::remoteParticipants(const std::vector<
     for (const std::string& participant : participants) {
         if (text::trimWhitespaceAndNewlines(participant).empty()) continue;
         const std::optional<std::string> key = nameKey(participant);
-        if (!key || (userKey && *key == *userKey)) continue;
+        if (!key || (userKey && text::nfc(*key) == *userKey)) continue;
         if (alias && participant == *alias) continue;
         if (EntityKeys::isGenericLabel(participant)) continue;
         out.push_back(participant);

@@ -133,7 +133,10 @@ Meeting::Meeting(std::string id, std::string title, std::string date, std::strin
     : id_(std::move(id)), title_(std::move(title)), normalizedTitle_(normalizeTitle(title_)), date_(std::move(date)),
       start_(std::move(start)), calendarEventID_(trimmedOrAbsent(calendarEventID)),
       seriesID_(trimmedOrAbsent(seriesID)) {
-    comparedTitle_ = normalizeTitle(platform::text::nfc(title_));
+    // Composed again after lower-casing, which can decompose a letter (a
+    // capital J with a caron has no composed form, its small letter has),
+    // before the punctuation pattern would take the loose mark for a blank.
+    comparedTitle_ = normalizeTitle(text::nfc(text::lowercased(text::nfc(title_))));
     std::unordered_set<std::string> seen;
     people_.reserve(people.size());
     for (std::string& person : people) {

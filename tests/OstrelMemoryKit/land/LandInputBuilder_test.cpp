@@ -180,6 +180,10 @@ TEST(LandInputBuilderTest, RemoteParticipants) {
     // A two-word user name takes no alias by first name.
     EXPECT_EQ(remote({"Tova", "Tova Brenk"}, "Tova Lind"), (List{"Tova", "Tova Brenk"}));
     EXPECT_EQ(remote({"Mirel"}, ""), (List{"Mirel"}));
+    // The user's name typed composed, a participant's decomposed, or the other way round.
+    EXPECT_EQ(remote({"Jose\u0301 Ruiz", "Odlan"}, "Jos\u00e9 Ruiz"), (List{"Odlan"}));
+    EXPECT_EQ(remote({"Jos\u00e9 Ruiz", "Odlan"}, "Jose\u0301"), (List{"Odlan"}));
+    EXPECT_EQ(remote({"Jose Ruiz"}, "Jos\u00e9 Ruiz"), (List{"Jose Ruiz"}));
     EXPECT_EQ(LandInputBuilder::selfLabels(), (std::set<std::string>{"me", "you"}));
 }
 

@@ -6,8 +6,11 @@
 
 #include "LandTestSupport.h"
 
+#include <random>
 #include <string>
 #include <vector>
+
+#include "OstrelPlatform/Text.h"
 
 namespace ostrel {
 namespace {
@@ -155,6 +158,28 @@ TEST(SeriesRulesTest, CanonicallyEquivalentTitlesAndPeopleAreOne) {
     const auto plain = poolOf(
         {file("s1", "Caf\u00E9 sync", "2024-01-01", {"Bob Ray"}), file("s2", "Cafe sync", "2024-01-08", {"Bob Ray"})});
     EXPECT_FALSE(SeriesRules::sameSeries(plain[0], plain[1]));
+    // Titles that differ in letter case alone, where lower-casing the capital
+    // decomposes it.
+    const auto cased = poolOf({file("s1", "J\u030Canus sync", "2024-01-01", {"Bob Ray"}),
+                               file("s2", "\u01F0anus sync", "2024-01-08", {"Bob Ray"})});
+    EXPECT_TRUE(SeriesRules::sameSeries(cased[0], cased[1]));
+}
+
+// A composed title is compared as normalised; its decomposed form compares
+// the same.
+TEST(SeriesRulesTest, ComposedTitlesCompareAsNormalised) {
+    const std::vector<std::string> words = {"Caf\u00E9", "\u00DCber", "Jan 5th",    "r\u00E9sum\u00E9",
+                                            "/",         "Sync",      "\u00C5sa",   "2024-03-05",
+                                            "(3/5)",     "\u1E9E",    "na\u00EFve", "\u2014"};
+    std::mt19937 rng(9203);
+    for (int round = 0; round < 2000; ++round) {
+        std::string title;
+        for (size_t n = rng() % 5 + 1; n > 0; --n) title += words[rng() % words.size()] + (rng() % 2 ? " " : "");
+        const Meeting composed("a", title, "", "", std::nullopt, std::nullopt, {});
+        const Meeting decomposed("b", platform::text::nfd(title), "", "", std::nullopt, std::nullopt, {});
+        ASSERT_EQ(composed.comparedTitle(), composed.normalizedTitle()) << title;
+        ASSERT_EQ(decomposed.comparedTitle(), composed.comparedTitle()) << title;
+    }
 }
 
 TEST(SeriesRulesTest, SeriesByTitleNeedsHalfThePeopleBothWays) {

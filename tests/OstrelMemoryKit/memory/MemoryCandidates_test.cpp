@@ -138,4 +138,22 @@ TEST(MemoryCandidatesTest, DisplayNames) {
     EXPECT_EQ(MemoryCandidates::display("email:ada@example.com", kSidecars), std::nullopt);
 }
 
+// Keys and names typed composed on one side and decomposed on the other
+// match, also where lower-casing is what decomposes a letter.
+TEST(MemoryCandidatesTest, CanonicallyEquivalentKeysAndNamesMatch) {
+    const std::vector<LandSidecar> sidecars{
+        sidecar("a", "2025-03-01", "2025-03-01T10:00:00Z", {"Jose\u0301 Ruiz"},
+                {fact("thread:caf\u00e9 sync", "composed"), fact("THREAD:CAFE\u0301 SYNC", "upper decomposed")}),
+        sidecar("b", "2025-03-02", "2025-03-02T10:00:00Z", {"J\u030Cane Ek"}, {fact("name:\u01F0ane ek", "jane")}),
+    };
+    EXPECT_EQ(facts(MemoryCandidates::threadCandidates("thread:cafe\u0301 sync", {"a"}, sidecars, "Ada")),
+              (std::vector<std::string>{"composed", "upper decomposed"}));
+    EXPECT_EQ(facts(MemoryCandidates::collect("name:J\u030Cane Ek", {}, sidecars)), (std::vector<std::string>{"jane"}));
+    EXPECT_EQ(keys(MemoryCandidates::meetings("name:jos\u00e9 ruiz", {}, sidecars)), (std::vector<std::string>{"a"}));
+    EXPECT_EQ(keys(MemoryCandidates::meetings("name:x", {"name:\u01F0ane ek"}, sidecars)),
+              (std::vector<std::string>{"b"}));
+    // The participant as the sidecar lists it.
+    EXPECT_EQ(MemoryCandidates::display("name:jos\u00e9 ruiz", sidecars), "Jose\u0301 Ruiz");
+}
+
 } // namespace

@@ -63,7 +63,8 @@ struct LandInputBuilder {
 
     // The participants as given, in order and with repeats, less the blank
     // ones, those with the user's name key, the one taken for the user by a
-    // one-word first name (when exactly one matches) and generic labels.
+    // one-word first name (when exactly one matches) and generic labels. The
+    // user's names match canonically equivalent text.
     static std::vector<std::string> remoteParticipants(const std::vector<std::string>& participants,
                                                        std::string_view userName);
 };

@@ -19,10 +19,11 @@
 namespace ostrel {
 
 // One thread. `key` is "thread:" and the normalised name, unique within one
-// detection; `display` the folder's name as written or the most common
-// meeting title; `meetingKeys` oldest first (repeats kept); `members` person
-// keys without the user, the self labels or generic labels, each once, in
-// byte order.
+// detection, and no two keys of one detection canonically equivalent;
+// `display` the folder's name as written or the most common meeting title;
+// `meetingKeys` oldest first (repeats kept); `members` person keys without
+// the user, the self labels or generic labels, each person once (however its
+// name was composed), in byte order.
 struct DetectedThread {
     enum class Series { recurring, folder };
 
@@ -78,10 +79,15 @@ std::vector<std::string> memberKeys(const std::vector<std::string>& participants
                                     const PersonAliases& aliases);
 
 // The threads of the sidecars, in ascending key order. Sidecars are ordered
-// by date, then landedAt (stable), and never deduplicated. When two folders'
-// names normalise alike, the folder whose path is first in byte order stands
-// for the key; a recurring thread under the same key replaces either. A
-// thread whose name is a word of a participant's name is dropped.
+// by date, then landedAt (stable), and never deduplicated. Titles, folder
+// paths and names, and people are compared with canonically equivalent text
+// as equal, so one title typed composed and decomposed is one thread. The
+// name of a thread is that of its first sidecar's title (or of its folder as
+// that sidecar spells the path): a thread whose texts are all stored one way
+// keeps its key and display byte for byte. When two folders' names normalise
+// alike, the folder whose path is first in byte order stands for the key; a
+// recurring thread under the same key replaces either. A thread whose name is
+// a word of a participant's name is dropped.
 std::vector<DetectedThread> detect(const std::vector<LandSidecar>& sidecars, std::string_view userName,
                                    const PersonAliases& aliases);
 
@@ -89,16 +95,19 @@ std::vector<DetectedThread> detect(const std::vector<LandSidecar>& sidecars, std
 namespace detail {
 
 // memberKeys of every sidecar's participants less the self labels "me" and
-// "you", each key once, in byte order.
+// "you", each person once as first met, in byte order.
 std::vector<std::string> memberKeys(const std::vector<LandSidecar>& sidecars, std::string_view userName,
                                     const PersonAliases& aliases);
 
-// The title (as stored) most sidecars carry; of those, the one with fewest
-// grapheme clusters, then the first in byte order. "" for no sidecars.
+// The title most sidecars carry, canonically equivalent titles counted as
+// one and written as the first of their sidecars writes them; of those, the
+// one with fewest grapheme clusters, then the first in byte order. "" for no
+// sidecars.
 std::string commonTitle(const std::vector<LandSidecar>& sidecars);
 
 // True when some sidecar's remote participant, lower-cased, is `name` or has
-// `name` as one of its space-separated words.
+// `name` as one of its space-separated words, canonically equivalent text
+// taken as equal.
 bool namesAPerson(std::string_view name, const std::vector<LandSidecar>& sidecars, std::string_view userName);
 
 } // namespace detail
