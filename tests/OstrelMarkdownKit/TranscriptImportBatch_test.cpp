@@ -316,10 +316,15 @@ TEST(TranscriptImportBatch, AStepLastsAboutASecondWhateverTheNumberOfFiles) {
     const int count = 600;
     for (int i = 0; i < count; ++i) testing::writeFile(dir / ("in/call " + std::to_string(i) + ".vtt"), kCallVTT);
     Interrupting counting;
+    const auto start = std::chrono::steady_clock::now();
     auto outcomes = Runner::importFolder(dir / "in", dir / "out", "Memory", counting);
+    const auto took = std::chrono::duration_cast<std::chrono::seconds>(std::chrono::steady_clock::now() - start);
     ASSERT_EQ(outcomes.size(), static_cast<size_t>(count));
     for (const auto& o : outcomes) ASSERT_EQ(o.outcome.kind, Outcome::Kind::imported) << o.source;
-    EXPECT_LE(counting.flushes, 2);
+    // One flush per second of the run at most, however slow the machine is,
+    // and never one per file.
+    EXPECT_LE(counting.flushes, took.count() + 2);
+    EXPECT_LT(counting.flushes, count / 10);
 }
 
 } // namespace
