@@ -74,6 +74,10 @@ QueryTokenizer::KeywordCounter::KeywordCounter(std::vector<std::vector<std::stri
     asciiPrefixes_ = piecesCounted_ &&
                      std::all_of(prefixes_.begin(), prefixes_.end(), [](const std::string& p) { return isASCII(p); });
     if (asciiPrefixes_) letters_ = std::make_shared<FoldedLetters>();
+    // Where no prefix is ASCII no word of ASCII alone counts: a text counts
+    // what its pieces beyond ASCII count.
+    beyondOnly_ = piecesCounted_ &&
+                  std::none_of(prefixes_.begin(), prefixes_.end(), [](const std::string& p) { return isASCII(p); });
     // A ring of a power of two at least as long as the longest needle.
     size_t ring = 1;
     while (ring < longest_) ring *= 2;
@@ -185,12 +189,34 @@ void QueryTokenizer::KeywordCounter::onASCIIWord(std::string_view word, size_t& 
 
 namespace {
 
+// How far before a piece a one-on-one spelling may start and still reach
+// it: the longest spelling, "one-to-ones", and one byte before it.
+constexpr size_t spellingReach = 12;
+
+bool spellingAt(std::string_view s, size_t i) {
+    return (s[i] == '1' && digitSpellingAt(s, i)) || ((s[i] | 0x20) == 'o' && wordSpellingAt(s, i));
+}
+
 // Whether a one-on-one spelling may start in s[from, to): the expression
 // that finds them matches only where these ASCII letters and digits stand.
+// Each is led by a "1" or an "o" in either case, found sixteen bytes at a
+// time where s has them: a piece's neighbourhood is looked at for every
+// piece beyond ASCII.
 bool mayHoldSpelling(std::string_view s, size_t from, size_t to) {
+#if defined(__SSE2__)
+    for (; from < to && from + 16 <= s.size(); from += 16) {
+        const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s.data() + from));
+        const __m128i leads = _mm_or_si128(_mm_cmpeq_epi8(x, _mm_set1_epi8('1')),
+                                           _mm_cmpeq_epi8(_mm_or_si128(x, _mm_set1_epi8(0x20)), _mm_set1_epi8('o')));
+        unsigned starts = static_cast<unsigned>(_mm_movemask_epi8(leads));
+        if (to - from < 16) starts &= (1u << (to - from)) - 1;
+        for (; starts != 0; starts &= starts - 1) {
+            if (spellingAt(s, from + static_cast<size_t>(__builtin_ctz(starts)))) return true;
+        }
+    }
+#endif
     for (size_t i = from; i < to; ++i) {
-        if (s[i] == '1' && digitSpellingAt(s, i)) return true;
-        if ((s[i] | 0x20) == 'o' && wordSpellingAt(s, i)) return true;
+        if (spellingAt(s, i)) return true;
     }
     return false;
 }
@@ -204,8 +230,6 @@ bool mayHoldSpelling(std::string_view s, size_t from, size_t to) {
 // blanked piece would hide is looked for around the piece, and countPlain()
 // finds any other.
 bool QueryTokenizer::KeywordCounter::blankBeyondASCII(std::string_view input, char* copy, std::vector<size_t>& added) {
-    // The longest spelling, "one-to-ones", and one byte before it.
-    constexpr size_t spellingReach = 12;
     for (size_t high = nextNonASCII(input, 0); high < input.size(); high = nextNonASCII(input, high)) {
         if (!piecesCounted_) return false;
         const size_t start = pieceStart(input, high);
@@ -230,7 +254,32 @@ bool QueryTokenizer::KeywordCounter::countBeyondASCII(std::string_view input, st
     return true;
 }
 
+// The words of ASCII alone are ASCII, and so are their stems, which meet no
+// needle of this counter. A one-on-one spelling is ASCII and rewritten into
+// ASCII of its own length, and words run over no ASCII blank: one that
+// starts further than its reach before a piece, or past its end, leaves the
+// piece, the blanks around it and so its words as they were. So the pieces
+// beyond ASCII that no spelling reaches are the only words that count.
+bool QueryTokenizer::KeywordCounter::countPiecesOnly(std::string_view input, std::vector<size_t>& counts,
+                                                     size_t offset) {
+    for (size_t high = nextNonASCII(input, 0); high < input.size(); high = nextNonASCII(input, high)) {
+        const size_t start = pieceStart(input, high);
+        const size_t end = pieceEnd(input, high);
+        const std::string_view piece = input.substr(start, end - start);
+        const PieceCount counted = countOfPiece(piece);
+        if (counted.needle == PieceCount::undecided) return false;
+        if (mayHoldSpelling(input, start > spellingReach ? start - spellingReach : 0, end)) return false;
+        addPiece(counted, piece, counts, offset);
+        high = end;
+    }
+    return true;
+}
+
 bool QueryTokenizer::KeywordCounter::countQuick(std::string_view input, std::vector<size_t>& counts) {
+    if (beyondOnly_) {
+        counts.assign(needles_.size(), 0);
+        return countPiecesOnly(input, counts, 0);
+    }
     return isASCII(input) ? countPlain(input, counts) : countBeyondASCII(input, counts);
 }
 
@@ -582,6 +631,19 @@ bool QueryTokenizer::KeywordCounter::countPlain(std::string_view input, std::vec
 // countPlain() is one for which blankBeyondASCII() refuses the text anyway.
 bool QueryTokenizer::KeywordCounter::countPlainEach(const std::vector<std::string_view>& texts,
                                                     std::vector<size_t>& counts, std::vector<bool>& folding) {
+    if (beyondOnly_) {
+        // Each text's bytes beyond ASCII are all that is looked for: the
+        // texts are read in place, without a walk over their ASCII.
+        const size_t needles = needles_.size();
+        counts.assign(texts.size() * needles, 0);
+        folding.assign(texts.size(), false);
+        for (size_t t = 0; t < texts.size(); ++t) {
+            if (countPiecesOnly(texts[t], counts, t * needles)) continue;
+            folding[t] = true;
+            std::fill_n(counts.begin() + static_cast<std::ptrdiff_t>(t * needles), needles, 0);
+        }
+        return true;
+    }
 #if defined(__SSE2__)
     const size_t needles = needles_.size();
     if (longest_ != 1 || !quickPairs_) return false;
