@@ -14,6 +14,9 @@
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+#include <immintrin.h>
+#endif
 
 namespace ostrel {
 
@@ -325,12 +328,14 @@ struct LeadingPairs {
     __m128i first[8];
     __m128i second[8];
     size_t count = 0;
+    unsigned char bytes[16] = {}; // the pairs one after another
 };
 
 // `bytes` holds the pairs one after another.
 inline LeadingPairs leadingPairsOf(const std::vector<unsigned char>& bytes) {
     LeadingPairs pairs;
     pairs.count = bytes.size() / 2;
+    std::copy(bytes.begin(), bytes.end(), pairs.bytes);
     for (size_t p = 0; p < pairs.count; ++p) {
         pairs.first[p] = splat(static_cast<char>(bytes[2 * p]));
         pairs.second[p] = splat(static_cast<char>(bytes[2 * p + 1]));
@@ -404,7 +409,94 @@ struct QuickChunk {
     bool folding = false;
 };
 
+// What quickChunk() reads of the sixty-four bytes, one bit a byte: where a
+// pair starts, where a pair's first byte stands, letters and digits, "_"
+// and "@", bytes beyond ASCII, and where a spelling may start.
+struct ChunkMasks {
+    uint64_t pairHits = 0;
+    uint64_t leads = 0;
+    uint64_t alnum = 0;
+    uint64_t connectors = 0;
+    uint64_t high = 0;
+    uint64_t spelling = 0;
+};
+
+// quickChunk() from the masks and `next`, the byte after the chunk.
+inline QuickChunk chunkFromMasks(const ChunkMasks& m, char next, uint64_t& joinsBefore) {
+    QuickChunk found;
+    found.high = m.high;
+    found.spelling = m.spelling;
+    const uint64_t nextAlnum = ((next | 0x20) >= 'a' && (next | 0x20) <= 'z') || (next >= '0' && next <= '9') ? 1 : 0;
+    const uint64_t alnumNext = (m.alnum >> 1) | (nextAlnum << 63);
+    const uint64_t joins = m.alnum | m.connectors;
+    found.places = (m.pairHits | (m.leads & ~alnumNext) | m.connectors) & ~((joins << 1) | joinsBefore);
+    joinsBefore = joins >> 63;
+    found.folding = (found.high | found.spelling) != 0;
+    return found;
+}
+
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+#define OSTREL_COUNTER_AVX2 __attribute__((target("avx2")))
+
+OSTREL_COUNTER_AVX2 inline __m256i load32(const char* p) {
+    return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
+}
+OSTREL_COUNTER_AVX2 inline __m256i is32(__m256i x, char c) { return _mm256_cmpeq_epi8(x, _mm256_set1_epi8(c)); }
+OSTREL_COUNTER_AVX2 inline __m256i within32(__m256i x, char low, char high) {
+    return _mm256_and_si256(_mm256_cmpgt_epi8(x, _mm256_set1_epi8(static_cast<char>(low - 1))),
+                            _mm256_cmpgt_epi8(_mm256_set1_epi8(static_cast<char>(high + 1)), x));
+}
+OSTREL_COUNTER_AVX2 inline uint64_t bits32(__m256i x, unsigned half) {
+    return static_cast<uint64_t>(static_cast<uint32_t>(_mm256_movemask_epi8(x))) << (32 * half);
+}
+
+// quickChunk()'s masks thirty-two bytes at a time, the same bit for bit.
+OSTREL_COUNTER_AVX2 ChunkMasks chunkMasksAVX2(const char* q, const LeadingPairs& pairs) {
+    const __m256i caseBit = _mm256_set1_epi8(0x20);
+    ChunkMasks m;
+    for (unsigned half = 0; half < 2; ++half, q += 32) {
+        const __m256i here = load32(q);
+        const __m256i lowerHere = _mm256_or_si256(here, caseBit);
+        const __m256i lowerAfter = _mm256_or_si256(load32(q + 1), caseBit);
+        __m256i leading = _mm256_setzero_si256();
+        __m256i hits = _mm256_setzero_si256();
+        for (size_t p = 0; p < pairs.count; ++p) {
+            const __m256i first = is32(lowerHere, static_cast<char>(pairs.bytes[2 * p]));
+            leading = _mm256_or_si256(leading, first);
+            hits = _mm256_or_si256(
+                hits, _mm256_and_si256(first, is32(lowerAfter, static_cast<char>(pairs.bytes[2 * p + 1]))));
+        }
+        m.pairHits |= bits32(hits, half);
+        m.leads |= bits32(leading, half);
+        m.alnum |= bits32(_mm256_or_si256(within32(lowerHere, 'a', 'z'), within32(here, '0', '9')), half);
+        m.connectors |= bits32(_mm256_or_si256(is32(here, '_'), is32(here, '@')), half);
+        m.high |= bits32(here, half);
+        const __m256i oneWord = _mm256_and_si256(_mm256_and_si256(is32(lowerHere, 'o'), is32(lowerAfter, 'n')),
+                                                 is32(_mm256_or_si256(load32(q + 2), caseBit), 'e'));
+        m.spelling |= bits32(_mm256_or_si256(is32(here, '1'), oneWord), half);
+    }
+    return m;
+}
+
+#undef OSTREL_COUNTER_AVX2
+
+bool counterHasAVX2() {
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("avx2");
+}
+#else
+bool counterHasAVX2() { return false; }
+ChunkMasks chunkMasksAVX2(const char*, const LeadingPairs&) { return {}; }
+#endif
+
+// The processor's widest form of the chunk test, asked once.
+inline bool wideChunks() {
+    static const bool wide = counterHasAVX2();
+    return wide;
+}
+
 inline QuickChunk quickChunk(const char* q, const LeadingPairs& pairs, uint64_t& joinsBefore) {
+    if (wideChunks()) return chunkFromMasks(chunkMasksAVX2(q, pairs), q[64], joinsBefore);
     const __m128i caseBit = splat(0x20);
     QuickChunk found;
     uint64_t pairHits = 0;
