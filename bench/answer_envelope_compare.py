@@ -1,6 +1,7 @@
 #!/usr/bin/env python3
 """Compares the `ostrel-cli answer` envelopes of two builds over generated
-questions (plain, time-scoped with --now, last-N, and skill asks) on the
+questions (plain, time-scoped with --now, last-N, and skill asks, in English
+and in the German and mixed-script folders' own words) on the
 folder a support directory names; only generatedAt may differ. Prints the
 count of differences and lists each question that differs on stderr.
 
@@ -17,9 +18,17 @@ RARE = ["zephyrine", "quillwort", "café", "naive", "résumé", "zoë", "straße
         "hannah", "budgets", "launched", "pricing's", "1:1", "one-on-one", "nothingatall", "déjà", "istanbul", "board"]
 PEOPLE = ["Dana", "Omar", "Lena", "Kenji", "Priya", "Tomás", "Zoë", "Ana", "Hannah", "Marcus"]
 NOW = ["2026-12-31", "2026-12-14", "2026-11-20", "2025-06-01", "2027-03-01"]
+# The German and mixed-script folders' own words, as their users write them.
+GERMAN = ["Größe", "grosse", "GRÖSSE", "Änderung", "Prüfung", "Übersicht", "über", "für", "Straße", "STRASSE",
+          "Maßnahme", "Budgetplanung", "Kündigung", "Rückmeldung", "Lösung", "Grüße", "ẞ"]
+MIXED = ["İstanbul", "istanbul", "ılık", "şirket", "çalışma", "IŞIK", "ışık", "λόγος", "ΣΟΦΟΣ", "σοφός", "σοφοσ",
+         "Ωμέγα", "бюджет", "БЮДЖЕТ", "Москва", "проект", "ПРОЕКТ", "会議", "予算", "予算案", "ミーティング", "बजट",
+         "बैठक", "निर्णय"]
 def words(n):
-    pool = WORDS + RARE
-    return " ".join(rng.choice(pool) for _ in range(n))
+    def one():
+        r = rng.random()
+        return rng.choice(WORDS if r < 0.4 else RARE if r < 0.5 else GERMAN if r < 0.75 else MIXED)
+    return " ".join(one() for _ in range(n))
 def question():
     r = rng.random()
     w = words(rng.randint(1, 4))

@@ -136,18 +136,25 @@ bool KeywordPrefilter::mayHold(std::string_view field) const {
 // their speakers), so each piece's verdict is remembered.
 bool KeywordPrefilter::mayHoldAnywhere(std::string_view text) const {
     if (!enabled_) return true;
-    // A text that holds a keyword mostly holds it early: every probe is
-    // looked for a stretch at a time, so the search stops near the first.
+    // A text that holds a keyword mostly holds it early: the pieces beyond
+    // ASCII that a stretch reaches, then every probe, are looked at a
+    // stretch at a time, so the search stops near the first. A keyword
+    // folded from letters beyond ASCII ("strasse" from "Straße") is met in
+    // such a piece alone, which its remembered verdict tells sooner than
+    // the probes' letters are looked for among the ASCII.
     constexpr size_t stretch = 4096;
+    size_t high = nextNonASCII(text, 0);
     for (size_t from = 0; from < text.size(); from += stretch) {
-        if (anchorsMeetProbe(text, from, std::min(text.size(), from + stretch))) return true;
-    }
-    for (size_t high = nextNonASCII(text, 0); high < text.size(); high = nextNonASCII(text, high)) {
-        const size_t start = pieceStart(text, high);
-        const size_t end = pieceEnd(text, high);
-        high = end;
-        if (pieces_.verdict(text.substr(start, end - start), [this](std::string_view piece) { return mayHold(piece); }))
-            return true;
+        const size_t to = std::min(text.size(), from + stretch);
+        for (; high < to; high = nextNonASCII(text, high)) {
+            const size_t start = pieceStart(text, high);
+            const size_t end = pieceEnd(text, high);
+            high = end;
+            if (pieces_.verdict(text.substr(start, end - start),
+                                [this](std::string_view piece) { return mayHold(piece); }))
+                return true;
+        }
+        if (anchorsMeetProbe(text, from, to)) return true;
     }
     return false;
 }

@@ -14,6 +14,9 @@
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+#include <immintrin.h>
+#endif
 
 namespace ostrel {
 
@@ -74,6 +77,10 @@ QueryTokenizer::KeywordCounter::KeywordCounter(std::vector<std::vector<std::stri
     asciiPrefixes_ = piecesCounted_ &&
                      std::all_of(prefixes_.begin(), prefixes_.end(), [](const std::string& p) { return isASCII(p); });
     if (asciiPrefixes_) letters_ = std::make_shared<FoldedLetters>();
+    // Where no prefix is ASCII no word of ASCII alone counts: a text counts
+    // what its pieces beyond ASCII count.
+    beyondOnly_ = piecesCounted_ &&
+                  std::none_of(prefixes_.begin(), prefixes_.end(), [](const std::string& p) { return isASCII(p); });
     // A ring of a power of two at least as long as the longest needle.
     size_t ring = 1;
     while (ring < longest_) ring *= 2;
@@ -185,12 +192,34 @@ void QueryTokenizer::KeywordCounter::onASCIIWord(std::string_view word, size_t& 
 
 namespace {
 
+// How far before a piece a one-on-one spelling may start and still reach
+// it: the longest spelling, "one-to-ones", and one byte before it.
+constexpr size_t spellingReach = 12;
+
+bool spellingAt(std::string_view s, size_t i) {
+    return (s[i] == '1' && digitSpellingAt(s, i)) || ((s[i] | 0x20) == 'o' && wordSpellingAt(s, i));
+}
+
 // Whether a one-on-one spelling may start in s[from, to): the expression
 // that finds them matches only where these ASCII letters and digits stand.
+// Each is led by a "1" or an "o" in either case, found sixteen bytes at a
+// time where s has them: a piece's neighbourhood is looked at for every
+// piece beyond ASCII.
 bool mayHoldSpelling(std::string_view s, size_t from, size_t to) {
+#if defined(__SSE2__)
+    for (; from < to && from + 16 <= s.size(); from += 16) {
+        const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s.data() + from));
+        const __m128i leads = _mm_or_si128(_mm_cmpeq_epi8(x, _mm_set1_epi8('1')),
+                                           _mm_cmpeq_epi8(_mm_or_si128(x, _mm_set1_epi8(0x20)), _mm_set1_epi8('o')));
+        unsigned starts = static_cast<unsigned>(_mm_movemask_epi8(leads));
+        if (to - from < 16) starts &= (1u << (to - from)) - 1;
+        for (; starts != 0; starts &= starts - 1) {
+            if (spellingAt(s, from + static_cast<size_t>(__builtin_ctz(starts)))) return true;
+        }
+    }
+#endif
     for (size_t i = from; i < to; ++i) {
-        if (s[i] == '1' && digitSpellingAt(s, i)) return true;
-        if ((s[i] | 0x20) == 'o' && wordSpellingAt(s, i)) return true;
+        if (spellingAt(s, i)) return true;
     }
     return false;
 }
@@ -204,8 +233,6 @@ bool mayHoldSpelling(std::string_view s, size_t from, size_t to) {
 // blanked piece would hide is looked for around the piece, and countPlain()
 // finds any other.
 bool QueryTokenizer::KeywordCounter::blankBeyondASCII(std::string_view input, char* copy, std::vector<size_t>& added) {
-    // The longest spelling, "one-to-ones", and one byte before it.
-    constexpr size_t spellingReach = 12;
     for (size_t high = nextNonASCII(input, 0); high < input.size(); high = nextNonASCII(input, high)) {
         if (!piecesCounted_) return false;
         const size_t start = pieceStart(input, high);
@@ -230,7 +257,32 @@ bool QueryTokenizer::KeywordCounter::countBeyondASCII(std::string_view input, st
     return true;
 }
 
+// The words of ASCII alone are ASCII, and so are their stems, which meet no
+// needle of this counter. A one-on-one spelling is ASCII and rewritten into
+// ASCII of its own length, and words run over no ASCII blank: one that
+// starts further than its reach before a piece, or past its end, leaves the
+// piece, the blanks around it and so its words as they were. So the pieces
+// beyond ASCII that no spelling reaches are the only words that count.
+bool QueryTokenizer::KeywordCounter::countPiecesOnly(std::string_view input, std::vector<size_t>& counts,
+                                                     size_t offset) {
+    for (size_t high = nextNonASCII(input, 0); high < input.size(); high = nextNonASCII(input, high)) {
+        const size_t start = pieceStart(input, high);
+        const size_t end = pieceEnd(input, high);
+        const std::string_view piece = input.substr(start, end - start);
+        const PieceCount counted = countOfPiece(piece);
+        if (counted.needle == PieceCount::undecided) return false;
+        if (mayHoldSpelling(input, start > spellingReach ? start - spellingReach : 0, end)) return false;
+        addPiece(counted, piece, counts, offset);
+        high = end;
+    }
+    return true;
+}
+
 bool QueryTokenizer::KeywordCounter::countQuick(std::string_view input, std::vector<size_t>& counts) {
+    if (beyondOnly_) {
+        counts.assign(needles_.size(), 0);
+        return countPiecesOnly(input, counts, 0);
+    }
     return isASCII(input) ? countPlain(input, counts) : countBeyondASCII(input, counts);
 }
 
@@ -276,12 +328,14 @@ struct LeadingPairs {
     __m128i first[8];
     __m128i second[8];
     size_t count = 0;
+    unsigned char bytes[16] = {}; // the pairs one after another
 };
 
 // `bytes` holds the pairs one after another.
 inline LeadingPairs leadingPairsOf(const std::vector<unsigned char>& bytes) {
     LeadingPairs pairs;
     pairs.count = bytes.size() / 2;
+    std::copy(bytes.begin(), bytes.end(), pairs.bytes);
     for (size_t p = 0; p < pairs.count; ++p) {
         pairs.first[p] = splat(static_cast<char>(bytes[2 * p]));
         pairs.second[p] = splat(static_cast<char>(bytes[2 * p + 1]));
@@ -355,7 +409,94 @@ struct QuickChunk {
     bool folding = false;
 };
 
+// What quickChunk() reads of the sixty-four bytes, one bit a byte: where a
+// pair starts, where a pair's first byte stands, letters and digits, "_"
+// and "@", bytes beyond ASCII, and where a spelling may start.
+struct ChunkMasks {
+    uint64_t pairHits = 0;
+    uint64_t leads = 0;
+    uint64_t alnum = 0;
+    uint64_t connectors = 0;
+    uint64_t high = 0;
+    uint64_t spelling = 0;
+};
+
+// quickChunk() from the masks and `next`, the byte after the chunk.
+inline QuickChunk chunkFromMasks(const ChunkMasks& m, char next, uint64_t& joinsBefore) {
+    QuickChunk found;
+    found.high = m.high;
+    found.spelling = m.spelling;
+    const uint64_t nextAlnum = ((next | 0x20) >= 'a' && (next | 0x20) <= 'z') || (next >= '0' && next <= '9') ? 1 : 0;
+    const uint64_t alnumNext = (m.alnum >> 1) | (nextAlnum << 63);
+    const uint64_t joins = m.alnum | m.connectors;
+    found.places = (m.pairHits | (m.leads & ~alnumNext) | m.connectors) & ~((joins << 1) | joinsBefore);
+    joinsBefore = joins >> 63;
+    found.folding = (found.high | found.spelling) != 0;
+    return found;
+}
+
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+#define OSTREL_COUNTER_AVX2 __attribute__((target("avx2")))
+
+OSTREL_COUNTER_AVX2 inline __m256i load32(const char* p) {
+    return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
+}
+OSTREL_COUNTER_AVX2 inline __m256i is32(__m256i x, char c) { return _mm256_cmpeq_epi8(x, _mm256_set1_epi8(c)); }
+OSTREL_COUNTER_AVX2 inline __m256i within32(__m256i x, char low, char high) {
+    return _mm256_and_si256(_mm256_cmpgt_epi8(x, _mm256_set1_epi8(static_cast<char>(low - 1))),
+                            _mm256_cmpgt_epi8(_mm256_set1_epi8(static_cast<char>(high + 1)), x));
+}
+OSTREL_COUNTER_AVX2 inline uint64_t bits32(__m256i x, unsigned half) {
+    return static_cast<uint64_t>(static_cast<uint32_t>(_mm256_movemask_epi8(x))) << (32 * half);
+}
+
+// quickChunk()'s masks thirty-two bytes at a time, the same bit for bit.
+OSTREL_COUNTER_AVX2 ChunkMasks chunkMasksAVX2(const char* q, const LeadingPairs& pairs) {
+    const __m256i caseBit = _mm256_set1_epi8(0x20);
+    ChunkMasks m;
+    for (unsigned half = 0; half < 2; ++half, q += 32) {
+        const __m256i here = load32(q);
+        const __m256i lowerHere = _mm256_or_si256(here, caseBit);
+        const __m256i lowerAfter = _mm256_or_si256(load32(q + 1), caseBit);
+        __m256i leading = _mm256_setzero_si256();
+        __m256i hits = _mm256_setzero_si256();
+        for (size_t p = 0; p < pairs.count; ++p) {
+            const __m256i first = is32(lowerHere, static_cast<char>(pairs.bytes[2 * p]));
+            leading = _mm256_or_si256(leading, first);
+            hits = _mm256_or_si256(
+                hits, _mm256_and_si256(first, is32(lowerAfter, static_cast<char>(pairs.bytes[2 * p + 1]))));
+        }
+        m.pairHits |= bits32(hits, half);
+        m.leads |= bits32(leading, half);
+        m.alnum |= bits32(_mm256_or_si256(within32(lowerHere, 'a', 'z'), within32(here, '0', '9')), half);
+        m.connectors |= bits32(_mm256_or_si256(is32(here, '_'), is32(here, '@')), half);
+        m.high |= bits32(here, half);
+        const __m256i oneWord = _mm256_and_si256(_mm256_and_si256(is32(lowerHere, 'o'), is32(lowerAfter, 'n')),
+                                                 is32(_mm256_or_si256(load32(q + 2), caseBit), 'e'));
+        m.spelling |= bits32(_mm256_or_si256(is32(here, '1'), oneWord), half);
+    }
+    return m;
+}
+
+#undef OSTREL_COUNTER_AVX2
+
+bool counterHasAVX2() {
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("avx2");
+}
+#else
+bool counterHasAVX2() { return false; }
+ChunkMasks chunkMasksAVX2(const char*, const LeadingPairs&) { return {}; }
+#endif
+
+// The processor's widest form of the chunk test, asked once.
+inline bool wideChunks() {
+    static const bool wide = counterHasAVX2();
+    return wide;
+}
+
 inline QuickChunk quickChunk(const char* q, const LeadingPairs& pairs, uint64_t& joinsBefore) {
+    if (wideChunks()) return chunkFromMasks(chunkMasksAVX2(q, pairs), q[64], joinsBefore);
     const __m128i caseBit = splat(0x20);
     QuickChunk found;
     uint64_t pairHits = 0;
@@ -582,6 +723,19 @@ bool QueryTokenizer::KeywordCounter::countPlain(std::string_view input, std::vec
 // countPlain() is one for which blankBeyondASCII() refuses the text anyway.
 bool QueryTokenizer::KeywordCounter::countPlainEach(const std::vector<std::string_view>& texts,
                                                     std::vector<size_t>& counts, std::vector<bool>& folding) {
+    if (beyondOnly_) {
+        // Each text's bytes beyond ASCII are all that is looked for: the
+        // texts are read in place, without a walk over their ASCII.
+        const size_t needles = needles_.size();
+        counts.assign(texts.size() * needles, 0);
+        folding.assign(texts.size(), false);
+        for (size_t t = 0; t < texts.size(); ++t) {
+            if (countPiecesOnly(texts[t], counts, t * needles)) continue;
+            folding[t] = true;
+            std::fill_n(counts.begin() + static_cast<std::ptrdiff_t>(t * needles), needles, 0);
+        }
+        return true;
+    }
 #if defined(__SSE2__)
     const size_t needles = needles_.size();
     if (longest_ != 1 || !quickPairs_) return false;

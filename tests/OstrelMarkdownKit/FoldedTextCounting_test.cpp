@@ -368,6 +368,63 @@ TEST(FoldedTextCounting, SpellingsAmongTurnsWalkedAsOne) {
     }
 }
 
+// Needles whose words are all beyond ASCII count only in the pieces beyond
+// ASCII: a one-on-one spelling that reaches no such piece rewrites words
+// that count nothing and leaves the turn to the quick count, while one that
+// may reach a piece, before it, inside it or joined to it, leaves the turn
+// to the full path. Walked as one, counted alone or quickly, every turn
+// counts as its token list says.
+TEST(FoldedTextCounting, SpellingsBesidePiecesOfNeedlesBeyondASCII) {
+    const std::string budget = "\u0431\u044e\u0434\u0436\u0435\u0442";
+    const std::string meeting = "\u4f1a\u8b70";
+    struct Case {
+        std::string turn;
+        bool quick; // counted without the full path
+    };
+    const std::vector<Case> cases = {
+        {"1:1 pricing, one on one", true}, // ASCII alone counts nothing
+        {"1:1 and then a good many words " + budget, true},
+        {budget + " one-to-one", true},
+        {budget + " and " + meeting + ", later 1-1", true},
+        {"one on one " + budget, false},
+        {"1 on 1 " + meeting + budget, false},
+        {"x.one-on-one" + budget, false},
+        {budget + ",1:1 " + meeting, false},
+        {budget + "one on one", false},
+        {"ONE-ON-ONES " + meeting, false},
+        {"1:1" + std::string(9, ' ') + budget, false}, // starts twelve bytes before the piece
+        {"1:1" + std::string(10, ' ') + budget, true}, // thirteen: out of reach
+        {"one " + budget + " on one", true},           // spells nothing
+    };
+    const std::vector<Strings> needles = needlesOf({budget, meeting});
+    QueryTokenizer::KeywordCounter counter(needles);
+    Strings turns;
+    for (const Case& c : cases) turns.push_back(c.turn);
+    const std::vector<std::string_view> views(turns.begin(), turns.end());
+    std::vector<size_t> counts;
+    std::vector<bool> folding;
+    ASSERT_TRUE(counter.countPlainEach(views, counts, folding));
+    std::vector<size_t> alone;
+    std::vector<size_t> quick;
+    for (size_t t = 0; t < cases.size(); ++t) {
+        SCOPED_TRACE(cases[t].turn);
+        EXPECT_EQ(!folding[t], cases[t].quick);
+        EXPECT_EQ(counter.countQuick(cases[t].turn, quick), cases[t].quick);
+        const Strings tokens = QueryTokenizer::tokens(cases[t].turn);
+        counter.count(cases[t].turn, alone);
+        for (size_t k = 0; k < needles.size(); ++k) {
+            const size_t expected = QueryTokenizer::count(needles[k], tokens);
+            EXPECT_EQ(alone[k], expected) << "needle " << k;
+            if (cases[t].quick) {
+                EXPECT_EQ(quick[k], expected) << "needle " << k;
+            }
+            if (!folding[t]) {
+                EXPECT_EQ(counts[t * needles.size() + k], expected) << "walked, needle " << k;
+            }
+        }
+    }
+}
+
 // Each piece beyond ASCII is judged by its bytes once, wherever it stands:
 // inside a chunk of the walk, across the end of one, with a word of it
 // counted before the walk reached its first byte beyond ASCII, beside a mark

@@ -30,14 +30,17 @@ public:
     // unspecified, for any other text.
     bool countPlain(std::string_view text, std::vector<size_t>& counts);
     // count() where it needs no folding of the whole text: countPlain()
-    // for ASCII, countBeyondASCII() for the rest; false, with `counts`
-    // unspecified, where it cannot tell.
+    // for ASCII, countBeyondASCII() for the rest, and for needles whose
+    // words are all beyond ASCII the counts of the text's pieces beyond
+    // ASCII alone; false, with `counts` unspecified, where it cannot tell.
     bool countQuick(std::string_view text, std::vector<size_t>& counts);
     // countPlain() of each of many texts in one walk, for needles of one
     // word each: counts[t * needles + k] is needle k's count in texts[t],
     // and `folding[t]` is set, with its counts 0, for a text that may need
     // count() instead; text beyond ASCII that countBeyondASCII() decides is
-    // counted here. False, with both unspecified, for other needles.
+    // counted here, and for needles whose words are all beyond ASCII each
+    // text is counted by its pieces beyond ASCII alone. False, with both
+    // unspecified, for other needles.
     bool countPlainEach(const std::vector<std::string_view>& texts, std::vector<size_t>& counts,
                         std::vector<bool>& folding);
     const std::vector<std::vector<std::string>>& needles() const { return needles_; }
@@ -71,6 +74,11 @@ private:
     // decided: those pieces are counted alone, blanked out, and the rest
     // counted as ASCII. False, with `counts` unspecified, when it cannot tell.
     bool countBeyondASCII(std::string_view text, std::vector<size_t>& counts);
+    // For needles none of whose prefixes is ASCII: adds to counts[k +
+    // offset] what the text's pieces beyond ASCII count, which is all the
+    // text counts; false, with the counts unspecified, when some piece is
+    // undecided or a one-on-one spelling may reach one.
+    bool countPiecesOnly(std::string_view text, std::vector<size_t>& counts, size_t offset);
     // Blanks out in `copy`, which holds the text's bytes, the pieces
     // countBeyondASCII() counts alone, adding their counts to `added`;
     // false when some piece cannot be.
@@ -114,6 +122,7 @@ private:
     bool piecesCounted_ = false;     // countBeyondASCII() may decide
     bool quickPairs_ = false;        // pairBytes_ are every pair an ASCII word may start with
     bool asciiPrefixes_ = false;     // a piece's ASCII skeleton may tell that it counts nothing
+    bool beyondOnly_ = false;        // no prefix is ASCII: countPiecesOnly() counts a text
     std::shared_ptr<query_words::FoldedLetters> letters_;
     std::string blanked_;              // countBeyondASCII()'s copy of the text
     std::vector<size_t> beyondCounts_; // what its pieces counted
