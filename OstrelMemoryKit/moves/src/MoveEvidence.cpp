@@ -401,15 +401,19 @@ void orderExchanges(std::vector<ResolvedExchange>& exchanges) {
 } // namespace
 
 std::optional<size_t> MoveEvidence::TurnLookups::index(const MoveSource& source, std::string_view id) {
-    auto& firstById = bySource_[&source].firstById;
-    if (!firstById) {
-        firstById.emplace();
-        firstById->reserve(source.turns.size());
-        for (size_t i = 0; i < source.turns.size(); ++i) firstById->emplace(source.turns[i].id, i);
+    auto& byId = bySource_[&source].byId;
+    const auto idAt = [&](size_t position) -> std::string_view { return source.turns[position].id; };
+    if (!byId) {
+        byId.emplace(source.turns.size());
+        for (size_t i = 0; i < source.turns.size(); ++i) (*byId)[i] = i;
+        std::sort(byId->begin(), byId->end(),
+                  [&](size_t a, size_t b) { return idAt(a) != idAt(b) ? idAt(a) < idAt(b) : a < b; });
     }
-    const auto found = firstById->find(id);
-    if (found == firstById->end()) return std::nullopt;
-    return found->second;
+    const auto found = std::lower_bound(byId->begin(), byId->end(), id, [&](size_t position, std::string_view wanted) {
+        return idAt(position) < wanted;
+    });
+    if (found == byId->end() || idAt(*found) != id) return std::nullopt;
+    return *found;
 }
 
 TranscriptTurnID::Match MoveEvidence::TurnLookups::locate(const MoveSource& source, std::string_view id) {

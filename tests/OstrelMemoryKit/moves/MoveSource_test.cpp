@@ -52,6 +52,11 @@ TEST(MoveSource, BuildsTurnIdsAndTakesOverridesAsGiven) {
     EXPECT_EQ(over.date, "d");
     EXPECT_TRUE(over.people.empty());
     EXPECT_TRUE(MoveSource::fromDocument("m", TranscriptDocument{}).turns.empty());
+    // A document given away makes the source a kept one makes.
+    EXPECT_EQ(MoveSource::fromDocument("m-1", TranscriptDocument(doc)), source);
+    EXPECT_EQ(MoveSource::fromDocument("m-1", TranscriptDocument(doc), std::string(), std::string("d"),
+                                       std::vector<std::string>{}),
+              over);
 
     MoveSource twice = source;
     twice.turns[1].id = twice.turns[0].id;

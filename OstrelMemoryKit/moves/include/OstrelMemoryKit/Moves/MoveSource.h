@@ -41,6 +41,11 @@ struct MoveSource {
                                    std::optional<std::string> title = std::nullopt,
                                    std::optional<std::string> date = std::nullopt,
                                    std::optional<std::vector<std::string>> people = std::nullopt);
+    // The same from a document no longer needed: its turns' texts are moved, not copied.
+    static MoveSource fromDocument(std::string meetingKey, TranscriptDocument&& document,
+                                   std::optional<std::string> title = std::nullopt,
+                                   std::optional<std::string> date = std::nullopt,
+                                   std::optional<std::vector<std::string>> people = std::nullopt);
 
     // Speaker and text of every turn, in order.
     std::vector<TranscriptDocument::Turn> documentTurns() const;
