@@ -151,7 +151,7 @@ void MovesReader::forEach(const std::string& folder, const std::string& memoryFo
                 if (!document) continue;
                 read.contents.clear();
                 read.contents.shrink_to_fit();
-                return MoveSource::fromDocument(key, std::move(*document));
+                return MoveSource::shared(key, std::move(*document));
             } catch (const std::exception&) {
             }
         }

@@ -22,7 +22,8 @@ namespace {
 // one given away has them moved.
 template <typename Document>
 MoveSource sourceOf(std::string meetingKey, Document&& document, std::optional<std::string> title,
-                    std::optional<std::string> date, std::optional<std::vector<std::string>> people) {
+                    std::optional<std::string> date, std::optional<std::vector<std::string>> people,
+                    std::vector<std::string> ids) {
     constexpr bool given = !std::is_const_v<std::remove_reference_t<Document>>;
     MoveSource source;
     source.id = std::move(meetingKey);
@@ -40,7 +41,6 @@ MoveSource sourceOf(std::string meetingKey, Document&& document, std::optional<s
         source.people = std::move(*people);
     else
         source.people = document.participants;
-    std::vector<std::string> ids = TranscriptTurnID::ids(document.turns);
     const size_t count = std::min(ids.size(), document.turns.size());
     source.turns.reserve(count);
     for (size_t i = 0; i < count; ++i) {
@@ -68,13 +68,35 @@ MoveSource sourceOf(std::string meetingKey, Document&& document, std::optional<s
 MoveSource MoveSource::fromDocument(std::string meetingKey, const TranscriptDocument& document,
                                     std::optional<std::string> title, std::optional<std::string> date,
                                     std::optional<std::vector<std::string>> people) {
-    return sourceOf(std::move(meetingKey), document, std::move(title), std::move(date), std::move(people));
+    std::vector<std::string> ids = TranscriptTurnID::ids(document.turns);
+    return sourceOf(std::move(meetingKey), document, std::move(title), std::move(date), std::move(people),
+                    std::move(ids));
 }
 
 MoveSource MoveSource::fromDocument(std::string meetingKey, TranscriptDocument&& document,
                                     std::optional<std::string> title, std::optional<std::string> date,
                                     std::optional<std::vector<std::string>> people) {
-    return sourceOf(std::move(meetingKey), document, std::move(title), std::move(date), std::move(people));
+    std::vector<std::string> ids = TranscriptTurnID::ids(document.turns);
+    return sourceOf(std::move(meetingKey), document, std::move(title), std::move(date), std::move(people),
+                    std::move(ids));
+}
+
+MoveSourceRef MoveSource::shared(std::string meetingKey, TranscriptDocument&& document) {
+    std::vector<std::string_view> texts;
+    texts.reserve(document.turns.size());
+    for (const TranscriptDocument::Turn& turn : document.turns) texts.push_back(turn.text);
+    TranscriptTurnID::Hashes hashes = TranscriptTurnID::Hashes::of(texts);
+    // TranscriptTurnID::make's form, from the hash already made.
+    std::vector<std::string> ids;
+    ids.reserve(hashes.byPosition.size());
+    for (size_t i = 0; i < hashes.byPosition.size(); ++i) {
+        std::string position = std::to_string(i + 1);
+        if (position.size() < 3) position.insert(0, 3 - position.size(), '0');
+        ids.push_back("t" + position + "-" + hashes.byPosition[i]);
+    }
+    MoveSource source =
+        sourceOf(std::move(meetingKey), document, std::nullopt, std::nullopt, std::nullopt, std::move(ids));
+    return MoveSourceRef(std::move(source), std::move(hashes));
 }
 
 std::vector<TranscriptDocument::Turn> MoveSource::documentTurns() const {

@@ -192,7 +192,12 @@ TEST(MoveLibrary, OneMoveAtATimeGivesWhatResolveGives) {
         const MoveLibrary::SourceOf sourceOf = [&](const std::string& key) -> MoveSourceRef {
             ++asked[key];
             const auto found = sources.find(key);
-            return found == sources.end() ? MoveSourceRef{} : MoveSourceRef(*found->second);
+            if (found == sources.end()) return MoveSourceRef{};
+            // Every other round the sources come with their hashes, as the reader's do.
+            if (round % 2 == 0) return MoveSourceRef(*found->second);
+            std::vector<std::string_view> views;
+            for (const MoveTurn& turn : found->second->turns) views.push_back(turn.text);
+            return MoveSourceRef(*found->second, TranscriptTurnID::Hashes::of(views));
         };
         std::vector<ResolvedMove> got;
         MoveLibrary::forEach(sidecars, records, {}, sourceOf, [&](ResolvedMove&& move) {
