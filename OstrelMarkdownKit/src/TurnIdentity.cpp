@@ -15,7 +15,32 @@ namespace ostrel {
 
 namespace text = platform::text;
 
+namespace {
+
+bool isASCIIAlphanumeric(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9'); }
+
+// An ASCII text, as most turns are, lower-cased and tested byte by byte:
+// the same words as the code-point pass below without a string per character.
+std::string asciiWords(std::string_view input) {
+    std::string out;
+    out.reserve(input.size());
+    bool pendingBlank = false;
+    for (const char c : input) {
+        if (!isASCIIAlphanumeric(c)) {
+            pendingBlank = true;
+            continue;
+        }
+        if (pendingBlank && !out.empty()) out.push_back(' ');
+        pendingBlank = false;
+        out.push_back(text::lowerASCII(c));
+    }
+    return out;
+}
+
+} // namespace
+
 std::string TextNormalize::words(std::string_view input) {
+    if (text::isASCII(input)) return asciiWords(input);
     std::string out;
     out.reserve(input.size());
     bool pendingBlank = false;
@@ -99,10 +124,14 @@ TranscriptTurnID::Match TranscriptTurnID::locate(std::string_view id,
 TranscriptTurnID::Hashes TranscriptTurnID::Hashes::of(const std::vector<std::string_view>& texts) {
     Hashes out;
     out.byPosition.reserve(texts.size());
+    out.byHash.reserve(texts.size());
     for (size_t i = 0; i < texts.size(); ++i) {
         out.byPosition.push_back(hash(texts[i]));
-        out.positions[out.byPosition.back()].push_back(i);
+        out.byHash.push_back(i);
     }
+    std::sort(out.byHash.begin(), out.byHash.end(), [&](size_t a, size_t b) {
+        return out.byPosition[a] != out.byPosition[b] ? out.byPosition[a] < out.byPosition[b] : a < b;
+    });
     return out;
 }
 
@@ -113,17 +142,21 @@ TranscriptTurnID::Match TranscriptTurnID::locate(std::string_view id, const Hash
     const bool positionExists = p < hashes.byPosition.size();
     if (positionExists && hashes.byPosition[p] == parsed->hash) return Match::exact(p);
 
-    const auto found = hashes.positions.find(parsed->hash);
-    if (found != hashes.positions.end()) {
+    // The positions holding the hash, ascending.
+    const std::string_view wanted = parsed->hash;
+    const auto first = std::lower_bound(hashes.byHash.begin(), hashes.byHash.end(), wanted,
+                                        [&](size_t at, std::string_view h) { return hashes.byPosition[at] < h; });
+    const auto last = std::upper_bound(first, hashes.byHash.end(), wanted,
+                                       [&](std::string_view h, size_t at) { return h < hashes.byPosition[at]; });
+    if (first != last) {
         // The nearest position on either side of p, p itself excluded; the
         // earlier one keeps a tie.
-        const std::vector<size_t>& list = found->second;
-        auto after = std::lower_bound(list.begin(), list.end(), p);
-        if (after != list.end() && *after == p) ++after;
-        const auto before = std::lower_bound(list.begin(), list.end(), p);
+        auto after = std::lower_bound(first, last, p);
+        if (after != last && *after == p) ++after;
+        const auto before = std::lower_bound(first, last, p);
         std::optional<size_t> best;
-        if (before != list.begin()) best = *std::prev(before);
-        if (after != list.end() && (!best || *after - p < p - *best)) best = *after;
+        if (before != first) best = *std::prev(before);
+        if (after != last && (!best || *after - p < p - *best)) best = *after;
         if (best) return Match::moved(*best);
     }
     if (positionExists) return Match::stale(p);

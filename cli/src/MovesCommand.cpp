@@ -4,6 +4,7 @@
 #include "OstrelCLI/MovesCommand.h"
 
 #include <algorithm>
+#include <map>
 
 #include "OstrelCLI/CLIError.h"
 #include "OstrelCLI/Envelopes.h"
@@ -75,10 +76,11 @@ std::string deliveryText(const Delivery& delivery) {
 const std::string folderFix = "Pass --folder with the absolute path of your transcripts folder.";
 
 // `folder` gets the folder's bytes, for lookups; show it repaired.
-std::vector<ResolvedMove> readMoves(const ParsedArguments& parsed, const CommandIO& io, std::string& folder) {
+void readMoves(const ParsedArguments& parsed, const CommandIO& io, std::string& folder, const MoveLibrary::Visit& visit,
+               const MoveLibrary::Wanted& wanted = {}) {
     MovesFolderOptions place = MovesFolderOptions::from(parsed, io);
     folder = place.folderURL();
-    return MovesReader::resolved(folder, place.memoryFolder);
+    MovesReader::forEach(folder, place.memoryFolder, visit, wanted);
 }
 
 } // namespace
@@ -99,7 +101,8 @@ std::optional<std::string> MovesReader::transcriptPath(const std::string& folder
     return joined;
 }
 
-std::vector<ResolvedMove> MovesReader::resolved(const std::string& folder, const std::string& memoryFolder) {
+void MovesReader::forEach(const std::string& folder, const std::string& memoryFolder, const MoveLibrary::Visit& visit,
+                          const MoveLibrary::Wanted& wanted) {
     std::vector<PrepareSidecar> sidecars;
     const std::string prepare = path::join(folder, EnginePaths::prepareFolder);
     for (const auto& file : listing(prepare, "json", false)) {
@@ -128,21 +131,42 @@ std::vector<ResolvedMove> MovesReader::resolved(const std::string& folder, const
         platform::FileRead read = readInside(folder, nextMoves, file, platform::readBound::nextMoveFile);
         if (read.ok()) nextMoveTexts.push_back(std::move(read.contents));
     }
-    MoveSources sources;
-    for (const PrepareSidecar& sidecar : sidecars) {
-        std::optional<std::string> transcript = transcriptPath(folder, sidecar.relativePath);
-        if (!transcript) continue;
-        platform::FileRead read = platform::readUTF8NoLinks(*transcript, platform::readBound::transcript);
-        if (!read.ok()) continue;
-        // A transcript that cannot be taken in costs only its own source.
-        try {
-            std::optional<TranscriptDocument> document = MarkdownTranscriptParser::parse(read.contents);
-            if (!document) continue;
-            sources.insert_or_assign(sidecar.meetingKey, MoveSource::fromDocument(sidecar.meetingKey, *document));
-        } catch (const std::exception&) {
+    // The sidecars of each meeting key, in listing order.
+    std::map<std::string, std::vector<const PrepareSidecar*>> byKey;
+    for (const PrepareSidecar& sidecar : sidecars) byKey[sidecar.meetingKey].push_back(&sidecar);
+    // A key's source is the transcript of its last-listed sidecar whose
+    // transcript parses, read only when a move first cites the key: the
+    // library lets it go after the last, so the transcripts are not all held at once.
+    const MoveLibrary::SourceOf sourceOf = [&](const std::string& key) -> MoveSourceRef {
+        const auto found = byKey.find(key);
+        if (found == byKey.end()) return {};
+        for (auto sidecar = found->second.rbegin(); sidecar != found->second.rend(); ++sidecar) {
+            std::optional<std::string> transcript = transcriptPath(folder, (*sidecar)->relativePath);
+            if (!transcript) continue;
+            platform::FileRead read = platform::readUTF8NoLinks(*transcript, platform::readBound::transcript);
+            if (!read.ok()) continue;
+            // A transcript that cannot be taken in costs only its own source.
+            try {
+                std::optional<TranscriptDocument> document = MarkdownTranscriptParser::parse(read.contents);
+                if (!document) continue;
+                read.contents.clear();
+                read.contents.shrink_to_fit();
+                return MoveSource::shared(key, std::move(*document));
+            } catch (const std::exception&) {
+            }
         }
-    }
-    return MoveLibrary::resolve(sidecars, records, MoveLibrary::corrections(nextMoveTexts), sources);
+        return {};
+    };
+    MoveLibrary::forEach(sidecars, records, MoveLibrary::corrections(nextMoveTexts), sourceOf, visit, wanted);
+}
+
+std::vector<ResolvedMove> MovesReader::resolved(const std::string& folder, const std::string& memoryFolder) {
+    std::vector<ResolvedMove> out;
+    forEach(folder, memoryFolder, [&](ResolvedMove&& move) {
+        out.push_back(std::move(move));
+        return true;
+    });
+    return out;
 }
 
 std::vector<ArgumentDefinition> MovesFolderOptions::arguments() {
@@ -230,11 +254,18 @@ CommandNode MovesRenderCommand::node() {
     return leafCommand("render", "Print one move's copy payload, as Copy would put it on the pasteboard.",
                        std::move(arguments), [](const ParsedArguments& parsed, const CLIContext&, CommandIO& io) {
                            std::string folder;
-                           std::vector<ResolvedMove> moves = readMoves(parsed, io, folder);
                            const std::string& id = parsed.string("id");
-                           for (const ResolvedMove& move : moves) {
-                               if (move.move.id != id) continue;
-                               io.out.write(MoveMarkdown::render(move, parsed.optionalString("user")));
+                           // Only the moves carrying the id are resolved, and the first ends the walk.
+                           std::optional<std::string> payload;
+                           readMoves(
+                               parsed, io, folder,
+                               [&](ResolvedMove&& move) {
+                                   payload = MoveMarkdown::render(move, parsed.optionalString("user"));
+                                   return false;
+                               },
+                               [&](const PreparedMove& move) { return move.id == id; });
+                           if (payload) {
+                               io.out.write(*payload);
                                return;
                            }
                            throw CLIError::invalidInput("No move '" + id + "' in " + text::repairUTF8(folder) + ".",
@@ -251,9 +282,12 @@ CommandNode MovesCommand::node() {
         "payload.",
         std::move(arguments), [](const ParsedArguments& parsed, const CLIContext& context, CommandIO& io) {
             std::string folder;
-            std::vector<ResolvedMove> moves = readMoves(parsed, io, folder);
+            // Each move is a row as soon as it is resolved, so its transcript can go.
             std::vector<MoveRow> rows;
-            for (const ResolvedMove& move : moves) rows.push_back(MoveRow::fromResolved(move));
+            readMoves(parsed, io, folder, [&](ResolvedMove&& move) {
+                rows.push_back(MoveRow::fromResolved(move));
+                return true;
+            });
             if (!parsed.flag("json")) {
                 std::string lines;
                 if (rows.empty()) lines = "no prepared moves in " + printedField(folder) + "\n";

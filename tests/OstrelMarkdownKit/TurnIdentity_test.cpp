@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include "OstrelPlatform/Text.h"
+
 namespace {
 
 using ostrel::TranscriptTurnID;
@@ -39,6 +41,41 @@ TEST(TextNormalize, Words) {
         {"", ""},
     };
     for (const Case& c : cases) EXPECT_EQ(words(c.input), c.expected) << c.input;
+}
+
+// The code-point pass every text once took, kept to check the byte pass
+// plain ASCII takes now.
+std::string wordsByCodePoints(std::string_view input) {
+    namespace text = ostrel::platform::text;
+    std::string out;
+    bool pendingBlank = false;
+    for (char32_t c : text::codePoints(text::lowercased(input))) {
+        if (c == U' ' || !text::isAlphanumeric(c)) {
+            pendingBlank = true;
+            continue;
+        }
+        if (pendingBlank && !out.empty()) out.push_back(' ');
+        pendingBlank = false;
+        out += text::fromCodePoint(c);
+    }
+    return out;
+}
+
+TEST(TextNormalize, ASCIIWordsAreTheCodePointPassesWords) {
+    std::mt19937 random(20261217);
+    // Every ASCII byte, NUL and controls included, and now and then a
+    // letter beyond ASCII that sends the whole text down the code-point pass.
+    const std::vector<std::string> extra = {"\xc3\x84", "\xc3\x9f", "\xe2\x80\x94", "\xc4\xb0", "\xff"};
+    for (int round = 0; round < 3000; ++round) {
+        std::string input;
+        for (size_t i = 0, n = random() % 40; i < n; ++i) {
+            if (random() % 50 == 0)
+                input += extra[random() % extra.size()];
+            else
+                input.push_back(static_cast<char>(random() % 128));
+        }
+        ASSERT_EQ(words(input), wordsByCodePoints(input)) << ::testing::PrintToString(input);
+    }
 }
 
 TEST(TranscriptTurnID, FormsOfIdentifiers) {

@@ -63,10 +63,11 @@ struct TranscriptTurnID {
     static Match locate(std::string_view id, const std::vector<TranscriptDocument::Turn>& turns);
 
     // The hashes of one list of turns, made once for many lookups in it: each
-    // turn's hash by position, and each hash's positions in ascending order.
+    // turn's hash by position, and the positions ordered by hash and, within
+    // one hash, ascending (two allocations, however many turns).
     struct Hashes {
         std::vector<std::string> byPosition;
-        std::unordered_map<std::string, std::vector<size_t>> positions;
+        std::vector<size_t> byHash;
 
         // From the turns' texts, in order.
         static Hashes of(const std::vector<std::string_view>& texts);

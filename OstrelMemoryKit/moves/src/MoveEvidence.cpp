@@ -232,8 +232,9 @@ using TurnLookups = MoveEvidence::TurnLookups;
 // The one stretch a reference yields in its source: from its first to its
 // last collected position, widened by context; nothing when no turn id
 // gives a position. A stale or missing turn id makes the evidence stale.
-std::optional<Range> referenceStretch(const Claim& claim, const EvidenceRef& ref, const MoveSource& source,
+std::optional<Range> referenceStretch(const Claim& claim, const EvidenceRef& ref, const MoveSourceRef& shared,
                                       TurnLookups& lookups, bool& stale) {
+    const MoveSource& source = *shared;
     std::vector<int64_t> positions;
     std::map<std::string, std::set<std::string>> cited;
     std::set<int64_t> changed;
@@ -246,7 +247,7 @@ std::optional<Range> referenceStretch(const Claim& claim, const EvidenceRef& ref
             cite(*index);
             continue;
         }
-        const TranscriptTurnID::Match match = lookups.locate(source, turnId);
+        const TranscriptTurnID::Match match = lookups.locate(source, turnId, shared.hashes());
         switch (match.kind) {
             case TranscriptTurnID::Match::Kind::exact:
             case TranscriptTurnID::Match::Kind::moved:
@@ -293,7 +294,7 @@ Stretches collectStretches(const std::vector<NumberedClaim>& claims, const MoveS
             // apart from a different meeting: its stretches are left out.
             if (found == sources.end() || !found->second || found->second->id != ref.sourceId) continue;
             const MoveSource& source = *found->second;
-            auto range = referenceStretch(claim, ref, source, lookups, stretches.stale);
+            auto range = referenceStretch(claim, ref, found->second, lookups, stretches.stale);
             if (!range) continue;
             auto& list = stretches.bySource[source.id];
             if (list.empty()) stretches.sourceOrder.push_back(&found->second);
@@ -401,18 +402,24 @@ void orderExchanges(std::vector<ResolvedExchange>& exchanges) {
 } // namespace
 
 std::optional<size_t> MoveEvidence::TurnLookups::index(const MoveSource& source, std::string_view id) {
-    auto& firstById = bySource_[&source].firstById;
-    if (!firstById) {
-        firstById.emplace();
-        firstById->reserve(source.turns.size());
-        for (size_t i = 0; i < source.turns.size(); ++i) firstById->emplace(source.turns[i].id, i);
+    auto& byId = bySource_[&source].byId;
+    const auto idAt = [&](size_t position) -> std::string_view { return source.turns[position].id; };
+    if (!byId) {
+        byId.emplace(source.turns.size());
+        for (size_t i = 0; i < source.turns.size(); ++i) (*byId)[i] = i;
+        std::sort(byId->begin(), byId->end(),
+                  [&](size_t a, size_t b) { return idAt(a) != idAt(b) ? idAt(a) < idAt(b) : a < b; });
     }
-    const auto found = firstById->find(id);
-    if (found == firstById->end()) return std::nullopt;
-    return found->second;
+    const auto found = std::lower_bound(byId->begin(), byId->end(), id, [&](size_t position, std::string_view wanted) {
+        return idAt(position) < wanted;
+    });
+    if (found == byId->end() || idAt(*found) != id) return std::nullopt;
+    return *found;
 }
 
-TranscriptTurnID::Match MoveEvidence::TurnLookups::locate(const MoveSource& source, std::string_view id) {
+TranscriptTurnID::Match MoveEvidence::TurnLookups::locate(const MoveSource& source, std::string_view id,
+                                                          const TranscriptTurnID::Hashes* known) {
+    if (known) return TranscriptTurnID::locate(id, *known);
     auto& hashes = bySource_[&source].hashes;
     if (!hashes) {
         std::vector<std::string_view> texts;

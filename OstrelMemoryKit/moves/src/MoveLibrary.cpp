@@ -1,6 +1,8 @@
 #include "OstrelMemoryKit/Moves/MoveLibrary.h"
 
 #include <algorithm>
+#include <set>
+#include <utility>
 
 #include "OstrelMemoryKit/Moves/MoveLifecycle.h"
 #include "OstrelMemoryKit/Moves/NextMoveFile.h"
@@ -12,9 +14,9 @@ MoveLibrary::PreparationOf MoveLibrary::readyForAll() {
     return [](const std::string&) { return Preparation::ready; };
 }
 
-std::vector<ResolvedMove> MoveLibrary::resolve(const std::vector<PrepareSidecar>& sidecars, const Records& records,
-                                               const CorrectionTable& corrections, const MoveSources& sources,
-                                               const PreparationOf& preparation) {
+namespace {
+
+std::vector<const PrepareSidecar*> inOrder(const std::vector<PrepareSidecar>& sidecars) {
     std::vector<const PrepareSidecar*> ordered;
     ordered.reserve(sidecars.size());
     for (const PrepareSidecar& sidecar : sidecars) ordered.push_back(&sidecar);
@@ -23,28 +25,98 @@ std::vector<ResolvedMove> MoveLibrary::resolve(const std::vector<PrepareSidecar>
         if (a->preparedAt != b->preparedAt) return a->preparedAt > b->preparedAt;
         return a->meetingKey < b->meetingKey;
     });
+    return ordered;
+}
 
+// One sidecar's moves with their states, in the order they are resolved.
+std::vector<std::pair<PreparedMove, MoveState>> statedMoves(const PrepareSidecar& sidecar, Preparation answer,
+                                                            const MoveLibrary::Records& records,
+                                                            const MoveLibrary::CorrectionTable& corrections,
+                                                            const MoveLibrary::Wanted& wanted) {
     static const std::vector<MoveCorrection> none;
-    // Every move of a meeting cites the same transcript: map it once.
-    MoveEvidence::TurnLookups lookups;
-    std::vector<ResolvedMove> out;
-    for (const PrepareSidecar* sidecar : ordered) {
-        const Preparation answer = preparation ? preparation(sidecar->meetingKey) : Preparation::ready;
-        std::vector<PreparedMove> moves =
-            PrepareMapping::moves(sidecar->output, sidecar->meetingKey, sidecar->preparedAtString());
-        std::stable_sort(moves.begin(), moves.end(), [](const PreparedMove& a, const PreparedMove& b) {
-            return a.stance == Stance::stated && b.stance != Stance::stated;
-        });
-        for (const PreparedMove& move : moves) {
-            const auto record = records.find(move.id);
-            MoveState state =
-                record != records.end() ? record->second.state(answer) : MoveLifecycle::initial(move, answer);
-            const auto found = corrections.find(move.id);
-            state = apply(found != corrections.end() ? found->second : none, std::move(state));
-            out.push_back(MoveEvidence::resolve(move, state, sources, lookups));
-        }
+    std::vector<PreparedMove> moves =
+        PrepareMapping::moves(sidecar.output, sidecar.meetingKey, sidecar.preparedAtString());
+    std::stable_sort(moves.begin(), moves.end(), [](const PreparedMove& a, const PreparedMove& b) {
+        return a.stance == Stance::stated && b.stance != Stance::stated;
+    });
+    std::vector<std::pair<PreparedMove, MoveState>> out;
+    for (PreparedMove& move : moves) {
+        if (wanted && !wanted(move)) continue;
+        const auto record = records.find(move.id);
+        MoveState state = record != records.end() ? record->second.state(answer) : MoveLifecycle::initial(move, answer);
+        const auto found = corrections.find(move.id);
+        state = MoveLibrary::apply(found != corrections.end() ? found->second : none, std::move(state));
+        out.emplace_back(std::move(move), std::move(state));
     }
     return out;
+}
+
+// Every meeting key resolving the move may look up: its own meeting's and
+// those of the claims its claim pool is made from.
+std::set<std::string> citedKeys(const PreparedMove& move, const MoveState& state) {
+    std::set<std::string> keys{move.sourceId};
+    const auto add = [&](const std::vector<Claim>& claims) {
+        for (const Claim& claim : claims)
+            for (const EvidenceRef& ref : claim.refs) keys.insert(ref.sourceId);
+    };
+    add(move.claims);
+    for (const Revision& revision : state.revisions) add(revision.claims);
+    return keys;
+}
+
+} // namespace
+
+std::vector<ResolvedMove> MoveLibrary::resolve(const std::vector<PrepareSidecar>& sidecars, const Records& records,
+                                               const CorrectionTable& corrections, const MoveSources& sources,
+                                               const PreparationOf& preparation) {
+    std::vector<ResolvedMove> out;
+    // Every move of a meeting cites the same transcript: map it once.
+    MoveEvidence::TurnLookups lookups;
+    for (const PrepareSidecar* sidecar : inOrder(sidecars)) {
+        const Preparation answer = preparation ? preparation(sidecar->meetingKey) : Preparation::ready;
+        for (const auto& [move, state] : statedMoves(*sidecar, answer, records, corrections, {}))
+            out.push_back(MoveEvidence::resolve(move, state, sources, lookups));
+    }
+    return out;
+}
+
+void MoveLibrary::forEach(const std::vector<PrepareSidecar>& sidecars, const Records& records,
+                          const CorrectionTable& corrections, const SourceOf& sourceOf, const Visit& visit,
+                          const Wanted& wanted, const PreparationOf& preparation) {
+    const std::vector<const PrepareSidecar*> ordered = inOrder(sidecars);
+    // A first walk learns each key's last citing sidecar; the second makes
+    // the moves again (they are pure) rather than holding them all.
+    std::vector<Preparation> answers;
+    answers.reserve(ordered.size());
+    std::map<std::string, size_t> lastUse;
+    for (size_t i = 0; i < ordered.size(); ++i) {
+        answers.push_back(preparation ? preparation(ordered[i]->meetingKey) : Preparation::ready);
+        for (const auto& [move, state] : statedMoves(*ordered[i], answers[i], records, corrections, wanted))
+            for (const std::string& key : citedKeys(move, state)) lastUse[key] = i;
+    }
+
+    std::vector<std::vector<std::string>> lastCitedBy(ordered.size());
+    for (auto& [key, last] : lastUse) lastCitedBy[last].push_back(key);
+
+    MoveSources held;
+    std::set<std::string> asked;
+    MoveEvidence::TurnLookups lookups;
+    for (size_t i = 0; i < ordered.size(); ++i) {
+        for (auto& [move, state] : statedMoves(*ordered[i], answers[i], records, corrections, wanted)) {
+            for (const std::string& key : citedKeys(move, state)) {
+                if (!asked.insert(key).second) continue;
+                if (MoveSourceRef source = sourceOf ? sourceOf(key) : MoveSourceRef{})
+                    held.insert_or_assign(key, std::move(source));
+            }
+            if (!visit(MoveEvidence::resolve(move, state, held, lookups))) return;
+        }
+        for (const std::string& key : lastCitedBy[i]) {
+            const auto found = held.find(key);
+            if (found == held.end()) continue;
+            lookups.forget(*found->second);
+            held.erase(found);
+        }
+    }
 }
 
 MoveLibrary::CorrectionTable MoveLibrary::corrections(const std::vector<std::string>& fileTexts) {

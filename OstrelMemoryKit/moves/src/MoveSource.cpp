@@ -1,5 +1,7 @@
 #include "OstrelMemoryKit/Moves/MoveSource.h"
 
+#include <type_traits>
+
 #include "OstrelMarkdownKit/TurnIdentity.h"
 #include "OstrelPlatform/JsonRecords.h"
 #include "OstrelPlatform/TextBreaks.h"
@@ -14,9 +16,15 @@ const MoveSource& MoveSourceRef::none() {
     return empty;
 }
 
-MoveSource MoveSource::fromDocument(std::string meetingKey, const TranscriptDocument& document,
-                                    std::optional<std::string> title, std::optional<std::string> date,
-                                    std::optional<std::vector<std::string>> people) {
+namespace {
+
+// One body for both forms: a document given to keep has its turns copied,
+// one given away has them moved.
+template <typename Document>
+MoveSource sourceOf(std::string meetingKey, Document&& document, std::optional<std::string> title,
+                    std::optional<std::string> date, std::optional<std::vector<std::string>> people,
+                    std::vector<std::string> ids) {
+    constexpr bool given = !std::is_const_v<std::remove_reference_t<Document>>;
     MoveSource source;
     source.id = std::move(meetingKey);
     // Branches, not conditionals: a conditional's common type with the
@@ -33,12 +41,19 @@ MoveSource MoveSource::fromDocument(std::string meetingKey, const TranscriptDocu
         source.people = std::move(*people);
     else
         source.people = document.participants;
-    const std::vector<std::string> ids = TranscriptTurnID::ids(document.turns);
     const size_t count = std::min(ids.size(), document.turns.size());
     source.turns.reserve(count);
-    for (size_t i = 0; i < count; ++i)
-        source.turns.push_back(MoveTurn{
-            .id = ids[i], .atSec = std::nullopt, .speaker = document.turns[i].speaker, .text = document.turns[i].text});
+    for (size_t i = 0; i < count; ++i) {
+        auto& turn = document.turns[i];
+        if constexpr (given)
+            source.turns.push_back(MoveTurn{.id = std::move(ids[i]),
+                                            .atSec = std::nullopt,
+                                            .speaker = std::move(turn.speaker),
+                                            .text = std::move(turn.text)});
+        else
+            source.turns.push_back(
+                MoveTurn{.id = std::move(ids[i]), .atSec = std::nullopt, .speaker = turn.speaker, .text = turn.text});
+    }
     // "T" is ASCII, so the first byte that is one is the first character.
     const size_t t = document.startedAt.find('T');
     if (t != std::string::npos) {
@@ -46,6 +61,42 @@ MoveSource MoveSource::fromDocument(std::string meetingKey, const TranscriptDocu
         if (text::graphemeCount(rest) >= 5) source.time = text::graphemePrefix(rest, 5);
     }
     return source;
+}
+
+} // namespace
+
+MoveSource MoveSource::fromDocument(std::string meetingKey, const TranscriptDocument& document,
+                                    std::optional<std::string> title, std::optional<std::string> date,
+                                    std::optional<std::vector<std::string>> people) {
+    std::vector<std::string> ids = TranscriptTurnID::ids(document.turns);
+    return sourceOf(std::move(meetingKey), document, std::move(title), std::move(date), std::move(people),
+                    std::move(ids));
+}
+
+MoveSource MoveSource::fromDocument(std::string meetingKey, TranscriptDocument&& document,
+                                    std::optional<std::string> title, std::optional<std::string> date,
+                                    std::optional<std::vector<std::string>> people) {
+    std::vector<std::string> ids = TranscriptTurnID::ids(document.turns);
+    return sourceOf(std::move(meetingKey), document, std::move(title), std::move(date), std::move(people),
+                    std::move(ids));
+}
+
+MoveSourceRef MoveSource::shared(std::string meetingKey, TranscriptDocument&& document) {
+    std::vector<std::string_view> texts;
+    texts.reserve(document.turns.size());
+    for (const TranscriptDocument::Turn& turn : document.turns) texts.push_back(turn.text);
+    TranscriptTurnID::Hashes hashes = TranscriptTurnID::Hashes::of(texts);
+    // TranscriptTurnID::make's form, from the hash already made.
+    std::vector<std::string> ids;
+    ids.reserve(hashes.byPosition.size());
+    for (size_t i = 0; i < hashes.byPosition.size(); ++i) {
+        std::string position = std::to_string(i + 1);
+        if (position.size() < 3) position.insert(0, 3 - position.size(), '0');
+        ids.push_back("t" + position + "-" + hashes.byPosition[i]);
+    }
+    MoveSource source =
+        sourceOf(std::move(meetingKey), document, std::nullopt, std::nullopt, std::nullopt, std::move(ids));
+    return MoveSourceRef(std::move(source), std::move(hashes));
 }
 
 std::vector<TranscriptDocument::Turn> MoveSource::documentTurns() const {

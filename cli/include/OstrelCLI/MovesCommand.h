@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "OstrelCLI/CommandTable.h"
+#include "OstrelMemoryKit/Moves/MoveLibrary.h"
 #include "OstrelMemoryKit/Moves/ResolvedMove.h"
 #include "OstrelPlatform/Json.h"
 
@@ -21,6 +22,11 @@ struct MovesReader {
     // move library. A sidecar's transcript is read only when its relative
     // path stays inside the folder, links included. Never fails.
     static std::vector<ResolvedMove> resolved(const std::string& folder, const std::string& memoryFolder);
+    // The same moves handed to `visit` one at a time, in the same order, with
+    // only the transcripts still to be cited held (MoveLibrary::forEach);
+    // `wanted` picks the moves to resolve (every one when empty).
+    static void forEach(const std::string& folder, const std::string& memoryFolder, const MoveLibrary::Visit& visit,
+                        const MoveLibrary::Wanted& wanted = {});
 
     // The confined path of a sidecar's transcript: nothing for an empty or
     // absolute path, one with a ".." component or NUL, or one that resolves

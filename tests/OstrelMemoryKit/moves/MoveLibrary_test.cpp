@@ -1,8 +1,12 @@
 #include "OstrelMemoryKit/Moves/MoveLibrary.h"
 
+#include <map>
+#include <random>
+
 #include <gtest/gtest.h>
 
 #include "MovesFixtures.h"
+#include "OstrelMemoryKit/Moves/MoveStateRecord.h"
 #include "OstrelMemoryKit/Moves/NextMoveFile.h"
 #include "OstrelMemoryKit/Prepare/PrepareMapping.h"
 #include "TestSupport.h"
@@ -124,6 +128,112 @@ TEST(MoveLibrary, CollectsCorrectionsFromNextMoveFiles) {
               (std::vector<MoveCorrection>{MoveCorrection::discard("mv-2"), MoveCorrection::restore("mv-2")}));
     EXPECT_EQ(table.at("mv-1"), std::vector<MoveCorrection>{MoveCorrection::done("mv-1", "2026-03-05")});
     EXPECT_TRUE(MoveLibrary::corrections({"x", "---\n---\n"}).empty());
+}
+
+// Random folders of meetings whose moves cite their own transcript and,
+// through stored revisions, other meetings' transcripts: resolving one move
+// at a time with sources asked for on demand gives what resolving all of
+// them over every source gives, each key is asked for at most once, and a
+// walk picking moves or stopping early sees the same moves up to there.
+TEST(MoveLibrary, OneMoveAtATimeGivesWhatResolveGives) {
+    using namespace moves_fixtures;
+    std::mt19937 random(20261217);
+    const auto pick = [&](size_t n) { return n == 0 ? size_t{0} : random() % n; };
+    const std::vector<std::string> keys = {"m-0", "m-1", "m-2", "m-3", "m-4"};
+    size_t cited = 0;
+    size_t resolvedMoves = 0;
+    for (int round = 0; round < 300; ++round) {
+        std::map<std::string, std::vector<std::string>> texts;
+        MoveSources sources;
+        for (const std::string& key : keys) {
+            std::vector<std::string>& list = texts[key];
+            for (size_t i = 0, n = pick(9); i < n; ++i) list.push_back("turn number " + std::to_string(pick(6)));
+            if (pick(5) > 0) sources.emplace(key, source(key, list));
+        }
+        // A cited turn id at, beside or away from its text's place, or none of its form.
+        const auto turnId = [&](const std::string& key) {
+            const std::vector<std::string>& list = texts[key];
+            if (list.empty() || pick(8) == 0) return std::string("t001-zzzzzz");
+            return TranscriptTurnID::make(pick(list.size() + 2), list[pick(list.size())]);
+        };
+        std::vector<PrepareSidecar> sidecars;
+        for (size_t i = 0, n = pick(7); i < n; ++i) {
+            const std::string key = keys[pick(keys.size())];
+            std::vector<PrepareMove> moves;
+            for (size_t m = 0, count = pick(4); m < count; ++m) {
+                PrepareMove move =
+                    prepareMove("k" + std::to_string(m), pick(2) ? PrepareStance::stated : PrepareStance::suggested);
+                for (size_t c = 0, claims = pick(4); c < claims; ++c) {
+                    move.claims.push_back(PrepareClaim{
+                        .id = "c" + std::to_string(c), .gist = "g", .turnIDs = {turnId(key), turnId(key)}});
+                    move.blocks[0].lines[0].claimIDs.push_back("c" + std::to_string(c));
+                }
+                moves.push_back(std::move(move));
+            }
+            sidecars.push_back(sidecar(key, pick(2) ? "2026-03-04" : "2026-03-03",
+                                       pick(2) ? "2026-03-04T10:00:00Z" : "2026-03-04T11:00:00Z", std::move(moves)));
+        }
+        MoveLibrary::Records records;
+        for (const PrepareSidecar& one : sidecars)
+            for (const PreparedMove& prepared : PrepareMapping::moves(one)) {
+                if (pick(2) == 0) continue;
+                MoveState state = MoveLifecycle::initial(prepared, Preparation::ready);
+                const std::string other = keys[pick(keys.size())];
+                Revision revision{.id = "r1", .label = "Refreshed", .at = "2026-03-05T10:00:00Z"};
+                revision.blocks = {MoveBlock{.id = "b", .label = "Goal", .lines = {line("l", "Do", {"x"})}}};
+                revision.claims = {claim("x", other, {turnId(other)})};
+                state.revisions.push_back(revision);
+                state.current = static_cast<int64_t>(pick(3));
+                records.insert_or_assign(prepared.id, MoveStateRecord::fromState(state, one.meetingKey));
+            }
+
+        const std::vector<ResolvedMove> expected = MoveLibrary::resolve(sidecars, records, {}, sources);
+        std::map<std::string, int> asked;
+        const MoveLibrary::SourceOf sourceOf = [&](const std::string& key) -> MoveSourceRef {
+            ++asked[key];
+            const auto found = sources.find(key);
+            if (found == sources.end()) return MoveSourceRef{};
+            // Every other round the sources come with their hashes, as the reader's do.
+            if (round % 2 == 0) return MoveSourceRef(*found->second);
+            std::vector<std::string_view> views;
+            for (const MoveTurn& turn : found->second->turns) views.push_back(turn.text);
+            return MoveSourceRef(*found->second, TranscriptTurnID::Hashes::of(views));
+        };
+        std::vector<ResolvedMove> got;
+        MoveLibrary::forEach(sidecars, records, {}, sourceOf, [&](ResolvedMove&& move) {
+            got.push_back(std::move(move));
+            return true;
+        });
+        ASSERT_EQ(got, expected) << "round " << round;
+        for (const auto& [key, times] : asked) ASSERT_EQ(times, 1) << key << " in round " << round;
+        resolvedMoves += expected.size();
+        for (const ResolvedMove& move : expected) cited += move.exchanges.size();
+
+        if (expected.empty()) continue;
+        const std::string id = expected[pick(expected.size())].move.id;
+        std::vector<ResolvedMove> picked;
+        MoveLibrary::forEach(
+            sidecars, records, {}, sourceOf,
+            [&](ResolvedMove&& move) {
+                picked.push_back(std::move(move));
+                return true;
+            },
+            [&](const PreparedMove& move) { return move.id == id; });
+        std::vector<ResolvedMove> carrying;
+        for (const ResolvedMove& move : expected)
+            if (move.move.id == id) carrying.push_back(move);
+        ASSERT_EQ(picked, carrying) << "round " << round;
+        const size_t stopAt = pick(expected.size());
+        std::vector<ResolvedMove> first;
+        MoveLibrary::forEach(sidecars, records, {}, sourceOf, [&](ResolvedMove&& move) {
+            first.push_back(std::move(move));
+            return first.size() <= stopAt;
+        });
+        ASSERT_EQ(first,
+                  std::vector<ResolvedMove>(expected.begin(), expected.begin() + static_cast<ptrdiff_t>(stopAt) + 1));
+    }
+    EXPECT_GT(resolvedMoves, 500u);
+    EXPECT_GT(cited, 500u);
 }
 
 ResolvedMove listed(std::string id, Stance stance, bool dismissed, Obligation obligation,

@@ -52,6 +52,17 @@ TEST(MoveSource, BuildsTurnIdsAndTakesOverridesAsGiven) {
     EXPECT_EQ(over.date, "d");
     EXPECT_TRUE(over.people.empty());
     EXPECT_TRUE(MoveSource::fromDocument("m", TranscriptDocument{}).turns.empty());
+    // A document given away makes the source a kept one makes; shared, it
+    // keeps the hashes its ids were made from.
+    const MoveSourceRef shared = MoveSource::shared("m-1", TranscriptDocument(doc));
+    EXPECT_EQ(*shared, source);
+    ASSERT_NE(shared.hashes(), nullptr);
+    EXPECT_EQ(shared.hashes()->byPosition, TranscriptTurnID::Hashes::of({"We ship Friday.", "Fine."}).byPosition);
+    EXPECT_EQ(MoveSourceRef(source).hashes(), nullptr);
+    EXPECT_EQ(MoveSource::fromDocument("m-1", TranscriptDocument(doc)), source);
+    EXPECT_EQ(MoveSource::fromDocument("m-1", TranscriptDocument(doc), std::string(), std::string("d"),
+                                       std::vector<std::string>{}),
+              over);
 
     MoveSource twice = source;
     twice.turns[1].id = twice.turns[0].id;

@@ -55,12 +55,18 @@ struct MoveEvidence {
     public:
         // The first turn whose id is `id` byte for byte (MoveSource::turnIndex).
         std::optional<size_t> index(const MoveSource& source, std::string_view id);
-        // TranscriptTurnID::locate over the source's turns.
-        TranscriptTurnID::Match locate(const MoveSource& source, std::string_view id);
+        // TranscriptTurnID::locate over the source's turns, through `known`
+        // when the source came with its hashes (MoveSourceRef::hashes).
+        TranscriptTurnID::Match locate(const MoveSource& source, std::string_view id,
+                                       const TranscriptTurnID::Hashes* known = nullptr);
+        // Drops what was learnt of a source about to be let go, so that a
+        // source made later at its address is mapped afresh.
+        void forget(const MoveSource& source) { bySource_.erase(&source); }
 
     private:
         struct Maps {
-            std::optional<std::unordered_map<std::string_view, size_t>> firstById;
+            // The positions ordered by turn id and, within one id, ascending.
+            std::optional<std::vector<size_t>> byId;
             std::optional<TranscriptTurnID::Hashes> hashes;
         };
         std::unordered_map<const MoveSource*, Maps> bySource_;

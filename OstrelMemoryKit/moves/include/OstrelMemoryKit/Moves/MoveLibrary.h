@@ -39,6 +39,24 @@ struct MoveLibrary {
                                              const CorrectionTable& corrections, const MoveSources& sources,
                                              const PreparationOf& preparation = readyForAll());
 
+    // A meeting key's source when it is first needed, or none.
+    using SourceOf = std::function<MoveSourceRef(const std::string& meetingKey)>;
+    // Which prepared moves to resolve; every one when empty.
+    using Wanted = std::function<bool(const PreparedMove& move)>;
+    // Takes each resolved move; false ends the walk.
+    using Visit = std::function<bool(ResolvedMove&& move)>;
+
+    // resolve, handing over one move at a time and holding only the sources
+    // still to be cited: each meeting key is asked of `sourceOf` at most
+    // once, when the first move citing it (as its meeting or in a claim of
+    // its move or revisions) is resolved, and its source is let go after the
+    // last such move. The moves `wanted` picks come in resolve's order, each
+    // as resolve makes it with every source `sourceOf` gives; the others are
+    // passed over unresolved. `preparation` is asked as by resolve.
+    static void forEach(const std::vector<PrepareSidecar>& sidecars, const Records& records,
+                        const CorrectionTable& corrections, const SourceOf& sourceOf, const Visit& visit,
+                        const Wanted& wanted = {}, const PreparationOf& preparation = readyForAll());
+
     // The corrections of every text that parses as a next-move file, under
     // the move id each names, in text order and then line order.
     static CorrectionTable corrections(const std::vector<std::string>& fileTexts);

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "OstrelMarkdownKit/TranscriptDocument.h"
+#include "OstrelMarkdownKit/TurnIdentity.h"
 #include "OstrelPlatform/Json.h"
 
 namespace ostrel {
@@ -22,6 +23,8 @@ struct MoveTurn {
     std::string text{};
     bool operator==(const MoveTurn&) const = default;
 };
+
+class MoveSourceRef;
 
 struct MoveSource {
     std::string id{}; // the meeting key
@@ -41,6 +44,16 @@ struct MoveSource {
                                    std::optional<std::string> title = std::nullopt,
                                    std::optional<std::string> date = std::nullopt,
                                    std::optional<std::vector<std::string>> people = std::nullopt);
+    // The same from a document no longer needed: its turns' texts are moved, not copied.
+    static MoveSource fromDocument(std::string meetingKey, TranscriptDocument&& document,
+                                   std::optional<std::string> title = std::nullopt,
+                                   std::optional<std::string> date = std::nullopt,
+                                   std::optional<std::vector<std::string>> people = std::nullopt);
+
+    // The same from a document no longer needed, shared, with the hashes its
+    // turn ids were made from, so that a moved id is located without hashing
+    // every turn a second time.
+    static MoveSourceRef shared(std::string meetingKey, TranscriptDocument&& document);
 
     // Speaker and text of every turn, in order.
     std::vector<TranscriptDocument::Turn> documentTurns() const;
@@ -56,12 +69,21 @@ public:
     MoveSourceRef() = default;
     MoveSourceRef(MoveSource source) // NOLINT(google-explicit-constructor): stands in for the value
         : source_(std::make_shared<const MoveSource>(std::move(source))) {}
+    // `hashes` must be TranscriptTurnID::Hashes::of the source's turn texts, in order.
+    MoveSourceRef(MoveSource source, TranscriptTurnID::Hashes hashes)
+        : source_(std::make_shared<const MoveSource>(std::move(source))),
+          hashes_(std::make_shared<const TranscriptTurnID::Hashes>(std::move(hashes))) {}
 
     explicit operator bool() const { return source_ != nullptr; }
     // An empty reference reads as an empty source, as a default value would.
     const MoveSource& operator*() const { return source_ ? *source_ : none(); }
     const MoveSource* operator->() const { return &**this; }
-    void reset() { source_.reset(); }
+    void reset() {
+        source_.reset();
+        hashes_.reset();
+    }
+    // The hashes given with the source; none when only the source was.
+    const TranscriptTurnID::Hashes* hashes() const { return hashes_.get(); }
 
     bool operator==(const MoveSourceRef& other) const {
         return source_ == other.source_ || (source_ && other.source_ && *source_ == *other.source_);
@@ -73,6 +95,7 @@ private:
     static const MoveSource& none();
 
     std::shared_ptr<const MoveSource> source_;
+    std::shared_ptr<const TranscriptTurnID::Hashes> hashes_;
 };
 
 // Keys are the field names; "atSec" and "time" are left out when absent and
