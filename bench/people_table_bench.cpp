@@ -29,24 +29,25 @@ std::string tableText(Shape shape, size_t count) {
         const std::string name = "name:person " + std::to_string(i);
         std::vector<std::string> aliases;
         switch (shape) {
-        case Shape::apart: aliases.push_back("email:person." + std::to_string(i) + "@example.com"); break;
-        case Shape::intoTheFirst:
-            if (i % 2 == 1) aliases.push_back("name:person 0");
-            break;
-        case Shape::chain:
-            if (i > 0) aliases.push_back("name:person " + std::to_string(i - 1));
-            break;
-        case Shape::random:
-            for (size_t a = 0; a < 2; ++a) aliases.push_back("name:person " + std::to_string(pick(count)));
-            if (pick(4) == 0) aliases.push_back("email:p" + std::to_string(pick(count)) + "@example.com");
-            break;
+            case Shape::apart: aliases.push_back("email:person." + std::to_string(i) + "@example.com"); break;
+            case Shape::intoTheFirst:
+                if (i % 2 == 1) aliases.push_back("name:person 0");
+                break;
+            case Shape::chain:
+                if (i > 0) aliases.push_back("name:person " + std::to_string(i - 1));
+                break;
+            case Shape::random:
+                for (size_t a = 0; a < 2; ++a) aliases.push_back("name:person " + std::to_string(pick(count)));
+                if (pick(4) == 0) aliases.push_back("email:p" + std::to_string(pick(count)) + "@example.com");
+                break;
         }
         identities.emplace_back(name, aliases, "Person " + std::to_string(i));
     }
     // Written as the table's JSON form, not through a table, which would merge them.
     platform::Json list = platform::Json::array();
     for (const PersonIdentity& identity : identities) {
-        list.push_back({{"canonical", identity.canonical}, {"aliases", identity.aliases}, {"display", identity.display}});
+        list.push_back(
+            {{"canonical", identity.canonical}, {"aliases", identity.aliases}, {"display", identity.display}});
     }
     return platform::writeJson(platform::Json{{"identities", std::move(list)}});
 }
