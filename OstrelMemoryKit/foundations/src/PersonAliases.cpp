@@ -3,6 +3,8 @@
 #include "OstrelMemoryKit/Foundations/PersonAliases.h"
 
 #include <algorithm>
+#include <map>
+#include <memory>
 #include <set>
 
 #include "OstrelMemoryKit/Foundations/EngineIdentifiers.h"
@@ -30,8 +32,188 @@ std::vector<std::string> PersonIdentity::allKeys() const {
     return keys;
 }
 
+namespace {
+
+// An identity as a pool: every key lower-cased under its index form, the
+// canonical key's entry being the canonical lower-cased, as its allKeys()
+// would be pooled. The index form sorts as the aliases sort (code point
+// order of the composed form), so the map's order is the aliases' order.
+struct PeoplePool {
+    std::string canonical;
+    std::string display;
+    std::map<std::string, std::string> forms; // index form -> lower-cased key
+    // Set only for an identity still as it was given, whose keys are not
+    // in sorted order: its first address key in allKeys() order, lower-cased.
+    std::optional<std::optional<std::string>> givenFirstEmail;
+};
+
+PeoplePool peoplePoolOf(const PersonIdentity& identity);
+PeoplePool mergePeoplePools(PeoplePool older, PeoplePool newer);
+// The identity a pool stands for: its aliases in sorted order.
+PersonIdentity identityOfPool(PeoplePool pool);
+
+// The table as add() grows it, in a form where a run of adds costs what the
+// identities hold, whatever the merges: an identity that has merged keeps its
+// pooled keys in a map ordered as the sorted aliases come out, merges fold the
+// smaller pool into the larger, keys point at a stable node rather than a
+// position, and the list order is a run of stamps with holes. Everything add()
+// and merge() decide by position or by pool order is decided from these: the
+// result is the table the adds one by one would leave.
+class PeopleTableBuilder {
+public:
+    explicit PeopleTableBuilder(size_t count) {
+        nodes_.reserve(count);
+        order_.reserve(count);
+    }
+    void add(const PersonIdentity& identity);
+    // The identities in order and the index to their positions.
+    void finish(std::vector<PersonIdentity>& identities, std::unordered_map<std::string, size_t>& byKey);
+
+private:
+    struct Node {
+        PersonIdentity given;             // while `pool` is absent: the identity as added
+        std::unique_ptr<PeoplePool> pool; // once merged
+        size_t stamp = 0;
+        size_t size() const { return pool ? pool->forms.size() : given.aliases.size() + 1; }
+    };
+    static constexpr size_t none = static_cast<size_t>(-1);
+
+    std::vector<Node> nodes_;
+    std::vector<size_t> order_;                     // stamp -> node, `none` once it has left the list
+    std::unordered_map<std::string, size_t> byKey_; // index form -> node
+    // Scratch of add(), kept to spare an allocation per identity.
+    std::vector<std::string> indexKeys_;
+    std::vector<size_t> met_;
+};
+
+PeoplePool peoplePoolOf(const PersonIdentity& identity) {
+    PeoplePool pool{identity.canonical, identity.display, {}, std::optional<std::string>()};
+    for (const std::string& key : identity.allKeys()) {
+        std::string lowered = text::lowercased(key);
+        if (!*pool.givenFirstEmail && isEmailKey(lowered)) *pool.givenFirstEmail = lowered;
+        pool.forms.emplace(text::nfc(lowered), std::move(lowered));
+    }
+    return pool;
+}
+
+std::optional<std::string> firstPooledEmail(const PeoplePool& pool) {
+    if (pool.givenFirstEmail) return *pool.givenFirstEmail;
+    // allKeys() order: the canonical key, then the aliases sorted.
+    if (std::string lowered = text::lowercased(pool.canonical); isEmailKey(lowered)) return lowered;
+    const auto email = pool.forms.lower_bound("email:");
+    if (email != pool.forms.end() && isEmailKey(email->first)) return email->second;
+    return std::nullopt;
+}
+
+// PersonAliases::merge on pools. The older pool's forms come first in the
+// pooled keys, so they win; an address key first in pool order is the
+// older's first one, or when the older has none, the newer's first one.
+PeoplePool mergePeoplePools(PeoplePool older, PeoplePool newer) {
+    PeoplePool merged;
+    if (isEmailKey(newer.canonical)) {
+        merged.canonical = newer.canonical;
+    } else if (isEmailKey(older.canonical)) {
+        merged.canonical = older.canonical;
+    } else {
+        std::optional<std::string> email = firstPooledEmail(older);
+        if (!email) email = firstPooledEmail(newer);
+        merged.canonical = email ? std::move(*email) : newer.canonical;
+    }
+    merged.display = newer.display.empty() ? std::move(older.display) : std::move(newer.display);
+    if (older.forms.size() >= newer.forms.size()) {
+        merged.forms = std::move(older.forms);
+        for (auto& [index, form] : newer.forms) merged.forms.emplace(index, std::move(form));
+    } else {
+        merged.forms = std::move(newer.forms);
+        for (auto& [index, form] : older.forms) merged.forms.insert_or_assign(index, std::move(form));
+    }
+    // The canonical key is pooled again lower-cased as it is, not as first met.
+    std::string lowered = text::lowercased(merged.canonical);
+    merged.forms.insert_or_assign(text::nfc(lowered), std::move(lowered));
+    return merged;
+}
+
+PersonIdentity identityOfPool(PeoplePool pool) {
+    const std::string canonicalIndex = indexKey(pool.canonical);
+    std::vector<std::string> aliases;
+    aliases.reserve(pool.forms.size() - 1);
+    for (auto& [index, form] : pool.forms) {
+        if (index != canonicalIndex) aliases.push_back(std::move(form));
+    }
+    return PersonIdentity(std::move(pool.canonical), std::move(aliases), std::move(pool.display));
+}
+
+void PeopleTableBuilder::add(const PersonIdentity& identity) {
+    std::vector<std::string>& indexKeys = indexKeys_;
+    std::vector<size_t>& met = met_;
+    indexKeys.clear();
+    met.clear();
+    const auto look = [&](const std::string& key) {
+        indexKeys.push_back(indexKey(key));
+        if (const auto hit = byKey_.find(indexKeys.back()); hit != byKey_.end()) met.push_back(hit->second);
+    };
+    look(identity.canonical);
+    for (const std::string& key : identity.aliases) look(key);
+    std::sort(met.begin(), met.end());
+    met.erase(std::unique(met.begin(), met.end()), met.end());
+    // Older to newer, as positions in the list go.
+    std::sort(met.begin(), met.end(), [&](size_t a, size_t b) { return nodes_[a].stamp < nodes_[b].stamp; });
+
+    size_t target = none;
+    if (met.empty()) {
+        nodes_.push_back(Node{identity, nullptr, 0});
+        target = nodes_.size() - 1;
+    } else {
+        // The largest identity met keeps its node, so only the others' keys move.
+        target = *std::max_element(met.begin(), met.end(),
+                                   [&](size_t a, size_t b) { return nodes_[a].size() < nodes_[b].size(); });
+        PeoplePool merged = peoplePoolOf(identity);
+        for (auto position = met.rbegin(); position != met.rend(); ++position) {
+            Node& older = nodes_[*position];
+            order_[older.stamp] = none;
+            if (*position != target) {
+                if (older.pool) {
+                    for (const auto& entry : older.pool->forms) byKey_[entry.first] = target;
+                } else {
+                    for (const std::string& key : older.given.allKeys()) byKey_[indexKey(key)] = target;
+                }
+            }
+            merged =
+                mergePeoplePools(older.pool ? std::move(*older.pool) : peoplePoolOf(older.given), std::move(merged));
+            older.pool.reset();
+            older.given = PersonIdentity();
+        }
+        nodes_[target].pool = std::make_unique<PeoplePool>(std::move(merged));
+    }
+    nodes_[target].stamp = order_.size();
+    order_.push_back(target);
+    for (std::string& key : indexKeys) byKey_[std::move(key)] = target;
+}
+
+void PeopleTableBuilder::finish(std::vector<PersonIdentity>& identities,
+                                std::unordered_map<std::string, size_t>& byKey) {
+    // Every key of every identity is in the index, pointing at the node that
+    // holds it; a live node's stamp becomes its position in the list.
+    for (const size_t node : order_) {
+        if (node == none) continue;
+        Node& entry = nodes_[node];
+        entry.stamp = identities.size();
+        if (!entry.pool) {
+            identities.push_back(std::move(entry.given));
+            continue;
+        }
+        identities.push_back(identityOfPool(std::move(*entry.pool)));
+    }
+    for (auto& entry : byKey_) entry.second = nodes_[entry.second].stamp;
+    byKey = std::move(byKey_);
+}
+
+} // namespace
+
 PersonAliases::PersonAliases(const std::vector<PersonIdentity>& identities) {
-    for (const PersonIdentity& identity : identities) add(identity);
+    PeopleTableBuilder builder(identities.size());
+    for (const PersonIdentity& identity : identities) builder.add(identity);
+    builder.finish(identities_, byKey_);
 }
 
 const PersonAliases& PersonAliases::empty() {
@@ -97,15 +279,30 @@ void PersonAliases::add(const PersonIdentity& identity) {
     // keys of what moves need indexing again: the merged identities' keys
     // leave, those after the first of them move down, and the new one's
     // keys point at the end. An add that merges nothing touches only its own keys.
-    PersonIdentity merged = identity;
-    for (auto position = positions.rbegin(); position != positions.rend(); ++position) {
-        PersonIdentity older = std::move(identities_[*position]);
-        identities_.erase(identities_.begin() + static_cast<std::ptrdiff_t>(*position));
-        byKey_.erase(indexKey(older.canonical));
-        for (const std::string& key : older.aliases) byKey_.erase(indexKey(key));
-        merged = merge(older, merged);
+    // merge() one by one would pool the growing identity again at each
+    // identity it meets; the pools fold each one in once, to the same result.
+    if (positions.empty()) {
+        identities_.push_back(identity);
+    } else {
+        PeoplePool merged = peoplePoolOf(identity);
+        for (auto position = positions.rbegin(); position != positions.rend(); ++position) {
+            const PersonIdentity& older = identities_[*position];
+            byKey_.erase(indexKey(older.canonical));
+            for (const std::string& key : older.aliases) byKey_.erase(indexKey(key));
+            merged = mergePeoplePools(peoplePoolOf(older), std::move(merged));
+        }
+        // The merged ones leave in one pass over the list.
+        size_t kept = positions.front();
+        for (size_t i = positions.front(), next = 0; i < identities_.size(); ++i) {
+            if (next < positions.size() && positions[next] == i) {
+                ++next;
+                continue;
+            }
+            identities_[kept++] = std::move(identities_[i]);
+        }
+        identities_.resize(kept);
+        identities_.push_back(identityOfPool(std::move(merged)));
     }
-    identities_.push_back(std::move(merged));
     indexFrom(positions.empty() ? identities_.size() - 1 : positions.front());
 }
 

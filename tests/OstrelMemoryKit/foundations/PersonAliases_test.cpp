@@ -169,51 +169,67 @@ TEST(PersonAliasesTest, Json) {
     }
 }
 
+// The table as it was first built: every add merges through merge() by
+// position and rebuilds the whole index.
+struct PeopleRebuiltAtEveryAdd {
+    std::vector<PersonIdentity> identities;
+    std::unordered_map<std::string, size_t> byKey;
+    static std::string indexKey(const std::string& key) {
+        return PersonAliases(std::vector<PersonIdentity>{PersonIdentity(key, {}, "")}).byKey().begin()->first;
+    }
+    void add(const PersonIdentity& identity) {
+        std::vector<size_t> positions;
+        for (const std::string& key : identity.allKeys())
+            if (const auto hit = byKey.find(indexKey(key)); hit != byKey.end()) positions.push_back(hit->second);
+        std::sort(positions.begin(), positions.end());
+        positions.erase(std::unique(positions.begin(), positions.end()), positions.end());
+        PersonIdentity merged = identity;
+        for (auto position = positions.rbegin(); position != positions.rend(); ++position) {
+            PersonIdentity older = identities[*position];
+            identities.erase(identities.begin() + static_cast<std::ptrdiff_t>(*position));
+            merged = PersonAliases::merge(older, merged);
+        }
+        identities.push_back(merged);
+        byKey.clear();
+        for (size_t i = 0; i < identities.size(); ++i)
+            for (const std::string& key : identities[i].allKeys()) byKey[indexKey(key)] = i;
+    }
+};
+
+// Random keys that meet in case, in composed and decomposed forms, by address
+// and by name.
+struct PeopleKeyMaker {
+    std::mt19937 random{20261217};
+    size_t pick(size_t n) { return std::uniform_int_distribution<size_t>(0, n - 1)(random); }
+    // With `capitals`, also "NAME:" and "EMAIL:" keys, which only a merge lower-cases.
+    std::string key(size_t spread = 6, bool capitals = false) {
+        static const std::vector<std::string> names = {"ana", "Ana", "ANA", "jos\u00E9", "jose\u0301", "Jos\u00C9",
+                                                       "li",  "mei", "Mei", "omar",      "zo\u00EB",   "zoe\u0308"};
+        const std::string name = names[pick(names.size())] + std::to_string(pick(spread));
+        if (!capitals) return pick(3) == 0 ? "email:" + name + "@example.com" : "name:" + name;
+        const size_t kind = pick(6);
+        if (kind == 0) return "email:" + name + "@example.com";
+        if (kind == 1) return "EMAIL:" + name + "@example.com";
+        return kind == 2 ? "NAME:" + name : "name:" + name;
+    }
+    PersonIdentity identity(size_t i, size_t spread = 6, bool capitals = false) {
+        std::vector<std::string> aliases;
+        for (size_t a = 0, count = pick(4); a < count; ++a) aliases.push_back(key(spread, capitals));
+        return PersonIdentity(key(spread, capitals), aliases, pick(2) == 0 ? "" : "Shown " + std::to_string(i));
+    }
+};
+
 // The index kept up at each add against the one rebuilt from every identity
-// after it, over random tables whose keys meet in case, in composed and
-// decomposed forms, by address and by name, so that adds merge one, several
-// or no identities. Rebuilt here as the table once did it.
+// after it, over random tables whose adds merge one, several or no identities.
 TEST(PersonAliasesTest, IndexKeptUpMatchesOneRebuiltAtEveryAdd) {
-    struct Rebuilt {
-        std::vector<PersonIdentity> identities;
-        std::unordered_map<std::string, size_t> byKey;
-        static std::string indexKey(const std::string& key) {
-            return PersonAliases(std::vector<PersonIdentity>{PersonIdentity(key, {}, "")}).byKey().begin()->first;
-        }
-        void add(const PersonIdentity& identity) {
-            std::vector<size_t> positions;
-            for (const std::string& key : identity.allKeys())
-                if (const auto hit = byKey.find(indexKey(key)); hit != byKey.end()) positions.push_back(hit->second);
-            std::sort(positions.begin(), positions.end());
-            positions.erase(std::unique(positions.begin(), positions.end()), positions.end());
-            PersonIdentity merged = identity;
-            for (auto position = positions.rbegin(); position != positions.rend(); ++position) {
-                PersonIdentity older = identities[*position];
-                identities.erase(identities.begin() + static_cast<std::ptrdiff_t>(*position));
-                merged = PersonAliases::merge(older, merged);
-            }
-            identities.push_back(merged);
-            byKey.clear();
-            for (size_t i = 0; i < identities.size(); ++i)
-                for (const std::string& key : identities[i].allKeys()) byKey[indexKey(key)] = i;
-        }
-    };
-    const std::vector<std::string> names = {"ana", "Ana", "ANA", "jos\u00E9", "jose\u0301", "Jos\u00C9",
-                                            "li",  "mei", "Mei", "omar",      "zo\u00EB",   "zoe\u0308"};
-    std::mt19937 random(20261217);
-    const auto pick = [&](size_t n) { return std::uniform_int_distribution<size_t>(0, n - 1)(random); };
-    const auto key = [&] {
-        const std::string name = names[pick(names.size())] + std::to_string(pick(6));
-        return pick(3) == 0 ? "email:" + name + "@example.com" : "name:" + name;
-    };
+    using Rebuilt = PeopleRebuiltAtEveryAdd;
+    PeopleKeyMaker make;
     size_t merges = 0;
     for (int round = 0; round < 300; ++round) {
         PersonAliases table;
         Rebuilt expected;
-        for (size_t i = 0, n = 1 + pick(40); i < n; ++i) {
-            std::vector<std::string> aliases;
-            for (size_t a = 0, count = pick(4); a < count; ++a) aliases.push_back(key());
-            const PersonIdentity identity(key(), aliases, pick(2) == 0 ? "" : "Shown " + std::to_string(i));
+        for (size_t i = 0, n = 1 + make.pick(40); i < n; ++i) {
+            const PersonIdentity identity = make.identity(i);
             const size_t before = expected.identities.size();
             table.add(identity);
             expected.add(identity);
@@ -223,6 +239,70 @@ TEST(PersonAliasesTest, IndexKeptUpMatchesOneRebuiltAtEveryAdd) {
         }
     }
     EXPECT_GT(merges, 500u);
+}
+
+// A table built from a list (as decoding builds it) against the adds one by
+// one of the first table: the same identities in the same order, the same
+// index and the same encoding, for the shapes where merges pile up (many
+// identities merging into one, a chain where each aliases the one before,
+// bridges that join several at once) and for random lists of every size.
+TEST(PersonAliasesTest, ATableBuiltFromAListIsTheOneAddedOneByOne) {
+    const auto expectSame = [](const std::vector<PersonIdentity>& list, const std::string& shape) {
+        PeopleRebuiltAtEveryAdd expected;
+        for (const PersonIdentity& identity : list) expected.add(identity);
+        const PersonAliases table(list);
+        ASSERT_EQ(table.identities(), expected.identities) << shape;
+        ASSERT_EQ(table.byKey(), expected.byKey) << shape;
+        PersonAliases oneByOne;
+        for (const PersonIdentity& identity : list) oneByOne.add(identity);
+        ASSERT_EQ(table, oneByOne) << shape;
+        ASSERT_EQ(table.encode(), oneByOne.encode()) << shape;
+        ASSERT_EQ(PersonAliases::decode(table.encode()), table) << shape;
+    };
+    const auto name = [](size_t i) { return "name:p" + std::to_string(i); };
+
+    std::vector<PersonIdentity> intoTheFirst, chain, bridges, addressChain;
+    for (size_t i = 0; i < 200; ++i) {
+        // Every other one shares a key with the first, some by a capitalised
+        // or address key, so the merged identity's name and aliases move.
+        if (i % 2 == 1) {
+            const std::string shared = i % 10 == 1 ? "NAME:P0" : "name:p0";
+            intoTheFirst.emplace_back(i % 7 == 3 ? "email:p" + std::to_string(i) + "@x" : name(i),
+                                      std::vector<std::string>{shared, "name:q" + std::to_string(i)},
+                                      i % 3 == 0 ? "" : "P" + std::to_string(i));
+        } else {
+            intoTheFirst.emplace_back(name(i), std::vector<std::string>{}, "P" + std::to_string(i));
+        }
+        chain.emplace_back(name(i), i == 0 ? std::vector<std::string>{} : std::vector<std::string>{name(i - 1)},
+                           i % 4 == 0 ? "" : "C" + std::to_string(i));
+        addressChain.emplace_back(
+            i % 5 == 0 ? "email:c" + std::to_string(i) + "@x" : name(i),
+            i == 0 ? std::vector<std::string>{} : std::vector<std::string>{"NAME:P" + std::to_string(i - 1)}, "");
+        // Pairs of singles, then one joining the two and a later single.
+        if (i % 3 == 2) {
+            bridges.emplace_back("name:b" + std::to_string(i),
+                                 std::vector<std::string>{name(i - 2), name(i - 1), name(i - 5)}, "");
+        } else {
+            bridges.emplace_back(name(i), std::vector<std::string>{"email:" + std::to_string(i) + "@y"}, "B");
+        }
+    }
+    expectSame(intoTheFirst, "into the first");
+    expectSame(chain, "chain");
+    expectSame(addressChain, "chain with addresses");
+    expectSame(bridges, "bridges");
+
+    PeopleKeyMaker make;
+    size_t merged = 0;
+    for (int round = 0; round < 180; ++round) {
+        std::vector<PersonIdentity> list;
+        const size_t n = 1 + make.pick(round < 150 ? 60 : 250);
+        // A narrow spread of keys makes most adds merge; a wide one few.
+        const size_t spread = 1 + make.pick(round % 2 == 0 ? 4 : 60);
+        for (size_t i = 0; i < n; ++i) list.push_back(make.identity(i, spread, round % 3 != 0));
+        expectSame(list, "round " + std::to_string(round));
+        merged += list.size() - PersonAliases(list).identities().size();
+    }
+    EXPECT_GT(merged, 5000u);
 }
 
 } // namespace

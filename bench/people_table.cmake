@@ -1,0 +1,3 @@
+add_executable(people_table_bench ${CMAKE_CURRENT_SOURCE_DIR}/people_table_bench.cpp)
+target_link_libraries(people_table_bench PRIVATE OstrelMemoryFoundations)
+ostrel_warnings(people_table_bench)
