@@ -61,10 +61,14 @@ std::string TranscriptTurnID::hash(std::string_view turnText) {
     return platform::hexLower(digest.data(), 3);
 }
 
-std::string TranscriptTurnID::make(size_t index, std::string_view turnText) {
+std::string TranscriptTurnID::make(size_t index, std::string_view turnText) { return withHash(index, hash(turnText)); }
+
+std::string TranscriptTurnID::withHash(size_t index, std::string_view turnHash) {
     std::string position = std::to_string(index + 1);
     if (position.size() < 3) position.insert(0, 3 - position.size(), '0');
-    return "t" + position + "-" + hash(turnText);
+    std::string id = "t" + position + "-";
+    id.append(turnHash);
+    return id;
 }
 
 std::vector<std::string> TranscriptTurnID::ids(const std::vector<TranscriptDocument::Turn>& turns) {

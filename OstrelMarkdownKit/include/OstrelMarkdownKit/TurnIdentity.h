@@ -52,6 +52,8 @@ struct TranscriptTurnID {
     static std::string hash(std::string_view text);
     // The id of the turn at the 0-based `index`.
     static std::string make(size_t index, std::string_view text);
+    // The same id from the turn's hash() already made.
+    static std::string withHash(size_t index, std::string_view turnHash);
     static std::vector<std::string> ids(const std::vector<TranscriptDocument::Turn>& turns);
     // Absent unless the id is "t", at least three decimal digits (a leading
     // "+" is read too) giving a position of at least 1, "-" and six hex

@@ -86,14 +86,10 @@ MoveSourceRef MoveSource::shared(std::string meetingKey, TranscriptDocument&& do
     texts.reserve(document.turns.size());
     for (const TranscriptDocument::Turn& turn : document.turns) texts.push_back(turn.text);
     TranscriptTurnID::Hashes hashes = TranscriptTurnID::Hashes::of(texts);
-    // TranscriptTurnID::make's form, from the hash already made.
     std::vector<std::string> ids;
     ids.reserve(hashes.byPosition.size());
-    for (size_t i = 0; i < hashes.byPosition.size(); ++i) {
-        std::string position = std::to_string(i + 1);
-        if (position.size() < 3) position.insert(0, 3 - position.size(), '0');
-        ids.push_back("t" + position + "-" + hashes.byPosition[i]);
-    }
+    for (size_t i = 0; i < hashes.byPosition.size(); ++i)
+        ids.push_back(TranscriptTurnID::withHash(i, hashes.byPosition[i]));
     MoveSource source =
         sourceOf(std::move(meetingKey), document, std::nullopt, std::nullopt, std::nullopt, std::move(ids));
     return MoveSourceRef(std::move(source), std::move(hashes));
