@@ -233,19 +233,8 @@ bool mayHoldSpelling(std::string_view s, size_t from, size_t to) {
 // blanked piece would hide is looked for around the piece, and countPlain()
 // finds any other.
 bool QueryTokenizer::KeywordCounter::blankBeyondASCII(std::string_view input, char* copy, std::vector<size_t>& added) {
-    for (size_t high = nextNonASCII(input, 0); high < input.size(); high = nextNonASCII(input, high)) {
-        if (!piecesCounted_) return false;
-        const size_t start = pieceStart(input, high);
-        const size_t end = pieceEnd(input, high);
-        const std::string_view piece = input.substr(start, end - start);
-        const PieceCount counted = countOfPiece(piece);
-        if (counted.needle == PieceCount::undecided) return false;
-        if (mayHoldSpelling(input, start > spellingReach ? start - spellingReach : 0, end)) return false;
-        addPiece(counted, piece, added, 0);
-        std::memset(copy + start, ' ', end - start);
-        high = end;
-    }
-    return true;
+    if (!piecesCounted_ && nextNonASCII(input, 0) < input.size()) return false;
+    return countPiecesOnly(input, added, 0, copy);
 }
 
 bool QueryTokenizer::KeywordCounter::countBeyondASCII(std::string_view input, std::vector<size_t>& counts) {
@@ -263,8 +252,8 @@ bool QueryTokenizer::KeywordCounter::countBeyondASCII(std::string_view input, st
 // starts further than its reach before a piece, or past its end, leaves the
 // piece, the blanks around it and so its words as they were. So the pieces
 // beyond ASCII that no spelling reaches are the only words that count.
-bool QueryTokenizer::KeywordCounter::countPiecesOnly(std::string_view input, std::vector<size_t>& counts,
-                                                     size_t offset) {
+bool QueryTokenizer::KeywordCounter::countPiecesOnly(std::string_view input, std::vector<size_t>& counts, size_t offset,
+                                                     char* blank) {
     for (size_t high = nextNonASCII(input, 0); high < input.size(); high = nextNonASCII(input, high)) {
         const size_t start = pieceStart(input, high);
         const size_t end = pieceEnd(input, high);
@@ -273,6 +262,7 @@ bool QueryTokenizer::KeywordCounter::countPiecesOnly(std::string_view input, std
         if (counted.needle == PieceCount::undecided) return false;
         if (mayHoldSpelling(input, start > spellingReach ? start - spellingReach : 0, end)) return false;
         addPiece(counted, piece, counts, offset);
+        if (blank) std::memset(blank + start, ' ', end - start);
         high = end;
     }
     return true;

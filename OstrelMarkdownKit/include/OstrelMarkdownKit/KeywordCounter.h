@@ -77,8 +77,9 @@ private:
     // For needles none of whose prefixes is ASCII: adds to counts[k +
     // offset] what the text's pieces beyond ASCII count, which is all the
     // text counts; false, with the counts unspecified, when some piece is
-    // undecided or a one-on-one spelling may reach one.
-    bool countPiecesOnly(std::string_view text, std::vector<size_t>& counts, size_t offset);
+    // undecided or a one-on-one spelling may reach one. With `blank`, which
+    // holds the text's bytes, each piece counted is blanked out there too.
+    bool countPiecesOnly(std::string_view text, std::vector<size_t>& counts, size_t offset, char* blank = nullptr);
     // Blanks out in `copy`, which holds the text's bytes, the pieces
     // countBeyondASCII() counts alone, adding their counts to `added`;
     // false when some piece cannot be.
