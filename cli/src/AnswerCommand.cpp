@@ -259,7 +259,7 @@ RankedAsk rankAsRead(const std::string& folder, const std::string& memoryFolderN
     };
     // Every file is parsed into this one document.
     TranscriptDocument document;
-    OwnTranscriptScan::forEach(folder, memoryFolderName, [&](const std::string& entryPath, std::string&& text) {
+    auto each = [&](const std::string& entryPath, std::string&& text) {
         std::string id = platform::path::standardized(entryPath);
         std::optional<TranscriptDocument> head;
         if (!scope.isAll()) {
@@ -290,7 +290,13 @@ RankedAsk rankAsRead(const std::string& folder, const std::string& memoryFolderN
         } else {
             ranker.addRereadable(std::move(id), document, text);
         }
-    });
+    };
+    // What is shown hangs on no order of reading, and transcripts are named
+    // by their dates: read from the last name to the first, the newest come
+    // first, and most older ones are beaten at once by those already read,
+    // costing neither a fingerprint nor a place among the candidates.
+    OwnTranscriptScan::forEach(folder, memoryFolderName, each, OwnTranscriptScan::UTF8Names::wholePath, {},
+                               platform::WalkOrder::byNameDescending);
     std::optional<Ranker::Result> finished =
         ranker.finish([&](const std::string& id) { return readAgain(folder, memoryFolderName, id); });
     if (!finished) return rankAsRead(folder, memoryFolderName, question, scope, options, cut, lists, true);

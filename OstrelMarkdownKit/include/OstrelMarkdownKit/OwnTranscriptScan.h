@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "OstrelMarkdownKit/TranscriptDocument.h"
+#include "OstrelPlatform/FileSystem.h"
 
 namespace ostrel {
 
@@ -31,14 +32,16 @@ struct OwnTranscriptScan {
     enum class UTF8Names { wholePath, belowFolder };
 
     // Calls `visit` with the walk's path and the text of each marked file, in
-    // walk order. False, with no call, when `folder` is no directory (a path
-    // holding NUL counts as none). A file whose bytes `mayHold` turns down is
-    // passed over before they are checked to be UTF-8, which most of a search
-    // never needs: an ill-formed file is passed over either way.
+    // walk order (each folder's names in `order`). False, with no call, when
+    // `folder` is no directory (a path holding NUL counts as none). A file
+    // whose bytes `mayHold` turns down is passed over before they are checked
+    // to be UTF-8, which most of a search never needs: an ill-formed file is
+    // passed over either way.
     static bool forEach(const std::string& folder, std::string_view memoryFolderName,
                         const std::function<void(const std::string& path, std::string&& contents)>& visit,
                         UTF8Names utf8Names = UTF8Names::wholePath,
-                        const std::function<bool(std::string_view bytes)>& mayHold = {});
+                        const std::function<bool(std::string_view bytes)>& mayHold = {},
+                        platform::WalkOrder order = platform::WalkOrder::byName);
 
     // The marked files that parse, newest first: startedAt, else date,
     // larger first as code points; ties by the larger id. Empty for a folder
