@@ -3,6 +3,7 @@
 #include "OstrelMarkdownKit/KeywordCounter.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstdint>
 #include <cstring>
 
@@ -479,11 +480,14 @@ bool counterHasAVX2() { return false; }
 ChunkMasks chunkMasksAVX2(const char*, const LeadingPairs&) { return {}; }
 #endif
 
-// The processor's widest form of the chunk test, asked once.
-inline bool wideChunks() {
-    static const bool wide = counterHasAVX2();
+// Which form of the chunk test the walks take: the processor's widest,
+// asked once, unless a test asks for the narrower.
+std::atomic<bool>& wideChunksChosen() {
+    static std::atomic<bool> wide{counterHasAVX2()};
     return wide;
 }
+
+inline bool wideChunks() { return wideChunksChosen().load(std::memory_order_relaxed); }
 
 inline QuickChunk quickChunk(const char* q, const LeadingPairs& pairs, uint64_t& joinsBefore) {
     if (wideChunks()) return chunkFromMasks(chunkMasksAVX2(q, pairs), q[64], joinsBefore);
@@ -960,6 +964,15 @@ void QueryTokenizer::KeywordCounter::addPiece(const PieceCount& piece, std::stri
     } else if (piece.needle == PieceCount::several) {
         countPieceWords(bytes, counts, offset);
     }
+}
+
+bool query_words::useWideChunks(bool wide) {
+#if defined(__SSE2__)
+    return wideChunksChosen().exchange(wide && counterHasAVX2(), std::memory_order_relaxed);
+#else
+    (void)wide;
+    return false;
+#endif
 }
 
 } // namespace ostrel
