@@ -3,11 +3,12 @@
 // characters is the Unicode folding byte for byte, the match of a parsed
 // document answers for each term as folding each field in full would, the
 // raw-text filter never rules out a document that matches and answers for
-// each term exactly as folding the whole text would, the front-matter-only parse gives exactly the
-// front-matter fields of the whole parse, and parsing into a document reused
-// from earlier inputs gives the whole parse byte for byte. Input: the query, a NUL byte, the
-// file text (no NUL: the whole input is the text, with a query taken from its
-// first line).
+// each term, in ASCII or beyond it, exactly as folding the whole text would,
+// the front-matter-only parse gives exactly the front-matter fields of the
+// whole parse, and parsing into a document reused from earlier inputs gives
+// the whole parse byte for byte. Input: the query, a NUL byte, the file text
+// (no NUL: the whole input is the text, with a query taken from its first
+// line).
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
@@ -15,6 +16,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "CodePointFolds.h"
 #include "OstrelMarkdownKit/MarkdownTranscriptParser.h"
@@ -86,7 +88,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     for (const std::string& term : terms) {
         const std::string folded = text::folded(term);
-        if (folded.empty() || !text::isASCII(folded)) continue;
+        if (folded.empty()) continue;
         const bool inFoldedText = text::folded(file).find(folded) != std::string::npos;
         if (ostrel::RawTermFilter::mayHoldFolded(file, folded) != inFoldedText) std::abort();
     }
@@ -116,6 +118,59 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const size_t step = std::max<size_t>(1, foldedFile.size() / 24);
     for (size_t at = 0; at < foldedFile.size(); at += step) {
         if (ascii(at)) judgePiece(at, at % 7, (at / 7) % 7);
+    }
+    // Terms beyond ASCII: whole characters of the folded text around one
+    // beyond ASCII, which the filter must find, and the same with their
+    // first character beyond ASCII, or their last character, swapped for
+    // another character of the text, which it must judge as the folding does.
+    auto characterStart = [&](size_t k) {
+        while (k > 0 && (static_cast<unsigned char>(foldedFile[k]) & 0xC0) == 0x80) --k;
+        return k;
+    };
+    auto characterEnd = [&](size_t k) {
+        ++k;
+        while (k < foldedFile.size() && (static_cast<unsigned char>(foldedFile[k]) & 0xC0) == 0x80) ++k;
+        return k;
+    };
+    std::vector<std::string> characters; // the text's characters beyond ASCII, a few of them
+    for (size_t at = 0; at < foldedFile.size() && characters.size() < 8;) {
+        const size_t end = characterEnd(at);
+        if (!ascii(at)) {
+            std::string character = foldedFile.substr(at, end - at);
+            if (std::find(characters.begin(), characters.end(), character) == characters.end())
+                characters.push_back(std::move(character));
+        }
+        at = end;
+    }
+    auto judgeWide = [&](const std::string& piece) {
+        if (piece.empty() || piece.find_first_of("\r\n") != std::string::npos) return;
+        if (ostrel::RawTermFilter::mayHoldFolded(file, piece) != (foldedFile.find(piece) != std::string::npos))
+            std::abort();
+    };
+    size_t wide = 0;
+    for (size_t at = 0; at < foldedFile.size() && wide < 24; at = characterEnd(at)) {
+        if (ascii(at)) continue;
+        ++wide;
+        size_t from = at;
+        for (size_t back = wide % 5; back > 0 && from > 0; --back) from = characterStart(from - 1);
+        size_t to = characterEnd(at);
+        for (size_t ahead = (wide / 5) % 5; ahead > 0 && to < foldedFile.size(); --ahead) to = characterEnd(to);
+        const std::string piece = foldedFile.substr(from, to - from);
+        if (piece.find_first_of("\r\n") != std::string::npos) continue;
+        if (!ostrel::RawTermFilter::mayHoldFolded(file, piece)) std::abort();
+        size_t lead = 0;
+        while (static_cast<unsigned char>(piece[lead]) < 0x80) ++lead;
+        const size_t leadLength = characterEnd(from + lead) - (from + lead);
+        const size_t last = characterStart(piece.size() - 1 + from) - from;
+        for (const std::string& other : characters) {
+            std::string swapped = piece;
+            swapped.replace(lead, leadLength, other);
+            judgeWide(swapped);
+            swapped = piece;
+            swapped.replace(last, piece.size() - last, other);
+            judgeWide(swapped);
+        }
+        judgeWide(piece.substr(0, last) + (piece.back() == 'q' ? "x" : "q"));
     }
     if (whole && !terms.empty() && RankedTranscriptSearch::match(*whole, terms).has_value() &&
         !ostrel::RawTermFilter(terms).mayMatch(file)) {

@@ -239,6 +239,38 @@ TEST(AnswerRankDifferential, RankerKeepsOnlyWhatReachesThePageAndGivesItsHitsExa
     }
 }
 
+// The answer walk reads a folder's names from the last to the first, so the
+// scan's order must rank the same whatever order the transcripts come in,
+// also where copies of a transcript under other ids tie on everything but
+// the id, and where the dropping meets them in any order.
+TEST(AnswerRankDifferential, RankerInScanOrderHangsOnNoOrderOfAdding) {
+    Items items = withScanDetails(generated(6, 40), 6);
+    for (size_t i = 0, n = items.size(); i < n; ++i) {
+        items.emplace_back((i % 2 ? "a" : "z") + items[i].first, items[i].second);
+    }
+    Items scanOrder = items;
+    ostrel::OwnTranscriptScan::sortNewestFirst(scanOrder);
+    const Search::AnswerRankOptions options = everyFactor();
+    std::mt19937 random(6);
+    for (const std::string question : {"pricing", "what about the policies budget", "prices budgets hire"}) {
+        const auto expected = Search::answerRank(scanOrder, question, ostrel::AnswerScope::all(), options);
+        for (size_t limit : {size_t{1}, size_t{2}, size_t{3}, size_t{8}}) {
+            SCOPED_TRACE(question + ", limit " + std::to_string(limit));
+            using Ranker = Search::AnswerRanker;
+            Items order = items;
+            for (int shuffle = 0; shuffle < 6; ++shuffle) {
+                if (shuffle == 1) std::reverse(order.begin(), order.end());
+                if (shuffle > 1) std::shuffle(order.begin(), order.end(), random);
+                Ranker ranker(question, options, limit, Ranker::Order::newestFirst);
+                for (const auto& [id, document] : order) ranker.add(id, TranscriptDocument(document));
+                const Ranker::Result result = ranker.finish();
+                EXPECT_EQ(result.hits, firstOf(expected.hits, limit)) << "order " << shuffle;
+                EXPECT_EQ(result.totalMatched, expected.totalMatched());
+            }
+        }
+    }
+}
+
 // A caller that parses every file into one document hands the ranker that
 // same document again and again: what the ranker keeps must be its own copy.
 TEST(AnswerRankDifferential, RankerFedOneReusedDocumentKeepsItsOwnCopies) {

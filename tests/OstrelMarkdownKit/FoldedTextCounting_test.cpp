@@ -9,11 +9,11 @@
 #include <string>
 #include <vector>
 
+#include "ChunkForm.h"
 #include "OstrelMarkdownKit/KeywordCounter.h"
 #include "OstrelMarkdownKit/QueryTokenizer.h"
 #include "OstrelMarkdownKit/src/FieldPrefilter.h"
 #include "OstrelMarkdownKit/src/FoldedLetters.h"
-#include "OstrelMarkdownKit/src/QueryWords.h"
 
 namespace ostrel {
 namespace {
@@ -156,6 +156,8 @@ const Strings& fragments() {
         "Pri\u0301cing",
         "dana@pricing",
         "launch_roadmap",
+        "_pricing",
+        "@launch",
     };
     return pieces;
 }
@@ -249,7 +251,7 @@ TEST(FoldedTextCounting, CountsAsTheFullPathOverManyScripts) {
     // Both forms of the walk's chunk test: the processor's widest, and the
     // sixteen-byte one of processors without AVX2.
     for (const bool wide : {true, false}) {
-        const bool before = query_words::useWideChunks(wide);
+        const testing::ChunkForm form(wide);
         for (const Group& group : groups) {
             SCOPED_TRACE(std::string(group.name) + (wide ? ", wide chunks" : ", sixteen-byte chunks"));
             std::mt19937 random(group.seed);
@@ -304,7 +306,6 @@ TEST(FoldedTextCounting, CountsAsTheFullPathOverManyScripts) {
                 }
             }
         }
-        query_words::useWideChunks(before);
     }
     EXPECT_EQ(differences, 0u);
 }

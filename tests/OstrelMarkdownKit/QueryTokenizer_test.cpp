@@ -7,6 +7,7 @@
 
 #include <random>
 
+#include "ChunkForm.h"
 #include "OstrelPlatform/Text.h"
 
 namespace ostrel {
@@ -294,53 +295,60 @@ TEST(QueryTokenizer, PlainCountingAgreesWithTheTokenList) {
             " price zz policy budget 1,000 review price policy's budget, review price.policy 2;50 x.policy");
     }
     texts.push_back("zzzzzzzzzzzzzzzzz zzzzzzzzzzzzzzzz, zz zzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzz. zzzzzzzzzzzzzzz");
-    for (const std::string& text : texts) {
-        SCOPED_TRACE(text);
-        const Strings tokens = QueryTokenizer::tokens(text);
-        const bool plainText = platform::text::isASCII(text) && !QueryTokenizer::oneOnOneShadow(text);
+    std::vector<std::string> walked = texts;
+    walked.insert(walked.begin() + 3, {"", "Caf\xc3\xa9 price policy", "price", "", "re\xcc\x81view price"});
+    // Both forms of the walks' chunk test: the processor's widest, and the
+    // sixteen-byte one of processors without AVX2.
+    for (const bool wide : {true, false}) {
+        const testing::ChunkForm form(wide);
+        SCOPED_TRACE(wide ? "wide chunks" : "sixteen-byte chunks");
+        for (const std::string& text : texts) {
+            SCOPED_TRACE(text);
+            const Strings tokens = QueryTokenizer::tokens(text);
+            const bool plainText = platform::text::isASCII(text) && !QueryTokenizer::oneOnOneShadow(text);
+            for (const auto& needles : needleSets) {
+                QueryTokenizer::KeywordCounter counter(needles);
+                std::vector<size_t> counts;
+                counter.count(text, counts);
+                ASSERT_EQ(counts.size(), needles.size());
+                for (size_t k = 0; k < needles.size(); ++k) {
+                    EXPECT_EQ(counts[k], QueryTokenizer::count(needles[k], tokens)) << k;
+                }
+                std::vector<size_t> plain;
+                if (counter.countPlain(text, plain)) {
+                    EXPECT_TRUE(plainText);
+                    EXPECT_EQ(plain, counts);
+                } else if (text.find('1') == std::string::npos && text.find("one") == std::string::npos &&
+                           text.find("ONE") == std::string::npos && text.find("One") == std::string::npos) {
+                    ADD_FAILURE() << "plain ASCII without a spelling took the folding path";
+                }
+            }
+        }
+        // All the texts walked as one, among them texts beyond ASCII and empty
+        // ones, must count each as it counts alone, or send it to folding.
+        const std::vector<std::string_view> views(walked.begin(), walked.end());
         for (const auto& needles : needleSets) {
             QueryTokenizer::KeywordCounter counter(needles);
             std::vector<size_t> counts;
-            counter.count(text, counts);
-            ASSERT_EQ(counts.size(), needles.size());
-            for (size_t k = 0; k < needles.size(); ++k) {
-                EXPECT_EQ(counts[k], QueryTokenizer::count(needles[k], tokens)) << k;
+            std::vector<bool> folding;
+            if (!counter.countPlainEach(views, counts, folding)) continue;
+            ASSERT_EQ(counts.size(), walked.size() * needles.size());
+            ASSERT_EQ(folding.size(), walked.size());
+            std::vector<size_t> alone;
+            for (size_t t = 0; t < walked.size(); ++t) {
+                SCOPED_TRACE(walked[t]);
+                const std::vector<size_t> each(counts.begin() + static_cast<std::ptrdiff_t>(t * needles.size()),
+                                               counts.begin() + static_cast<std::ptrdiff_t>((t + 1) * needles.size()));
+                if (folding[t]) {
+                    EXPECT_EQ(each, std::vector<size_t>(needles.size(), 0));
+                    continue;
+                }
+                if (platform::text::isASCII(walked[t])) {
+                    EXPECT_TRUE(counter.countPlain(walked[t], alone));
+                }
+                counter.count(walked[t], alone);
+                EXPECT_EQ(each, alone);
             }
-            std::vector<size_t> plain;
-            if (counter.countPlain(text, plain)) {
-                EXPECT_TRUE(plainText);
-                EXPECT_EQ(plain, counts);
-            } else if (text.find('1') == std::string::npos && text.find("one") == std::string::npos &&
-                       text.find("ONE") == std::string::npos && text.find("One") == std::string::npos) {
-                ADD_FAILURE() << "plain ASCII without a spelling took the folding path";
-            }
-        }
-    }
-    // All the texts walked as one, among them texts beyond ASCII and empty
-    // ones, must count each as it counts alone, or send it to folding.
-    texts.insert(texts.begin() + 3, {"", "Caf\xc3\xa9 price policy", "price", "", "re\xcc\x81view price"});
-    const std::vector<std::string_view> views(texts.begin(), texts.end());
-    for (const auto& needles : needleSets) {
-        QueryTokenizer::KeywordCounter counter(needles);
-        std::vector<size_t> counts;
-        std::vector<bool> folding;
-        if (!counter.countPlainEach(views, counts, folding)) continue;
-        ASSERT_EQ(counts.size(), texts.size() * needles.size());
-        ASSERT_EQ(folding.size(), texts.size());
-        std::vector<size_t> alone;
-        for (size_t t = 0; t < texts.size(); ++t) {
-            SCOPED_TRACE(texts[t]);
-            const std::vector<size_t> each(counts.begin() + static_cast<std::ptrdiff_t>(t * needles.size()),
-                                           counts.begin() + static_cast<std::ptrdiff_t>((t + 1) * needles.size()));
-            if (folding[t]) {
-                EXPECT_EQ(each, std::vector<size_t>(needles.size(), 0));
-                continue;
-            }
-            if (platform::text::isASCII(texts[t])) {
-                EXPECT_TRUE(counter.countPlain(texts[t], alone));
-            }
-            counter.count(texts[t], alone);
-            EXPECT_EQ(each, alone);
         }
     }
 }
