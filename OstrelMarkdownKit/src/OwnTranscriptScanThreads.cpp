@@ -74,9 +74,9 @@ struct Slot {
 // One worker and its ring.
 struct Lane {
     alignas(64) std::atomic<uint32_t> posted{0}; // files dealt, as the worker may see
-    std::atomic<uint32_t> sleeping{0};            // the worker sleeps on `posted`
+    std::atomic<uint32_t> sleeping{0};           // the worker sleeps on `posted`
     alignas(64) std::atomic<uint32_t> done{0};   // files made
-    std::atomic<uint32_t> awaited{0};             // the calling thread sleeps on `done`
+    std::atomic<uint32_t> awaited{0};            // the calling thread sleeps on `done`
     alignas(64) uint32_t written = 0;            // the calling thread's: files dealt so far
     std::array<Slot, ringSize> slots;
     // Made and destroyed on the worker's thread.
@@ -306,8 +306,8 @@ private:
                 // the way: a folder swapped for a link since the check is refused.
                 read = platform::readUTF8NoLinks(*target, platform::readBound::transcript);
             } else {
-                read = platform::WalkVisit::readBytesNoFollowAt(slot.folderFd, slot.name,
-                                                                platform::readBound::transcript);
+                read =
+                    platform::WalkVisit::readBytesNoFollowAt(slot.folderFd, slot.name, platform::readBound::transcript);
                 if (filtered_) {
                     if (read.ok() && !worker.mayHold(read.contents)) return;
                     held = true;
@@ -343,9 +343,9 @@ private:
 
 } // namespace
 
-bool OwnTranscriptScan::forEachOnThreads(const std::string& folder, std::string_view memoryFolderName,
-                                         size_t threads, const MakeWorker& makeWorker, const Take& take,
-                                         UTF8Names utf8Names, bool filtered) {
+bool OwnTranscriptScan::forEachOnThreads(const std::string& folder, std::string_view memoryFolderName, size_t threads,
+                                         const MakeWorker& makeWorker, const Take& take, UTF8Names utf8Names,
+                                         bool filtered) {
     const platform::FileManager& fileManager = platform::files();
     if (scan_detail::holdsNul(folder) || !fileManager.isDirectory(folder)) return false;
     Pool pool(folder, memoryFolderName, std::max<size_t>(threads, 1), makeWorker, filtered);

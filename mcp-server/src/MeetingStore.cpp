@@ -4,6 +4,7 @@
 #include "OstrelMCP/MeetingStore.h"
 
 #include <algorithm>
+#include <array>
 #include <climits>
 #include <cstdint>
 #include <unordered_map>
@@ -19,6 +20,7 @@
 #include "OstrelPlatform/OpenFolder.h"
 #include "OstrelPlatform/Paths.h"
 #include "OstrelPlatform/Text.h"
+#include "OstrelPlatform/Threads.h"
 
 namespace ostrel {
 
@@ -138,6 +140,65 @@ bool before(const Candidate& a, const Candidate& b, bool byScore) {
     return a.meeting.path > b.meeting.path;
 }
 
+// What a search makes of each file on a worker of the scan, each slot's
+// buffers reused from file to file: with terms, the parsed document and its
+// match; without, the front matter (the text stays in the slot).
+class SearchWorker final : public OwnTranscriptScan::Worker {
+public:
+    struct Made {
+        bool matched = false; // admitted, and with terms, matching
+        std::string id;
+        std::string key;
+        int64_t score = 0;
+        TranscriptDocument document;
+    };
+    std::array<Made, OwnTranscriptScan::slotsPerWorker> made;
+
+    SearchWorker(const std::vector<std::string>& terms, const AnswerScope& scope, const MeetingIds& ids,
+                 RankedTranscriptSearch::MatchDepth depth)
+        : terms_(terms), filter_(terms), scope_(scope), ids_(ids), depth_(depth) {}
+
+    bool mayHold(std::string_view bytes) override { return filter_.mayMatch(bytes); }
+
+    bool prepare(size_t slot, const std::string& path, std::string& contents) override {
+        Made& m = made[slot];
+        m.matched = false;
+        if (!terms_.empty()) {
+            if (!MarkdownTranscriptParser::parseInto(contents, m.document)) return false;
+            m.id = ids_(path);
+            if (!scope_.admits(m.id, m.document)) return false;
+            std::optional<RankedTranscriptSearch::DocumentMatch> match =
+                RankedTranscriptSearch::match(m.document, terms_, depth_);
+            if (!match) return false;
+            m.key = m.document.newestFirstKey();
+            m.score = match->score;
+            m.matched = true;
+            return false;
+        }
+        std::optional<TranscriptDocument> document = MarkdownTranscriptParser::parseFrontMatter(contents);
+        if (!document) return false;
+        m.document = std::move(*document);
+        m.id = ids_(path);
+        if (!scope_.admits(m.id, m.document)) return false;
+        m.key = m.document.newestFirstKey();
+        m.score = 0;
+        m.matched = true;
+        // A kept meeting is parsed whole from its text at the end.
+        return true;
+    }
+
+private:
+    const std::vector<std::string>& terms_;
+    RawTermFilter filter_;
+    const AnswerScope& scope_;
+    const MeetingIds& ids_;
+    RankedTranscriptSearch::MatchDepth depth_;
+};
+
+template <class WorseFirst>
+MeetingStore::SearchResult page(std::vector<Candidate>& kept, int64_t total, int64_t offset,
+                                const std::vector<std::string>& terms, const WorseFirst& worseFirst);
+
 } // namespace
 
 MeetingStore::SearchResult MeetingStore::search(const SearchFilters& filters) const {
@@ -177,6 +238,30 @@ MeetingStore::SearchResult MeetingStore::search(const SearchFilters& filters) co
 
     using Depth = RankedTranscriptSearch::MatchDepth;
     const Depth depth = byScore ? Depth::score : Depth::presence;
+    if (const size_t threads = platform::threads::scanThreadCount(); threads > 1) {
+        // The same steps as below: each file's parse, scope and match made on
+        // the workers, the offers here in walk order, a kept meeting's
+        // document and text copied from the worker's slot.
+        auto take = [&](OwnTranscriptScan::Worker& worker, size_t slot, const std::string&, std::string& contents) {
+            const SearchWorker::Made& made = static_cast<SearchWorker&>(worker).made[slot];
+            if (!made.matched) return;
+            Candidate candidate;
+            candidate.key = made.key;
+            candidate.score = made.score;
+            candidate.meeting.path = made.id;
+            if (kept.size() < keep || before(candidate, kept.front(), byScore)) {
+                candidate.meeting.doc = made.document;
+                if (terms.empty()) candidate.contents = contents;
+            }
+            offer(std::move(candidate));
+        };
+        if (!OwnTranscriptScan::forEachOnThreads(
+                folder, memoryFolderName, threads,
+                [&] { return std::make_unique<SearchWorker>(terms, scope, ids, depth); }, take,
+                OwnTranscriptScan::UTF8Names::belowFolder, !terms.empty()))
+            throw StoreError(StoreError::Case::folderMissing, folder);
+        return page(kept, total, offset, terms, worseFirst);
+    }
     // With terms each file is parsed into this one document, whose turn
     // storage the next file reuses; only a meeting that is kept takes it.
     TranscriptDocument scratch;
@@ -212,9 +297,20 @@ MeetingStore::SearchResult MeetingStore::search(const SearchFilters& filters) co
         offer(std::move(candidate));
     };
     forEachOwnTranscript(visit, mayHold);
+    return page(kept, total, offset, terms, worseFirst);
+}
 
+namespace {
+
+// The page of a search: the kept meetings in the call's order from
+// `offset` on, finished.
+template <class WorseFirst>
+MeetingStore::SearchResult page(std::vector<Candidate>& kept, int64_t total, int64_t offset,
+                                const std::vector<std::string>& terms, const WorseFirst& worseFirst) {
+    using Depth = RankedTranscriptSearch::MatchDepth;
+    using SearchHit = MeetingStore::SearchHit;
     std::sort_heap(kept.begin(), kept.end(), worseFirst);
-    SearchResult result;
+    MeetingStore::SearchResult result;
     result.total = total;
     result.offset = offset;
     for (size_t i = static_cast<size_t>(std::min<int64_t>(offset, static_cast<int64_t>(kept.size()))); i < kept.size();
@@ -235,6 +331,8 @@ MeetingStore::SearchResult MeetingStore::search(const SearchFilters& filters) co
     }
     return result;
 }
+
+} // namespace
 
 std::vector<MeetingStore::ParticipantSummary> MeetingStore::participants() const {
     std::vector<ParticipantSummary> summaries;

@@ -2,8 +2,8 @@
 // signal mask a pool's threads start with.
 #include "OstrelPlatform/Threads.h"
 
-#include <sched.h>
 #include <linux/futex.h>
+#include <sched.h>
 #include <sys/syscall.h>
 #include <unistd.h>
 
