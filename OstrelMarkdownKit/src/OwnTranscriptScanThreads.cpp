@@ -1,17 +1,19 @@
 // The folder walk with its reads and each file's own work spread over a few
-// threads that live for one call. The calling thread walks, deals the files
-// out in turn and takes the results back in the same turn, so the walk's
-// order is the only order anything is seen in.
+// threads that live for one call. The calling thread walks and deals the
+// files out into a window; each worker claims the next file dealt, makes it
+// into a slot of its own ring and marks the file made; the calling thread
+// takes the files back in the order it dealt them, so the walk's order is the
+// only order anything is seen in.
 //
-// Worker w gets files w, w + n, w + 2n, ... of the walk (n workers) into a
-// ring of slotsPerWorker slots it alone writes, and the calling thread reads
-// them in place: a slot is handed back, buffers and all, for the worker's
-// next file. The calling thread writes only a slot's input (path, name,
-// folder) and a worker only its results, so nothing that one thread makes is
-// freed by another, which is what made an earlier pool slower than one
-// thread: the allocator's locks. Each side spins a moment and then sleeps on
-// a futex with a bound, and a sleeping worker is woken for a batch of files
-// rather than for each.
+// A file's results stay in the slot of the worker that made them, and the
+// calling thread reads them in place and hands the slot back, buffers and
+// all, for that worker's next file: nothing one thread makes is freed by
+// another, which is what made an earlier pool slower than one thread (the
+// allocator's locks). Files are claimed rather than dealt to a fixed worker,
+// so one worker that is slow, or off its processor for a while, holds up only
+// the file it is making. Each side spins a moment and then sleeps on a futex
+// with a bound, and sleeping threads are woken for a batch rather than for
+// each file.
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -19,6 +21,7 @@
 #include <array>
 #include <exception>
 #include <new>
+#include <optional>
 #include <stdexcept>
 #include <thread>
 
@@ -43,10 +46,12 @@ constexpr size_t ringSize = OwnTranscriptScan::slotsPerWorker;
 // A sleeping worker is woken once this many files wait for it, or sooner
 // when the calling thread is about to wait itself.
 constexpr uint32_t wakeBatch = ringSize / 2;
-// How long either side spins before it sleeps: a few microseconds, about a
-// small file's work, and little enough not to starve the other threads of a
-// machine with fewer processors than threads.
+// How long each side spins before it sleeps. A worker waits only when it is
+// ahead: a few microseconds. The calling thread, which takes a file in a
+// fraction of the time a worker makes one, waits for the next in most
+// turns, and a sleep and wake-up cost about as much as that wait.
 constexpr int spinRounds = 64;
+constexpr int takerSpinRounds = 512;
 // Every sleep ends by this bound and the condition is tested again, so a
 // lost wake-up costs at most this much, never a hang.
 constexpr long sleepBoundMicros = 20000;
@@ -57,15 +62,23 @@ inline void pause() {
 #endif
 }
 
-// One file as dealt to a worker, then as the worker made it.
-struct Slot {
+// One file of the window, as the calling thread dealt it and then which
+// worker made it where.
+struct Entry {
     // Written by the calling thread.
     std::string path;
     std::string name;
     int folderFd = -1;
     size_t held = 0; // the held folder it is read through
     bool isSymlink = false;
-    // Written by the worker.
+    // Written by the worker that claimed it, before `ready`.
+    uint32_t lane = 0;
+    uint32_t slot = 0;
+    std::atomic<uint32_t> ready{0}; // the file's number in the walk plus one, once made
+};
+
+// What a worker made of one file, in its own ring.
+struct Result {
     bool present = false; // a marked file that prepare() made
     std::string contents;
     std::exception_ptr error;
@@ -73,12 +86,11 @@ struct Slot {
 
 // One worker and its ring.
 struct Lane {
-    alignas(64) std::atomic<uint32_t> posted{0}; // files dealt, as the worker may see
-    std::atomic<uint32_t> sleeping{0};           // the worker sleeps on `posted`
-    alignas(64) std::atomic<uint32_t> done{0};   // files made
-    std::atomic<uint32_t> awaited{0};            // the calling thread sleeps on `done`
-    alignas(64) uint32_t written = 0;            // the calling thread's: files dealt so far
-    std::array<Slot, ringSize> slots;
+    alignas(64) std::atomic<uint32_t> returned{0}; // slots the calling thread handed back
+    std::atomic<uint32_t> full{0};                 // the worker sleeps on `returned`
+    uint32_t handedSinceWake = 0;                  // the calling thread's
+    alignas(64) uint32_t made = 0;                 // the worker's
+    std::array<Result, ringSize> results;
     // Made and destroyed on the worker's thread.
     std::unique_ptr<OwnTranscriptScan::Worker> worker;
     std::exception_ptr makeError;
@@ -155,16 +167,15 @@ class Pool {
 public:
     Pool(const std::string& folder, std::string_view memoryFolderName, size_t workers,
          const OwnTranscriptScan::MakeWorker& makeWorker, bool filtered)
-        : folder_(folder), memoryFolderName_(memoryFolderName), filtered_(filtered) {
+        : folder_(folder), memoryFolderName_(memoryFolderName), filtered_(filtered), window_(workers * ringSize) {
         lanes_.reserve(workers);
         for (size_t w = 0; w < workers; ++w) lanes_.push_back(std::make_unique<Lane>());
         // The workers start with every asynchronous signal blocked: a stop
         // signal reaches the calling thread, as with no pool.
         threads::SignalsBlocked blocked;
         try {
-            for (auto& lane : lanes_) {
-                Lane* own = lane.get();
-                own->thread = std::thread([this, own, &makeWorker] { run(*own, makeWorker); });
+            for (size_t w = 0; w < workers; ++w) {
+                lanes_[w]->thread = std::thread([this, w, &makeWorker] { run(w, makeWorker); });
             }
         } catch (...) {
             stop();
@@ -179,20 +190,19 @@ public:
     Pool(const Pool&) = delete;
     Pool& operator=(const Pool&) = delete;
 
-    // Deals the walk's next file out, first taking back the oldest when
-    // every slot is full.
+    // Deals the walk's next file out, first taking back the oldest when the
+    // window is full.
     void deal(const platform::WalkVisit& at, const OwnTranscriptScan::Take& take) {
-        if (dealt_ - taken_ == lanes_.size() * ringSize) takeNext(take);
-        Lane& lane = *lanes_[dealt_ % lanes_.size()];
-        Slot& slot = lane.slots[lane.written % ringSize];
-        slot.path = at.entry.path;
-        slot.name = at.name();
-        slot.isSymlink = at.entry.isSymlink;
-        slot.held = folders_.hold(at, slot.folderFd);
-        ++lane.written;
+        if (dealt_ - taken_ == window_.size()) takeNext(take);
+        Entry& entry = window_[dealt_ % window_.size()];
+        entry.path = at.entry.path;
+        entry.name = at.name();
+        entry.isSymlink = at.entry.isSymlink;
+        entry.held = folders_.hold(at, entry.folderFd);
         ++dealt_;
-        if (!lane.sleeping.load() || lane.written - lane.posted.load(std::memory_order_relaxed) >= wakeBatch) {
-            publish(lane);
+        posted_.store(dealt_);
+        if (idle_.load() > 0 && dealt_ - claimed_.load(std::memory_order_relaxed) >= wakeBatch) {
+            threads::wakeAll(posted_);
         }
     }
 
@@ -203,111 +213,154 @@ public:
 private:
     void stop() {
         stopping_.store(1);
-        for (auto& lane : lanes_) threads::wakeAll(lane->posted);
+        threads::wakeAll(posted_);
+        for (auto& lane : lanes_) threads::wakeAll(lane->returned);
         for (auto& lane : lanes_) {
             if (lane->thread.joinable()) lane->thread.join();
         }
     }
 
-    static void publish(Lane& lane) {
-        if (lane.posted.load(std::memory_order_relaxed) == lane.written) return;
-        lane.posted.store(lane.written);
-        if (lane.sleeping.load()) threads::wakeAll(lane.posted);
-    }
-
-    // Takes the oldest file dealt, in walk order.
+    // Takes the oldest file dealt, in walk order, and hands its slot back.
     void takeNext(const OwnTranscriptScan::Take& take) {
-        Lane& lane = *lanes_[taken_ % lanes_.size()];
-        const uint32_t index = static_cast<uint32_t>(taken_ / lanes_.size());
-        awaitDone(lane, index);
-        const size_t at = index % ringSize;
-        Slot& slot = lane.slots[at];
+        Entry& entry = window_[taken_ % window_.size()];
+        awaitMade(entry, static_cast<uint32_t>(taken_ + 1));
         ++taken_;
-        folders_.done(slot.held);
-        if (slot.error) std::rethrow_exception(slot.error);
-        if (!slot.present) return;
+        folders_.done(entry.held);
+        Lane& lane = *lanes_[entry.lane];
+        Result& result = lane.results[entry.slot];
+        struct HandBack {
+            Lane& lane;
+            ~HandBack() {
+                lane.returned.store(lane.returned.load(std::memory_order_relaxed) + 1);
+                if (lane.full.load() && ++lane.handedSinceWake >= wakeBatch) {
+                    lane.handedSinceWake = 0;
+                    threads::wakeAll(lane.returned);
+                }
+            }
+        } handBack{lane};
+        if (result.error) std::rethrow_exception(result.error);
+        if (!result.present) return;
         // A file too large for the memory left costs only its own entry.
         try {
-            take(*lane.worker, at, slot.path, slot.contents);
+            take(*lane.worker, entry.slot, entry.path, result.contents);
         } catch (const std::bad_alloc&) {
         } catch (const std::length_error&) {
         }
     }
 
-    void awaitDone(Lane& lane, uint32_t index) {
-        for (int round = 0; round < spinRounds; ++round) {
-            if (lane.done.load(std::memory_order_acquire) > index) return;
+    void awaitMade(Entry& entry, uint32_t number) {
+        if (entry.ready.load(std::memory_order_acquire) == number) return;
+        // Every worker that sleeps gets the files waiting to be claimed, and
+        // every worker with a full ring the slots handed back to it, before
+        // this thread waits: none then waits on a thread that waits on it.
+        if (idle_.load() > 0) threads::wakeAll(posted_);
+        for (auto& lane : lanes_) {
+            if (lane->full.load() && lane->handedSinceWake > 0) {
+                lane->handedSinceWake = 0;
+                threads::wakeAll(lane->returned);
+            }
+        }
+        for (int round = 0; round < takerSpinRounds; ++round) {
+            if (entry.ready.load(std::memory_order_acquire) == number) return;
             pause();
         }
-        // Every worker gets what was held back for a batch before this
-        // thread sleeps, so none waits on a thread that waits on it.
-        for (auto& other : lanes_) publish(*other);
-        lane.awaited.store(1);
-        for (uint32_t seen = lane.done.load(); seen <= index; seen = lane.done.load()) {
-            threads::waitWhile(lane.done, seen, sleepBoundMicros);
+        awaited_.store(number);
+        for (uint32_t seen = entry.ready.load(); seen != number; seen = entry.ready.load()) {
+            threads::waitWhile(entry.ready, seen, sleepBoundMicros);
         }
-        lane.awaited.store(0, std::memory_order_relaxed);
+        awaited_.store(0, std::memory_order_relaxed);
     }
 
-    // Waits for the next file dealt to this lane; false once the pool stops.
-    bool awaitPosted(Lane& lane, uint32_t next) {
-        for (int round = 0; round < spinRounds; ++round) {
-            if (lane.posted.load(std::memory_order_acquire) != next) return true;
+    // Claims the next file dealt: its number, or nothing once the pool stops.
+    std::optional<uint32_t> claim() {
+        for (int round = 0;; ++round) {
+            if (stopping_.load(std::memory_order_relaxed)) return std::nullopt;
+            uint32_t next = claimed_.load();
+            if (next != posted_.load()) {
+                if (claimed_.compare_exchange_weak(next, next + 1)) return next;
+                continue;
+            }
+            if (round < spinRounds) {
+                pause();
+                continue;
+            }
+            idle_.fetch_add(1);
+            if (claimed_.load() == next && posted_.load() == next && !stopping_.load()) {
+                threads::waitWhile(posted_, next, sleepBoundMicros);
+            }
+            idle_.fetch_sub(1);
+            round = 0;
+        }
+    }
+
+    // Waits for a free slot in the worker's ring; false once the pool stops.
+    bool awaitRoom(Lane& lane) {
+        for (int round = 0; lane.made - lane.returned.load(std::memory_order_acquire) >= ringSize; ++round) {
             if (stopping_.load(std::memory_order_relaxed)) return false;
-            pause();
+            if (round < spinRounds) {
+                pause();
+                continue;
+            }
+            lane.full.store(1);
+            const uint32_t seen = lane.returned.load();
+            if (lane.made - seen >= ringSize && !stopping_.load()) {
+                threads::waitWhile(lane.returned, seen, sleepBoundMicros);
+            }
+            lane.full.store(0);
         }
-        lane.sleeping.store(1);
-        while (lane.posted.load() == next && !stopping_.load()) {
-            threads::waitWhile(lane.posted, next, sleepBoundMicros);
-        }
-        lane.sleeping.store(0);
-        return !stopping_.load() || lane.posted.load() != next;
+        return !stopping_.load(std::memory_order_relaxed);
     }
 
-    void run(Lane& lane, const OwnTranscriptScan::MakeWorker& makeWorker) {
+    void run(size_t w, const OwnTranscriptScan::MakeWorker& makeWorker) {
+        Lane& lane = *lanes_[w];
         try {
             lane.worker = makeWorker();
         } catch (...) {
             lane.makeError = std::current_exception();
         }
-        for (uint32_t next = 0;; ++next) {
-            if (!awaitPosted(lane, next) || stopping_.load(std::memory_order_relaxed)) break;
-            const size_t at = next % ringSize;
-            make(lane, at);
-            lane.done.store(next + 1);
-            if (lane.awaited.load()) threads::wakeAll(lane.done);
+        while (awaitRoom(lane)) {
+            const std::optional<uint32_t> number = claim();
+            if (!number) break;
+            Entry& entry = window_[*number % window_.size()];
+            const uint32_t slot = lane.made % ringSize;
+            make(lane, lane.results[slot], entry);
+            entry.lane = static_cast<uint32_t>(w);
+            entry.slot = slot;
+            ++lane.made;
+            entry.ready.store(*number + 1);
+            if (awaited_.load() == *number + 1) threads::wakeAll(entry.ready);
         }
         // The worker's buffers go with the thread that made them.
-        for (Slot& slot : lane.slots) {
-            std::string().swap(slot.contents);
-            slot.error = nullptr;
+        for (Result& result : lane.results) {
+            std::string().swap(result.contents);
+            result.error = nullptr;
         }
         lane.worker.reset();
     }
 
     // forEach's reads and checks, then prepare().
-    void make(Lane& lane, size_t at) {
-        Slot& slot = lane.slots[at];
-        slot.present = false;
-        slot.error = nullptr;
+    void make(Lane& lane, Result& result, const Entry& entry) {
+        result.present = false;
+        result.error = nullptr;
         if (!lane.worker) {
-            slot.error = lane.makeError;
+            result.error = lane.makeError;
             return;
         }
         OwnTranscriptScan::Worker& worker = *lane.worker;
+        const size_t slot = lane.made % ringSize;
         try {
             platform::FileRead read;
             bool held = false;
-            if (slot.isSymlink) {
+            if (entry.isSymlink) {
                 std::optional<std::string> target =
-                    OwnTranscriptScan::resolveInside(folder_, slot.path, memoryFolderName_);
+                    OwnTranscriptScan::resolveInside(folder_, entry.path, memoryFolderName_);
                 if (!target) return;
                 // The checked target's link-free path, with no link followed on
                 // the way: a folder swapped for a link since the check is refused.
                 read = platform::readUTF8NoLinks(*target, platform::readBound::transcript);
             } else {
-                read =
-                    platform::WalkVisit::readBytesNoFollowAt(slot.folderFd, slot.name, platform::readBound::transcript);
+                read = platform::WalkVisit::readBytesNoFollowAt(entry.folderFd, entry.name,
+                                                                platform::readBound::transcript);
                 if (filtered_) {
                     if (read.ok() && !worker.mayHold(read.contents)) return;
                     held = true;
@@ -316,18 +369,18 @@ private:
             }
             if (!read.ok() || (!held && filtered_ && !worker.mayHold(read.contents))) return;
             if (!OstrelTranscriptMarker::declares(read.contents)) return;
-            slot.contents = std::move(read.contents);
+            result.contents = std::move(read.contents);
         } catch (...) {
-            slot.error = std::current_exception();
+            result.error = std::current_exception();
             return;
         }
         try {
-            if (!worker.prepare(at, slot.path, slot.contents)) std::string().swap(slot.contents);
-            slot.present = true;
+            if (!worker.prepare(slot, entry.path, result.contents)) std::string().swap(result.contents);
+            result.present = true;
         } catch (const std::bad_alloc&) {
         } catch (const std::length_error&) {
         } catch (...) {
-            slot.error = std::current_exception();
+            result.error = std::current_exception();
         }
     }
 
@@ -335,7 +388,12 @@ private:
     std::string_view memoryFolderName_;
     bool filtered_;
     std::vector<std::unique_ptr<Lane>> lanes_;
+    std::vector<Entry> window_;
+    alignas(64) std::atomic<uint32_t> posted_{0}; // files dealt
+    std::atomic<uint32_t> idle_{0};               // workers asleep on `posted_`
     std::atomic<uint32_t> stopping_{0};
+    alignas(64) std::atomic<uint32_t> claimed_{0}; // files claimed
+    alignas(64) std::atomic<uint32_t> awaited_{0}; // the file the calling thread sleeps on, plus one
     HeldFolders folders_;
     size_t dealt_ = 0;
     size_t taken_ = 0;

@@ -38,6 +38,35 @@ struct TermEvidence {
     bool participantHit = false;
 };
 
+// What tells a text from an edited version of itself: its size, and
+// four lanes that each mix every fourth eight-byte word in. Each step of
+// a lane is one-to-one in its state, so texts of one size that differ
+// in the words of one lane never share a fingerprint.
+struct TextFingerprint {
+    size_t size = 0;
+    uint64_t lanes[4] = {0x9E3779B97F4A7C15ULL, 0xC2B2AE3D27D4EB4FULL, 0x165667B19E3779F9ULL, 0x27D4EB2F165667C5ULL};
+    explicit TextFingerprint(std::string_view text) : size(text.size()) {
+        auto mix = [](uint64_t lane, uint64_t word) {
+            lane = (lane ^ word) * 0x9FB21C651E98DF25ULL;
+            return lane ^ (lane >> 29);
+        };
+        size_t at = 0;
+        for (; at + 32 <= text.size(); at += 32) {
+            for (size_t l = 0; l < 4; ++l) {
+                uint64_t word = 0;
+                std::memcpy(&word, text.data() + at + 8 * l, 8);
+                lanes[l] = mix(lanes[l], word);
+            }
+        }
+        for (size_t l = 0; at < text.size(); ++l, at += 8) {
+            uint64_t word = 0;
+            std::memcpy(&word, text.data() + at, std::min<size_t>(8, text.size() - at));
+            lanes[l] = mix(lanes[l], word);
+        }
+    }
+    bool operator==(const TextFingerprint&) const = default;
+};
+
 } // namespace answer_detail
 
 using answer_detail::TermEvidence;
@@ -374,38 +403,12 @@ RankedTranscriptSearch::ScopedAnswerResult RankedTranscriptSearch::answerRank(
 struct RankedTranscriptSearch::AnswerRanker::Reading::Data {
     std::vector<TermEvidence> evidence;
     bool spoke = false;
+    // Of the text, when it holds a keyword: one that is kept is read again.
+    answer_detail::TextFingerprint fingerprint{std::string_view()};
 };
 
 struct RankedTranscriptSearch::AnswerRanker::State {
-    // What tells a text from an edited version of itself: its size, and
-    // four lanes that each mix every fourth eight-byte word in. Each step of
-    // a lane is one-to-one in its state, so texts of one size that differ
-    // in the words of one lane never share a fingerprint.
-    struct TextFingerprint {
-        size_t size = 0;
-        uint64_t lanes[4] = {0x9E3779B97F4A7C15ULL, 0xC2B2AE3D27D4EB4FULL, 0x165667B19E3779F9ULL,
-                             0x27D4EB2F165667C5ULL};
-        explicit TextFingerprint(std::string_view text) : size(text.size()) {
-            auto mix = [](uint64_t lane, uint64_t word) {
-                lane = (lane ^ word) * 0x9FB21C651E98DF25ULL;
-                return lane ^ (lane >> 29);
-            };
-            size_t at = 0;
-            for (; at + 32 <= text.size(); at += 32) {
-                for (size_t l = 0; l < 4; ++l) {
-                    uint64_t word = 0;
-                    std::memcpy(&word, text.data() + at + 8 * l, 8);
-                    lanes[l] = mix(lanes[l], word);
-                }
-            }
-            for (size_t l = 0; at < text.size(); ++l, at += 8) {
-                uint64_t word = 0;
-                std::memcpy(&word, text.data() + at, std::min<size_t>(8, text.size() - at));
-                lanes[l] = mix(lanes[l], word);
-            }
-        }
-        bool operator==(const TextFingerprint&) const = default;
-    };
+    using TextFingerprint = answer_detail::TextFingerprint;
 
     struct Candidate {
         std::string id;
@@ -706,7 +709,8 @@ bool RankedTranscriptSearch::AnswerRanker::Reader::mayMatch(std::string_view tex
     return tables_->prefilter.mayHoldAnywhere(text);
 }
 
-void RankedTranscriptSearch::AnswerRanker::Reader::read(const TranscriptDocument& document, Reading& reading) {
+void RankedTranscriptSearch::AnswerRanker::Reader::read(const TranscriptDocument& document, std::string_view text,
+                                                        Reading& reading) {
     Reading::Data& data = *reading.data_;
     Tables& t = *tables_;
     data.spoke = false;
@@ -715,19 +719,21 @@ void RankedTranscriptSearch::AnswerRanker::Reader::read(const TranscriptDocument
         return;
     }
     documentEvidenceInto(document, t.counter, t.prefilter, t.counts, data.evidence);
-    // Who spoke matters only to a transcript that holds a keyword, and the
-    // ranker asks it only when the user is known and the turns are there.
-    if (!t.user || document.turns.empty()) return;
     const bool any =
         std::any_of(data.evidence.begin(), data.evidence.end(), [](const TermEvidence& e) { return e.tf > 0; });
-    if (any) data.spoke = Participation::spoke(document, *t.user, t.minTurns);
+    if (!any) return;
+    // Most transcripts that hold a keyword are candidates for a while:
+    // their fingerprints are made here rather than on the ranker's thread.
+    data.fingerprint = answer_detail::TextFingerprint(text);
+    // The ranker asks who spoke only when the user is known and the turns are there.
+    if (t.user && !document.turns.empty()) data.spoke = Participation::spoke(document, *t.user, t.minTurns);
 }
 
 void RankedTranscriptSearch::AnswerRanker::addRereadable(std::string_view id, const TranscriptDocument& document,
-                                                         const Reading& reading, std::string_view text) {
+                                                         const Reading& reading) {
     std::optional<State::Candidate> candidate = state_->considerReading(id, document, *reading.data_);
     if (!candidate) return;
-    candidate->reread = State::TextFingerprint(text);
+    candidate->reread = reading.data_->fingerprint;
     state_->keep(std::move(*candidate));
 }
 

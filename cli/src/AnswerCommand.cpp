@@ -257,8 +257,8 @@ public:
     };
     std::array<Made, OwnTranscriptScan::slotsPerWorker> made;
 
-    RankWorker(const Ranker& ranker, const AnswerScope& scope, bool lists)
-        : reader_(ranker), scope_(scope), lists_(lists) {}
+    RankWorker(const Ranker& ranker, const AnswerScope& scope, bool lists, bool keepTexts)
+        : reader_(ranker), scope_(scope), lists_(lists), keepTexts_(keepTexts) {}
 
     bool prepare(size_t slot, const std::string& path, std::string& text) override {
         Made& m = made[slot];
@@ -279,16 +279,17 @@ public:
         }
         if (!MarkdownTranscriptParser::parseInto(text, m.document)) return false;
         if (!scope_.isAll() && !scope_.admits(m.id, m.document)) return false;
-        reader_.read(m.document, m.reading);
+        reader_.read(m.document, text, m.reading);
         m.outcome = Outcome::added;
-        // Its fingerprint, or the text itself, is taken only if it is kept.
-        return true;
+        // The ranker that keeps texts copies a kept one's.
+        return keepTexts_;
     }
 
 private:
     Ranker::Reader reader_;
     const AnswerScope& scope_;
     bool lists_;
+    bool keepTexts_;
 };
 
 // Any other scope is decided by each meeting alone, so each is ranked as it
@@ -338,12 +339,12 @@ RankedAsk rankAsRead(const std::string& folder, const std::string& memoryFolderN
             if (keepTexts) {
                 ranker.add(made.id, made.document, made.reading, text);
             } else {
-                ranker.addRereadable(made.id, made.document, made.reading, text);
+                ranker.addRereadable(made.id, made.document, made.reading);
             }
         };
         OwnTranscriptScan::forEachOnThreads(
-            folder, memoryFolderName, threads, [&] { return std::make_unique<RankWorker>(ranker, scope, lists); },
-            take);
+            folder, memoryFolderName, threads,
+            [&] { return std::make_unique<RankWorker>(ranker, scope, lists, keepTexts); }, take);
     } else {
         OwnTranscriptScan::forEach(folder, memoryFolderName, [&](const std::string& entryPath, std::string&& text) {
             std::string id = platform::path::standardized(entryPath);

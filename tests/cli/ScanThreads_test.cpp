@@ -46,9 +46,9 @@ std::vector<std::string> asks(uint64_t seed) {
     ostrel::testing::XorShift pick{seed};
     const std::vector<std::string>& words = ostrel::testing::scanWords();
     auto word = [&] { return words[pick(words.size())]; };
-    std::vector<std::string> out = {"what should I plan for this week", "what do I owe Omar",
-                                    "what did I commit to",             "nothing here matches quuxly",
-                                    "/prep Omar",                       "/prep my last 3 meetings with Hannah"};
+    std::vector<std::string> out = {
+        "what should I plan for this week", "what do I owe Omar", "what did I commit to",
+        "nothing here matches quuxly",      "/prep Omar",         "/prep my last 3 meetings with Hannah"};
     for (int i = 0; i < 4; ++i) {
         out.push_back(word());
         out.push_back(word() + " " + word() + " " + word());
@@ -68,8 +68,8 @@ void expectSameAtEveryThreadCount(const std::string& folder, const std::vector<s
     for (const std::string& question : questions) {
         std::vector<std::vector<std::string>> calls = {
             {"ostrel-cli", "answer", question, "--support-dir", support, "--now", "2026-12-31"},
-            {"ostrel-cli", "answer", question, "--support-dir", support, "--now", "2026-12-31", "--json",
-             "--limit", "3"},
+            {"ostrel-cli", "answer", question, "--support-dir", support, "--now", "2026-12-31", "--json", "--limit",
+             "3"},
         };
         for (const auto& call : calls) {
             Run reference;

@@ -18,10 +18,15 @@
 namespace ostrel::testing {
 
 inline const std::vector<std::string>& scanWords() {
-    static const std::vector<std::string> words = {
-        "pricing",     "launch", "roadmap", "budget",           "hiring",       "zephyrine", "Omar",
-        "Stra\u00dfe", "Pr\u00fcfung",      "\u0431\u044e\u0434\u0436\u0435\u0442", "\u4e88\u7b97", "\u03c3\u03bf\u03c6\u03cc\u03c2",
-        "decide",      "commit", "owe",     "Kestrel",          "\u0130stanbul"};
+    static const std::vector<std::string> words = {"pricing",      "launch",
+                                                   "roadmap",      "budget",
+                                                   "hiring",       "zephyrine",
+                                                   "Omar",         "Stra\u00dfe",
+                                                   "Pr\u00fcfung", "\u0431\u044e\u0434\u0436\u0435\u0442",
+                                                   "\u4e88\u7b97", "\u03c3\u03bf\u03c6\u03cc\u03c2",
+                                                   "decide",       "commit",
+                                                   "owe",          "Kestrel",
+                                                   "\u0130stanbul"};
     return words;
 }
 
@@ -31,8 +36,8 @@ inline void writeScanFolder(const std::string& folder, size_t count, uint64_t se
     const std::vector<std::string>& words = scanWords();
     const std::vector<std::string> speakers = {"Hannah Cole", "Omar Said", "Priya Natarajan", "Speaker 2",
                                                "J\u00fcrgen Wei\u00df"};
-    const std::vector<std::string> dates = {"2026-11-02", "2026-11-10", "2026-12-01", "2026-12-08", "2026-12-30",
-                                            "2025-06-01", ""};
+    const std::vector<std::string> dates = {
+        "2026-11-02", "2026-11-10", "2026-12-01", "2026-12-08", "2026-12-30", "2025-06-01", ""};
     auto sentence = [&] {
         std::string text;
         const size_t length = 3 + pick(12);
@@ -54,9 +59,11 @@ inline void writeScanFolder(const std::string& folder, size_t count, uint64_t se
         for (size_t p = 0; p < people; ++p) text += "  - " + speakers[pick(speakers.size())] + "\n";
         text += "duration_min: 30\n";
         if (pick(12) != 0) text += "source: Ostrel\n";
-        text += "---\n\n## Notes\n\n" + (pick(4) == 0 ? sentence() : std::string("_(empty)_")) + "\n\n## Transcript\n\n";
+        text +=
+            "---\n\n## Notes\n\n" + (pick(4) == 0 ? sentence() : std::string("_(empty)_")) + "\n\n## Transcript\n\n";
         const size_t turns = 1 + pick(pick(8) == 0 ? 60 : 8);
-        for (size_t t = 0; t < turns; ++t) text += "**" + speakers[pick(speakers.size())] + ":** " + sentence() + "\n\n";
+        for (size_t t = 0; t < turns; ++t)
+            text += "**" + speakers[pick(speakers.size())] + ":** " + sentence() + "\n\n";
         // Some files are byte-for-byte copies of the one before: only the id tells them apart.
         if (pick(10) == 0 && !previous.empty()) text = previous;
         previous = text;

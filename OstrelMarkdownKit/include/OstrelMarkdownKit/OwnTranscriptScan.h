@@ -57,7 +57,7 @@ struct OwnTranscriptScan {
         // the text too; it is let go here otherwise.
         virtual bool prepare(size_t slot, const std::string& path, std::string& contents) = 0;
     };
-    static constexpr size_t slotsPerWorker = 8;
+    static constexpr size_t slotsPerWorker = 32;
     using MakeWorker = std::function<std::unique_ptr<Worker>()>;
     using Take = std::function<void(Worker& worker, size_t slot, const std::string& path, std::string& contents)>;
 
