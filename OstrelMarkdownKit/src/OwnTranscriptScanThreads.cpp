@@ -25,6 +25,7 @@
 #include <stdexcept>
 #include <thread>
 
+#include "OstrelMarkdownKit/MarkdownTranscriptParser.h"
 #include "OstrelMarkdownKit/OstrelTranscriptMarker.h"
 #include "OstrelMarkdownKit/OwnTranscriptScan.h"
 #include "OstrelPlatform/FileSystem.h"
@@ -399,7 +400,40 @@ private:
     size_t taken_ = 0;
 };
 
+// Front matter made into each slot, the document's room kept from file to file.
+class FrontMatterWorker final : public OwnTranscriptScan::Worker {
+public:
+    std::array<std::optional<TranscriptDocument>, ringSize> made;
+
+    bool prepare(size_t slot, const std::string&, std::string& contents) override {
+        made[slot] = MarkdownTranscriptParser::parseFrontMatter(contents);
+        return false;
+    }
+};
+
 } // namespace
+
+bool OwnTranscriptScan::forEachFrontMatter(
+    const std::string& folder, std::string_view memoryFolderName, size_t threads,
+    const std::function<void(const std::string& path, TranscriptDocument&& frontMatter)>& visit, UTF8Names utf8Names) {
+    if (threads <= 1) {
+        return forEach(
+            folder, memoryFolderName,
+            [&](const std::string& path, std::string&& contents) {
+                if (std::optional<TranscriptDocument> document = MarkdownTranscriptParser::parseFrontMatter(contents))
+                    visit(path, std::move(*document));
+            },
+            utf8Names);
+    }
+    // The caller keeps a copy made here: the worker's stays with the worker.
+    return forEachOnThreads(
+        folder, memoryFolderName, threads, [] { return std::make_unique<FrontMatterWorker>(); },
+        [&](Worker& worker, size_t slot, const std::string& path, std::string&) {
+            const std::optional<TranscriptDocument>& made = static_cast<FrontMatterWorker&>(worker).made[slot];
+            if (made) visit(path, TranscriptDocument(*made));
+        },
+        utf8Names);
+}
 
 bool OwnTranscriptScan::forEachOnThreads(const std::string& folder, std::string_view memoryFolderName, size_t threads,
                                          const MakeWorker& makeWorker, const Take& take, UTF8Names utf8Names,

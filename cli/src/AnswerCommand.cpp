@@ -87,12 +87,12 @@ bool listsBefore(const std::string& idA, const TranscriptDocument& a, const std:
 // reads: front matter alone, and of it only what a record keeps.
 std::vector<AskMeeting> scanMeetings(const std::string& folder, const std::string& memoryFolderName) {
     std::vector<AskMeeting> pool;
-    OwnTranscriptScan::forEach(folder, memoryFolderName, [&](const std::string& entryPath, std::string&& text) {
-        // parseFrontMatter gives nothing exactly when parse does.
-        if (auto document = MarkdownTranscriptParser::parseFrontMatter(text)) {
-            pool.emplace_back(platform::path::standardized(entryPath), *document, folder);
-        }
-    });
+    // parseFrontMatter gives nothing exactly when parse does.
+    OwnTranscriptScan::forEachFrontMatter(folder, memoryFolderName, platform::threads::scanThreadCount(),
+                                          [&](const std::string& entryPath, TranscriptDocument&& document) {
+                                              pool.emplace_back(platform::path::standardized(entryPath), document,
+                                                                folder);
+                                          });
     // The scan's order, from what the records keep.
     std::stable_sort(pool.begin(), pool.end(), [](const AskMeeting& a, const AskMeeting& b) {
         return OwnTranscriptScan::scansBefore(a.start.empty() ? a.date : a.start, a.id,

@@ -340,10 +340,13 @@ std::vector<MeetingStore::ParticipantSummary> MeetingStore::participants() const
     // Names, dates and titles are all front matter: the bodies are never parsed.
     std::vector<OwnTranscriptScan::Item> meetings;
     const MeetingIds ids(folder);
-    forEachOwnTranscript([&](const std::string& entryPath, std::string&& contents) {
-        if (std::optional<TranscriptDocument> document = MarkdownTranscriptParser::parseFrontMatter(contents))
-            meetings.emplace_back(ids(entryPath), std::move(*document));
-    });
+    if (!OwnTranscriptScan::forEachFrontMatter(
+            folder, memoryFolderName, platform::threads::scanThreadCount(),
+            [&](const std::string& entryPath, TranscriptDocument&& document) {
+                meetings.emplace_back(ids(entryPath), std::move(document));
+            },
+            OwnTranscriptScan::UTF8Names::belowFolder))
+        throw StoreError(StoreError::Case::folderMissing, folder);
     OwnTranscriptScan::sortNewestFirst(meetings);
     for (const OwnTranscriptScan::Item& meeting : meetings) {
         const TranscriptDocument& doc = meeting.second;

@@ -76,6 +76,16 @@ struct OwnTranscriptScan {
                                  const MakeWorker& makeWorker, const Take& take,
                                  UTF8Names utf8Names = UTF8Names::wholePath, bool filtered = false);
 
+    // forEach for a caller that reads front matter alone: `visit` is called
+    // in walk order with the walk path and the front matter of each marked
+    // file whose front matter parses (MarkdownTranscriptParser::
+    // parseFrontMatter), the parsing spread over `threads` threads (one: on
+    // the calling thread, as forEach).
+    static bool forEachFrontMatter(
+        const std::string& folder, std::string_view memoryFolderName, size_t threads,
+        const std::function<void(const std::string& path, TranscriptDocument&& frontMatter)>& visit,
+        UTF8Names utf8Names = UTF8Names::wholePath);
+
     // The marked files that parse, newest first: startedAt, else date,
     // larger first as code points; ties by the larger id. Empty for a folder
     // that cannot be walked.
