@@ -1,12 +1,15 @@
 // answer over the same folders at several thread counts:
 // every envelope byte for byte the one-thread run's, whatever order the
 // workers finish in.
+#include <chrono>
+#include <csignal>
 #include <regex>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 
+#include "CLITestSupport.h"
 #include "OstrelCLI/CommandIO.h"
 #include "OstrelCLI/OstrelCLI.h"
 #include "ScanFolders.h"
@@ -106,6 +109,42 @@ TEST(ScanThreads, SmallAndEmptyFoldersAnswerAsWithOneThread) {
     TempDir few;
     ostrel::testing::writeScanFolder(few.path(), 3, 5);
     expectSameAtEveryThreadCount(few.path(), {"pricing", "what did I commit to", "Omar in my last 2 meetings"});
+}
+
+// A stop signal in the middle of a scan on several threads ends the run by
+// that signal, at once and with no output, as it does on one thread.
+TEST(ScanThreads, AStopSignalDuringTheScanEndsTheRunByThatSignal) {
+    ostrel::testing::CLIHome home;
+    const std::string folder = home.path("folder");
+    ostrel::testing::writeScanFolder(folder, 3000, 21);
+    writeFile(home.path("support/config.json"),
+              nlohmann::json({{"output_folder_display_path", folder}, {"user_name", "Hannah Cole"}}).dump());
+    for (const char* threads : {"1", "4"}) {
+        auto env = home.environment();
+        env["OSTREL_SCAN_THREADS"] = threads;
+        ostrel::testing::RunWatch watch;
+        watch.limit = 60;
+        // The signal comes once the run is well into the folder.
+        const auto started = std::chrono::steady_clock::now();
+        watch.poke = [&](pid_t pid) {
+            if (std::chrono::steady_clock::now() - started < std::chrono::milliseconds(30)) return false;
+            ::kill(pid, SIGTERM);
+            return true;
+        };
+        const ostrel::testing::ProgramRun run = ostrel::testing::runProgram(
+            ostrel::testing::cliBinary(),
+            {"answer", "pricing budget roadmap", "--support-dir", home.path("support"), "--now", "2026-12-31"}, env, "",
+            home.path(""), "", watch);
+        if (run.exited) {
+            // A machine fast enough to finish first answers in full.
+            EXPECT_EQ(run.status, 0) << threads;
+            continue;
+        }
+        EXPECT_EQ(run.signal, SIGTERM) << threads;
+        EXPECT_FALSE(run.killed) << threads;
+        EXPECT_LT(run.afterPoke, 0.5) << threads;
+        EXPECT_EQ(run.out, "") << threads;
+    }
 }
 
 } // namespace
