@@ -7,6 +7,8 @@
 #include <array>
 #include <climits>
 #include <cstdint>
+#include <memory>
+#include <mutex>
 #include <unordered_map>
 #include <utility>
 
@@ -124,11 +126,24 @@ namespace {
 // page needs to finish it. Without terms only the front matter was parsed, so
 // the file's text is kept to parse the whole document should it make the page;
 // with terms, the snippets are cut only for the page.
+// What a worker of the scan made for a meeting that may reach the page:
+// its document, and without terms its text.
+struct Made {
+    TranscriptDocument document;
+    std::string contents;
+};
+class SearchWorker;
+
 struct Candidate {
     std::string key; // startedAt, else date
     int64_t score = 0;
     MeetingStore::Meeting meeting;
     std::string contents;
+    // On several threads: the document (and text) as the worker made them,
+    // to be handed back to `from` should the candidate leave the page, and
+    // taken into `meeting` and `contents` once the scan is done.
+    std::unique_ptr<Made> made;
+    SearchWorker* from = nullptr;
 };
 
 // The call's order: the scan's newest first (key, then the greater path) or,
@@ -140,19 +155,21 @@ bool before(const Candidate& a, const Candidate& b, bool byScore) {
     return a.meeting.path > b.meeting.path;
 }
 
-// What a search makes of each file on a worker of the scan, each slot's
-// buffers reused from file to file: with terms, the parsed document and its
-// match; without, the front matter (the text stays in the slot).
+// What a search makes of each file on a worker of the scan. A slot's
+// document stays the worker's: should the file reach the page, the calling
+// thread takes it whole and hands it back when the file leaves the page, so
+// that it is reused (or freed) on the thread that made it; only the few on
+// the page at the end stay with the calling thread.
 class SearchWorker final : public OwnTranscriptScan::Worker {
 public:
-    struct Made {
+    struct Slot {
         bool matched = false; // admitted, and with terms, matching
         std::string id;
         std::string key;
         int64_t score = 0;
-        TranscriptDocument document;
+        std::unique_ptr<Made> made; // nothing once the calling thread took it
     };
-    std::array<Made, OwnTranscriptScan::slotsPerWorker> made;
+    std::array<Slot, OwnTranscriptScan::slotsPerWorker> slots;
 
     SearchWorker(const std::vector<std::string>& terms, const AnswerScope& scope, const MeetingIds& ids,
                  RankedTranscriptSearch::MatchDepth depth)
@@ -161,38 +178,62 @@ public:
     bool mayHold(std::string_view bytes) override { return filter_.mayMatch(bytes); }
 
     bool prepare(size_t slot, const std::string& path, std::string& contents) override {
-        Made& m = made[slot];
+        Slot& m = slots[slot];
         m.matched = false;
+        if (!m.made) m.made = reused();
+        TranscriptDocument& document = m.made->document;
         if (!terms_.empty()) {
-            if (!MarkdownTranscriptParser::parseInto(contents, m.document)) return false;
+            if (!MarkdownTranscriptParser::parseInto(contents, document)) return false;
             m.id = ids_(path);
-            if (!scope_.admits(m.id, m.document)) return false;
+            if (!scope_.admits(m.id, document)) return false;
             std::optional<RankedTranscriptSearch::DocumentMatch> match =
-                RankedTranscriptSearch::match(m.document, terms_, depth_);
+                RankedTranscriptSearch::match(document, terms_, depth_);
             if (!match) return false;
-            m.key = m.document.newestFirstKey();
+            m.key = document.newestFirstKey();
             m.score = match->score;
             m.matched = true;
             return false;
         }
-        std::optional<TranscriptDocument> document = MarkdownTranscriptParser::parseFrontMatter(contents);
-        if (!document) return false;
-        m.document = std::move(*document);
+        std::optional<TranscriptDocument> head = MarkdownTranscriptParser::parseFrontMatter(contents);
+        if (!head) return false;
+        document = std::move(*head);
         m.id = ids_(path);
-        if (!scope_.admits(m.id, m.document)) return false;
-        m.key = m.document.newestFirstKey();
+        if (!scope_.admits(m.id, document)) return false;
+        m.key = document.newestFirstKey();
         m.score = 0;
         m.matched = true;
         // A kept meeting is parsed whole from its text at the end.
-        return true;
+        m.made->contents.swap(contents);
+        return false;
+    }
+
+    // Called on the calling thread for what it took and no longer needs.
+    void handBack(std::unique_ptr<Made> made) {
+        std::lock_guard<std::mutex> lock(handedBackMutex_);
+        handedBack_.push_back(std::move(made));
     }
 
 private:
+    std::unique_ptr<Made> reused() {
+        {
+            std::lock_guard<std::mutex> lock(handedBackMutex_);
+            if (!handedBack_.empty()) {
+                std::unique_ptr<Made> made = std::move(handedBack_.back());
+                handedBack_.pop_back();
+                return made;
+            }
+        }
+        return std::make_unique<Made>();
+    }
+
     const std::vector<std::string>& terms_;
     RawTermFilter filter_;
     const AnswerScope& scope_;
     const MeetingIds& ids_;
     RankedTranscriptSearch::MatchDepth depth_;
+    // Held only to push or pop one entry.
+    std::mutex handedBackMutex_;
+    std::vector<std::unique_ptr<Made>> handedBack_;
 };
 
 template <class WorseFirst>
@@ -231,6 +272,7 @@ MeetingStore::SearchResult MeetingStore::search(const SearchFilters& filters) co
             std::push_heap(kept.begin(), kept.end(), worseFirst);
         } else if (before(candidate, kept.front(), byScore)) {
             std::pop_heap(kept.begin(), kept.end(), worseFirst);
+            if (kept.back().made) kept.back().from->handBack(std::move(kept.back().made));
             kept.back() = std::move(candidate);
             std::push_heap(kept.begin(), kept.end(), worseFirst);
         }
@@ -242,16 +284,19 @@ MeetingStore::SearchResult MeetingStore::search(const SearchFilters& filters) co
         // The same steps as below: each file's parse, scope and match made on
         // the workers, the offers here in walk order, a kept meeting's
         // document and text copied from the worker's slot.
-        auto take = [&](OwnTranscriptScan::Worker& worker, size_t slot, const std::string&, std::string& contents) {
-            const SearchWorker::Made& made = static_cast<SearchWorker&>(worker).made[slot];
+        auto take = [&](OwnTranscriptScan::Worker& worker, size_t slot, const std::string&, std::string&) {
+            SearchWorker& from = static_cast<SearchWorker&>(worker);
+            SearchWorker::Slot& made = from.slots[slot];
             if (!made.matched) return;
             Candidate candidate;
             candidate.key = made.key;
             candidate.score = made.score;
             candidate.meeting.path = made.id;
             if (kept.size() < keep || before(candidate, kept.front(), byScore)) {
-                candidate.meeting.doc = made.document;
-                if (terms.empty()) candidate.contents = contents;
+                // The slot stays the worker's until handed back, and the
+                // worker finds it without its document then.
+                candidate.made = std::move(made.made);
+                candidate.from = &from;
             }
             offer(std::move(candidate));
         };
@@ -310,6 +355,12 @@ MeetingStore::SearchResult page(std::vector<Candidate>& kept, int64_t total, int
     using Depth = RankedTranscriptSearch::MatchDepth;
     using SearchHit = MeetingStore::SearchHit;
     std::sort_heap(kept.begin(), kept.end(), worseFirst);
+    for (Candidate& candidate : kept) {
+        if (!candidate.made) continue;
+        candidate.meeting.doc = std::move(candidate.made->document);
+        candidate.contents = std::move(candidate.made->contents);
+        candidate.made.reset();
+    }
     MeetingStore::SearchResult result;
     result.total = total;
     result.offset = offset;
