@@ -275,7 +275,7 @@ private:
     // Claims the next file dealt: its number, or nothing once the pool stops.
     std::optional<uint32_t> claim() {
         for (int round = 0;; ++round) {
-            if (stopping_.load(std::memory_order_relaxed)) return std::nullopt;
+            if (stopping_.load()) return std::nullopt;
             uint32_t next = claimed_.load();
             if (next != posted_.load()) {
                 if (claimed_.compare_exchange_weak(next, next + 1)) return next;
@@ -297,7 +297,7 @@ private:
     // Waits for a free slot in the worker's ring; false once the pool stops.
     bool awaitRoom(Lane& lane) {
         for (int round = 0; lane.made - lane.returned.load(std::memory_order_acquire) >= ringSize; ++round) {
-            if (stopping_.load(std::memory_order_relaxed)) return false;
+            if (stopping_.load()) return false;
             if (round < spinRounds) {
                 pause();
                 continue;
@@ -309,7 +309,7 @@ private:
             }
             lane.full.store(0);
         }
-        return !stopping_.load(std::memory_order_relaxed);
+        return !stopping_.load();
     }
 
     void run(size_t w, const OwnTranscriptScan::MakeWorker& makeWorker) {
