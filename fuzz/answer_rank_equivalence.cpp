@@ -3,7 +3,7 @@
 // field tokenised whole, every keyword counted in its tokens), and the ranker
 // fed one transcript at a time gives exactly answerRank's first hits, in the
 // order they were added and in scan order, and fed the transcripts' file
-// texts the hits of the documents parsed from them.
+// texts (in either order) the hits of the documents parsed from them.
 //
 // Input: the question, then transcripts separated by NUL bytes. A transcript
 // is lines: "T:" title, "D:" date, "S:" start time, "P:" participant,
@@ -209,7 +209,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             if (a.scannedCount != byAdded.scannedCount || b.scannedCount != byAdded.scannedCount) std::abort();
 
             // Fed file texts: those that cannot hold a keyword skipped, the
-            // others kept as texts or fingerprints, the same as their documents.
+            // others kept as texts or fingerprints, the same as their
+            // documents; the fingerprints from the last file to the first, as
+            // the answer walk reads a folder's names.
             Ranker documents(question, *options, limit, Ranker::Order::newestFirst);
             Ranker texts(question, *options, limit, Ranker::Order::newestFirst);
             Ranker fingerprints(question, *options, limit, Ranker::Order::newestFirst);
@@ -218,11 +220,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                 documents.add(id, document);
                 if (!texts.mayMatch(files[i])) {
                     texts.skip();
-                    fingerprints.skip();
                     continue;
                 }
                 texts.add(id, document, std::string(files[i]));
-                fingerprints.addRereadable(id, document, files[i]);
+            }
+            for (size_t i = files.size(); i-- > 0;) {
+                if (!fingerprints.mayMatch(files[i])) {
+                    fingerprints.skip();
+                    continue;
+                }
+                fingerprints.addRereadable(parsed[i].first, parsed[i].second, files[i]);
             }
             const Ranker::Result fromDocuments = documents.finish();
             const std::optional<Ranker::Result> fromFingerprints = fingerprints.finish(readFile);

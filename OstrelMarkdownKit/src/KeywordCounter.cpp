@@ -3,6 +3,7 @@
 #include "OstrelMarkdownKit/KeywordCounter.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstdint>
 #include <cstring>
 
@@ -479,11 +480,14 @@ bool counterHasAVX2() { return false; }
 ChunkMasks chunkMasksAVX2(const char*, const LeadingPairs&) { return {}; }
 #endif
 
-// The processor's widest form of the chunk test, asked once.
-inline bool wideChunks() {
-    static const bool wide = counterHasAVX2();
+// Which form of the chunk test the walks take: the processor's widest,
+// asked once, unless a test asks for the narrower.
+std::atomic<bool>& wideChunksChosen() {
+    static std::atomic<bool> wide{counterHasAVX2()};
     return wide;
 }
+
+inline bool wideChunks() { return wideChunksChosen().load(std::memory_order_relaxed); }
 
 inline QuickChunk quickChunk(const char* q, const LeadingPairs& pairs, uint64_t& joinsBefore) {
     if (wideChunks()) return chunkFromMasks(chunkMasksAVX2(q, pairs), q[64], joinsBefore);
@@ -714,15 +718,41 @@ bool QueryTokenizer::KeywordCounter::countPlain(std::string_view input, std::vec
 bool QueryTokenizer::KeywordCounter::countPlainEach(const std::vector<std::string_view>& texts,
                                                     std::vector<size_t>& counts, std::vector<bool>& folding) {
     if (beyondOnly_) {
-        // Each text's bytes beyond ASCII are all that is looked for: the
-        // texts are read in place, without a walk over their ASCII.
+        // Each text's bytes beyond ASCII are all that is looked for, as
+        // countPiecesOnly() looks for them in each text alone. The texts are
+        // searched for them as one, each ended by a line feed: the search
+        // stops at each piece rather than also at the start and end of each
+        // short turn, where it would mostly guess wrong.
         const size_t needles = needles_.size();
         counts.assign(texts.size() * needles, 0);
         folding.assign(texts.size(), false);
-        for (size_t t = 0; t < texts.size(); ++t) {
-            if (countPiecesOnly(texts[t], counts, t * needles)) continue;
-            folding[t] = true;
-            std::fill_n(counts.begin() + static_cast<std::ptrdiff_t>(t * needles), needles, 0);
+        joined_.clear();
+        joinedStarts_.clear();
+        for (std::string_view text : texts) {
+            joinedStarts_.push_back(joined_.size());
+            joined_.append(text);
+            joined_.push_back('\n');
+        }
+        joinedStarts_.push_back(joined_.size());
+        const std::string_view input(joined_);
+        size_t t = 0;
+        for (size_t high = nextNonASCII(input, 0); high < input.size(); high = nextNonASCII(input, high)) {
+            while (joinedStarts_[t + 1] <= high) ++t;
+            const size_t own = joinedStarts_[t];
+            const std::string_view text = input.substr(own, texts[t].size());
+            const size_t start = pieceStart(text, high - own);
+            const size_t end = pieceEnd(text, high - own);
+            high = own + end;
+            if (folding[t]) continue;
+            const std::string_view piece = text.substr(start, end - start);
+            const PieceCount counted = countOfPiece(piece);
+            if (counted.needle == PieceCount::undecided ||
+                mayHoldSpelling(text, start > spellingReach ? start - spellingReach : 0, end)) {
+                folding[t] = true;
+                std::fill_n(counts.begin() + static_cast<std::ptrdiff_t>(t * needles), needles, 0);
+                continue;
+            }
+            addPiece(counted, piece, counts, t * needles);
         }
         return true;
     }
@@ -934,6 +964,15 @@ void QueryTokenizer::KeywordCounter::addPiece(const PieceCount& piece, std::stri
     } else if (piece.needle == PieceCount::several) {
         countPieceWords(bytes, counts, offset);
     }
+}
+
+bool query_words::useWideChunks(bool wide) {
+#if defined(__SSE2__)
+    return wideChunksChosen().exchange(wide && counterHasAVX2(), std::memory_order_relaxed);
+#else
+    (void)wide;
+    return false;
+#endif
 }
 
 } // namespace ostrel

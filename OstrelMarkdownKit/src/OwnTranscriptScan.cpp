@@ -64,12 +64,13 @@ std::optional<std::string> OwnTranscriptScan::resolveInside(std::string_view fol
 
 bool OwnTranscriptScan::forEach(const std::string& folder, std::string_view memoryFolderName,
                                 const std::function<void(const std::string& path, std::string&& contents)>& visit,
-                                UTF8Names utf8Names, const std::function<bool(std::string_view bytes)>& mayHold) {
+                                UTF8Names utf8Names, const std::function<bool(std::string_view bytes)>& mayHold,
+                                platform::WalkOrder order) {
     const platform::FileManager& fileManager = platform::files();
     if (holdsNul(folder) || !fileManager.isDirectory(folder)) return false;
     // Each plain file is opened through the folder the walk listed it in,
     // while that folder is open: no path is looked up again from the root.
-    platform::walkEach(folder, [&](const platform::WalkVisit& at) {
+    auto each = [&](const platform::WalkVisit& at) {
         const platform::WalkEntry& entry = at.entry;
         if (!visits(folder, entry, memoryFolderName, utf8Names)) return;
         platform::FileRead read;
@@ -96,7 +97,8 @@ bool OwnTranscriptScan::forEach(const std::string& folder, std::string_view memo
         } catch (const std::bad_alloc&) {
         } catch (const std::length_error&) {
         }
-    });
+    };
+    platform::walkEach(folder, each, order);
     return true;
 }
 

@@ -437,13 +437,16 @@ bool OwnTranscriptScan::forEachFrontMatter(
 
 bool OwnTranscriptScan::forEachOnThreads(const std::string& folder, std::string_view memoryFolderName, size_t threads,
                                          const MakeWorker& makeWorker, const Take& take, UTF8Names utf8Names,
-                                         bool filtered) {
+                                         bool filtered, platform::WalkOrder order) {
     const platform::FileManager& fileManager = platform::files();
     if (scan_detail::holdsNul(folder) || !fileManager.isDirectory(folder)) return false;
     Pool pool(folder, memoryFolderName, std::max<size_t>(threads, 1), makeWorker, filtered);
-    platform::walkEach(folder, [&](const platform::WalkVisit& at) {
-        if (scan_detail::visits(folder, at.entry, memoryFolderName, utf8Names)) pool.deal(at, take);
-    });
+    platform::walkEach(
+        folder,
+        [&](const platform::WalkVisit& at) {
+            if (scan_detail::visits(folder, at.entry, memoryFolderName, utf8Names)) pool.deal(at, take);
+        },
+        order);
     pool.finish(take);
     return true;
 }

@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <memory>
 #include <unordered_map>
 
 #include "FieldPrefilter.h"
@@ -440,7 +441,10 @@ struct RankedTranscriptSearch::AnswerRanker::State {
     size_t added = 0;
     size_t matched = 0;
     std::vector<size_t> documentFrequency;
-    std::vector<Candidate> candidates;
+    // Each candidate stays where it was made: the candidates are reordered
+    // and dropped for every transcript considered, and moving one would move
+    // its document and evidence.
+    std::vector<std::unique_ptr<Candidate>> candidates;
     // What beats() reads of a candidate, as one row: its recency, its
     // participation factor, then each keyword's tf and saturated evidence.
     // Every transcript is held against every candidate, and the candidates
@@ -497,7 +501,7 @@ struct RankedTranscriptSearch::AnswerRanker::State {
     }
 
     // Takes a candidate that consider() returned, with its row.
-    void keep(Candidate&& candidate) {
+    void keep(std::unique_ptr<Candidate> candidate) {
         candidates.push_back(std::move(candidate));
         standings.insert(standings.end(), row.begin(), row.end());
     }
@@ -505,9 +509,9 @@ struct RankedTranscriptSearch::AnswerRanker::State {
     // The transcript as a candidate, or nothing when it holds no keyword or
     // can never be shown; the caller stores its document. Candidates it beats
     // are counted and those beaten `limit` times dropped.
-    std::optional<Candidate> consider(std::string id, const TranscriptDocument& document) {
+    std::unique_ptr<Candidate> consider(std::string id, const TranscriptDocument& document) {
         const size_t position = added++;
-        if (keywords.empty()) return std::nullopt;
+        if (keywords.empty()) return nullptr;
         return considerRead(position, std::move(id), document, documentEvidence(document, counter, prefilter, counts),
                             [&] { return Participation::spoke(document, *user, options.participation->minTurns); });
     }
@@ -516,19 +520,20 @@ struct RankedTranscriptSearch::AnswerRanker::State {
     // who spoke to be told by `spoke`; the evidence is taken (or, given as
     // a const reference, copied) only into a candidate.
     template <class Id, class Evidence, class Spoke>
-    std::optional<Candidate> considerRead(size_t position, Id&& id, const TranscriptDocument& document,
-                                          Evidence&& evidence, const Spoke& spoke) {
+    std::unique_ptr<Candidate> considerRead(size_t position, Id&& id, const TranscriptDocument& document,
+                                            Evidence&& evidence, const Spoke& spoke) {
         bool any = false;
         for (size_t w = 0; w < keywords.size(); ++w) {
             if (!(evidence[w].tf > 0)) continue;
             ++documentFrequency[w];
             any = true;
         }
-        if (!any) return std::nullopt;
+        if (!any) return nullptr;
         ++matched;
-        if (limit == 0) return std::nullopt;
+        if (limit == 0) return nullptr;
 
-        Candidate candidate;
+        auto made = std::make_unique<Candidate>();
+        Candidate& candidate = *made;
         auto known = dates.find(document.date);
         if (known == dates.end()) {
             DateFacts facts{recencyFactor(document.date, options.now, options.recencyHalfLifeDays),
@@ -554,7 +559,7 @@ struct RankedTranscriptSearch::AnswerRanker::State {
         auto beatenByLimit = [&] {
             size_t beaten = 0;
             for (size_t c = 0; c < candidates.size(); ++c) {
-                if (!beats(standing(c), candidates[c], row.data(), candidate)) continue;
+                if (!beats(standing(c), *candidates[c], row.data(), candidate)) continue;
                 if (c != beaten) {
                     std::swap(candidates[c], candidates[beaten]);
                     std::swap_ranges(standings.begin() + static_cast<std::ptrdiff_t>(c * rowLength),
@@ -574,14 +579,14 @@ struct RankedTranscriptSearch::AnswerRanker::State {
             row[1] = spoke ? participationFactor : 1;
         };
         setSpoke(mayBeRaised);
-        if (prunes && mayBeRaised && beatenByLimit()) return std::nullopt;
+        if (prunes && mayBeRaised && beatenByLimit()) return nullptr;
         setSpoke(mayBeRaised && spoke());
         if (prunes) {
-            if (beatenByLimit()) return std::nullopt;
+            if (beatenByLimit()) return nullptr;
             size_t kept = 0;
             for (size_t c = 0; c < candidates.size(); ++c) {
-                if (beats(row.data(), candidate, standing(c), candidates[c])) ++candidates[c].beatenBy;
-                if (candidates[c].beatenBy >= limit) continue;
+                if (beats(row.data(), candidate, standing(c), *candidates[c])) ++candidates[c]->beatenBy;
+                if (candidates[c]->beatenBy >= limit) continue;
                 if (kept != c) {
                     candidates[kept] = std::move(candidates[c]);
                     std::copy_n(standing(c), rowLength,
@@ -595,38 +600,38 @@ struct RankedTranscriptSearch::AnswerRanker::State {
         candidate.evidence = std::forward<Evidence>(evidence);
         // Evidence read by a Reader names the Reader's keywords.
         for (size_t w = 0; w < keywords.size(); ++w) candidate.evidence[w].keyword = &counter.needles()[w];
-        return candidate;
+        return made;
     }
 
     // `Document` is TranscriptDocument&& or const TranscriptDocument&: a
     // kept transcript's document is moved or copied in.
     template <class Document>
     void add(std::string id, Document&& document) {
-        std::optional<Candidate> candidate = consider(std::move(id), document);
+        std::unique_ptr<Candidate> candidate = consider(std::move(id), document);
         if (!candidate) return;
         candidate->document = std::forward<Document>(document);
-        keep(std::move(*candidate));
+        keep(std::move(candidate));
     }
 
     void add(std::string id, const TranscriptDocument& document, std::string&& text) {
-        std::optional<Candidate> candidate = consider(std::move(id), document);
+        std::unique_ptr<Candidate> candidate = consider(std::move(id), document);
         if (!candidate) return;
         candidate->text = std::move(text);
-        keep(std::move(*candidate));
+        keep(std::move(candidate));
     }
 
     void addRereadable(std::string id, const TranscriptDocument& document, std::string_view text) {
-        std::optional<Candidate> candidate = consider(std::move(id), document);
+        std::unique_ptr<Candidate> candidate = consider(std::move(id), document);
         if (!candidate) return;
         candidate->reread = TextFingerprint(text);
-        keep(std::move(*candidate));
+        keep(std::move(candidate));
     }
 
     // add() and addRereadable() of a document a Reader read.
-    std::optional<Candidate> considerReading(std::string_view id, const TranscriptDocument& document,
-                                             const Reading::Data& reading) {
+    std::unique_ptr<Candidate> considerReading(std::string_view id, const TranscriptDocument& document,
+                                               const Reading::Data& reading) {
         const size_t position = added++;
-        if (keywords.empty()) return std::nullopt;
+        if (keywords.empty()) return nullptr;
         return considerRead(position, id, document, reading.evidence, [&] { return reading.spoke; });
     }
 
@@ -641,8 +646,8 @@ struct RankedTranscriptSearch::AnswerRanker::State {
 
         std::vector<double> relevance(candidates.size());
         for (size_t c = 0; c < candidates.size(); ++c) {
-            relevance[c] = keywordRelevance(candidates[c].evidence, *weights, k) * candidates[c].recency;
-            if (candidates[c].spoke) relevance[c] *= participationFactor;
+            relevance[c] = keywordRelevance(candidates[c]->evidence, *weights, k) * candidates[c]->recency;
+            if (candidates[c]->spoke) relevance[c] *= participationFactor;
         }
         std::vector<size_t> ranked(candidates.size());
         for (size_t c = 0; c < ranked.size(); ++c) ranked[c] = c;
@@ -651,13 +656,13 @@ struct RankedTranscriptSearch::AnswerRanker::State {
             double ra = key(relevance[a]);
             double rb = key(relevance[b]);
             if (ra != rb) return ra > rb;
-            if (candidates[a].canonicalDate != candidates[b].canonicalDate)
-                return candidates[a].canonicalDate > candidates[b].canonicalDate;
-            return before(candidates[a], candidates[b]);
+            if (candidates[a]->canonicalDate != candidates[b]->canonicalDate)
+                return candidates[a]->canonicalDate > candidates[b]->canonicalDate;
+            return before(*candidates[a], *candidates[b]);
         });
         if (ranked.size() > limit) ranked.resize(limit);
         for (size_t c : ranked) {
-            Candidate& candidate = candidates[c];
+            Candidate& candidate = *candidates[c];
             if (candidate.text) MarkdownTranscriptParser::parseInto(*candidate.text, candidate.document);
             if (candidate.reread) {
                 std::optional<std::string> text = read ? (*read)(candidate.id) : std::nullopt;
@@ -731,18 +736,18 @@ void RankedTranscriptSearch::AnswerRanker::Reader::read(const TranscriptDocument
 
 void RankedTranscriptSearch::AnswerRanker::addRereadable(std::string_view id, const TranscriptDocument& document,
                                                          const Reading& reading) {
-    std::optional<State::Candidate> candidate = state_->considerReading(id, document, *reading.data_);
+    std::unique_ptr<State::Candidate> candidate = state_->considerReading(id, document, *reading.data_);
     if (!candidate) return;
     candidate->reread = reading.data_->fingerprint;
-    state_->keep(std::move(*candidate));
+    state_->keep(std::move(candidate));
 }
 
 void RankedTranscriptSearch::AnswerRanker::add(std::string_view id, const TranscriptDocument& document,
                                                const Reading& reading, std::string_view text) {
-    std::optional<State::Candidate> candidate = state_->considerReading(id, document, *reading.data_);
+    std::unique_ptr<State::Candidate> candidate = state_->considerReading(id, document, *reading.data_);
     if (!candidate) return;
     candidate->text = std::string(text);
-    state_->keep(std::move(*candidate));
+    state_->keep(std::move(candidate));
 }
 
 RankedTranscriptSearch::AnswerRanker::AnswerRanker(std::string_view question, const AnswerRankOptions& options,

@@ -108,11 +108,26 @@ bool RawTermFilter::mayHoldFolded(std::string_view raw, std::string_view folded,
     if (asciiTerm && holdsASCIICaseless(raw, folded)) return true;
     const size_t n = raw.size();
     const size_t pad = folded.size() + 1;
-    // The run test judges ASCII terms only: any run may give a byte of
-    // another.
+    // The run test of ASCII terms: a run whose folding holds none of the
+    // term's bytes cannot be part of a match.
     code_point_folds::ASCIISet inTerm;
     for (char c : folded) inTerm.add(static_cast<unsigned char>(c));
-    auto bars = [&](const code_point_folds::RunKind& kind) { return asciiTerm && kind.bars(inTerm); };
+    // A term beyond ASCII has bytes beyond ASCII only a run's folding gives,
+    // and ASCII stands between any two runs: the bytes of its first character
+    // beyond ASCII lie within the folding of one run. A run that folds the
+    // same wherever it stands and whose folding lacks them gives that
+    // character to no match, and a window of such runs holds none.
+    std::string_view lead;
+    if (!asciiTerm) {
+        const size_t at = nextNonASCII(folded, 0);
+        size_t end = at + 1;
+        while (end < folded.size() && (static_cast<unsigned char>(folded[end]) & 0xC0) == 0x80) ++end;
+        lead = folded.substr(at, end - at);
+    }
+    auto bars = [&](const code_point_folds::RunKind& kind) {
+        if (asciiTerm) return kind.bars(inTerm);
+        return kind.known && std::string_view(kind.folded, kind.length).find(lead) == std::string_view::npos;
+    };
     auto foldWindow = [&](std::string_view window) {
         scratch.clear();
         code_point_folds::appendFolded(window, scratch);

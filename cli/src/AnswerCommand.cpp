@@ -344,9 +344,10 @@ RankedAsk rankAsRead(const std::string& folder, const std::string& memoryFolderN
         };
         OwnTranscriptScan::forEachOnThreads(
             folder, memoryFolderName, threads,
-            [&] { return std::make_unique<RankWorker>(ranker, scope, lists, keepTexts); }, take);
+            [&] { return std::make_unique<RankWorker>(ranker, scope, lists, keepTexts); }, take,
+            OwnTranscriptScan::UTF8Names::wholePath, false, platform::WalkOrder::byNameDescending);
     } else {
-        OwnTranscriptScan::forEach(folder, memoryFolderName, [&](const std::string& entryPath, std::string&& text) {
+        auto each = [&](const std::string& entryPath, std::string&& text) {
             std::string id = platform::path::standardized(entryPath);
             std::optional<TranscriptDocument> head;
             if (!scope.isAll()) {
@@ -377,7 +378,13 @@ RankedAsk rankAsRead(const std::string& folder, const std::string& memoryFolderN
             } else {
                 ranker.addRereadable(std::move(id), document, text);
             }
-        });
+        };
+        // What is shown hangs on no order of reading, and transcripts are named
+        // by their dates: read from the last name to the first, the newest come
+        // first, and most older ones are beaten at once by those already read,
+        // costing neither a fingerprint nor a place among the candidates.
+        OwnTranscriptScan::forEach(folder, memoryFolderName, each, OwnTranscriptScan::UTF8Names::wholePath, {},
+                                   platform::WalkOrder::byNameDescending);
     }
     std::optional<Ranker::Result> finished =
         ranker.finish([&](const std::string& id) { return readAgain(folder, memoryFolderName, id); });

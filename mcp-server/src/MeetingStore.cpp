@@ -100,9 +100,9 @@ std::string MeetingStore::StoreError::message(Case errorCase, std::string_view p
 
 void MeetingStore::forEachOwnTranscript(
     const std::function<void(const std::string& path, std::string&& contents)>& visit,
-    const std::function<bool(std::string_view bytes)>& mayHold) const {
-    if (!OwnTranscriptScan::forEach(folder, memoryFolderName, visit, OwnTranscriptScan::UTF8Names::belowFolder,
-                                    mayHold))
+    const std::function<bool(std::string_view bytes)>& mayHold, platform::WalkOrder order) const {
+    if (!OwnTranscriptScan::forEach(folder, memoryFolderName, visit, OwnTranscriptScan::UTF8Names::belowFolder, mayHold,
+                                    order))
         throw StoreError(StoreError::Case::folderMissing, folder);
 }
 
@@ -303,7 +303,7 @@ MeetingStore::SearchResult MeetingStore::search(const SearchFilters& filters) co
         if (!OwnTranscriptScan::forEachOnThreads(
                 folder, memoryFolderName, threads,
                 [&] { return std::make_unique<SearchWorker>(terms, scope, ids, depth); }, take,
-                OwnTranscriptScan::UTF8Names::belowFolder, !terms.empty()))
+                OwnTranscriptScan::UTF8Names::belowFolder, !terms.empty(), platform::WalkOrder::byNameDescending))
             throw StoreError(StoreError::Case::folderMissing, folder);
         return page(kept, total, offset, terms, worseFirst);
     }
@@ -341,7 +341,11 @@ MeetingStore::SearchResult MeetingStore::search(const SearchFilters& filters) co
         if (kept.size() < keep || before(candidate, kept.front(), byScore)) candidate.contents = std::move(contents);
         offer(std::move(candidate));
     };
-    forEachOwnTranscript(visit, mayHold);
+    // The page hangs on no order of reading, and transcripts are named by
+    // their dates: read from the last name to the first, the newest come
+    // first, and an older one rarely displaces a kept meeting, so the one
+    // document keeps its turns' storage for the next file.
+    forEachOwnTranscript(visit, mayHold, platform::WalkOrder::byNameDescending);
     return page(kept, total, offset, terms, worseFirst);
 }
 

@@ -200,7 +200,8 @@ using UnreadableFolder = std::function<void(const std::string& path, int error)>
 // entry's folder is open, and `unreadable` (when given) with a folder below
 // that could not be opened.
 template <class OnEntry>
-void walkFolder(int fd, const std::string& prefix, OnEntry& onEntry, const UnreadableFolder* unreadable = nullptr) {
+void walkFolder(int fd, const std::string& prefix, OnEntry& onEntry, const UnreadableFolder* unreadable = nullptr,
+                WalkOrder order = WalkOrder::byName) {
     DIR* opened = ::fdopendir(fd);
     if (opened == nullptr) {
         ::close(fd);
@@ -219,6 +220,7 @@ void walkFolder(int fd, const std::string& prefix, OnEntry& onEntry, const Unrea
         items.push_back({entry->d_name, entry->d_type});
     }
     std::sort(items.begin(), items.end(), [](const Item& a, const Item& b) { return a.name < b.name; });
+    if (order == WalkOrder::byNameDescending) std::reverse(items.begin(), items.end());
 
     int folderFd = ::dirfd(dir.get());
     for (const auto& item : items) {
@@ -241,7 +243,7 @@ void walkFolder(int fd, const std::string& prefix, OnEntry& onEntry, const Unrea
             if (entryPath.size() >= PATH_MAX) continue;
             int child = ::openat(folderFd, item.name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
             if (child >= 0) {
-                walkFolder(child, entryPath, onEntry, unreadable);
+                walkFolder(child, entryPath, onEntry, unreadable, order);
             } else if (unreadable != nullptr && *unreadable) {
                 (*unreadable)(entryPath, errno);
             }
@@ -329,13 +331,13 @@ FileRead WalkVisit::readBytesNoFollowAt(int folderFd, const std::string& name, s
     return readWholeFile(folderFd, name, O_NOFOLLOW, bound);
 }
 
-void walkEach(const std::string& root, const std::function<void(const WalkVisit&)>& visit) {
+void walkEach(const std::string& root, const std::function<void(const WalkVisit&)>& visit, WalkOrder order) {
     int fd = ::open(root.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0) return;
     auto each = [&](WalkEntry&& entry, int folderFd, const std::string& name) {
         visit(WalkVisit(entry, folderFd, name));
     };
-    walkFolder(fd, root, each);
+    walkFolder(fd, root, each, nullptr, order);
 }
 
 void walkEach(const OpenFolder& folder, const std::function<void(const WalkVisit&)>& visit,

@@ -218,10 +218,17 @@ TEST(AnswerRankDifferential, RankerKeepsOnlyWhatReachesThePageAndGivesItsHitsExa
                         added.add(id, TranscriptDocument(document));
                         newest.add(id, TranscriptDocument(document));
                     }
+                    // The scan's order ranks the same whatever order the
+                    // transcripts come in: the answer walk reads names last first.
+                    Ranker backwards(question, *options, limit, Ranker::Order::newestFirst);
+                    for (auto it = items.rbegin(); it != items.rend(); ++it) {
+                        backwards.add(it->first, TranscriptDocument(it->second));
+                    }
                     const Ranker::Result byAdded = added.finish();
                     const Ranker::Result byScan = newest.finish();
                     EXPECT_EQ(byAdded.hits, firstOf(expected.hits, limit));
                     EXPECT_EQ(byScan.hits, firstOf(expectedScan.hits, limit));
+                    EXPECT_EQ(backwards.finish(), byScan);
                     for (const Ranker::Result* result : {&byAdded, &byScan}) {
                         EXPECT_EQ(result->scannedCount, expected.scannedCount);
                         EXPECT_EQ(result->totalMatched, expected.totalMatched());

@@ -13,6 +13,7 @@
 #include "OstrelMarkdownKit/QueryTokenizer.h"
 #include "OstrelMarkdownKit/src/FieldPrefilter.h"
 #include "OstrelMarkdownKit/src/FoldedLetters.h"
+#include "OstrelMarkdownKit/src/QueryWords.h"
 
 namespace ostrel {
 namespace {
@@ -153,6 +154,8 @@ const Strings& fragments() {
         "\ufb01re",
         "gro\u00dfe",
         "Pri\u0301cing",
+        "dana@pricing",
+        "launch_roadmap",
     };
     return pieces;
 }
@@ -243,59 +246,65 @@ TEST(FoldedTextCounting, CountsAsTheFullPathOverManyScripts) {
          true},
     };
     size_t differences = 0;
-    for (const Group& group : groups) {
-        SCOPED_TRACE(group.name);
-        std::mt19937 random(group.seed);
-        Strings texts;
-        for (int round = 0; round < 2500; ++round) texts.push_back(randomTurn(random));
-        std::vector<Strings> tokens;
-        for (const std::string& text : texts) tokens.push_back(QueryTokenizer::tokens(text));
-        for (const Strings& question : group.questions) {
-            const std::vector<Strings> needles = needlesOf(question);
-            QueryTokenizer::KeywordCounter counter(needles);
-            search_detail::KeywordPrefilter prefilter(needles);
-            std::vector<size_t> counts;
-            for (size_t t = 0; t < texts.size(); ++t) {
-                counter.count(texts[t], counts);
-                ASSERT_EQ(counts.size(), needles.size());
-                bool any = false;
-                for (size_t k = 0; k < needles.size(); ++k) {
-                    const size_t expected = QueryTokenizer::count(needles[k], tokens[t]);
-                    any = any || expected > 0;
-                    if (counts[k] != expected) {
+    // Both forms of the walk's chunk test: the processor's widest, and the
+    // sixteen-byte one of processors without AVX2.
+    for (const bool wide : {true, false}) {
+        const bool before = query_words::useWideChunks(wide);
+        for (const Group& group : groups) {
+            SCOPED_TRACE(std::string(group.name) + (wide ? ", wide chunks" : ", sixteen-byte chunks"));
+            std::mt19937 random(group.seed);
+            Strings texts;
+            for (int round = 0; round < 2500; ++round) texts.push_back(randomTurn(random));
+            std::vector<Strings> tokens;
+            for (const std::string& text : texts) tokens.push_back(QueryTokenizer::tokens(text));
+            for (const Strings& question : group.questions) {
+                const std::vector<Strings> needles = needlesOf(question);
+                QueryTokenizer::KeywordCounter counter(needles);
+                search_detail::KeywordPrefilter prefilter(needles);
+                std::vector<size_t> counts;
+                for (size_t t = 0; t < texts.size(); ++t) {
+                    counter.count(texts[t], counts);
+                    ASSERT_EQ(counts.size(), needles.size());
+                    bool any = false;
+                    for (size_t k = 0; k < needles.size(); ++k) {
+                        const size_t expected = QueryTokenizer::count(needles[k], tokens[t]);
+                        any = any || expected > 0;
+                        if (counts[k] != expected) {
+                            ++differences;
+                            ADD_FAILURE() << texts[t] << " needle " << k << ": " << counts[k] << " for " << expected;
+                        }
+                    }
+                    if (any && !prefilter.mayHold(texts[t])) {
                         ++differences;
-                        ADD_FAILURE() << texts[t] << " needle " << k << ": " << counts[k] << " for " << expected;
+                        ADD_FAILURE() << texts[t] << " ruled out though it holds a keyword";
                     }
                 }
-                if (any && !prefilter.mayHold(texts[t])) {
-                    ++differences;
-                    ADD_FAILURE() << texts[t] << " ruled out though it holds a keyword";
+                // The turns walked as one: each counted as alone, or left to count().
+                const std::vector<std::string_view> views(texts.begin(), texts.end());
+                std::vector<bool> folding;
+                if (!counter.countPlainEach(views, counts, folding)) {
+                    size_t longest = 0;
+                    for (const Strings& needle : needles) longest = std::max(longest, needle.size());
+                    EXPECT_NE(longest, 1u) << question[0];
+                    continue;
                 }
-            }
-            // The turns walked as one: each counted as alone, or left to count().
-            const std::vector<std::string_view> views(texts.begin(), texts.end());
-            std::vector<bool> folding;
-            if (!counter.countPlainEach(views, counts, folding)) {
-                size_t longest = 0;
-                for (const Strings& needle : needles) longest = std::max(longest, needle.size());
-                EXPECT_NE(longest, 1u) << question[0];
-                continue;
-            }
-            size_t walked = 0;
-            for (size_t t = 0; t < texts.size(); ++t) {
-                if (folding[t]) continue;
-                ++walked;
-                for (size_t k = 0; k < needles.size(); ++k) {
-                    if (counts[t * needles.size() + k] != QueryTokenizer::count(needles[k], tokens[t])) {
-                        ++differences;
-                        ADD_FAILURE() << texts[t] << " walked as one, needle " << k;
+                size_t walked = 0;
+                for (size_t t = 0; t < texts.size(); ++t) {
+                    if (folding[t]) continue;
+                    ++walked;
+                    for (size_t k = 0; k < needles.size(); ++k) {
+                        if (counts[t * needles.size() + k] != QueryTokenizer::count(needles[k], tokens[t])) {
+                            ++differences;
+                            ADD_FAILURE() << texts[t] << " walked as one, needle " << k;
+                        }
                     }
                 }
-            }
-            if (group.mostWalked) {
-                EXPECT_GT(walked, texts.size() / 4) << question[0];
+                if (group.mostWalked) {
+                    EXPECT_GT(walked, texts.size() / 4) << question[0];
+                }
             }
         }
+        query_words::useWideChunks(before);
     }
     EXPECT_EQ(differences, 0u);
 }

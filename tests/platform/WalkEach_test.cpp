@@ -71,6 +71,25 @@ TEST(WalkEach, ListsWhatWalkListsAndReadsAsTheManagerDoes) {
     EXPECT_EQ(statusOf("pipe.md"), FileRead::Status::unreadable);
 }
 
+TEST(WalkEach, NamesFromTheLastToTheFirstKeepEachFolderBeforeWhatItHolds) {
+    testing::TempDir dir;
+    testing::writeFile(dir / "a.md", "");
+    testing::writeFile(dir / "b.md", "");
+    testing::writeFile(dir / "sub/y.md", "");
+    testing::writeFile(dir / "sub/z.md", "");
+    std::filesystem::create_directory(dir / "c");
+    auto names = [&](WalkOrder order) {
+        std::vector<std::string> out;
+        walkEach(
+            dir.path(), [&](const WalkVisit& at) { out.push_back(at.entry.path.substr(dir.path().size() + 1)); },
+            order);
+        return out;
+    };
+    EXPECT_EQ(names(WalkOrder::byName), (std::vector<std::string>{"a.md", "b.md", "c", "sub", "sub/y.md", "sub/z.md"}));
+    EXPECT_EQ(names(WalkOrder::byNameDescending),
+              (std::vector<std::string>{"sub", "sub/z.md", "sub/y.md", "c", "b.md", "a.md"}));
+}
+
 TEST(WalkEach, MissingRootAndAThrowingVisitor) {
     testing::TempDir dir;
     size_t calls = 0;

@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "OstrelMarkdownKit/TranscriptDocument.h"
+#include "OstrelPlatform/FileSystem.h"
 
 namespace ostrel {
 
@@ -33,14 +34,16 @@ struct OwnTranscriptScan {
     enum class UTF8Names { wholePath, belowFolder };
 
     // Calls `visit` with the walk's path and the text of each marked file, in
-    // walk order. False, with no call, when `folder` is no directory (a path
-    // holding NUL counts as none). A file whose bytes `mayHold` turns down is
-    // passed over before they are checked to be UTF-8, which most of a search
-    // never needs: an ill-formed file is passed over either way.
+    // walk order (each folder's names in `order`). False, with no call, when
+    // `folder` is no directory (a path holding NUL counts as none). A file
+    // whose bytes `mayHold` turns down is passed over before they are checked
+    // to be UTF-8, which most of a search never needs: an ill-formed file is
+    // passed over either way.
     static bool forEach(const std::string& folder, std::string_view memoryFolderName,
                         const std::function<void(const std::string& path, std::string&& contents)>& visit,
                         UTF8Names utf8Names = UTF8Names::wholePath,
-                        const std::function<bool(std::string_view bytes)>& mayHold = {});
+                        const std::function<bool(std::string_view bytes)>& mayHold = {},
+                        platform::WalkOrder order = platform::WalkOrder::byName);
 
     // One worker of forEachOnThreads, made on its own thread and used by it
     // alone, but for take(), which reads a slot while the worker leaves it
@@ -71,10 +74,11 @@ struct OwnTranscriptScan {
     // the walk, but for bad_alloc and length_error from prepare() or take(),
     // which cost only their file. The threads are joined before it returns or
     // throws. A filtered scan asks the worker's mayHold() as forEach asks
-    // `mayHold`.
+    // `mayHold`; `order` is forEach's.
     static bool forEachOnThreads(const std::string& folder, std::string_view memoryFolderName, size_t threads,
                                  const MakeWorker& makeWorker, const Take& take,
-                                 UTF8Names utf8Names = UTF8Names::wholePath, bool filtered = false);
+                                 UTF8Names utf8Names = UTF8Names::wholePath, bool filtered = false,
+                                 platform::WalkOrder order = platform::WalkOrder::byName);
 
     // forEach for a caller that reads front matter alone: `visit` is called
     // in walk order with the walk path and the front matter of each marked

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "OstrelMarkdownKit/TranscriptDocument.h"
+#include "OstrelPlatform/FileSystem.h"
 
 namespace ostrel {
 
@@ -100,9 +101,10 @@ struct MeetingStore {
 
 private:
     // Each file of the folder tree that scan() would parse, with its text, in
-    // walk order. Throws StoreError(folderMissing).
+    // walk order (each folder's names in `order`). Throws StoreError(folderMissing).
     void forEachOwnTranscript(const std::function<void(const std::string& path, std::string&& contents)>& visit,
-                              const std::function<bool(std::string_view bytes)>& mayHold = {}) const;
+                              const std::function<bool(std::string_view bytes)>& mayHold = {},
+                              platform::WalkOrder order = platform::WalkOrder::byName) const;
 };
 
 } // namespace ostrel

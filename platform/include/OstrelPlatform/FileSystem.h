@@ -168,10 +168,17 @@ private:
     const std::string& name_; // the entry's name in that folder
 };
 
+// The order a walk takes the entries of each folder in: by name, as
+// FileManager::walk lists them, or by name from the last to the first. A
+// folder comes before what it holds either way.
+enum class WalkOrder { byName, byNameDescending };
+
 // The walk of the real file system that FileManager::walk lists, entry by
-// entry in the same order as it goes; the same rules (hidden names skipped,
-// links listed but not followed, unreadable folders passed over).
-void walkEach(const std::string& root, const std::function<void(const WalkVisit&)>& visit);
+// entry in the same order as it goes (or in `order`); the same rules (hidden
+// names skipped, links listed but not followed, unreadable folders passed
+// over).
+void walkEach(const std::string& root, const std::function<void(const WalkVisit&)>& visit,
+              WalkOrder order = WalkOrder::byName);
 
 // Convenience over the default manager.
 inline FileManager& files() { return FileManager::defaultManager(); }
