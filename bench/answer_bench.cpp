@@ -13,7 +13,7 @@
 // mix of Turkish, Greek, Russian, Japanese and Hindi words; over those two
 // the asks are also put in the folder's own words.
 //   answer_bench [--language ascii|german|mixed]... [--folder LANGUAGE=DIR]...
-//                [--runs N] [transcripts [folder]]
+//                [--runs N] [--rg-threads N] [transcripts [folder]]
 // Every language by default. The generator is the OSTREL_GEN_CORPUS named
 // at configure time, or the one the environment variable of that name gives
 // (OSTREL_LOCALISE_CORPUS likewise); OSTREL_CLI names another ostrel-cli to
@@ -50,6 +50,16 @@ using ostrel::bench::runChild;
 constexpr double budgetMilliseconds = 1500;
 constexpr double skillBudgetRatio = 1.5;
 int runs = 5; // --runs N
+// --rg-threads N: each ripgrep also runs with N threads, in the same turn,
+// for a pool of as many threads (the run is pinned to N processors).
+int rgThreads = 0;
+
+std::vector<std::string> withThreads(std::vector<std::string> command, int threads) {
+    for (std::string& argument : command) {
+        if (argument == "-j1") argument = "-j" + std::to_string(threads);
+    }
+    return command;
+}
 
 size_t countTranscripts(const fs::path& folder) {
     size_t count = 0;
@@ -141,8 +151,10 @@ bool benchmark(const std::string& language, const fs::path& folder, const fs::pa
     // the pairs whose ratio is held to skillBudgetRatio.
     const std::vector<std::pair<std::string, std::string>> skillPairs = {{"/prep Omar", "Omar"}};
     std::map<std::string, double> medians;
-    std::printf("%-40s %9s %9s %9s %9s %6s %6s %8s %7s\n", "question", "answer ms", "(min)", "rg -j1 ms", "(min)",
+    std::printf("%-40s %9s %9s %9s %9s %6s %6s %8s %7s", "question", "answer ms", "(min)", "rg -j1 ms", "(min)",
                 "ratio", "(min)", "peak MB", "budget");
+    if (rgThreads > 0) std::printf(" %9s %6s", ("rg -j" + std::to_string(rgThreads)).c_str(), "ratio");
+    std::printf("\n");
     const std::string program = fromEnvironment("OSTREL_CLI", OSTREL_CLI_PROGRAM);
     bool failed = false;
     for (const Ask& ask : asks) {
@@ -153,6 +165,7 @@ bool benchmark(const std::string& language, const fs::path& folder, const fs::pa
         if (!ask.ripgrep.empty()) runChild(ask.ripgrep);
         std::vector<double> ours;
         std::vector<double> theirs;
+        std::vector<double> theirsThreaded;
         long peak = 0;
         for (int i = 0; i < runs; ++i) {
             const ChildRun run = runChild(answer);
@@ -160,14 +173,19 @@ bool benchmark(const std::string& language, const fs::path& folder, const fs::pa
             ours.push_back(run.milliseconds);
             peak = std::max(peak, run.peakKilobytes);
             if (!ask.ripgrep.empty()) theirs.push_back(runChild(ask.ripgrep).milliseconds);
+            if (!ask.ripgrep.empty() && rgThreads > 0)
+                theirsThreaded.push_back(runChild(withThreads(ask.ripgrep, rgThreads)).milliseconds);
         }
         const double oursMs = median(ours);
         const double theirsMs = median(theirs);
         medians[ask.question] = oursMs;
-        std::printf("%-40s %9.1f %9.1f %9.1f %9.1f %6s %6s %8.1f %7.2f\n", ask.question, oursMs, fastest(ours),
-                    theirsMs, fastest(theirs), ratioOf(oursMs, theirsMs).c_str(),
-                    ratioOf(fastest(ours), fastest(theirs)).c_str(), static_cast<double>(peak) / 1024.0,
-                    oursMs / budgetMilliseconds);
+        std::printf("%-40s %9.1f %9.1f %9.1f %9.1f %6s %6s %8.1f %7.2f", ask.question, oursMs, fastest(ours), theirsMs,
+                    fastest(theirs), ratioOf(oursMs, theirsMs).c_str(), ratioOf(fastest(ours), fastest(theirs)).c_str(),
+                    static_cast<double>(peak) / 1024.0, oursMs / budgetMilliseconds);
+        if (rgThreads > 0)
+            std::printf(" %9.1f %6s", median(theirsThreaded), ratioOf(oursMs, median(theirsThreaded)).c_str());
+        std::printf("\n");
+        std::fflush(stdout);
     }
     std::printf(
         "medians (and fastest) of %d runs each, taken in turn; ratio = answer / rg; budget = answer / %.0f ms\n", runs,
@@ -191,6 +209,8 @@ int main(int argc, char** argv) {
             languages.emplace_back(argv[++i]);
         } else if (argument == "--runs" && i + 1 < argc) {
             runs = std::max(1, std::atoi(argv[++i]));
+        } else if (argument == "--rg-threads" && i + 1 < argc) {
+            rgThreads = std::max(1, std::atoi(argv[++i]));
         } else if (argument == "--folder" && i + 1 < argc) {
             const std::string given = argv[++i];
             const size_t equals = given.find('=');

@@ -12,7 +12,9 @@
 // then words of the German and mixed-script folders' own (common there, and
 // one found in none), over every folder.
 // Pin the run to one processor (taskset) so both sides get one.
-//   mcp_bench [calls per query] --folder DIR [--folder DIR]...
+//   mcp_bench [calls per query] --folder DIR [--folder DIR]... [--rg-threads N]
+// --rg-threads N also runs each rg with N threads in the same turn, for a
+// server pinned to N processors.
 // OSTREL_MCP names another ostrel-mcp to time, as an earlier build.
 #include <algorithm>
 #include <chrono>
@@ -178,7 +180,7 @@ void runRecording(const std::string& root, int calls) {
 
 // ---- One process per call, over a given folder ------------------------------------
 
-void runGivenFolders(const std::vector<std::string>& folders, int calls, const std::string& root) {
+void runGivenFolders(const std::vector<std::string>& folders, int calls, const std::string& root, int rgThreads) {
     const std::string program = ostrel::bench::fromEnvironment("OSTREL_MCP", OSTREL_MCP_PROGRAM);
     const std::string home = root + "/home-given";
     fs::create_directories(home);
@@ -200,8 +202,10 @@ void runGivenFolders(const std::vector<std::string>& folders, int calls, const s
         "one ostrel-mcp per call (%s), %d calls each, taken in turn with rg; wall min / median ms, "
         "then median cpu ms (user + system)\n",
         program.c_str(), calls);
-    std::printf("%-12s %-10s %17s %17s %13s %7s %7s %6s %8s\n", "folder", "query", "search_meetings", "rg -j1 -i",
+    std::printf("%-12s %-10s %17s %17s %13s %7s %7s %6s %8s", "folder", "query", "search_meetings", "rg -j1 -i",
                 "ratio", "cpu ms", "rg cpu", "ratio", "peak MB");
+    if (rgThreads > 0) std::printf(" %17s %13s", ("rg -j" + std::to_string(rgThreads)).c_str(), "ratio");
+    std::printf("\n");
     bool failed = false;
     for (const std::string& folder : folders) {
         for (const Word& word : words) {
@@ -220,7 +224,9 @@ void runGivenFolders(const std::vector<std::string>& folders, int calls, const s
             // Warm-up: the page cache holds the folder afterwards.
             runChild(ours, request, environment);
             runChild(theirs, "/dev/null");
-            std::vector<double> oursMs, theirsMs, oursCpu, theirsCpu;
+            std::vector<double> oursMs, theirsMs, oursCpu, theirsCpu, threadedMs;
+            const std::vector<std::string> threaded{
+                "rg", "-j" + std::to_string(std::max(rgThreads, 1)), "-i", word.listing, "-F", word.word, folder};
             long peak = 0;
             for (int i = 0; i < calls; ++i) {
                 const ChildRun run = runChild(ours, request, environment);
@@ -231,12 +237,17 @@ void runGivenFolders(const std::vector<std::string>& folders, int calls, const s
                 const ChildRun rg = runChild(theirs, "/dev/null");
                 theirsMs.push_back(rg.milliseconds);
                 theirsCpu.push_back(rg.cpuMilliseconds);
+                if (rgThreads > 0) threadedMs.push_back(runChild(threaded, "/dev/null").milliseconds);
             }
             const std::string name = fs::path(folder).filename().string();
-            std::printf("%-12s %-10s %7.0f / %7.0f %7.0f / %7.0f %5.2f / %5.2f %7.0f %7.0f %6.2f %8.1f\n", name.c_str(),
+            std::printf("%-12s %-10s %7.0f / %7.0f %7.0f / %7.0f %5.2f / %5.2f %7.0f %7.0f %6.2f %8.1f", name.c_str(),
                         word.word, fastest(oursMs), median(oursMs), fastest(theirsMs), median(theirsMs),
                         fastest(oursMs) / fastest(theirsMs), median(oursMs) / median(theirsMs), median(oursCpu),
                         median(theirsCpu), median(oursCpu) / median(theirsCpu), static_cast<double>(peak) / 1024.0);
+            if (rgThreads > 0)
+                std::printf("       %7.0f / %7.0f %5.2f / %5.2f", fastest(threadedMs), median(threadedMs),
+                            fastest(oursMs) / fastest(threadedMs), median(oursMs) / median(threadedMs));
+            std::printf("\n");
             std::fflush(stdout);
         }
     }
@@ -248,8 +259,12 @@ void runGivenFolders(const std::vector<std::string>& folders, int calls, const s
 int main(int argc, char** argv) {
     const int calls = argc >= 2 ? std::max(1, std::atoi(argv[1])) : 5;
     std::vector<std::string> folders;
+    int rgThreads = 0;
     for (int i = 2; i + 1 < argc; ++i) {
-        if (std::string(argv[i]) == "--folder") folders.push_back(argv[++i]);
+        if (std::string(argv[i]) == "--folder")
+            folders.push_back(argv[++i]);
+        else if (std::string(argv[i]) == "--rg-threads")
+            rgThreads = std::max(1, std::atoi(argv[++i]));
     }
     std::string pattern = (fs::temp_directory_path() / "ostrel-mcp-bench-XXXXXX").string();
     if (::mkdtemp(pattern.data()) == nullptr) {
@@ -258,7 +273,7 @@ int main(int argc, char** argv) {
     }
     const std::string root = pattern;
     if (!folders.empty()) {
-        runGivenFolders(folders, calls, root);
+        runGivenFolders(folders, calls, root, rgThreads);
         std::error_code ec;
         fs::remove_all(root, ec);
         return 0;

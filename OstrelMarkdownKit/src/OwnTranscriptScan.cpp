@@ -15,19 +15,37 @@
 #include "OstrelPlatform/OpenFolder.h"
 #include "OstrelPlatform/Paths.h"
 #include "OstrelPlatform/Text.h"
+#include "OwnTranscriptScan_internal.h"
 
 namespace ostrel {
 
 namespace path = platform::path;
 namespace text = platform::text;
 
-namespace {
+namespace scan_detail {
 
 bool hasMarkdownExtension(std::string_view filePath) { return text::lowercased(path::extension(filePath)) == "md"; }
 
 bool holdsNul(std::string_view value) { return value.find('\0') != std::string_view::npos; }
 
-} // namespace
+bool visits(const std::string& folder, const platform::WalkEntry& entry, std::string_view memoryFolderName,
+            OwnTranscriptScan::UTF8Names utf8Names) {
+    if (entry.isDirectory || !hasMarkdownExtension(entry.path)) return false;
+    // A Linux name may hold any bytes, but the path is the meeting's id and
+    // goes out as JSON text: one such file would stop a whole answer.
+    // Every walk path begins with `folder` as given.
+    std::string_view checked(entry.path);
+    if (utf8Names == OwnTranscriptScan::UTF8Names::belowFolder)
+        checked.remove_prefix(std::min(folder.size(), checked.size()));
+    if (!platform::text::isValidUTF8(checked)) return false;
+    return !SkillsFolder::holds(entry.path, memoryFolderName);
+}
+
+} // namespace scan_detail
+
+using scan_detail::hasMarkdownExtension;
+using scan_detail::holdsNul;
+using scan_detail::visits;
 
 std::optional<std::string> OwnTranscriptScan::resolveInside(std::string_view folder, std::string_view candidatePath,
                                                             std::string_view memoryFolderName) {
@@ -54,14 +72,7 @@ bool OwnTranscriptScan::forEach(const std::string& folder, std::string_view memo
     // while that folder is open: no path is looked up again from the root.
     auto each = [&](const platform::WalkVisit& at) {
         const platform::WalkEntry& entry = at.entry;
-        if (entry.isDirectory || !hasMarkdownExtension(entry.path)) return;
-        // A Linux name may hold any bytes, but the path is the meeting's id and
-        // goes out as JSON text: one such file would stop a whole answer.
-        // Every walk path begins with `folder` as given.
-        std::string_view checked(entry.path);
-        if (utf8Names == UTF8Names::belowFolder) checked.remove_prefix(std::min(folder.size(), checked.size()));
-        if (!platform::text::isValidUTF8(checked)) return;
-        if (SkillsFolder::holds(entry.path, memoryFolderName)) return;
+        if (!visits(folder, entry, memoryFolderName, utf8Names)) return;
         platform::FileRead read;
         bool held = false;
         if (entry.isSymlink) {

@@ -39,19 +39,58 @@ struct TermEvidence {
     bool participantHit = false;
 };
 
+// What tells a text from an edited version of itself: its size, and
+// four lanes that each mix every fourth eight-byte word in. Each step of
+// a lane is one-to-one in its state, so texts of one size that differ
+// in the words of one lane never share a fingerprint.
+struct TextFingerprint {
+    size_t size = 0;
+    uint64_t lanes[4] = {0x9E3779B97F4A7C15ULL, 0xC2B2AE3D27D4EB4FULL, 0x165667B19E3779F9ULL, 0x27D4EB2F165667C5ULL};
+    explicit TextFingerprint(std::string_view text) : size(text.size()) {
+        auto mix = [](uint64_t lane, uint64_t word) {
+            lane = (lane ^ word) * 0x9FB21C651E98DF25ULL;
+            return lane ^ (lane >> 29);
+        };
+        size_t at = 0;
+        for (; at + 32 <= text.size(); at += 32) {
+            for (size_t l = 0; l < 4; ++l) {
+                uint64_t word = 0;
+                std::memcpy(&word, text.data() + at + 8 * l, 8);
+                lanes[l] = mix(lanes[l], word);
+            }
+        }
+        for (size_t l = 0; at < text.size(); ++l, at += 8) {
+            uint64_t word = 0;
+            std::memcpy(&word, text.data() + at, std::min<size_t>(8, text.size() - at));
+            lanes[l] = mix(lanes[l], word);
+        }
+    }
+    bool operator==(const TextFingerprint&) const = default;
+};
+
 } // namespace answer_detail
 
 using answer_detail::TermEvidence;
 
 namespace {
 
-// What every keyword has in one transcript. Each field that may hold a
+// What every keyword has in one transcript, into `evidence`, whose vectors
+// keep their room for the next transcript. Each field that may hold a
 // keyword is walked once, its stems counted for all keywords as they come.
-std::vector<TermEvidence> documentEvidence(const TranscriptDocument& document, QueryTokenizer::KeywordCounter& counter,
-                                           const KeywordPrefilter& prefilter, std::vector<size_t>& counts) {
+void documentEvidenceInto(const TranscriptDocument& document, QueryTokenizer::KeywordCounter& counter,
+                          const KeywordPrefilter& prefilter, std::vector<size_t>& counts,
+                          std::vector<TermEvidence>& evidence) {
     const std::vector<Keyword>& keywords = counter.needles();
-    std::vector<TermEvidence> evidence(keywords.size());
-    for (size_t k = 0; k < keywords.size(); ++k) evidence[k].keyword = &keywords[k];
+    evidence.resize(keywords.size());
+    for (size_t k = 0; k < keywords.size(); ++k) {
+        TermEvidence& e = evidence[k];
+        e.keyword = &keywords[k];
+        e.tf = 0;
+        e.turnIndexes.clear();
+        e.bodyIndexes.clear();
+        e.titleHit = false;
+        e.participantHit = false;
+    }
     // Plain ASCII, and text whose pieces beyond ASCII the counter decides,
     // is counted in one quick walk; the prefilter only saves the folding
     // walk over the rest.
@@ -110,6 +149,12 @@ std::vector<TermEvidence> documentEvidence(const TranscriptDocument& document, Q
         evidence[k].tf += RankedTranscriptSearch::participantTermWeight * static_cast<double>(participantCounts[k]);
         evidence[k].participantHit = true;
     }
+}
+
+std::vector<TermEvidence> documentEvidence(const TranscriptDocument& document, QueryTokenizer::KeywordCounter& counter,
+                                           const KeywordPrefilter& prefilter, std::vector<size_t>& counts) {
+    std::vector<TermEvidence> evidence;
+    documentEvidenceInto(document, counter, prefilter, counts, evidence);
     return evidence;
 }
 
@@ -356,36 +401,15 @@ RankedTranscriptSearch::ScopedAnswerResult RankedTranscriptSearch::answerRank(
 // on date and order, ranks above it under any weights. One beaten so by
 // `limit` others can never be shown and is dropped with its document.
 
+struct RankedTranscriptSearch::AnswerRanker::Reading::Data {
+    std::vector<TermEvidence> evidence;
+    bool spoke = false;
+    // Of the text, when it holds a keyword: one that is kept is read again.
+    answer_detail::TextFingerprint fingerprint{std::string_view()};
+};
+
 struct RankedTranscriptSearch::AnswerRanker::State {
-    // What tells a text from an edited version of itself: its size, and
-    // four lanes that each mix every fourth eight-byte word in. Each step of
-    // a lane is one-to-one in its state, so texts of one size that differ
-    // in the words of one lane never share a fingerprint.
-    struct TextFingerprint {
-        size_t size = 0;
-        uint64_t lanes[4] = {0x9E3779B97F4A7C15ULL, 0xC2B2AE3D27D4EB4FULL, 0x165667B19E3779F9ULL,
-                             0x27D4EB2F165667C5ULL};
-        explicit TextFingerprint(std::string_view text) : size(text.size()) {
-            auto mix = [](uint64_t lane, uint64_t word) {
-                lane = (lane ^ word) * 0x9FB21C651E98DF25ULL;
-                return lane ^ (lane >> 29);
-            };
-            size_t at = 0;
-            for (; at + 32 <= text.size(); at += 32) {
-                for (size_t l = 0; l < 4; ++l) {
-                    uint64_t word = 0;
-                    std::memcpy(&word, text.data() + at + 8 * l, 8);
-                    lanes[l] = mix(lanes[l], word);
-                }
-            }
-            for (size_t l = 0; at < text.size(); ++l, at += 8) {
-                uint64_t word = 0;
-                std::memcpy(&word, text.data() + at, std::min<size_t>(8, text.size() - at));
-                lanes[l] = mix(lanes[l], word);
-            }
-        }
-        bool operator==(const TextFingerprint&) const = default;
-    };
+    using TextFingerprint = answer_detail::TextFingerprint;
 
     struct Candidate {
         std::string id;
@@ -488,7 +512,16 @@ struct RankedTranscriptSearch::AnswerRanker::State {
     std::unique_ptr<Candidate> consider(std::string id, const TranscriptDocument& document) {
         const size_t position = added++;
         if (keywords.empty()) return nullptr;
-        std::vector<TermEvidence> evidence = documentEvidence(document, counter, prefilter, counts);
+        return considerRead(position, std::move(id), document, documentEvidence(document, counter, prefilter, counts),
+                            [&] { return Participation::spoke(document, *user, options.participation->minTurns); });
+    }
+
+    // consider() of the document at `position` with its evidence read and
+    // who spoke to be told by `spoke`; the evidence is taken (or, given as
+    // a const reference, copied) only into a candidate.
+    template <class Id, class Evidence, class Spoke>
+    std::unique_ptr<Candidate> considerRead(size_t position, Id&& id, const TranscriptDocument& document,
+                                            Evidence&& evidence, const Spoke& spoke) {
         bool any = false;
         for (size_t w = 0; w < keywords.size(); ++w) {
             if (!(evidence[w].tf > 0)) continue;
@@ -511,7 +544,7 @@ struct RankedTranscriptSearch::AnswerRanker::State {
         candidate.canonicalDate = known->second.canonical;
         if (order == Order::newestFirst) candidate.sortKey = document.newestFirstKey();
         candidate.added = position;
-        candidate.id = std::move(id);
+        candidate.id = std::forward<Id>(id);
         const size_t rowLength = rowSize();
         row.assign(rowLength, 0);
         row[0] = candidate.recency;
@@ -519,7 +552,6 @@ struct RankedTranscriptSearch::AnswerRanker::State {
             row[2 + 2 * w] = evidence[w].tf;
             row[3 + 2 * w] = gain(evidence[w].tf);
         }
-        candidate.evidence = std::move(evidence);
         // The candidates that beat one transcript mostly beat the next too:
         // each one found is moved to the front, so the next search meets
         // `limit` of them first. Their order is not the ranking's, which
@@ -548,7 +580,7 @@ struct RankedTranscriptSearch::AnswerRanker::State {
         };
         setSpoke(mayBeRaised);
         if (prunes && mayBeRaised && beatenByLimit()) return nullptr;
-        setSpoke(mayBeRaised && Participation::spoke(document, *user, options.participation->minTurns));
+        setSpoke(mayBeRaised && spoke());
         if (prunes) {
             if (beatenByLimit()) return nullptr;
             size_t kept = 0;
@@ -565,6 +597,9 @@ struct RankedTranscriptSearch::AnswerRanker::State {
             candidates.erase(candidates.begin() + static_cast<std::ptrdiff_t>(kept), candidates.end());
             standings.resize(kept * rowLength);
         }
+        candidate.evidence = std::forward<Evidence>(evidence);
+        // Evidence read by a Reader names the Reader's keywords.
+        for (size_t w = 0; w < keywords.size(); ++w) candidate.evidence[w].keyword = &counter.needles()[w];
         return made;
     }
 
@@ -590,6 +625,14 @@ struct RankedTranscriptSearch::AnswerRanker::State {
         if (!candidate) return;
         candidate->reread = TextFingerprint(text);
         keep(std::move(candidate));
+    }
+
+    // add() and addRereadable() of a document a Reader read.
+    std::unique_ptr<Candidate> considerReading(std::string_view id, const TranscriptDocument& document,
+                                               const Reading::Data& reading) {
+        const size_t position = added++;
+        if (keywords.empty()) return nullptr;
+        return considerRead(position, id, document, reading.evidence, [&] { return reading.spoke; });
     }
 
     // Nothing when a text read again is not the one added.
@@ -642,6 +685,70 @@ struct RankedTranscriptSearch::AnswerRanker::State {
         return result;
     }
 };
+
+RankedTranscriptSearch::AnswerRanker::Reading::Reading() : data_(std::make_unique<Data>()) {}
+
+RankedTranscriptSearch::AnswerRanker::Reading::~Reading() = default;
+
+// The ranker's tables, made again: the prefilter and the counter keep
+// buffers of their own, so no two threads may share them.
+struct RankedTranscriptSearch::AnswerRanker::Reader::Tables {
+    std::vector<Keyword> keywords;
+    KeywordPrefilter prefilter;
+    QueryTokenizer::KeywordCounter counter;
+    std::vector<size_t> counts;
+    std::optional<SpeakerIdentity> user;
+    int64_t minTurns = 0;
+
+    explicit Tables(const State& state)
+        : keywords(state.keywords), prefilter(keywords), counter(keywords), user(state.user),
+          minTurns(state.options.participation ? state.options.participation->minTurns : 0) {}
+};
+
+RankedTranscriptSearch::AnswerRanker::Reader::Reader(const AnswerRanker& ranker)
+    : tables_(std::make_unique<Tables>(*ranker.state_)) {}
+
+RankedTranscriptSearch::AnswerRanker::Reader::~Reader() = default;
+
+bool RankedTranscriptSearch::AnswerRanker::Reader::mayMatch(std::string_view text) const {
+    return tables_->prefilter.mayHoldAnywhere(text);
+}
+
+void RankedTranscriptSearch::AnswerRanker::Reader::read(const TranscriptDocument& document, std::string_view text,
+                                                        Reading& reading) {
+    Reading::Data& data = *reading.data_;
+    Tables& t = *tables_;
+    data.spoke = false;
+    if (t.keywords.empty()) {
+        data.evidence.clear();
+        return;
+    }
+    documentEvidenceInto(document, t.counter, t.prefilter, t.counts, data.evidence);
+    const bool any =
+        std::any_of(data.evidence.begin(), data.evidence.end(), [](const TermEvidence& e) { return e.tf > 0; });
+    if (!any) return;
+    // Most transcripts that hold a keyword are candidates for a while:
+    // their fingerprints are made here rather than on the ranker's thread.
+    data.fingerprint = answer_detail::TextFingerprint(text);
+    // The ranker asks who spoke only when the user is known and the turns are there.
+    if (t.user && !document.turns.empty()) data.spoke = Participation::spoke(document, *t.user, t.minTurns);
+}
+
+void RankedTranscriptSearch::AnswerRanker::addRereadable(std::string_view id, const TranscriptDocument& document,
+                                                         const Reading& reading) {
+    std::unique_ptr<State::Candidate> candidate = state_->considerReading(id, document, *reading.data_);
+    if (!candidate) return;
+    candidate->reread = reading.data_->fingerprint;
+    state_->keep(std::move(candidate));
+}
+
+void RankedTranscriptSearch::AnswerRanker::add(std::string_view id, const TranscriptDocument& document,
+                                               const Reading& reading, std::string_view text) {
+    std::unique_ptr<State::Candidate> candidate = state_->considerReading(id, document, *reading.data_);
+    if (!candidate) return;
+    candidate->text = std::string(text);
+    state_->keep(std::move(candidate));
+}
 
 RankedTranscriptSearch::AnswerRanker::AnswerRanker(std::string_view question, const AnswerRankOptions& options,
                                                    size_t limit, Order order)

@@ -4,7 +4,9 @@
 #include "OstrelCLI/AnswerCommand.h"
 
 #include <algorithm>
+#include <array>
 #include <cstdio>
+#include <memory>
 #include <set>
 #include <string_view>
 #include <unordered_map>
@@ -27,6 +29,7 @@
 #include "OstrelPlatform/OpenFolder.h"
 #include "OstrelPlatform/Paths.h"
 #include "OstrelPlatform/Text.h"
+#include "OstrelPlatform/Threads.h"
 #include "OstrelPlatform/Time.h"
 #include "OstrelPlatform/UTF8.h"
 
@@ -84,12 +87,14 @@ bool listsBefore(const std::string& idA, const TranscriptDocument& a, const std:
 // reads: front matter alone, and of it only what a record keeps.
 std::vector<AskMeeting> scanMeetings(const std::string& folder, const std::string& memoryFolderName) {
     std::vector<AskMeeting> pool;
-    OwnTranscriptScan::forEach(folder, memoryFolderName, [&](const std::string& entryPath, std::string&& text) {
-        // parseFrontMatter gives nothing exactly when parse does.
-        if (auto document = MarkdownTranscriptParser::parseFrontMatter(text)) {
-            pool.emplace_back(platform::path::standardized(entryPath), *document, folder);
-        }
-    });
+    // parseFrontMatter gives nothing exactly when parse does.
+    // Front matter alone is little work a file: as with a search, the pool
+    // pays for itself only from three processors.
+    OwnTranscriptScan::forEachFrontMatter(folder, memoryFolderName, platform::threads::scanThreadCount(3),
+                                          [&](const std::string& entryPath, TranscriptDocument&& document) {
+                                              pool.emplace_back(platform::path::standardized(entryPath), document,
+                                                                folder);
+                                          });
     // The scan's order, from what the records keep.
     std::stable_sort(pool.begin(), pool.end(), [](const AskMeeting& a, const AskMeeting& b) {
         return OwnTranscriptScan::scansBefore(a.start.empty() ? a.date : a.start, a.id,
@@ -234,6 +239,61 @@ std::optional<std::string> readAgain(const std::string& folder, const std::strin
     return std::move(read.contents);
 }
 
+// What rankAsRead() makes of each file on a worker of the scan: its id, its
+// front matter or document, and the ranker's reading of it, each slot's
+// buffers reused from file to file.
+class RankWorker final : public OwnTranscriptScan::Worker {
+public:
+    using Ranker = RankedTranscriptSearch::AnswerRanker;
+    enum class Outcome {
+        none,    // not counted: unparsed, or outside the scope
+        skipped, // counted unparsed, as it cannot hold a keyword
+        added,   // parsed and read
+    };
+    struct Made {
+        Outcome outcome = Outcome::none;
+        std::string id;
+        std::optional<TranscriptDocument> head;
+        TranscriptDocument document;
+        Ranker::Reading reading;
+    };
+    std::array<Made, OwnTranscriptScan::slotsPerWorker> made;
+
+    RankWorker(const Ranker& ranker, const AnswerScope& scope, bool lists, bool keepTexts)
+        : reader_(ranker), scope_(scope), lists_(lists), keepTexts_(keepTexts) {}
+
+    bool prepare(size_t slot, const std::string& path, std::string& text) override {
+        Made& m = made[slot];
+        m.outcome = Outcome::none;
+        m.id = platform::path::standardized(path);
+        m.head.reset();
+        if (!scope_.isAll()) {
+            m.head = MarkdownTranscriptParser::parseFrontMatter(text);
+            if (!m.head || (!scope_.speaker && !scope_.admits(m.id, *m.head))) return false;
+        }
+        if (!scope_.speaker && !reader_.mayMatch(text)) {
+            if (!m.head) m.head = MarkdownTranscriptParser::parseFrontMatter(text);
+            if (!m.head) return false;
+            m.outcome = Outcome::skipped;
+            // Whether it lists depends on the files before it: the caller
+            // parses it only when it does.
+            return lists_;
+        }
+        if (!MarkdownTranscriptParser::parseInto(text, m.document)) return false;
+        if (!scope_.isAll() && !scope_.admits(m.id, m.document)) return false;
+        reader_.read(m.document, text, m.reading);
+        m.outcome = Outcome::added;
+        // The ranker that keeps texts copies a kept one's.
+        return keepTexts_;
+    }
+
+private:
+    Ranker::Reader reader_;
+    const AnswerScope& scope_;
+    bool lists_;
+    bool keepTexts_;
+};
+
 // Any other scope is decided by each meeting alone, so each is ranked as it
 // is read and only the meetings that can still be shown are kept. Those are
 // kept as fingerprints of their texts, and the hits read again at the end;
@@ -259,44 +319,75 @@ RankedAsk rankAsRead(const std::string& folder, const std::string& memoryFolderN
     };
     // Every file is parsed into this one document.
     TranscriptDocument document;
-    auto each = [&](const std::string& entryPath, std::string&& text) {
-        std::string id = platform::path::standardized(entryPath);
-        std::optional<TranscriptDocument> head;
-        if (!scope.isAll()) {
-            // Scopes test front matter only, but for the speaker filter, which reads the turns.
-            head = MarkdownTranscriptParser::parseFrontMatter(text);
-            if (!head || (!scope.speaker && !scope.admits(id, *head))) return;
-        }
-        // A transcript that cannot hold a keyword is counted unparsed: its
-        // front matter says whether it parses at all, and where it lists.
-        if (!scope.speaker && !ranker.mayMatch(text)) {
-            if (!head) head = MarkdownTranscriptParser::parseFrontMatter(text);
-            if (!head) return;
-            if (lists) {
-                const size_t at = listingPlace(id, *head);
-                if (at < cut && MarkdownTranscriptParser::parseInto(text, document)) list(at, id, document);
+    if (const size_t threads = platform::threads::scanThreadCount(); threads > 1) {
+        // The same steps as below, the part each file decides alone made on
+        // the workers, the part that depends on the files before it here, in
+        // walk order.
+        auto take = [&](OwnTranscriptScan::Worker& worker, size_t slot, const std::string&, std::string& text) {
+            const RankWorker::Made& made = static_cast<RankWorker&>(worker).made[slot];
+            if (made.outcome == RankWorker::Outcome::none) return;
+            if (made.outcome == RankWorker::Outcome::skipped) {
+                if (lists) {
+                    const size_t at = listingPlace(made.id, *made.head);
+                    if (at < cut && MarkdownTranscriptParser::parseInto(text, document)) list(at, made.id, document);
+                }
+                ranker.skip();
+                return;
             }
-            ranker.skip();
-            return;
-        }
-        if (!MarkdownTranscriptParser::parseInto(text, document)) return;
-        if (!scope.isAll() && !scope.admits(id, document)) return;
-        if (lists) {
-            const size_t at = listingPlace(id, document);
-            if (at < cut) list(at, id, document);
-        }
-        if (keepTexts) {
-            ranker.add(std::move(id), document, std::move(text));
-        } else {
-            ranker.addRereadable(std::move(id), document, text);
-        }
-    };
-    // What is shown hangs on no order of reading, and transcripts are named
-    // by their dates: read from the last name to the first, the newest come
-    // first, and most older ones are beaten at once by those already read,
-    // costing neither a fingerprint nor a place among the candidates.
-    OwnTranscriptScan::forEach(folder, memoryFolderName, each, OwnTranscriptScan::UTF8Names::wholePath, {},
-                               platform::WalkOrder::byNameDescending);
+            if (lists) {
+                const size_t at = listingPlace(made.id, made.document);
+                if (at < cut) list(at, made.id, made.document);
+            }
+            if (keepTexts) {
+                ranker.add(made.id, made.document, made.reading, text);
+            } else {
+                ranker.addRereadable(made.id, made.document, made.reading);
+            }
+        };
+        OwnTranscriptScan::forEachOnThreads(
+            folder, memoryFolderName, threads,
+            [&] { return std::make_unique<RankWorker>(ranker, scope, lists, keepTexts); }, take,
+            OwnTranscriptScan::UTF8Names::wholePath, false, platform::WalkOrder::byNameDescending);
+    } else {
+        auto each = [&](const std::string& entryPath, std::string&& text) {
+            std::string id = platform::path::standardized(entryPath);
+            std::optional<TranscriptDocument> head;
+            if (!scope.isAll()) {
+                // Scopes test front matter only, but for the speaker filter, which reads the turns.
+                head = MarkdownTranscriptParser::parseFrontMatter(text);
+                if (!head || (!scope.speaker && !scope.admits(id, *head))) return;
+            }
+            // A transcript that cannot hold a keyword is counted unparsed: its
+            // front matter says whether it parses at all, and where it lists.
+            if (!scope.speaker && !ranker.mayMatch(text)) {
+                if (!head) head = MarkdownTranscriptParser::parseFrontMatter(text);
+                if (!head) return;
+                if (lists) {
+                    const size_t at = listingPlace(id, *head);
+                    if (at < cut && MarkdownTranscriptParser::parseInto(text, document)) list(at, id, document);
+                }
+                ranker.skip();
+                return;
+            }
+            if (!MarkdownTranscriptParser::parseInto(text, document)) return;
+            if (!scope.isAll() && !scope.admits(id, document)) return;
+            if (lists) {
+                const size_t at = listingPlace(id, document);
+                if (at < cut) list(at, id, document);
+            }
+            if (keepTexts) {
+                ranker.add(std::move(id), document, std::move(text));
+            } else {
+                ranker.addRereadable(std::move(id), document, text);
+            }
+        };
+        // What is shown hangs on no order of reading, and transcripts are named
+        // by their dates: read from the last name to the first, the newest come
+        // first, and most older ones are beaten at once by those already read,
+        // costing neither a fingerprint nor a place among the candidates.
+        OwnTranscriptScan::forEach(folder, memoryFolderName, each, OwnTranscriptScan::UTF8Names::wholePath, {},
+                                   platform::WalkOrder::byNameDescending);
+    }
     std::optional<Ranker::Result> finished =
         ranker.finish([&](const std::string& id) { return readAgain(folder, memoryFolderName, id); });
     if (!finished) return rankAsRead(folder, memoryFolderName, question, scope, options, cut, lists, true);

@@ -4,8 +4,11 @@
 #include "OstrelMCP/MeetingStore.h"
 
 #include <algorithm>
+#include <array>
 #include <climits>
 #include <cstdint>
+#include <memory>
+#include <mutex>
 #include <unordered_map>
 #include <utility>
 
@@ -19,6 +22,7 @@
 #include "OstrelPlatform/OpenFolder.h"
 #include "OstrelPlatform/Paths.h"
 #include "OstrelPlatform/Text.h"
+#include "OstrelPlatform/Threads.h"
 
 namespace ostrel {
 
@@ -28,6 +32,9 @@ namespace text = platform::text;
 namespace {
 
 constexpr int64_t kMaxLimit = 100;
+// A search reads little of most files: on two processors its pool costs
+// about as much time as it saves, and half again the processor time.
+constexpr size_t fewestProcessorsForPool = 3;
 constexpr std::string_view kGenericLabelPrefix = "Speaker ";
 
 bool hasMarkdownExtension(std::string_view filePath) { return text::lowercased(path::extension(filePath)) == "md"; }
@@ -122,11 +129,24 @@ namespace {
 // page needs to finish it. Without terms only the front matter was parsed, so
 // the file's text is kept to parse the whole document should it make the page;
 // with terms, the snippets are cut only for the page.
+// What a worker of the scan made for a meeting that may reach the page:
+// its document, and without terms its text.
+struct Made {
+    TranscriptDocument document;
+    std::string contents;
+};
+class SearchWorker;
+
 struct Candidate {
     std::string key; // startedAt, else date
     int64_t score = 0;
     MeetingStore::Meeting meeting;
     std::string contents;
+    // On several threads: the document (and text) as the worker made them,
+    // to be handed back to `from` should the candidate leave the page, and
+    // taken into `meeting` and `contents` once the scan is done.
+    std::unique_ptr<Made> made;
+    SearchWorker* from = nullptr;
 };
 
 // The call's order: the scan's newest first (key, then the greater path) or,
@@ -137,6 +157,91 @@ bool before(const Candidate& a, const Candidate& b, bool byScore) {
     if (a.key != b.key) return a.key > b.key;
     return a.meeting.path > b.meeting.path;
 }
+
+// What a search makes of each file on a worker of the scan. A slot's
+// document stays the worker's: should the file reach the page, the calling
+// thread takes it whole and hands it back when the file leaves the page, so
+// that it is reused (or freed) on the thread that made it; only the few on
+// the page at the end stay with the calling thread.
+class SearchWorker final : public OwnTranscriptScan::Worker {
+public:
+    struct Slot {
+        bool matched = false; // admitted, and with terms, matching
+        std::string id;
+        std::string key;
+        int64_t score = 0;
+        std::unique_ptr<Made> made; // nothing once the calling thread took it
+    };
+    std::array<Slot, OwnTranscriptScan::slotsPerWorker> slots;
+
+    SearchWorker(const std::vector<std::string>& terms, const AnswerScope& scope, const MeetingIds& ids,
+                 RankedTranscriptSearch::MatchDepth depth)
+        : terms_(terms), filter_(terms), scope_(scope), ids_(ids), depth_(depth) {}
+
+    bool mayHold(std::string_view bytes) override { return filter_.mayMatch(bytes); }
+
+    bool prepare(size_t slot, const std::string& path, std::string& contents) override {
+        Slot& m = slots[slot];
+        m.matched = false;
+        if (!m.made) m.made = reused();
+        TranscriptDocument& document = m.made->document;
+        if (!terms_.empty()) {
+            if (!MarkdownTranscriptParser::parseInto(contents, document)) return false;
+            m.id = ids_(path);
+            if (!scope_.admits(m.id, document)) return false;
+            std::optional<RankedTranscriptSearch::DocumentMatch> match =
+                RankedTranscriptSearch::match(document, terms_, depth_);
+            if (!match) return false;
+            m.key = document.newestFirstKey();
+            m.score = match->score;
+            m.matched = true;
+            return false;
+        }
+        std::optional<TranscriptDocument> head = MarkdownTranscriptParser::parseFrontMatter(contents);
+        if (!head) return false;
+        document = std::move(*head);
+        m.id = ids_(path);
+        if (!scope_.admits(m.id, document)) return false;
+        m.key = document.newestFirstKey();
+        m.score = 0;
+        m.matched = true;
+        // A kept meeting is parsed whole from its text at the end.
+        m.made->contents.swap(contents);
+        return false;
+    }
+
+    // Called on the calling thread for what it took and no longer needs.
+    void handBack(std::unique_ptr<Made> made) {
+        std::lock_guard<std::mutex> lock(handedBackMutex_);
+        handedBack_.push_back(std::move(made));
+    }
+
+private:
+    std::unique_ptr<Made> reused() {
+        {
+            std::lock_guard<std::mutex> lock(handedBackMutex_);
+            if (!handedBack_.empty()) {
+                std::unique_ptr<Made> made = std::move(handedBack_.back());
+                handedBack_.pop_back();
+                return made;
+            }
+        }
+        return std::make_unique<Made>();
+    }
+
+    const std::vector<std::string>& terms_;
+    RawTermFilter filter_;
+    const AnswerScope& scope_;
+    const MeetingIds& ids_;
+    RankedTranscriptSearch::MatchDepth depth_;
+    // Held only to push or pop one entry.
+    std::mutex handedBackMutex_;
+    std::vector<std::unique_ptr<Made>> handedBack_;
+};
+
+template <class WorseFirst>
+MeetingStore::SearchResult page(std::vector<Candidate>& kept, int64_t total, int64_t offset,
+                                const std::vector<std::string>& terms, const WorseFirst& worseFirst);
 
 } // namespace
 
@@ -170,6 +275,7 @@ MeetingStore::SearchResult MeetingStore::search(const SearchFilters& filters) co
             std::push_heap(kept.begin(), kept.end(), worseFirst);
         } else if (before(candidate, kept.front(), byScore)) {
             std::pop_heap(kept.begin(), kept.end(), worseFirst);
+            if (kept.back().made) kept.back().from->handBack(std::move(kept.back().made));
             kept.back() = std::move(candidate);
             std::push_heap(kept.begin(), kept.end(), worseFirst);
         }
@@ -177,6 +283,33 @@ MeetingStore::SearchResult MeetingStore::search(const SearchFilters& filters) co
 
     using Depth = RankedTranscriptSearch::MatchDepth;
     const Depth depth = byScore ? Depth::score : Depth::presence;
+    if (const size_t threads = platform::threads::scanThreadCount(fewestProcessorsForPool); threads > 1) {
+        // The same steps as below: each file's parse, scope and match made on
+        // the workers, the offers here in walk order, a kept meeting's
+        // document and text copied from the worker's slot.
+        auto take = [&](OwnTranscriptScan::Worker& worker, size_t slot, const std::string&, std::string&) {
+            SearchWorker& from = static_cast<SearchWorker&>(worker);
+            SearchWorker::Slot& made = from.slots[slot];
+            if (!made.matched) return;
+            Candidate candidate;
+            candidate.key = made.key;
+            candidate.score = made.score;
+            candidate.meeting.path = made.id;
+            if (kept.size() < keep || before(candidate, kept.front(), byScore)) {
+                // The slot stays the worker's until handed back, and the
+                // worker finds it without its document then.
+                candidate.made = std::move(made.made);
+                candidate.from = &from;
+            }
+            offer(std::move(candidate));
+        };
+        if (!OwnTranscriptScan::forEachOnThreads(
+                folder, memoryFolderName, threads,
+                [&] { return std::make_unique<SearchWorker>(terms, scope, ids, depth); }, take,
+                OwnTranscriptScan::UTF8Names::belowFolder, !terms.empty(), platform::WalkOrder::byNameDescending))
+            throw StoreError(StoreError::Case::folderMissing, folder);
+        return page(kept, total, offset, terms, worseFirst);
+    }
     // With terms each file is parsed into this one document, whose turn
     // storage the next file reuses; only a meeting that is kept takes it.
     TranscriptDocument scratch;
@@ -216,9 +349,26 @@ MeetingStore::SearchResult MeetingStore::search(const SearchFilters& filters) co
     // first, and an older one rarely displaces a kept meeting, so the one
     // document keeps its turns' storage for the next file.
     forEachOwnTranscript(visit, mayHold, platform::WalkOrder::byNameDescending);
+    return page(kept, total, offset, terms, worseFirst);
+}
 
+namespace {
+
+// The page of a search: the kept meetings in the call's order from
+// `offset` on, finished.
+template <class WorseFirst>
+MeetingStore::SearchResult page(std::vector<Candidate>& kept, int64_t total, int64_t offset,
+                                const std::vector<std::string>& terms, const WorseFirst& worseFirst) {
+    using Depth = RankedTranscriptSearch::MatchDepth;
+    using SearchHit = MeetingStore::SearchHit;
     std::sort_heap(kept.begin(), kept.end(), worseFirst);
-    SearchResult result;
+    for (Candidate& candidate : kept) {
+        if (!candidate.made) continue;
+        candidate.meeting.doc = std::move(candidate.made->document);
+        candidate.contents = std::move(candidate.made->contents);
+        candidate.made.reset();
+    }
+    MeetingStore::SearchResult result;
     result.total = total;
     result.offset = offset;
     for (size_t i = static_cast<size_t>(std::min<int64_t>(offset, static_cast<int64_t>(kept.size()))); i < kept.size();
@@ -240,16 +390,21 @@ MeetingStore::SearchResult MeetingStore::search(const SearchFilters& filters) co
     return result;
 }
 
+} // namespace
+
 std::vector<MeetingStore::ParticipantSummary> MeetingStore::participants() const {
     std::vector<ParticipantSummary> summaries;
     std::unordered_map<std::string, size_t> indexOfName;
     // Names, dates and titles are all front matter: the bodies are never parsed.
     std::vector<OwnTranscriptScan::Item> meetings;
     const MeetingIds ids(folder);
-    forEachOwnTranscript([&](const std::string& entryPath, std::string&& contents) {
-        if (std::optional<TranscriptDocument> document = MarkdownTranscriptParser::parseFrontMatter(contents))
-            meetings.emplace_back(ids(entryPath), std::move(*document));
-    });
+    if (!OwnTranscriptScan::forEachFrontMatter(
+            folder, memoryFolderName, platform::threads::scanThreadCount(fewestProcessorsForPool),
+            [&](const std::string& entryPath, TranscriptDocument&& document) {
+                meetings.emplace_back(ids(entryPath), std::move(document));
+            },
+            OwnTranscriptScan::UTF8Names::belowFolder))
+        throw StoreError(StoreError::Case::folderMissing, folder);
     OwnTranscriptScan::sortNewestFirst(meetings);
     for (const OwnTranscriptScan::Item& meeting : meetings) {
         const TranscriptDocument& doc = meeting.second;

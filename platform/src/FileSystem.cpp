@@ -327,6 +327,10 @@ FileRead WalkVisit::readUTF8NoFollow(size_t bound) const { return checkedUTF8(re
 
 FileRead WalkVisit::readBytesNoFollow(size_t bound) const { return readWholeFile(folderFd_, name_, O_NOFOLLOW, bound); }
 
+FileRead WalkVisit::readBytesNoFollowAt(int folderFd, const std::string& name, size_t bound) {
+    return readWholeFile(folderFd, name, O_NOFOLLOW, bound);
+}
+
 void walkEach(const std::string& root, const std::function<void(const WalkVisit&)>& visit, WalkOrder order) {
     int fd = ::open(root.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0) return;

@@ -200,6 +200,9 @@ public:
     std::map<std::string, std::string> environment(const std::optional<std::string>& bus = std::nullopt) const {
         std::map<std::string, std::string> env{{"HOME", home()}, {"XDG_DATA_HOME", home() + "/.local/share"}};
         env["DBUS_SESSION_BUS_ADDRESS"] = bus ? *bus : "unix:path=" + dir_.path() + "/no-bus";
+        // A run that sets the scan's threads (the sanitizer run) sets them
+        // for the program too.
+        if (const char* threads = std::getenv("OSTREL_SCAN_THREADS")) env["OSTREL_SCAN_THREADS"] = threads;
         return env;
     }
 

@@ -8,7 +8,9 @@
 // meeting is and on its id.
 #pragma once
 
+#include <cstddef>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -42,6 +44,51 @@ struct OwnTranscriptScan {
                         UTF8Names utf8Names = UTF8Names::wholePath,
                         const std::function<bool(std::string_view bytes)>& mayHold = {},
                         platform::WalkOrder order = platform::WalkOrder::byName);
+
+    // One worker of forEachOnThreads, made on its own thread and used by it
+    // alone, but for take(), which reads a slot while the worker leaves it
+    // be. Each of its `slotsPerWorker` slots holds what it made of one file;
+    // it keeps every buffer it fills there for the next file, so that no
+    // memory is made on one thread and freed on another.
+    class Worker {
+    public:
+        virtual ~Worker() = default;
+        // forEach's `mayHold`, asked only in a filtered scan.
+        virtual bool mayHold(std::string_view bytes);
+        // The part of the call that one file decides alone, made into slot
+        // `slot` from the file's walk path and text. True when take() needs
+        // the text too; it is let go here otherwise.
+        virtual bool prepare(size_t slot, const std::string& path, std::string& contents) = 0;
+    };
+    static constexpr size_t slotsPerWorker = 32;
+    using MakeWorker = std::function<std::unique_ptr<Worker>()>;
+    using Take = std::function<void(Worker& worker, size_t slot, const std::string& path, std::string& contents)>;
+
+    // forEach with the reads, the checks and prepare() spread over `threads`
+    // workers, each made by `makeWorker` on a thread of its own that lives for
+    // this call only; `take` is called on the calling thread, in walk order,
+    // for each marked file with its worker, slot and (when prepare kept it)
+    // text. Every call and result is the one forEach would give: the walk's
+    // order is the order of record, never the order the workers finish in.
+    // What a read or prepare() throws is thrown here at that file's place in
+    // the walk, but for bad_alloc and length_error from prepare() or take(),
+    // which cost only their file. The threads are joined before it returns or
+    // throws. A filtered scan asks the worker's mayHold() as forEach asks
+    // `mayHold`; `order` is forEach's.
+    static bool forEachOnThreads(const std::string& folder, std::string_view memoryFolderName, size_t threads,
+                                 const MakeWorker& makeWorker, const Take& take,
+                                 UTF8Names utf8Names = UTF8Names::wholePath, bool filtered = false,
+                                 platform::WalkOrder order = platform::WalkOrder::byName);
+
+    // forEach for a caller that reads front matter alone: `visit` is called
+    // in walk order with the walk path and the front matter of each marked
+    // file whose front matter parses (MarkdownTranscriptParser::
+    // parseFrontMatter), the parsing spread over `threads` threads (one: on
+    // the calling thread, as forEach).
+    static bool forEachFrontMatter(
+        const std::string& folder, std::string_view memoryFolderName, size_t threads,
+        const std::function<void(const std::string& path, TranscriptDocument&& frontMatter)>& visit,
+        UTF8Names utf8Names = UTF8Names::wholePath);
 
     // The marked files that parse, newest first: startedAt, else date,
     // larger first as code points; ties by the larger id. Empty for a folder

@@ -194,6 +194,47 @@ struct RankedTranscriptSearch {
         // would: it counts the transcript as scanned.
         bool mayMatch(std::string_view text) const;
         void skip();
+
+        // What the ranker reads of one transcript that a Reader read apart
+        // from it: the keywords' evidence and whether the user spoke. One
+        // Reading is meant to be reused from transcript to transcript.
+        class Reading {
+        public:
+            Reading();
+            ~Reading();
+            Reading(const Reading&) = delete;
+            Reading& operator=(const Reading&) = delete;
+
+        private:
+            friend class AnswerRanker;
+            struct Data;
+            std::unique_ptr<Data> data_;
+        };
+        // The ranker's reading of a transcript with tables of its own, for
+        // another thread than the ranker's: once made from the ranker (which
+        // must outlive it), it reads none of the ranker's state.
+        class Reader {
+        public:
+            explicit Reader(const AnswerRanker& ranker);
+            ~Reader();
+            Reader(const Reader&) = delete;
+            Reader& operator=(const Reader&) = delete;
+            // mayMatch() of the ranker.
+            bool mayMatch(std::string_view text) const;
+            // What add() of `document`, parsed from `text`, would read of
+            // it, into `reading`.
+            void read(const TranscriptDocument& document, std::string_view text, Reading& reading);
+
+        private:
+            struct Tables;
+            std::unique_ptr<Tables> tables_;
+        };
+        // addRereadable() and add(id, document, text) of a document whose
+        // reading a Reader made: the same ranking, the evidence and text
+        // copied only for a transcript that may be shown.
+        void addRereadable(std::string_view id, const TranscriptDocument& document, const Reading& reading);
+        void add(std::string_view id, const TranscriptDocument& document, const Reading& reading,
+                 std::string_view text);
         // The hits answerRank() would give for every added transcript, cut to
         // `limit`; for a ranker given nothing rereadable (else no hits).
         Result finish();

@@ -155,6 +155,13 @@ public:
     // The same read with the bytes as they are, for a caller that may pass
     // the file over before checking that they are UTF-8.
     FileRead readBytesNoFollow(size_t bound) const;
+    // The descriptor of the folder the entry was listed in, open only while
+    // the visit lasts, and the entry's name there: a caller that reads the
+    // entry later (on another thread) holds a duplicate of the descriptor.
+    int folderFd() const { return folderFd_; }
+    const std::string& name() const { return name_; }
+    // readBytesNoFollow of the entry `name` of a folder held so.
+    static FileRead readBytesNoFollowAt(int folderFd, const std::string& name, size_t bound);
 
 private:
     int folderFd_;

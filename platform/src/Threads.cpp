@@ -1,0 +1,70 @@
+// Thread counts from the process's affinity, bounded futex waits, and the
+// signal mask a pool's threads start with.
+#include "OstrelPlatform/Threads.h"
+
+#include <linux/futex.h>
+#include <sched.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
+#include <climits>
+#include <ctime>
+#include <optional>
+#include <string>
+
+#include "OstrelPlatform/Environment.h"
+#include "OstrelPlatform/Numbers.h"
+
+namespace ostrel::platform::threads {
+
+namespace {
+
+std::optional<size_t> askedThreads() {
+    const std::optional<std::string> asked = env::get("OSTREL_SCAN_THREADS");
+    if (!asked) return std::nullopt;
+    const std::optional<int> count = parseInt(*asked);
+    if (!count || *count < 1 || static_cast<size_t>(*count) > scanThreadsCap) return std::nullopt;
+    return static_cast<size_t>(*count);
+}
+
+} // namespace
+
+size_t availableProcessors() {
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    if (::sched_getaffinity(0, sizeof(set), &set) != 0) return 1;
+    const int count = CPU_COUNT(&set);
+    return count < 1 ? 1 : static_cast<size_t>(count);
+}
+
+size_t scanThreadCount(size_t fewestProcessors) {
+    if (const std::optional<size_t> asked = askedThreads()) return *asked;
+    const size_t processors = availableProcessors();
+    if (processors < fewestProcessors) return 1;
+    return processors < defaultScanThreadsCap ? processors : defaultScanThreadsCap;
+}
+
+// std::atomic::wait has no bound; the futex it is built on has one.
+void waitWhile(const std::atomic<uint32_t>& word, uint32_t seen, long timeoutMicros) {
+    static_assert(sizeof(std::atomic<uint32_t>) == sizeof(uint32_t));
+    struct timespec timeout {};
+    timeout.tv_sec = timeoutMicros / 1000000;
+    timeout.tv_nsec = (timeoutMicros % 1000000) * 1000;
+    ::syscall(SYS_futex, reinterpret_cast<const uint32_t*>(&word), FUTEX_WAIT_PRIVATE, seen, &timeout, nullptr, 0);
+}
+
+void wakeAll(const std::atomic<uint32_t>& word) {
+    ::syscall(SYS_futex, reinterpret_cast<const uint32_t*>(&word), FUTEX_WAKE_PRIVATE, INT_MAX, nullptr, nullptr, 0);
+}
+
+SignalsBlocked::SignalsBlocked() {
+    sigset_t all;
+    sigfillset(&all);
+    // Faults stay deliverable to the thread that causes them.
+    for (int fault : {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGTRAP, SIGABRT, SIGSYS}) sigdelset(&all, fault);
+    pthread_sigmask(SIG_BLOCK, &all, &earlier_);
+}
+
+SignalsBlocked::~SignalsBlocked() { pthread_sigmask(SIG_SETMASK, &earlier_, nullptr); }
+
+} // namespace ostrel::platform::threads

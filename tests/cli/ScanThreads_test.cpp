@@ -1,0 +1,150 @@
+// answer over the same folders at several thread counts:
+// every envelope byte for byte the one-thread run's, whatever order the
+// workers finish in.
+#include <chrono>
+#include <csignal>
+#include <regex>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "CLITestSupport.h"
+#include "OstrelCLI/CommandIO.h"
+#include "OstrelCLI/OstrelCLI.h"
+#include "ScanFolders.h"
+#include "ScopedEnv.h"
+#include "TestSupport.h"
+
+namespace {
+
+using ostrel::CommandIO;
+using ostrel::StringSink;
+using ostrel::testing::ScopedEnv;
+using ostrel::testing::TempDir;
+using ostrel::testing::writeFile;
+
+struct Run {
+    int status = 0;
+    std::string out;
+    std::string err;
+};
+
+Run runCLI(const std::vector<std::string>& arguments) {
+    StringSink out, err;
+    CommandIO io{out, err, nullptr, {}, false};
+    Run run;
+    run.status = ostrel::OstrelCLI::run(arguments, io);
+    // The one field that tells two runs apart by their time alone.
+    static const std::regex generated("\"generatedAt\" *: *\"[^\"]*\"");
+    run.out = std::regex_replace(out.text, generated, "\"generatedAt\":\"-\"");
+    run.err = err.text;
+    return run;
+}
+
+// Asks of every road the scan serves: plain asks of one and several
+// keywords, in the folder's scripts, scoped by speaker, time and a last-N
+// cut, the intents that list when nothing matches, and skill asks.
+std::vector<std::string> asks(uint64_t seed) {
+    ostrel::testing::XorShift pick{seed};
+    const std::vector<std::string>& words = ostrel::testing::scanWords();
+    auto word = [&] { return words[pick(words.size())]; };
+    std::vector<std::string> out = {
+        "what should I plan for this week", "what do I owe Omar", "what did I commit to",
+        "nothing here matches quuxly",      "/prep Omar",         "/prep my last 3 meetings with Hannah"};
+    for (int i = 0; i < 4; ++i) {
+        out.push_back(word());
+        out.push_back(word() + " " + word() + " " + word());
+        out.push_back("what did Hannah say about " + word());
+        out.push_back("what did we decide about " + word() + " last month");
+        out.push_back(word() + " in my last " + std::to_string(1 + pick(6)) + " meetings");
+        out.push_back("what did I commit to about " + word());
+    }
+    return out;
+}
+
+void expectSameAtEveryThreadCount(const std::string& folder, const std::vector<std::string>& questions) {
+    TempDir home;
+    const std::string support = home / "support";
+    writeFile(support + "/config.json",
+              nlohmann::json({{"output_folder_display_path", folder}, {"user_name", "Hannah Cole"}}).dump());
+    for (const std::string& question : questions) {
+        std::vector<std::vector<std::string>> calls = {
+            {"ostrel-cli", "answer", question, "--support-dir", support, "--now", "2026-12-31"},
+            {"ostrel-cli", "answer", question, "--support-dir", support, "--now", "2026-12-31", "--json", "--limit",
+             "3"},
+        };
+        for (const auto& call : calls) {
+            Run reference;
+            {
+                ScopedEnv one("OSTREL_SCAN_THREADS", "1");
+                reference = runCLI(call);
+            }
+            ASSERT_NE(reference.out, "") << question;
+            for (int threads : ostrel::testing::scanThreadCounts()) {
+                ScopedEnv set("OSTREL_SCAN_THREADS", std::to_string(threads));
+                const Run run = runCLI(call);
+                EXPECT_EQ(run.status, reference.status) << question << " at " << threads;
+                EXPECT_EQ(run.out, reference.out) << question << " at " << threads;
+                EXPECT_EQ(run.err, reference.err) << question << " at " << threads;
+            }
+        }
+    }
+}
+
+TEST(ScanThreads, AnswersAreTheOneThreadAnswersOverGeneratedFolders) {
+    TempDir folder;
+    ostrel::testing::writeScanFolder(folder.path(), 120, 7);
+    expectSameAtEveryThreadCount(folder.path(), asks(7));
+}
+
+TEST(ScanThreads, AnswersAreTheOneThreadAnswersOverTheExamples) {
+    expectSameAtEveryThreadCount(ostrel::testing::sourceDir() + "/examples/transcripts", asks(99));
+}
+
+// A folder with fewer files than the pool has slots, and one with none.
+TEST(ScanThreads, SmallAndEmptyFoldersAnswerAsWithOneThread) {
+    TempDir empty;
+    expectSameAtEveryThreadCount(empty.path(), {"pricing", "what should I plan for this week"});
+    TempDir few;
+    ostrel::testing::writeScanFolder(few.path(), 3, 5);
+    expectSameAtEveryThreadCount(few.path(), {"pricing", "what did I commit to", "Omar in my last 2 meetings"});
+}
+
+// A stop signal in the middle of a scan on several threads ends the run by
+// that signal, at once and with no output, as it does on one thread.
+TEST(ScanThreads, AStopSignalDuringTheScanEndsTheRunByThatSignal) {
+    ostrel::testing::CLIHome home;
+    const std::string folder = home.path("folder");
+    ostrel::testing::writeScanFolder(folder, 3000, 21);
+    writeFile(home.path("support/config.json"),
+              nlohmann::json({{"output_folder_display_path", folder}, {"user_name", "Hannah Cole"}}).dump());
+    for (const char* threads : {"1", "4"}) {
+        auto env = home.environment();
+        env["OSTREL_SCAN_THREADS"] = threads;
+        ostrel::testing::RunWatch watch;
+        watch.limit = 60;
+        // The signal comes once the run is well into the folder.
+        const auto started = std::chrono::steady_clock::now();
+        watch.poke = [&](pid_t pid) {
+            if (std::chrono::steady_clock::now() - started < std::chrono::milliseconds(30)) return false;
+            ::kill(pid, SIGTERM);
+            return true;
+        };
+        const ostrel::testing::ProgramRun run = ostrel::testing::runProgram(
+            ostrel::testing::cliBinary(),
+            {"answer", "pricing budget roadmap", "--support-dir", home.path("support"), "--now", "2026-12-31"}, env, "",
+            home.path(""), "", watch);
+        if (run.exited) {
+            // A machine fast enough to finish first answers in full.
+            EXPECT_EQ(run.status, 0) << threads;
+            continue;
+        }
+        EXPECT_EQ(run.signal, SIGTERM) << threads;
+        EXPECT_FALSE(run.killed) << threads;
+        EXPECT_LT(run.afterPoke, 0.5) << threads;
+        EXPECT_EQ(run.out, "") << threads;
+    }
+}
+
+} // namespace
