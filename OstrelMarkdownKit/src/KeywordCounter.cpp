@@ -707,6 +707,17 @@ bool QueryTokenizer::KeywordCounter::countPlain(std::string_view input, std::vec
 #endif
 }
 
+void QueryTokenizer::KeywordCounter::joinTexts(const std::vector<std::string_view>& texts) {
+    joined_.clear();
+    joinedStarts_.clear();
+    for (std::string_view text : texts) {
+        joinedStarts_.push_back(joined_.size());
+        joined_.append(text);
+        joined_.push_back('\n');
+    }
+    joinedStarts_.push_back(joined_.size());
+}
+
 // The texts are walked as one, each ended by a line feed, which joins no word
 // and stands for the end of a text in every rule that looks past a byte. A
 // text's pieces beyond ASCII are judged where the walk meets them, before the
@@ -726,14 +737,7 @@ bool QueryTokenizer::KeywordCounter::countPlainEach(const std::vector<std::strin
         const size_t needles = needles_.size();
         counts.assign(texts.size() * needles, 0);
         folding.assign(texts.size(), false);
-        joined_.clear();
-        joinedStarts_.clear();
-        for (std::string_view text : texts) {
-            joinedStarts_.push_back(joined_.size());
-            joined_.append(text);
-            joined_.push_back('\n');
-        }
-        joinedStarts_.push_back(joined_.size());
+        joinTexts(texts);
         const std::string_view input(joined_);
         size_t t = 0;
         for (size_t high = nextNonASCII(input, 0); high < input.size(); high = nextNonASCII(input, high)) {
@@ -759,14 +763,7 @@ bool QueryTokenizer::KeywordCounter::countPlainEach(const std::vector<std::strin
 #if defined(__SSE2__)
     const size_t needles = needles_.size();
     if (longest_ != 1 || !quickPairs_) return false;
-    joined_.clear();
-    joinedStarts_.clear();
-    for (std::string_view text : texts) {
-        joinedStarts_.push_back(joined_.size());
-        joined_.append(text);
-        joined_.push_back('\n');
-    }
-    joinedStarts_.push_back(joined_.size());
+    joinTexts(texts);
     // Zeros after the texts, read as no part of a word: every chunk and word
     // is read in place.
     constexpr size_t chunk = 64;

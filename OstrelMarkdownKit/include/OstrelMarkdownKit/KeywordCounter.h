@@ -47,6 +47,9 @@ public:
 
 private:
     bool mayMeetNeedle(std::string_view raw) const;
+    // Puts the texts into joined_, each ended by a line feed, and where each
+    // starts into joinedStarts_, followed by the end.
+    void joinTexts(const std::vector<std::string_view>& texts);
     // The stem of a normalised word as an index in stems_; -1 for a stem no needle has.
     int stemIndex(std::string_view raw);
     int findStem(std::string_view raw);
