@@ -41,6 +41,30 @@ bool visits(const std::string& folder, const platform::WalkEntry& entry, std::st
     return !SkillsFolder::holds(entry.path, memoryFolderName);
 }
 
+std::optional<std::string> readMarked(const std::string& folder, std::string_view memoryFolderName,
+                                      const std::string& path, bool isSymlink, int folderFd, const std::string& name,
+                                      const std::function<bool(std::string_view bytes)>& mayHold) {
+    platform::FileRead read;
+    bool held = false;
+    if (isSymlink) {
+        std::optional<std::string> target = OwnTranscriptScan::resolveInside(folder, path, memoryFolderName);
+        if (!target) return std::nullopt;
+        // The checked target's link-free path, with no link followed on
+        // the way: a folder swapped for a link since the check is refused.
+        read = platform::readUTF8NoLinks(*target, platform::readBound::transcript);
+    } else {
+        read = platform::WalkVisit::readBytesNoFollowAt(folderFd, name, platform::readBound::transcript);
+        if (mayHold) {
+            if (read.ok() && !mayHold(read.contents)) return std::nullopt;
+            held = true;
+        }
+        if (read.ok() && !platform::text::isValidUTF8(read.contents)) return std::nullopt;
+    }
+    if (!read.ok() || (!held && mayHold && !mayHold(read.contents))) return std::nullopt;
+    if (!OstrelTranscriptMarker::declares(read.contents)) return std::nullopt;
+    return std::move(read.contents);
+}
+
 } // namespace scan_detail
 
 using scan_detail::hasMarkdownExtension;
@@ -73,27 +97,12 @@ bool OwnTranscriptScan::forEach(const std::string& folder, std::string_view memo
     auto each = [&](const platform::WalkVisit& at) {
         const platform::WalkEntry& entry = at.entry;
         if (!visits(folder, entry, memoryFolderName, utf8Names)) return;
-        platform::FileRead read;
-        bool held = false;
-        if (entry.isSymlink) {
-            std::optional<std::string> target = resolveInside(folder, entry.path, memoryFolderName);
-            if (!target) return;
-            // The checked target's link-free path, with no link followed on
-            // the way: a folder swapped for a link since the check is refused.
-            read = platform::readUTF8NoLinks(*target, platform::readBound::transcript);
-        } else if (mayHold) {
-            read = at.readBytesNoFollow(platform::readBound::transcript);
-            if (read.ok() && !mayHold(read.contents)) return;
-            if (read.ok() && !platform::text::isValidUTF8(read.contents)) return;
-            held = true;
-        } else {
-            read = at.readUTF8NoFollow(platform::readBound::transcript);
-        }
-        if (!read.ok() || (!held && mayHold && !mayHold(read.contents))) return;
-        if (!OstrelTranscriptMarker::declares(read.contents)) return;
+        std::optional<std::string> text = scan_detail::readMarked(folder, memoryFolderName, entry.path, entry.isSymlink,
+                                                                  at.folderFd(), at.name(), mayHold);
+        if (!text) return;
         // A file too large for the memory left costs only its own entry.
         try {
-            visit(entry.path, std::move(read.contents));
+            visit(entry.path, std::move(*text));
         } catch (const std::bad_alloc&) {
         } catch (const std::length_error&) {
         }

@@ -20,18 +20,15 @@
 #include <algorithm>
 #include <array>
 #include <exception>
+#include <functional>
 #include <new>
 #include <optional>
 #include <stdexcept>
 #include <thread>
 
 #include "OstrelMarkdownKit/MarkdownTranscriptParser.h"
-#include "OstrelMarkdownKit/OstrelTranscriptMarker.h"
 #include "OstrelMarkdownKit/OwnTranscriptScan.h"
 #include "OstrelPlatform/FileSystem.h"
-#include "OstrelPlatform/OpenFolder.h"
-#include "OstrelPlatform/ReadBounds.h"
-#include "OstrelPlatform/Text.h"
 #include "OstrelPlatform/Threads.h"
 #include "OwnTranscriptScan_internal.h"
 
@@ -319,12 +316,15 @@ private:
         } catch (...) {
             lane.makeError = std::current_exception();
         }
+        // A filtered scan asks the worker, as forEach asks its `mayHold`.
+        std::function<bool(std::string_view)> mayHold;
+        if (filtered_ && lane.worker) mayHold = [&lane](std::string_view bytes) { return lane.worker->mayHold(bytes); };
         while (awaitRoom(lane)) {
             const std::optional<uint32_t> number = claim();
             if (!number) break;
             Entry& entry = window_[*number % window_.size()];
             const uint32_t slot = lane.made % ringSize;
-            make(lane, lane.results[slot], entry);
+            make(lane, lane.results[slot], entry, mayHold);
             entry.lane = static_cast<uint32_t>(w);
             entry.slot = slot;
             ++lane.made;
@@ -340,7 +340,8 @@ private:
     }
 
     // forEach's reads and checks, then prepare().
-    void make(Lane& lane, Result& result, const Entry& entry) {
+    void make(Lane& lane, Result& result, const Entry& entry,
+              const std::function<bool(std::string_view bytes)>& mayHold) {
         result.present = false;
         result.error = nullptr;
         if (!lane.worker) {
@@ -350,27 +351,10 @@ private:
         OwnTranscriptScan::Worker& worker = *lane.worker;
         const size_t slot = lane.made % ringSize;
         try {
-            platform::FileRead read;
-            bool held = false;
-            if (entry.isSymlink) {
-                std::optional<std::string> target =
-                    OwnTranscriptScan::resolveInside(folder_, entry.path, memoryFolderName_);
-                if (!target) return;
-                // The checked target's link-free path, with no link followed on
-                // the way: a folder swapped for a link since the check is refused.
-                read = platform::readUTF8NoLinks(*target, platform::readBound::transcript);
-            } else {
-                read = platform::WalkVisit::readBytesNoFollowAt(entry.folderFd, entry.name,
-                                                                platform::readBound::transcript);
-                if (filtered_) {
-                    if (read.ok() && !worker.mayHold(read.contents)) return;
-                    held = true;
-                }
-                if (read.ok() && !platform::text::isValidUTF8(read.contents)) return;
-            }
-            if (!read.ok() || (!held && filtered_ && !worker.mayHold(read.contents))) return;
-            if (!OstrelTranscriptMarker::declares(read.contents)) return;
-            result.contents = std::move(read.contents);
+            std::optional<std::string> text = scan_detail::readMarked(
+                folder_, memoryFolderName_, entry.path, entry.isSymlink, entry.folderFd, entry.name, mayHold);
+            if (!text) return;
+            result.contents = std::move(*text);
         } catch (...) {
             result.error = std::current_exception();
             return;

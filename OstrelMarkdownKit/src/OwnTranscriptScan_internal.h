@@ -2,6 +2,8 @@
 // its threaded forms so that both visit the same files.
 #pragma once
 
+#include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -16,5 +18,13 @@ bool holdsNul(std::string_view value);
 // UTF-8 as `utf8Names` asks, outside the skills folder.
 bool visits(const std::string& folder, const platform::WalkEntry& entry, std::string_view memoryFolderName,
             OwnTranscriptScan::UTF8Names utf8Names);
+// The text of an entry the walk visits, read as the walk reads it: a link
+// through its checked target with no link followed on the way, a plain file
+// as `name` in the folder open as `folderFd`. Nothing for a file that cannot
+// be read, that `mayHold` (when given) turns down before its bytes are
+// checked, that is not UTF-8, or that carries no own-file marker.
+std::optional<std::string> readMarked(const std::string& folder, std::string_view memoryFolderName,
+                                      const std::string& path, bool isSymlink, int folderFd, const std::string& name,
+                                      const std::function<bool(std::string_view bytes)>& mayHold);
 
 } // namespace ostrel::scan_detail
