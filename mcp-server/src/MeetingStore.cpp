@@ -158,6 +158,40 @@ bool before(const Candidate& a, const Candidate& b, bool byScore) {
     return a.meeting.path > b.meeting.path;
 }
 
+// What a search makes of one file, on whichever thread reads it: with terms
+// the whole document, in scope and matching; without, its front matter, in
+// scope. False rules the file out; else `document`, `id`, `key` and `score`
+// are the file's.
+struct Judged {
+    std::string id;
+    std::string key;
+    int64_t score = 0;
+};
+
+bool judge(const std::string& path, const std::string& contents, const std::vector<std::string>& terms,
+           const AnswerScope& scope, const MeetingIds& ids, RankedTranscriptSearch::MatchDepth depth,
+           TranscriptDocument& document, Judged& judged) {
+    if (terms.empty()) {
+        std::optional<TranscriptDocument> head = MarkdownTranscriptParser::parseFrontMatter(contents);
+        if (!head) return false;
+        document = std::move(*head);
+    } else if (!MarkdownTranscriptParser::parseInto(contents, document)) {
+        return false;
+    }
+    judged.id = ids(path);
+    if (!scope.admits(judged.id, document)) return false;
+    judged.score = 0;
+    if (!terms.empty()) {
+        // Newest first needs only whether it matches; relevance its score.
+        std::optional<RankedTranscriptSearch::DocumentMatch> match =
+            RankedTranscriptSearch::match(document, terms, depth);
+        if (!match) return false;
+        judged.score = match->score;
+    }
+    judged.key = document.newestFirstKey();
+    return true;
+}
+
 // What a search makes of each file on a worker of the scan. A slot's
 // document stays the worker's: should the file reach the page, the calling
 // thread takes it whole and hands it back when the file leaves the page, so
@@ -167,9 +201,7 @@ class SearchWorker final : public OwnTranscriptScan::Worker {
 public:
     struct Slot {
         bool matched = false; // admitted, and with terms, matching
-        std::string id;
-        std::string key;
-        int64_t score = 0;
+        Judged judged;
         std::unique_ptr<Made> made; // nothing once the calling thread took it
     };
     std::array<Slot, OwnTranscriptScan::slotsPerWorker> slots;
@@ -182,31 +214,10 @@ public:
 
     bool prepare(size_t slot, const std::string& path, std::string& contents) override {
         Slot& m = slots[slot];
-        m.matched = false;
         if (!m.made) m.made = reused();
-        TranscriptDocument& document = m.made->document;
-        if (!terms_.empty()) {
-            if (!MarkdownTranscriptParser::parseInto(contents, document)) return false;
-            m.id = ids_(path);
-            if (!scope_.admits(m.id, document)) return false;
-            std::optional<RankedTranscriptSearch::DocumentMatch> match =
-                RankedTranscriptSearch::match(document, terms_, depth_);
-            if (!match) return false;
-            m.key = document.newestFirstKey();
-            m.score = match->score;
-            m.matched = true;
-            return false;
-        }
-        std::optional<TranscriptDocument> head = MarkdownTranscriptParser::parseFrontMatter(contents);
-        if (!head) return false;
-        document = std::move(*head);
-        m.id = ids_(path);
-        if (!scope_.admits(m.id, document)) return false;
-        m.key = document.newestFirstKey();
-        m.score = 0;
-        m.matched = true;
+        m.matched = judge(path, contents, terms_, scope_, ids_, depth_, m.made->document, m.judged);
         // A kept meeting is parsed whole from its text at the end.
-        m.made->contents.swap(contents);
+        if (m.matched && terms_.empty()) m.made->contents.swap(contents);
         return false;
     }
 
@@ -292,9 +303,9 @@ MeetingStore::SearchResult MeetingStore::search(const SearchFilters& filters) co
             SearchWorker::Slot& made = from.slots[slot];
             if (!made.matched) return;
             Candidate candidate;
-            candidate.key = made.key;
-            candidate.score = made.score;
-            candidate.meeting.path = made.id;
+            candidate.key = made.judged.key;
+            candidate.score = made.judged.score;
+            candidate.meeting.path = made.judged.id;
             if (kept.size() < keep || before(candidate, kept.front(), byScore)) {
                 // The slot stays the worker's until handed back, and the
                 // worker finds it without its document then.
@@ -317,31 +328,16 @@ MeetingStore::SearchResult MeetingStore::search(const SearchFilters& filters) co
     // even checked to be UTF-8.
     std::function<bool(std::string_view)> mayHold;
     if (!terms.empty()) mayHold = [&](std::string_view bytes) { return rawFilter.mayMatch(bytes); };
+    Judged judged;
     auto visit = [&](const std::string& entryPath, std::string&& contents) {
-        if (!terms.empty()) {
-            if (!MarkdownTranscriptParser::parseInto(contents, scratch)) return;
-            std::string id = ids(entryPath);
-            if (!scope.admits(id, scratch)) return;
-            // Newest first needs only whether it matches; relevance its score.
-            std::optional<RankedTranscriptSearch::DocumentMatch> match =
-                RankedTranscriptSearch::match(scratch, terms, depth);
-            if (!match) return;
-            Candidate candidate;
-            candidate.key = scratch.newestFirstKey();
-            candidate.score = match->score;
-            candidate.meeting.path = std::move(id);
-            if (kept.size() < keep || before(candidate, kept.front(), byScore))
-                candidate.meeting.doc = std::move(scratch);
-            offer(std::move(candidate));
-            return;
-        }
-        std::optional<TranscriptDocument> document = MarkdownTranscriptParser::parseFrontMatter(contents);
-        if (!document) return;
+        if (!judge(entryPath, contents, terms, scope, ids, depth, scratch, judged)) return;
         Candidate candidate;
-        candidate.meeting = Meeting{ids(entryPath), std::move(*document)};
-        if (!scope.admits(candidate.meeting.path, candidate.meeting.doc)) return;
-        candidate.key = candidate.meeting.doc.newestFirstKey();
-        if (kept.size() < keep || before(candidate, kept.front(), byScore)) candidate.contents = std::move(contents);
+        candidate.key = std::move(judged.key);
+        candidate.score = judged.score;
+        candidate.meeting.path = std::move(judged.id);
+        const bool mayKeep = kept.size() < keep || before(candidate, kept.front(), byScore);
+        if (mayKeep || terms.empty()) candidate.meeting.doc = std::move(scratch);
+        if (mayKeep && terms.empty()) candidate.contents = std::move(contents);
         offer(std::move(candidate));
     };
     // The page hangs on no order of reading, and transcripts are named by
