@@ -44,25 +44,39 @@ bool visits(const std::string& folder, const platform::WalkEntry& entry, std::st
 std::optional<std::string> readMarked(const std::string& folder, std::string_view memoryFolderName,
                                       const std::string& path, bool isSymlink, int folderFd, const std::string& name,
                                       const std::function<bool(std::string_view bytes)>& mayHold) {
-    platform::FileRead read;
+    std::string text;
+    if (!readMarkedInto(folder, memoryFolderName, path, isSymlink, folderFd, name, mayHold, text)) return std::nullopt;
+    return text;
+}
+
+bool readMarkedInto(const std::string& folder, std::string_view memoryFolderName, const std::string& path,
+                    bool isSymlink, int folderFd, const std::string& name,
+                    const std::function<bool(std::string_view bytes)>& mayHold, std::string& text) {
+    auto refuse = [&] {
+        text.clear();
+        return false;
+    };
     bool held = false;
     if (isSymlink) {
         std::optional<std::string> target = OwnTranscriptScan::resolveInside(folder, path, memoryFolderName);
-        if (!target) return std::nullopt;
+        if (!target) return refuse();
         // The checked target's link-free path, with no link followed on
         // the way: a folder swapped for a link since the check is refused.
-        read = platform::readUTF8NoLinks(*target, platform::readBound::transcript);
+        platform::FileRead read = platform::readUTF8NoLinks(*target, platform::readBound::transcript);
+        if (!read.ok()) return refuse();
+        text = std::move(read.contents);
     } else {
-        read = platform::WalkVisit::readBytesNoFollowAt(folderFd, name, platform::readBound::transcript);
+        if (!platform::WalkVisit::readBytesNoFollowAtInto(folderFd, name, platform::readBound::transcript, text))
+            return refuse();
         if (mayHold) {
-            if (read.ok() && !mayHold(read.contents)) return std::nullopt;
+            if (!mayHold(text)) return refuse();
             held = true;
         }
-        if (read.ok() && !platform::text::isValidUTF8(read.contents)) return std::nullopt;
+        if (!platform::text::isValidUTF8(text)) return refuse();
     }
-    if (!read.ok() || (!held && mayHold && !mayHold(read.contents))) return std::nullopt;
-    if (!OstrelTranscriptMarker::declares(read.contents)) return std::nullopt;
-    return std::move(read.contents);
+    if (!held && mayHold && !mayHold(text)) return refuse();
+    if (!OstrelTranscriptMarker::declares(text)) return refuse();
+    return true;
 }
 
 } // namespace scan_detail

@@ -50,6 +50,9 @@ constexpr uint32_t wakeBatch = ringSize / 2;
 // turns, and a sleep and wake-up cost about as much as that wait.
 constexpr int spinRounds = 64;
 constexpr int takerSpinRounds = 512;
+// The most room a slot's text keeps for its next file: a transcript is
+// mostly tens of kilobytes, and one of many megabytes is not held on to.
+constexpr size_t keptTextRoom = size_t{1} << 20;
 // Every sleep ends by this bound and the condition is tested again, so a
 // lost wake-up costs at most this much, never a hang.
 constexpr long sleepBoundMicros = 20000;
@@ -351,16 +354,18 @@ private:
         OwnTranscriptScan::Worker& worker = *lane.worker;
         const size_t slot = lane.made % ringSize;
         try {
-            std::optional<std::string> text = scan_detail::readMarked(
-                folder_, memoryFolderName_, entry.path, entry.isSymlink, entry.folderFd, entry.name, mayHold);
-            if (!text) return;
-            result.contents = std::move(*text);
+            // The slot's text keeps its room for the slot's next file, as the
+            // worker's other buffers do, unless one large file grew it.
+            if (result.contents.capacity() > keptTextRoom) std::string().swap(result.contents);
+            if (!scan_detail::readMarkedInto(folder_, memoryFolderName_, entry.path, entry.isSymlink, entry.folderFd,
+                                             entry.name, mayHold, result.contents))
+                return;
         } catch (...) {
             result.error = std::current_exception();
             return;
         }
         try {
-            if (!worker.prepare(slot, entry.path, result.contents)) std::string().swap(result.contents);
+            if (!worker.prepare(slot, entry.path, result.contents)) result.contents.clear();
             result.present = true;
         } catch (const std::bad_alloc&) {
         } catch (const std::length_error&) {

@@ -26,5 +26,10 @@ bool visits(const std::string& folder, const platform::WalkEntry& entry, std::st
 std::optional<std::string> readMarked(const std::string& folder, std::string_view memoryFolderName,
                                       const std::string& path, bool isSymlink, int folderFd, const std::string& name,
                                       const std::function<bool(std::string_view bytes)>& mayHold);
+// readMarked into `text`, whose room is reused from file to file: true with
+// the text, false with nothing.
+bool readMarkedInto(const std::string& folder, std::string_view memoryFolderName, const std::string& path,
+                    bool isSymlink, int folderFd, const std::string& name,
+                    const std::function<bool(std::string_view bytes)>& mayHold, std::string& text);
 
 } // namespace ostrel::scan_detail

@@ -404,8 +404,6 @@ RankedTranscriptSearch::ScopedAnswerResult RankedTranscriptSearch::answerRank(
 struct RankedTranscriptSearch::AnswerRanker::Reading::Data {
     std::vector<TermEvidence> evidence;
     bool spoke = false;
-    // Of the text, when it holds a keyword: one that is kept is read again.
-    answer_detail::TextFingerprint fingerprint{std::string_view()};
 };
 
 struct RankedTranscriptSearch::AnswerRanker::State {
@@ -714,31 +712,31 @@ bool RankedTranscriptSearch::AnswerRanker::Reader::mayMatch(std::string_view tex
     return tables_->prefilter.mayHoldAnywhere(text);
 }
 
-void RankedTranscriptSearch::AnswerRanker::Reader::read(const TranscriptDocument& document, std::string_view text,
-                                                        Reading& reading) {
+bool RankedTranscriptSearch::AnswerRanker::Reader::read(const TranscriptDocument& document, Reading& reading) {
     Reading::Data& data = *reading.data_;
     Tables& t = *tables_;
     data.spoke = false;
     if (t.keywords.empty()) {
         data.evidence.clear();
-        return;
+        return false;
     }
     documentEvidenceInto(document, t.counter, t.prefilter, t.counts, data.evidence);
     const bool any =
         std::any_of(data.evidence.begin(), data.evidence.end(), [](const TermEvidence& e) { return e.tf > 0; });
-    if (!any) return;
-    // Most transcripts that hold a keyword are candidates for a while:
-    // their fingerprints are made here rather than on the ranker's thread.
-    data.fingerprint = answer_detail::TextFingerprint(text);
+    if (!any) return false;
     // The ranker asks who spoke only when the user is known and the turns are there.
     if (t.user && !document.turns.empty()) data.spoke = Participation::spoke(document, *t.user, t.minTurns);
+    return true;
 }
 
+// Read newest first, most transcripts that hold a keyword are beaten at
+// once: the fingerprint is made for the few kept, on the ranker's thread,
+// rather than for every one on the readers'.
 void RankedTranscriptSearch::AnswerRanker::addRereadable(std::string_view id, const TranscriptDocument& document,
-                                                         const Reading& reading) {
+                                                         const Reading& reading, std::string_view text) {
     std::unique_ptr<State::Candidate> candidate = state_->considerReading(id, document, *reading.data_);
     if (!candidate) return;
-    candidate->reread = reading.data_->fingerprint;
+    candidate->reread = answer_detail::TextFingerprint(text);
     state_->keep(std::move(candidate));
 }
 

@@ -259,8 +259,8 @@ public:
     };
     std::array<Made, OwnTranscriptScan::slotsPerWorker> made;
 
-    RankWorker(const Ranker& ranker, const AnswerScope& scope, bool lists, bool keepTexts)
-        : reader_(ranker), scope_(scope), lists_(lists), keepTexts_(keepTexts) {}
+    RankWorker(const Ranker& ranker, const AnswerScope& scope, bool lists)
+        : reader_(ranker), scope_(scope), lists_(lists) {}
 
     bool prepare(size_t slot, const std::string& path, std::string& text) override {
         Made& m = made[slot];
@@ -281,17 +281,16 @@ public:
         }
         if (!MarkdownTranscriptParser::parseInto(text, m.document)) return false;
         if (!scope_.isAll() && !scope_.admits(m.id, m.document)) return false;
-        reader_.read(m.document, text, m.reading);
+        const bool mayBeKept = reader_.read(m.document, m.reading);
         m.outcome = Outcome::added;
-        // The ranker that keeps texts copies a kept one's.
-        return keepTexts_;
+        // The ranker copies a kept one's text, or makes its fingerprint.
+        return mayBeKept;
     }
 
 private:
     Ranker::Reader reader_;
     const AnswerScope& scope_;
     bool lists_;
-    bool keepTexts_;
 };
 
 // Any other scope is decided by each meeting alone, so each is ranked as it
@@ -341,12 +340,11 @@ RankedAsk rankAsRead(const std::string& folder, const std::string& memoryFolderN
             if (keepTexts) {
                 ranker.add(made.id, made.document, made.reading, text);
             } else {
-                ranker.addRereadable(made.id, made.document, made.reading);
+                ranker.addRereadable(made.id, made.document, made.reading, text);
             }
         };
         OwnTranscriptScan::forEachOnThreads(
-            folder, memoryFolderName, threads,
-            [&] { return std::make_unique<RankWorker>(ranker, scope, lists, keepTexts); }, take,
+            folder, memoryFolderName, threads, [&] { return std::make_unique<RankWorker>(ranker, scope, lists); }, take,
             OwnTranscriptScan::UTF8Names::wholePath, false, platform::WalkOrder::byNameDescending);
     } else {
         auto each = [&](const std::string& entryPath, std::string&& text) {

@@ -254,6 +254,7 @@ void walkFolder(int fd, const std::string& prefix, OnEntry& onEntry, const Unrea
 }
 
 FileRead readWholeFile(int folderFd, const std::string& path, int extraFlags, size_t bound);
+FileRead readWholeFileInto(int folderFd, const std::string& path, int extraFlags, size_t bound, std::string& contents);
 
 FileRead checkedUTF8(FileRead result) {
     if (result.ok() && !text::isValidUTF8(result.contents)) {
@@ -331,6 +332,10 @@ FileRead WalkVisit::readBytesNoFollowAt(int folderFd, const std::string& name, s
     return readWholeFile(folderFd, name, O_NOFOLLOW, bound);
 }
 
+bool WalkVisit::readBytesNoFollowAtInto(int folderFd, const std::string& name, size_t bound, std::string& contents) {
+    return readWholeFileInto(folderFd, name, O_NOFOLLOW, bound, contents).ok();
+}
+
 void walkEach(const std::string& root, const std::function<void(const WalkVisit&)>& visit, WalkOrder order) {
     int fd = ::open(root.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0) return;
@@ -392,10 +397,20 @@ FileRead tooLarge() {
 // `path` relative to the folder open at `folderFd` (AT_FDCWD: the working
 // folder), at most `bound` bytes of it.
 FileRead readWholeFile(int folderFd, const std::string& path, int extraFlags, size_t bound) {
+    std::string contents;
+    FileRead result = readWholeFileInto(folderFd, path, extraFlags, bound, contents);
+    result.contents = std::move(contents);
+    return result;
+}
+
+// readWholeFile with the bytes read into `contents` (nothing on failure) and
+// the result's own left empty.
+FileRead readWholeFileInto(int folderFd, const std::string& path, int extraFlags, size_t bound, std::string& contents) {
     bound = std::min<size_t>(bound, SIZE_MAX - 1); // one byte past it must be countable
-    FileRead result;
+    contents.clear();
     // O_NONBLOCK: opening a FIFO must not wait for a writer; it is refused below.
     int fd = ::openat(folderFd, path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY | extraFlags);
+    FileRead result;
     if (fd < 0) {
         result.status =
             (errno == ENOENT || errno == ENOTDIR) ? FileRead::Status::missing : FileRead::Status::unreadable;
@@ -419,25 +434,29 @@ FileRead readWholeFile(int folderFd, const std::string& path, int extraFlags, si
     // the reported size is the end. Otherwise read on to the end rather than
     // trusting st_size: the file may grow, and some files report no size at
     // all. Either way no more than one byte past the bound is ever asked for.
-    std::string contents;
+    // The room a reused string already has is taken as it stands, so only
+    // growth beyond it is cleared before the read overwrites it.
+    contents.resize(contents.capacity());
     size_t filled = 0;
     size_t room = reported + 1;
+    auto fail = [&](FileRead failed) {
+        ::close(fd);
+        contents.clear();
+        return failed;
+    };
+    FileRead unreadable;
+    unreadable.status = FileRead::Status::unreadable;
     for (;;) {
-        if (filled > bound) {
-            ::close(fd);
-            return tooLarge();
-        }
+        if (filled > bound) return fail(tooLarge());
         room = std::min(room, bound + 1 - filled);
         if (contents.size() - filled < room) contents.resize(filled + room);
-        ssize_t got = ::read(fd, contents.data() + filled, contents.size() - filled);
+        const size_t asked = std::min(contents.size() - filled, room);
+        ssize_t got = ::read(fd, contents.data() + filled, asked);
         if (got < 0) {
             if (errno == EINTR) continue;
-            ::close(fd);
-            result.status = FileRead::Status::unreadable;
-            return result;
+            return fail(unreadable);
         }
         if (got == 0) break;
-        const size_t asked = contents.size() - filled;
         filled += static_cast<size_t>(got);
         if (reported > 0 && filled >= reported && static_cast<size_t>(got) < asked) break;
         room = std::max<size_t>(filled, 65536);
@@ -445,7 +464,6 @@ FileRead readWholeFile(int folderFd, const std::string& path, int extraFlags, si
     contents.resize(filled);
     ::close(fd);
     result.status = FileRead::Status::ok;
-    result.contents = std::move(contents);
     return result;
 }
 

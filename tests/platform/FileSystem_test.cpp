@@ -407,6 +407,31 @@ TEST(FileSystemTest, NoFollowReadRefusesALinkButReadsFiles) {
     EXPECT_EQ(fm().readUTF8NoFollow(dir / "missing.md", kAny).status, FileRead::Status::missing);
 }
 
+// One string reused for a folder's reads, as the scan's workers reuse theirs,
+// holds each time just what a fresh read gives: no byte of a longer file
+// read before it, and nothing after a refused read.
+TEST(FileSystemTest, AReadIntoAReusedStringHoldsWhatAFreshReadGives) {
+    TempDir dir;
+    writeFile(dir / "long.md", std::string(200000, 'L') + "end");
+    writeFile(dir / "short.md", "short");
+    writeFile(dir / "empty.md", "");
+    writeFile(dir / "bound.md", std::string(300001, 'b'));
+    ASSERT_EQ(::symlink("short.md", (dir / "link.md").c_str()), 0);
+    ASSERT_EQ(::mkfifo((dir / "fifo.md").c_str(), 0600), 0);
+    const int folder = ::open(dir.path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    ASSERT_GE(folder, 0);
+    std::string reused;
+    for (const std::string name : {"long.md", "short.md", "long.md", "empty.md", "bound.md", "short.md", "link.md",
+                                   "long.md", "fifo.md", "missing.md", "short.md"}) {
+        const FileRead fresh = ostrel::platform::WalkVisit::readBytesNoFollowAt(folder, name, 300000);
+        const bool read = ostrel::platform::WalkVisit::readBytesNoFollowAtInto(folder, name, 300000, reused);
+        EXPECT_EQ(read, fresh.ok()) << name;
+        EXPECT_EQ(reused, fresh.contents) << name;
+        EXPECT_EQ(reused, read ? readFile(dir / name) : "") << name;
+    }
+    ::close(folder);
+}
+
 // A file larger than the read's bound is unreadable for that read, found
 // from its size before a byte is read: a sparse 64 GB file under a bound of
 // 63 GB costs nothing, where reading it would ask for 63 GB of memory. A file

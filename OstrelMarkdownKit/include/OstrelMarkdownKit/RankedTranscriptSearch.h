@@ -221,18 +221,21 @@ struct RankedTranscriptSearch {
             Reader& operator=(const Reader&) = delete;
             // mayMatch() of the ranker.
             bool mayMatch(std::string_view text) const;
-            // What add() of `document`, parsed from `text`, would read of
-            // it, into `reading`.
-            void read(const TranscriptDocument& document, std::string_view text, Reading& reading);
+            // What add() of `document` would read of it, into `reading`;
+            // whether it holds some keyword, and so may be kept, which then
+            // needs its text.
+            bool read(const TranscriptDocument& document, Reading& reading);
 
         private:
             struct Tables;
             std::unique_ptr<Tables> tables_;
         };
-        // addRereadable() and add(id, document, text) of a document whose
-        // reading a Reader made: the same ranking, the evidence and text
-        // copied only for a transcript that may be shown.
-        void addRereadable(std::string_view id, const TranscriptDocument& document, const Reading& reading);
+        // addRereadable() and add(id, document, text) of a document parsed
+        // from `text` whose reading a Reader made: the same ranking, the
+        // evidence and text copied, and the fingerprint made, only for a
+        // transcript that may be shown.
+        void addRereadable(std::string_view id, const TranscriptDocument& document, const Reading& reading,
+                           std::string_view text);
         void add(std::string_view id, const TranscriptDocument& document, const Reading& reading,
                  std::string_view text);
         // The hits answerRank() would give for every added transcript, cut to

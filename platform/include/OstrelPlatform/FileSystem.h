@@ -162,6 +162,10 @@ public:
     const std::string& name() const { return name_; }
     // readBytesNoFollow of the entry `name` of a folder held so.
     static FileRead readBytesNoFollowAt(int folderFd, const std::string& name, size_t bound);
+    // The same read into `contents`, whose room is reused rather than made
+    // anew for each file: true, with the bytes read, when it reads; false,
+    // with nothing, when readBytesNoFollowAt would fail.
+    static bool readBytesNoFollowAtInto(int folderFd, const std::string& name, size_t bound, std::string& contents);
 
 private:
     int folderFd_;
