@@ -5,6 +5,8 @@
 #include "OstrelMarkdownKit/OwnTranscriptScan.h"
 
 #include <algorithm>
+#include <array>
+#include <memory>
 #include <new>
 #include <stdexcept>
 
@@ -15,6 +17,7 @@
 #include "OstrelPlatform/OpenFolder.h"
 #include "OstrelPlatform/Paths.h"
 #include "OstrelPlatform/Text.h"
+#include "OstrelPlatform/Threads.h"
 #include "OwnTranscriptScan_internal.h"
 
 namespace ostrel {
@@ -125,13 +128,43 @@ bool OwnTranscriptScan::forEach(const std::string& folder, std::string_view memo
     return true;
 }
 
+namespace {
+
+// scan()'s parse of one file on a worker of the pool. The document is moved
+// out of its slot into the result, which keeps it to the end of the call
+// either way; the text is let go on the worker.
+class ScanWorker final : public OwnTranscriptScan::Worker {
+public:
+    std::array<std::optional<OwnTranscriptScan::Item>, OwnTranscriptScan::slotsPerWorker> made;
+
+    bool prepare(size_t slot, const std::string& entryPath, std::string& contents) override {
+        made[slot].reset();
+        if (std::optional<TranscriptDocument> document = MarkdownTranscriptParser::parse(contents))
+            made[slot].emplace(path::standardized(entryPath), std::move(*document));
+        return false;
+    }
+};
+
+} // namespace
+
 std::vector<OwnTranscriptScan::Item> OwnTranscriptScan::scan(const std::string& folder,
                                                              std::string_view memoryFolderName) {
     std::vector<Item> items;
-    forEach(folder, memoryFolderName, [&](const std::string& entryPath, std::string&& contents) {
-        std::optional<TranscriptDocument> document = MarkdownTranscriptParser::parse(contents);
-        if (document) items.emplace_back(path::standardized(entryPath), std::move(*document));
-    });
+    // A whole parse is much work a file: the pool pays for itself from two
+    // processors.
+    if (const size_t threads = platform::threads::scanThreadCount(2); threads > 1) {
+        forEachOnThreads(
+            folder, memoryFolderName, threads, [] { return std::make_unique<ScanWorker>(); },
+            [&](Worker& worker, size_t slot, const std::string&, std::string&) {
+                std::optional<Item>& made = static_cast<ScanWorker&>(worker).made[slot];
+                if (made) items.push_back(std::move(*made));
+            });
+    } else {
+        forEach(folder, memoryFolderName, [&](const std::string& entryPath, std::string&& contents) {
+            std::optional<TranscriptDocument> document = MarkdownTranscriptParser::parse(contents);
+            if (document) items.emplace_back(path::standardized(entryPath), std::move(*document));
+        });
+    }
     sortNewestFirst(items);
     return items;
 }

@@ -158,6 +158,44 @@ struct RankedAsk {
     int64_t totalMatched = 0;
 };
 
+// What rankLastMeetings() makes of each file on a worker of the scan: its id
+// and front matter, and whether the scope admits it, each slot's buffers
+// reused from file to file.
+class LastMeetingsWorker final : public OwnTranscriptScan::Worker {
+public:
+    struct Made {
+        bool admitted = false;
+        std::string id;
+        std::optional<TranscriptDocument> head;
+        // The speaker filter's reading of the turns.
+        TranscriptDocument document;
+    };
+    std::array<Made, OwnTranscriptScan::slotsPerWorker> made;
+
+    explicit LastMeetingsWorker(const AnswerScope& scope) : scope_(scope) {}
+
+    bool prepare(size_t slot, const std::string& path, std::string& text) override {
+        Made& m = made[slot];
+        m.admitted = false;
+        m.head = MarkdownTranscriptParser::parseFrontMatter(text);
+        if (!m.head) return false;
+        m.id = platform::path::standardized(path);
+        if (scope_.speaker) {
+            if (!MarkdownTranscriptParser::parseInto(text, m.document) || !scope_.admits(m.id, m.document))
+                return false;
+        } else if (!scope_.admits(m.id, *m.head)) {
+            return false;
+        }
+        m.admitted = true;
+        // Whether it is kept depends on the files before it: the caller
+        // copies the text only when it is.
+        return true;
+    }
+
+private:
+    const AnswerScope& scope_;
+};
+
 // The hits a scope cut to its last N meetings gives: which N remain is only
 // known once the whole folder is in scan order, so the first N admitted so
 // far are kept with their texts as the folder is read (their front matter
@@ -180,7 +218,33 @@ RankedAsk rankLastMeetings(const std::string& folder, const std::string& memoryF
         std::sort(kept.begin(), kept.end(), scanOrder);
         if (kept.size() > limit) kept.resize(limit);
     };
-    if (limit > 0) {
+    if (const size_t threads = platform::threads::scanThreadCount(); limit > 0 && threads > 1) {
+        // The same steps as below, each file's front matter and scope made
+        // on the workers, the list kept here in walk order. Once it has been
+        // cut to N, a meeting that comes after the last of them can never be
+        // among the N: it is passed over before its text is copied (the slot
+        // keeps its own). Which N remain hangs on no order of reading, and
+        // transcripts are named by their dates: read from the last name to
+        // the first, the newest come first and most files are passed over.
+        bool full = false;
+        auto take = [&](OwnTranscriptScan::Worker& worker, size_t slot, const std::string&, std::string& text) {
+            const LastMeetingsWorker::Made& made = static_cast<LastMeetingsWorker&>(worker).made[slot];
+            if (!made.admitted) return;
+            if (full) {
+                const Item& last = kept[limit - 1].head;
+                if (!OwnTranscriptScan::scansBefore(made.id, *made.head, last.first, last.second)) return;
+            }
+            kept.push_back(Kept{Item{made.id, *made.head}, text});
+            if (kept.size() >= 2 * limit) {
+                cutToLimit();
+                full = true;
+            }
+        };
+        OwnTranscriptScan::forEachOnThreads(
+            folder, memoryFolderName, threads, [&] { return std::make_unique<LastMeetingsWorker>(scope); }, take,
+            OwnTranscriptScan::UTF8Names::wholePath, false, platform::WalkOrder::byNameDescending);
+        cutToLimit();
+    } else if (limit > 0) {
         OwnTranscriptScan::forEach(folder, memoryFolderName, [&](const std::string& entryPath, std::string&& text) {
             std::optional<TranscriptDocument> head = MarkdownTranscriptParser::parseFrontMatter(text);
             if (!head) return;

@@ -1,6 +1,8 @@
-// answer over the same folders at several thread counts:
-// every envelope byte for byte the one-thread run's, whatever order the
-// workers finish in.
+// answer, key simulate and the folder scan under it over the same folders at
+// several thread counts: every envelope byte for byte the one-thread run's,
+// every scanned document the one-thread scan's, whatever order the workers
+// finish in.
+#include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <regex>
@@ -10,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include "CLITestSupport.h"
+#include "OstrelCLI/AnswerFolderResolver.h"
 #include "OstrelCLI/CommandIO.h"
 #include "OstrelCLI/OstrelCLI.h"
 #include "ScanFolders.h"
@@ -52,15 +55,86 @@ std::vector<std::string> asks(uint64_t seed) {
     std::vector<std::string> out = {
         "what should I plan for this week", "what do I owe Omar", "what did I commit to",
         "nothing here matches quuxly",      "/prep Omar",         "/prep my last 3 meetings with Hannah"};
+    // A last-N cut past the folder's size, one of one meeting, and ones that
+    // list when nothing matches; the folders' few dates make ties that the
+    // id alone decides.
+    out.insert(out.end(),
+               {"pricing in my last 365 meetings", "what did we decide in the last meeting",
+                "what should I plan for my last 2 meetings", "nothing matches quuxly in my last 4 meetings"});
     for (int i = 0; i < 4; ++i) {
         out.push_back(word());
         out.push_back(word() + " " + word() + " " + word());
         out.push_back("what did Hannah say about " + word());
         out.push_back("what did we decide about " + word() + " last month");
         out.push_back(word() + " in my last " + std::to_string(1 + pick(6)) + " meetings");
+        out.push_back("what did we decide about " + word() + " in my last " + std::to_string(1 + pick(9)) +
+                      " meetings last month");
         out.push_back("what did I commit to about " + word());
     }
     return out;
+}
+
+void expectSameRunsAtEveryThreadCount(const std::vector<std::vector<std::string>>& calls) {
+    for (const auto& call : calls) {
+        std::string asked;
+        for (size_t i = 1; i < call.size(); ++i) asked += (i > 1 ? " " : "") + call[i];
+        Run reference;
+        {
+            ScopedEnv one("OSTREL_SCAN_THREADS", "1");
+            reference = runCLI(call);
+        }
+        ASSERT_NE(reference.out, "") << asked;
+        for (int threads : ostrel::testing::scanThreadCounts()) {
+            ScopedEnv set("OSTREL_SCAN_THREADS", std::to_string(threads));
+            const Run run = runCLI(call);
+            EXPECT_EQ(run.status, reference.status) << asked << " at " << threads;
+            EXPECT_EQ(run.out, reference.out) << asked << " at " << threads;
+            EXPECT_EQ(run.err, reference.err) << asked << " at " << threads;
+        }
+    }
+}
+
+// Key presses planned against the whole scan, with people and titles of
+// both the generated folders and the examples: one meeting matched, a choice
+// among meetings that tie on their dates, and none.
+std::vector<std::vector<std::string>> keyPresses(const std::string& support) {
+    std::vector<std::vector<std::string>> presses = {
+        {"--title", "Dana Whitfield (DM)", "--field", "", "--now", "2026-11-18", "--draft", "Hi"},
+        {"--title", "Priya Raman (DM)", "--field", ""},
+        {"--title", "Omar Said (DM)", "--field", ""},
+        {"--title", "pricing 2", "--field", ""},
+        {"--title", "Priya Natarajan and Omar Said", "--field", "", "--now", "2026-12-30"},
+        {"--field", "nothing here quuxly"},
+    };
+    std::vector<std::vector<std::string>> calls;
+    for (const auto& press : presses) {
+        std::vector<std::string> call = {"ostrel-cli", "key", "simulate", "--support-dir", support};
+        call.insert(call.end(), press.begin(), press.end());
+        if (std::find(press.begin(), press.end(), "--now") == press.end()) {
+            call.emplace_back("--now");
+            call.emplace_back("2026-12-31");
+        }
+        calls.push_back(std::move(call));
+    }
+    return calls;
+}
+
+// The scan key simulate plans against, whole documents and their order.
+void expectSameScanAtEveryThreadCount(const std::string& folder) {
+    std::vector<ostrel::OwnTranscriptScan::Item> reference;
+    {
+        ScopedEnv one("OSTREL_SCAN_THREADS", "1");
+        reference = ostrel::AnswerFolderResolver::scan(folder, "Memory");
+    }
+    for (int threads : ostrel::testing::scanThreadCounts()) {
+        ScopedEnv set("OSTREL_SCAN_THREADS", std::to_string(threads));
+        const std::vector<ostrel::OwnTranscriptScan::Item> items = ostrel::AnswerFolderResolver::scan(folder, "Memory");
+        ASSERT_EQ(items.size(), reference.size()) << threads;
+        for (size_t i = 0; i < items.size(); ++i) {
+            EXPECT_EQ(items[i].first, reference[i].first) << i << " at " << threads;
+            EXPECT_TRUE(items[i].second == reference[i].second) << items[i].first << " at " << threads;
+        }
+    }
 }
 
 void expectSameAtEveryThreadCount(const std::string& folder, const std::vector<std::string>& questions) {
@@ -68,28 +142,15 @@ void expectSameAtEveryThreadCount(const std::string& folder, const std::vector<s
     const std::string support = home / "support";
     writeFile(support + "/config.json",
               nlohmann::json({{"output_folder_display_path", folder}, {"user_name", "Hannah Cole"}}).dump());
+    std::vector<std::vector<std::string>> calls;
     for (const std::string& question : questions) {
-        std::vector<std::vector<std::string>> calls = {
-            {"ostrel-cli", "answer", question, "--support-dir", support, "--now", "2026-12-31"},
-            {"ostrel-cli", "answer", question, "--support-dir", support, "--now", "2026-12-31", "--json", "--limit",
-             "3"},
-        };
-        for (const auto& call : calls) {
-            Run reference;
-            {
-                ScopedEnv one("OSTREL_SCAN_THREADS", "1");
-                reference = runCLI(call);
-            }
-            ASSERT_NE(reference.out, "") << question;
-            for (int threads : ostrel::testing::scanThreadCounts()) {
-                ScopedEnv set("OSTREL_SCAN_THREADS", std::to_string(threads));
-                const Run run = runCLI(call);
-                EXPECT_EQ(run.status, reference.status) << question << " at " << threads;
-                EXPECT_EQ(run.out, reference.out) << question << " at " << threads;
-                EXPECT_EQ(run.err, reference.err) << question << " at " << threads;
-            }
-        }
+        calls.push_back({"ostrel-cli", "answer", question, "--support-dir", support, "--now", "2026-12-31"});
+        calls.push_back({"ostrel-cli", "answer", question, "--support-dir", support, "--now", "2026-12-31", "--json",
+                         "--limit", "3"});
     }
+    for (auto& press : keyPresses(support)) calls.push_back(std::move(press));
+    expectSameRunsAtEveryThreadCount(calls);
+    expectSameScanAtEveryThreadCount(folder);
 }
 
 TEST(ScanThreads, AnswersAreTheOneThreadAnswersOverGeneratedFolders) {

@@ -93,7 +93,8 @@ struct OwnTranscriptScan {
 
     // The marked files that parse, newest first: startedAt, else date,
     // larger first as code points; ties by the larger id. Empty for a folder
-    // that cannot be walked.
+    // that cannot be walked. Read and parsed on scanThreadCount(2) threads
+    // (platform/Threads.h), the result the same at any count.
     static std::vector<Item> scan(const std::string& folder, std::string_view memoryFolderName);
 
     // The stable order of scan().
