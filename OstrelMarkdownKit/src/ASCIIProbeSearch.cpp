@@ -64,6 +64,22 @@ constexpr size_t chunkBytes = 64;
 // Anchors tested in one pass; more are tested in further passes.
 constexpr size_t passAnchors = 8;
 
+// The chunk test reads a byte on either side of its sixty-four; where the
+// field has none, it reads a copy with zeros there, which are no letter or
+// digit, so a place beside them is only checked in full.
+inline const char* chunkAt(std::string_view field, size_t at, char (&padded)[chunkBytes + 2]) {
+    if (at > 0 && field.size() - at > chunkBytes) return field.data() + at;
+    std::memset(padded, 0, sizeof padded);
+    if (at > 0) padded[0] = field[at - 1];
+    std::memcpy(padded + 1, field.data() + at, std::min(chunkBytes + 1, field.size() - at));
+    return padded + 1;
+}
+
+// The chunk's places that stand before `to`.
+inline uint64_t inside(size_t at, size_t to) {
+    return to - at >= chunkBytes ? ~uint64_t{0} : (uint64_t{1} << (to - at)) - 1;
+}
+
 } // namespace
 
 // The chunk test. A byte is a place to check for an anchor when it is the
@@ -90,29 +106,61 @@ inline __m128i alnum16(__m128i x, __m128i lower) {
     return _mm_or_si128(within16(lower, 'a', 'z'), within16(x, '0', '9'));
 }
 
+// Sixteen bytes, and the bytes before and after each, as the tests read them.
+struct Bytes16 {
+    __m128i here, lowerBefore, lowerAfter, alnumBefore, alnumAfter;
+};
+
+inline Bytes16 bytes16(const char* q) {
+    const __m128i caseBit = _mm_set1_epi8(0x20);
+    const __m128i before = load16(q - 1);
+    const __m128i after = load16(q + 1);
+    Bytes16 b;
+    b.here = load16(q);
+    b.lowerBefore = _mm_or_si128(before, caseBit);
+    b.lowerAfter = _mm_or_si128(after, caseBit);
+    b.alnumBefore = alnum16(before, b.lowerBefore);
+    b.alnumAfter = alnum16(after, b.lowerAfter);
+    return b;
+}
+
+inline unsigned places16(const Bytes16& b, const ASCIIProbeSearch::ChunkTest& t) {
+    __m128i hits = is16(_mm_or_si128(b.here, _mm_set1_epi8(t.fold)), t.letter);
+    // A neighbour stops the place when it is a letter or digit other than the probe's.
+    if (t.before != 0) hits = _mm_andnot_si128(_mm_andnot_si128(is16(b.lowerBefore, t.before), b.alnumBefore), hits);
+    if (t.after != 0) hits = _mm_andnot_si128(_mm_andnot_si128(is16(b.lowerAfter, t.after), b.alnumAfter), hits);
+    return static_cast<unsigned>(_mm_movemask_epi8(hits));
+}
+
 // Sixty-four bytes at q, with the byte before and the byte after readable,
 // sixteen at a time: one mask of places for each of `count` anchors.
-void chunkPlacesSSE2(const char* q, const ASCIIProbeSearch::ChunkTest* tests, size_t count, uint64_t* places) {
-    const __m128i caseBit = _mm_set1_epi8(0x20);
-    std::fill_n(places, count, 0);
-    for (unsigned step = 0; step < 4; ++step, q += 16) {
-        const __m128i here = load16(q);
-        const __m128i before = load16(q - 1);
-        const __m128i after = load16(q + 1);
-        const __m128i lowerBefore = _mm_or_si128(before, caseBit);
-        const __m128i lowerAfter = _mm_or_si128(after, caseBit);
-        const __m128i alnumBefore = alnum16(before, lowerBefore);
-        const __m128i alnumAfter = alnum16(after, lowerAfter);
+inline void chunkPlacesSSE2(const char* q, const ASCIIProbeSearch::ChunkTest* tests, size_t count, uint64_t* places) {
+    const Bytes16 steps[4] = {bytes16(q), bytes16(q + 16), bytes16(q + 32), bytes16(q + 48)};
+    for (size_t k = 0; k < count; ++k) {
+        uint64_t found = 0;
+        for (unsigned step = 0; step < 4; ++step) {
+            found |= static_cast<uint64_t>(places16(steps[step], tests[k])) << (16 * step);
+        }
+        places[k] = found;
+    }
+}
+
+// Whether `check` (anchor, byte) holds at some place in field[from, to).
+template <typename Check>
+bool placesMeetSSE2(std::string_view field, size_t from, size_t to, const ASCIIProbeSearch::ChunkTest* tests,
+                    size_t count, const Check& check) {
+    char padded[chunkBytes + 2];
+    uint64_t places[passAnchors];
+    for (size_t at = from; at < to; at += chunkBytes) {
+        chunkPlacesSSE2(chunkAt(field, at, padded), tests, count, places);
+        const uint64_t live = inside(at, to);
         for (size_t k = 0; k < count; ++k) {
-            const ASCIIProbeSearch::ChunkTest& t = tests[k];
-            __m128i hits = is16(_mm_or_si128(here, _mm_set1_epi8(t.fold)), t.letter);
-            // A neighbour stops the place when it is a letter or digit other than the probe's.
-            if (t.before != 0)
-                hits = _mm_andnot_si128(_mm_andnot_si128(is16(lowerBefore, t.before), alnumBefore), hits);
-            if (t.after != 0) hits = _mm_andnot_si128(_mm_andnot_si128(is16(lowerAfter, t.after), alnumAfter), hits);
-            places[k] |= static_cast<uint64_t>(static_cast<unsigned>(_mm_movemask_epi8(hits))) << (16 * step);
+            for (uint64_t bits = places[k] & live; bits != 0; bits &= bits - 1) {
+                if (check(k, at + static_cast<size_t>(__builtin_ctzll(bits)))) return true;
+            }
         }
     }
+    return false;
 }
 
 } // namespace chunk_test
@@ -136,31 +184,60 @@ OSTREL_PROBES_AVX2 inline __m256i alnum32(__m256i x, __m256i lower) {
     return _mm256_or_si256(within32(lower, 'a', 'z'), within32(x, '0', '9'));
 }
 
-// chunkPlacesSSE2() thirty-two bytes at a time, the same bit for bit.
-OSTREL_PROBES_AVX2 void chunkPlacesAVX2(const char* q, const ASCIIProbeSearch::ChunkTest* tests, size_t count,
-                                        uint64_t* places) {
+struct Bytes32 {
+    __m256i here, lowerBefore, lowerAfter, alnumBefore, alnumAfter;
+};
+
+OSTREL_PROBES_AVX2 inline Bytes32 bytes32(const char* q) {
     const __m256i caseBit = _mm256_set1_epi8(0x20);
-    std::fill_n(places, count, 0);
-    for (unsigned half = 0; half < 2; ++half, q += 32) {
-        const __m256i here = load32(q);
-        const __m256i before = load32(q - 1);
-        const __m256i after = load32(q + 1);
-        const __m256i lowerBefore = _mm256_or_si256(before, caseBit);
-        const __m256i lowerAfter = _mm256_or_si256(after, caseBit);
-        const __m256i alnumBefore = alnum32(before, lowerBefore);
-        const __m256i alnumAfter = alnum32(after, lowerAfter);
+    const __m256i before = load32(q - 1);
+    const __m256i after = load32(q + 1);
+    Bytes32 b;
+    b.here = load32(q);
+    b.lowerBefore = _mm256_or_si256(before, caseBit);
+    b.lowerAfter = _mm256_or_si256(after, caseBit);
+    b.alnumBefore = alnum32(before, b.lowerBefore);
+    b.alnumAfter = alnum32(after, b.lowerAfter);
+    return b;
+}
+
+OSTREL_PROBES_AVX2 inline uint32_t places32(const Bytes32& b, const ASCIIProbeSearch::ChunkTest& t) {
+    __m256i hits = is32(_mm256_or_si256(b.here, _mm256_set1_epi8(t.fold)), t.letter);
+    if (t.before != 0) {
+        hits = _mm256_andnot_si256(_mm256_andnot_si256(is32(b.lowerBefore, t.before), b.alnumBefore), hits);
+    }
+    if (t.after != 0) {
+        hits = _mm256_andnot_si256(_mm256_andnot_si256(is32(b.lowerAfter, t.after), b.alnumAfter), hits);
+    }
+    return static_cast<uint32_t>(_mm256_movemask_epi8(hits));
+}
+
+// chunkPlacesSSE2() thirty-two bytes at a time, the same bit for bit.
+OSTREL_PROBES_AVX2 inline void chunkPlacesAVX2(const char* q, const ASCIIProbeSearch::ChunkTest* tests, size_t count,
+                                               uint64_t* places) {
+    const Bytes32 low = bytes32(q);
+    const Bytes32 high = bytes32(q + 32);
+    for (size_t k = 0; k < count; ++k) {
+        places[k] = places32(low, tests[k]) | static_cast<uint64_t>(places32(high, tests[k])) << 32;
+    }
+}
+
+// placesMeetSSE2() with the wide chunk test.
+template <typename Check>
+OSTREL_PROBES_AVX2 bool placesMeetAVX2(std::string_view field, size_t from, size_t to,
+                                       const ASCIIProbeSearch::ChunkTest* tests, size_t count, const Check& check) {
+    char padded[chunkBytes + 2];
+    uint64_t places[passAnchors];
+    for (size_t at = from; at < to; at += chunkBytes) {
+        chunkPlacesAVX2(chunkAt(field, at, padded), tests, count, places);
+        const uint64_t live = inside(at, to);
         for (size_t k = 0; k < count; ++k) {
-            const ASCIIProbeSearch::ChunkTest& t = tests[k];
-            __m256i hits = is32(_mm256_or_si256(here, _mm256_set1_epi8(t.fold)), t.letter);
-            if (t.before != 0) {
-                hits = _mm256_andnot_si256(_mm256_andnot_si256(is32(lowerBefore, t.before), alnumBefore), hits);
+            for (uint64_t bits = places[k] & live; bits != 0; bits &= bits - 1) {
+                if (check(k, at + static_cast<size_t>(__builtin_ctzll(bits)))) return true;
             }
-            if (t.after != 0) {
-                hits = _mm256_andnot_si256(_mm256_andnot_si256(is32(lowerAfter, t.after), alnumAfter), hits);
-            }
-            places[k] |= static_cast<uint64_t>(static_cast<uint32_t>(_mm256_movemask_epi8(hits))) << (32 * half);
         }
     }
+    return false;
 }
 
 } // namespace chunk_test
@@ -196,41 +273,21 @@ bool ASCIIProbeSearch::meets(std::string_view field, size_t from, size_t to) con
 bool ASCIIProbeSearch::meetsByChunks(std::string_view field, size_t from, size_t to) const {
 #if defined(__SSE2__)
     const bool wide = query_words::wideChunksInUse();
-    const char* data = field.data();
-    // The chunk test reads a byte on either side of its sixty-four; where
-    // the field has none, it reads a copy with zeros there, which are no
-    // letter or digit, so a place beside them is only checked in full.
-    char padded[chunkBytes + 2];
-    uint64_t places[passAnchors];
     for (size_t first = 0; first < chunked_.size(); first += passAnchors) {
         const size_t count = std::min(passAnchors, chunked_.size() - first);
-        for (size_t at = from; at < to; at += chunkBytes) {
-            const char* q = data + at;
-            if (at == 0 || field.size() - at < chunkBytes + 1) {
-                std::memset(padded, 0, sizeof padded);
-                if (at > 0) padded[0] = data[at - 1];
-                std::memcpy(padded + 1, data + at, std::min(chunkBytes + 1, field.size() - at));
-                q = padded + 1;
-            }
+        auto check = [&](size_t k, size_t j) {
+            const Anchor& anchor = chunked_[first + k];
+            return matchesAround(field, j, probes_[anchor.probe], anchor.at);
+        };
+        const ChunkTest* tests = chunkTests_.data() + first;
 #if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
-            if (wide) {
-                chunk_test::chunkPlacesAVX2(q, chunkTests_.data() + first, count, places);
-            } else {
-                chunk_test::chunkPlacesSSE2(q, chunkTests_.data() + first, count, places);
-            }
+        if (wide ? chunk_test::placesMeetAVX2(field, from, to, tests, count, check)
+                 : chunk_test::placesMeetSSE2(field, from, to, tests, count, check))
+            return true;
 #else
-            (void)wide;
-            chunk_test::chunkPlacesSSE2(q, chunkTests_.data() + first, count, places);
+        (void)wide;
+        if (chunk_test::placesMeetSSE2(field, from, to, tests, count, check)) return true;
 #endif
-            const uint64_t inside = to - at >= chunkBytes ? ~uint64_t{0} : (uint64_t{1} << (to - at)) - 1;
-            for (size_t k = 0; k < count; ++k) {
-                const Anchor& anchor = chunked_[first + k];
-                for (uint64_t bits = places[k] & inside; bits != 0; bits &= bits - 1) {
-                    const size_t j = at + static_cast<size_t>(__builtin_ctzll(bits));
-                    if (matchesAround(field, j, probes_[anchor.probe], anchor.at)) return true;
-                }
-            }
-        }
     }
 #else
     (void)field;
