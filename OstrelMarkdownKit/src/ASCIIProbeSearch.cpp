@@ -267,7 +267,7 @@ ASCIIProbeSearch::ASCIIProbeSearch(std::vector<std::string> probes) : probes_(st
 }
 
 bool ASCIIProbeSearch::meets(std::string_view field, size_t from, size_t to) const {
-    return meetsByChunks(field, from, to) || meetsByBytes(byBytes_, field, from, to);
+    return meetsByChunks(field, from, to) || meetsByBytes(field, from, to);
 }
 
 bool ASCIIProbeSearch::meetsByChunks(std::string_view field, size_t from, size_t to) const {
@@ -297,10 +297,9 @@ bool ASCIIProbeSearch::meetsByChunks(std::string_view field, size_t from, size_t
     return false;
 }
 
-bool ASCIIProbeSearch::meetsByBytes(const std::vector<Anchor>& anchors, std::string_view field, size_t from,
-                                    size_t to) const {
+bool ASCIIProbeSearch::meetsByBytes(std::string_view field, size_t from, size_t to) const {
     const char* data = field.data();
-    for (const Anchor& anchor : anchors) {
+    for (const Anchor& anchor : byBytes_) {
         const std::string& probe = probes_[anchor.probe];
         const char lower = probe[anchor.at];
         const char upper = lower >= 'a' && lower <= 'z' ? static_cast<char>(lower - 'a' + 'A') : lower;

@@ -40,7 +40,7 @@ private:
     };
 
     bool meetsByChunks(std::string_view field, size_t from, size_t to) const;
-    bool meetsByBytes(const std::vector<Anchor>& anchors, std::string_view field, size_t from, size_t to) const;
+    bool meetsByBytes(std::string_view field, size_t from, size_t to) const;
 
     std::vector<std::string> probes_;
     // Probes of lower-case letters and digits alone, as normalised words
