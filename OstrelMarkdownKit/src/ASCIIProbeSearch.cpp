@@ -22,19 +22,27 @@ namespace text = platform::text;
 
 namespace {
 
+// English letters from most to least common; digits rank in the middle.
+constexpr std::string_view byFrequency = "etaoinshrdlcumwfgypb0123456789vkjxqz";
+
+size_t frequencyRank(char c) {
+    const size_t at = byFrequency.find(c);
+    return at == std::string_view::npos ? byFrequency.size() : at;
+}
+
 size_t rarestLetter(const std::string& probe) {
-    // English letters from most to least common; digits rank in the middle.
-    static constexpr std::string_view byFrequency = "etaoinshrdlcumwfgypb0123456789vkjxqz";
-    auto rank = [](char c) {
-        size_t at = byFrequency.find(c);
-        return at == std::string_view::npos ? byFrequency.size() : at;
-    };
     size_t best = 0;
     for (size_t i = 1; i < probe.size(); ++i) {
-        if (rank(probe[i]) > rank(probe[best])) best = i;
+        if (frequencyRank(probe[i]) > frequencyRank(probe[best])) best = i;
     }
     return best;
 }
+
+// Letters that memchr finds sooner than the chunk test does: in text they
+// are about one byte in two hundred or rarer, so memchr seldom stops, and
+// its two runs for the two cases read the bytes faster than the chunk
+// test's one.
+bool rareInText(char c) { return frequencyRank(c) >= frequencyRank('k'); }
 
 bool isAlnumASCII(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9'); }
 
@@ -249,7 +257,7 @@ ASCIIProbeSearch::ASCIIProbeSearch(std::vector<std::string> probes) : probes_(st
     for (size_t i = 0; i < probes_.size(); ++i) {
         const std::string& probe = probes_[i];
         const Anchor anchor{i, rarestLetter(probe)};
-        if (!std::all_of(probe.begin(), probe.end(), isLowerOrDigit)) {
+        if (!std::all_of(probe.begin(), probe.end(), isLowerOrDigit) || rareInText(probe[anchor.at])) {
             byBytes_.push_back(anchor);
             continue;
         }

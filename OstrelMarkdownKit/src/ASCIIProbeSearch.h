@@ -44,8 +44,8 @@ private:
 
     std::vector<std::string> probes_;
     // Probes of lower-case letters and digits alone, as normalised words
-    // give, are looked for a chunk at a time; any other at every byte that
-    // is its anchor.
+    // give, are looked for a chunk at a time; any other, and one anchored
+    // at a letter rare in text, at every byte that is its anchor.
     std::vector<Anchor> chunked_;
     std::vector<ChunkTest> chunkTests_; // one for each of chunked_
     std::vector<Anchor> byBytes_;

@@ -53,8 +53,8 @@ TEST(ASCIIProbeSearch, MeetsAsTheSearchAtEveryAnchorByte) {
         {"mixed case", {"omar"}, "oMaR", true},
         {"only a prefix", {"omar"}, "Oma, ma, mar", false},
         {"no letter from the case bit", {"omar"}, "o@ar o`ar o[ar o{ar", false},
-        {"digits", {"q3"}, "Q3 figures", true},
-        {"a digit's case bit clear", {"q3"}, "q\x13 Q\x13", false},
+        {"digits", {"v3"}, "V3 figures", true},
+        {"a digit's case bit clear", {"v3"}, "v\x13 V\x13", false},
         {"a digit anchor's case bit clear",
          {"3d"},
          "\x13"
@@ -73,8 +73,9 @@ TEST(ASCIIProbeSearch, MeetsAsTheSearchAtEveryAnchorByte) {
          "ar",
          false},
         {"a byte beyond ASCII beside the anchor", {"mar"}, "\xcdmar", true},
-        {"a one-letter probe", {"z"}, "Zed", true},
-        {"a one-letter probe absent", {"z"}, "abc", false},
+        {"a one-letter probe", {"y"}, "Yes", true},
+        {"a one-letter probe absent", {"y"}, "abc", false},
+        {"a probe anchored at a rare letter", {"omar", "zephyr"}, "o-m-a ZEPH-YR", true},
         {"an empty field", {"omar"}, "", false},
         {"the second of two probes", {"budget", "omar"}, pad + "budge omar", true},
         {"a probe after eight others", {"aa", "bb", "cc", "dd", "ee", "ff", "gg", "hh", "omar"}, pad + "OMAR", true},
@@ -104,8 +105,9 @@ TEST(ASCIIProbeSearch, MeetsAsTheSearchAtEveryAnchorByte) {
 TEST(ASCIIProbeSearch, RandomFieldsAndProbesMeetAsTheReference) {
     // Letters in both cases, digits and the bytes a case bit turns into
     // them, punctuation, blanks and bytes beyond ASCII, several chunks long.
-    const std::string alphabet = std::string("omarOMAR3q9Qbz") + "\x13\x19\x0d\x01@`[{-' \n.,_" + "\x80\xcd\xed\xff";
-    const std::string probeLetters = "omar3q9bz";
+    const std::string alphabet =
+        std::string("omarOMAR3q9QbzvVpy") + "\x13\x19\x0d\x01@`[{-' \n.,_" + "\x80\xcd\xed\xff";
+    const std::string probeLetters = "omar3q9bzvpy";
     const std::string oddLetters = "OMQ@`[{-' \n._";
     std::mt19937 random(7);
     size_t met = 0;
