@@ -3,8 +3,6 @@
 #include "FieldPrefilter.h"
 
 #include <algorithm>
-#include <cstdint>
-#include <cstring>
 #include <optional>
 
 #include "CaselessScan.h"
@@ -21,20 +19,6 @@ using query_words::pieceEnd;
 using query_words::pieceStart;
 
 namespace {
-
-size_t rarestLetter(const std::string& probe) {
-    // English letters from most to least common; digits rank in the middle.
-    static constexpr std::string_view byFrequency = "etaoinshrdlcumwfgypb0123456789vkjxqz";
-    auto rank = [](char c) {
-        size_t at = byFrequency.find(c);
-        return at == std::string_view::npos ? byFrequency.size() : at;
-    };
-    size_t best = 0;
-    for (size_t i = 1; i < probe.size(); ++i) {
-        if (rank(probe[i]) > rank(probe[best])) best = i;
-    }
-    return best;
-}
 
 // Where every character is a single code point (a carriage return and line
 // feed aside, which are dropped either way), as in Latin text with its
@@ -56,28 +40,6 @@ bool singlePointCharacters(std::string_view folded, std::string& skeleton) {
     return true;
 }
 
-bool isAlnumASCII(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9'); }
-
-// Whether the probe's letters stand around field[j] (which matches probe[a])
-// with only non-alphanumeric characters between them.
-bool matchesAround(std::string_view field, size_t j, const std::string& probe, size_t a) {
-    size_t left = j;
-    for (size_t k = a; k-- > 0;) {
-        do {
-            if (left == 0) return false;
-            --left;
-        } while (!isAlnumASCII(field[left]));
-        if (text::lowerASCII(field[left]) != probe[k]) return false;
-    }
-    size_t right = j + 1;
-    for (size_t k = a + 1; k < probe.size(); ++k) {
-        while (right < field.size() && !isAlnumASCII(field[right])) ++right;
-        if (right == field.size() || text::lowerASCII(field[right]) != probe[k]) return false;
-        ++right;
-    }
-    return true;
-}
-
 } // namespace
 
 KeywordPrefilter::KeywordPrefilter(const std::vector<Keyword>& keywords) {
@@ -91,13 +53,15 @@ KeywordPrefilter::KeywordPrefilter(const std::vector<Keyword>& keywords) {
             if (std::find(probes_.begin(), probes_.end(), probe) == probes_.end()) probes_.push_back(probe);
         }
     }
-    for (size_t i = 0; i < probes_.size(); ++i) {
-        if (!text::isASCII(probes_[i])) {
+    std::vector<std::string> asciiProbes;
+    for (const std::string& probe : probes_) {
+        if (!text::isASCII(probe)) {
             asciiProbes_ = false;
             continue; // ASCII text cannot hold it
         }
-        anchors_.push_back(Anchor{i, rarestLetter(probes_[i])});
+        asciiProbes.push_back(probe);
     }
+    asciiSearch_ = ASCIIProbeSearch(std::move(asciiProbes));
 }
 
 bool KeywordPrefilter::mayHold(std::string_view field) const {
@@ -154,7 +118,7 @@ bool KeywordPrefilter::mayHoldAnywhere(std::string_view text) const {
                                 [this](std::string_view piece) { return mayHold(piece); }))
                 return true;
         }
-        if (anchorsMeetProbe(text, from, to)) return true;
+        if (asciiSearch_.meets(text, from, to)) return true;
     }
     return false;
 }
@@ -166,7 +130,7 @@ bool KeywordPrefilter::mayHoldAnywhere(std::string_view text) const {
 // other characters, which may fold to ASCII letters. Nothing when the table
 // cannot tell.
 std::optional<bool> KeywordPrefilter::asciiProbesIn(std::string_view field) const {
-    if (anchorsMeetProbe(field, 0, field.size())) return true;
+    if (asciiSearch_.meets(field, 0, field.size())) return true;
     for (size_t high = nextNonASCII(field, 0); high < field.size(); high = nextNonASCII(field, high)) {
         const size_t start = pieceStart(field, high);
         const size_t end = pieceEnd(field, high);
@@ -186,29 +150,7 @@ bool KeywordPrefilter::holdsProbe(const std::string& skeleton) const {
 // The skeleton of ASCII text is its lower-cased letters and digits; it is
 // searched in place rather than built.
 bool KeywordPrefilter::skeletonHoldsASCII(std::string_view field) const {
-    return anchorsMeetProbe(field, 0, field.size());
-}
-
-// Whether some probe stands around an anchor letter in field[from, to).
-bool KeywordPrefilter::anchorsMeetProbe(std::string_view field, size_t from, size_t to) const {
-    const char* data = field.data();
-    for (const Anchor& anchor : anchors_) {
-        const std::string& probe = probes_[anchor.probe];
-        const char lower = probe[anchor.at];
-        const char upper = lower >= 'a' && lower <= 'z' ? static_cast<char>(lower - 'a' + 'A') : lower;
-        for (int variant = 0; variant < (upper == lower ? 1 : 2); ++variant) {
-            const char c = variant == 0 ? lower : upper;
-            size_t at = from;
-            while (at < to) {
-                const void* found = std::memchr(data + at, c, to - at);
-                if (found == nullptr) break;
-                size_t j = static_cast<size_t>(static_cast<const char*>(found) - data);
-                if (matchesAround(field, j, probe, anchor.at)) return true;
-                at = j + 1;
-            }
-        }
-    }
-    return false;
+    return asciiSearch_.meets(field, 0, field.size());
 }
 
 } // namespace ostrel::search_detail

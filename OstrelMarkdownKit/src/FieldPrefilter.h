@@ -21,6 +21,7 @@
 #include <string_view>
 #include <vector>
 
+#include "ASCIIProbeSearch.h"
 #include "FoldedLetters.h"
 #include "PieceVerdicts.h"
 
@@ -43,22 +44,14 @@ public:
     bool mayHoldAnywhere(std::string_view text) const;
 
 private:
-    // A probe is looked for at the occurrences of its least common letter,
-    // which memchr finds quickly, and checked in both directions from there.
-    struct Anchor {
-        size_t probe; // index in probes_
-        size_t at;    // index in the probe
-    };
-
     bool skeletonHoldsASCII(std::string_view field) const;
-    bool anchorsMeetProbe(std::string_view field, size_t from, size_t to) const;
     bool holdsProbe(const std::string& skeleton) const;
     std::optional<bool> asciiProbesIn(std::string_view field) const;
 
     bool enabled_ = true;
     bool asciiProbes_ = true; // then text beyond ASCII is judged by its folded letters' table
     std::vector<std::string> probes_;
-    std::vector<Anchor> anchors_;
+    ASCIIProbeSearch asciiSearch_{{}}; // of the ASCII probes
     // mayHold() of recent pieces of text beyond ASCII.
     mutable query_words::PieceVerdicts pieces_;
     mutable query_words::FoldedLetters letters_;

@@ -972,4 +972,12 @@ bool query_words::useWideChunks(bool wide) {
 #endif
 }
 
+bool query_words::wideChunksInUse() {
+#if defined(__SSE2__)
+    return wideChunks();
+#else
+    return false;
+#endif
+}
+
 } // namespace ostrel

@@ -18,11 +18,14 @@ using platform::TextRange;
 using platform::text::isASCII;
 using platform::text::lowerASCII;
 
-// Whether the keyword counter's walks test each sixty-four bytes thirty-two
-// at a time, as they do where the processor has AVX2, or sixteen at a time:
-// a test sets it to run both forms; asking for the wide form where the
-// processor lacks it gives the narrow one. The form in use before is returned.
+// Whether the keyword counter's walks and the field prefilter's probe search
+// test each sixty-four bytes thirty-two at a time, as they do where the
+// processor has AVX2, or sixteen at a time: a test sets it to run both forms;
+// asking for the wide form where the processor lacks it gives the narrow one.
+// The form in use before is returned.
 bool useWideChunks(bool wide);
+// The form in use.
+bool wideChunksInUse();
 
 inline size_t characterCount(std::string_view s) { return isASCII(s) ? s.size() : text::graphemeCount(s); }
 
