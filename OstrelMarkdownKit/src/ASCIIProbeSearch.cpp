@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <cstring>
 
+#include "Lanes32.h"
 #include "OstrelPlatform/Text.h"
 #include "QueryWords.h"
 
@@ -180,14 +181,10 @@ bool placesMeetSSE2(std::string_view field, size_t from, size_t to, const ASCIIP
 namespace {
 namespace chunk_test {
 
-OSTREL_PROBES_AVX2 inline __m256i load32(const char* p) {
-    return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
-}
-OSTREL_PROBES_AVX2 inline __m256i is32(__m256i x, char c) { return _mm256_cmpeq_epi8(x, _mm256_set1_epi8(c)); }
-OSTREL_PROBES_AVX2 inline __m256i within32(__m256i x, char low, char high) {
-    return _mm256_and_si256(_mm256_cmpgt_epi8(x, _mm256_set1_epi8(static_cast<char>(low - 1))),
-                            _mm256_cmpgt_epi8(_mm256_set1_epi8(static_cast<char>(high + 1)), x));
-}
+using lanes32::is32;
+using lanes32::load32;
+using lanes32::within32;
+
 OSTREL_PROBES_AVX2 inline __m256i alnum32(__m256i x, __m256i lower) {
     return _mm256_or_si256(within32(lower, 'a', 'z'), within32(x, '0', '9'));
 }

@@ -9,6 +9,7 @@
 
 #include "CaselessScan.h"
 #include "FoldedLetters.h"
+#include "Lanes32.h"
 #include "PieceVerdicts.h"
 #include "QueryWords.h"
 
@@ -429,14 +430,9 @@ inline QuickChunk chunkFromMasks(const ChunkMasks& m, char next, uint64_t& joins
 #if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
 #define OSTREL_COUNTER_AVX2 __attribute__((target("avx2")))
 
-OSTREL_COUNTER_AVX2 inline __m256i load32(const char* p) {
-    return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
-}
-OSTREL_COUNTER_AVX2 inline __m256i is32(__m256i x, char c) { return _mm256_cmpeq_epi8(x, _mm256_set1_epi8(c)); }
-OSTREL_COUNTER_AVX2 inline __m256i within32(__m256i x, char low, char high) {
-    return _mm256_and_si256(_mm256_cmpgt_epi8(x, _mm256_set1_epi8(static_cast<char>(low - 1))),
-                            _mm256_cmpgt_epi8(_mm256_set1_epi8(static_cast<char>(high + 1)), x));
-}
+using lanes32::is32;
+using lanes32::load32;
+using lanes32::within32;
 OSTREL_COUNTER_AVX2 inline uint64_t bits32(__m256i x, unsigned half) {
     return static_cast<uint64_t>(static_cast<uint32_t>(_mm256_movemask_epi8(x))) << (32 * half);
 }
