@@ -91,6 +91,10 @@ struct Lane {
     std::atomic<uint32_t> full{0};                 // the worker sleeps on `returned`
     uint32_t handedSinceWake = 0;                  // the calling thread's
     alignas(64) uint32_t made = 0;                 // the worker's
+    // The worker's: each file is read into it, and it goes to the file's
+    // slot only when take() needs the text, so the files that need no more
+    // reuse one buffer that stays in the cache.
+    std::string text;
     std::array<Result, ringSize> results;
     // Made and destroyed on the worker's thread.
     std::unique_ptr<OwnTranscriptScan::Worker> worker;
@@ -335,6 +339,7 @@ private:
             if (awaited_.load() == *number + 1) threads::wakeAll(entry.ready);
         }
         // The worker's buffers go with the thread that made them.
+        std::string().swap(lane.text);
         for (Result& result : lane.results) {
             std::string().swap(result.contents);
             result.error = nullptr;
@@ -353,19 +358,25 @@ private:
         }
         OwnTranscriptScan::Worker& worker = *lane.worker;
         const size_t slot = lane.made % ringSize;
+        // The text keeps its room for the next file, as the worker's other
+        // buffers do, unless one large file grew it.
+        std::string& text = lane.text;
+        if (result.contents.capacity() > keptTextRoom) std::string().swap(result.contents);
+        result.contents.clear();
         try {
-            // The slot's text keeps its room for the slot's next file, as the
-            // worker's other buffers do, unless one large file grew it.
-            if (result.contents.capacity() > keptTextRoom) std::string().swap(result.contents);
+            if (text.capacity() > keptTextRoom) std::string().swap(text);
             if (!scan_detail::readMarkedInto(folder_, memoryFolderName_, entry.path, entry.isSymlink, entry.folderFd,
-                                             entry.name, mayHold, result.contents))
+                                             entry.name, mayHold, text))
                 return;
         } catch (...) {
             result.error = std::current_exception();
             return;
         }
         try {
-            if (!worker.prepare(slot, entry.path, result.contents)) result.contents.clear();
+            // A text take() needs goes to the slot, and the slot's earlier
+            // room becomes the worker's for its next read.
+            if (worker.prepare(slot, entry.path, text)) result.contents.swap(text);
+            text.clear();
             result.present = true;
         } catch (const std::bad_alloc&) {
         } catch (const std::length_error&) {
