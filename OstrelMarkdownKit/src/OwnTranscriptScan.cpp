@@ -130,6 +130,13 @@ bool OwnTranscriptScan::forEach(const std::string& folder, std::string_view memo
 
 namespace {
 
+// What scan() keeps of one file: its id and document, when it parses.
+std::optional<OwnTranscriptScan::Item> parsedItem(const std::string& entryPath, std::string_view contents) {
+    std::optional<TranscriptDocument> document = MarkdownTranscriptParser::parse(contents);
+    if (!document) return std::nullopt;
+    return OwnTranscriptScan::Item{path::standardized(entryPath), std::move(*document)};
+}
+
 // scan()'s parse of one file on a worker of the pool. The document is moved
 // out of its slot into the result, which keeps it to the end of the call
 // either way; the text is let go on the worker.
@@ -138,9 +145,7 @@ public:
     std::array<std::optional<OwnTranscriptScan::Item>, OwnTranscriptScan::slotsPerWorker> made;
 
     bool prepare(size_t slot, const std::string& entryPath, std::string& contents) override {
-        made[slot].reset();
-        if (std::optional<TranscriptDocument> document = MarkdownTranscriptParser::parse(contents))
-            made[slot].emplace(path::standardized(entryPath), std::move(*document));
+        made[slot] = parsedItem(entryPath, contents);
         return false;
     }
 };
@@ -161,8 +166,7 @@ std::vector<OwnTranscriptScan::Item> OwnTranscriptScan::scan(const std::string& 
             });
     } else {
         forEach(folder, memoryFolderName, [&](const std::string& entryPath, std::string&& contents) {
-            std::optional<TranscriptDocument> document = MarkdownTranscriptParser::parse(contents);
-            if (document) items.emplace_back(path::standardized(entryPath), std::move(*document));
+            if (std::optional<Item> item = parsedItem(entryPath, contents)) items.push_back(std::move(*item));
         });
     }
     sortNewestFirst(items);

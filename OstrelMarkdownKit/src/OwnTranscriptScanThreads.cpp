@@ -50,8 +50,9 @@ constexpr uint32_t wakeBatch = ringSize / 2;
 // turns, and a sleep and wake-up cost about as much as that wait.
 constexpr int spinRounds = 64;
 constexpr int takerSpinRounds = 512;
-// The most room a slot's text keeps for its next file: a transcript is
-// mostly tens of kilobytes, and one of many megabytes is not held on to.
+// The most room a worker's or a slot's text keeps for its next file: a
+// transcript is mostly tens of kilobytes, and one of many megabytes is not
+// held on to.
 constexpr size_t keptTextRoom = size_t{1} << 20;
 // Every sleep ends by this bound and the condition is tested again, so a
 // lost wake-up costs at most this much, never a hang.
