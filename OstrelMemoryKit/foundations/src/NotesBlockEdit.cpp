@@ -157,32 +157,49 @@ size_t originalOffset(std::string_view original, size_t lfOffset) {
 std::optional<std::string> NotesBlockEdit::replace(Section section, std::string_view body, std::string_view input,
                                                    platform::Instant now) {
     if (input.find("\r\n") == std::string_view::npos) return replacedInLF(section, body, input, now);
-    // The reader, the block finder and the ownership test read CR LF as LF;
-    // so does the edit, which then writes the file's own line ends back: the
-    // text around the block as it was, the block in CR LF when it had them.
+    // The reader and the block finder read CR LF as LF; so does the edit,
+    // which then writes the file's own line ends back: the text around the
+    // block as it was, the block in CR LF when it had them.
     const std::string lf = text::normalizeCRLF(input);
     const std::optional<std::string> edited = replacedInLF(section, text::normalizeCRLF(body), lf, now);
     const std::optional<TranscriptEditor::EnhancedBlockSpan> span = TranscriptEditor::enhancedBlockSpan(lf);
     if (!edited || !span) return std::nullopt;
     const size_t belowLength = lf.size() - span->end;
-    size_t begin = originalOffset(input, span->begin);
+    const size_t begin = originalOffset(input, span->begin);
     const size_t end = originalOffset(input, span->end);
-    std::string block = edited->substr(span->begin, edited->size() - belowLength - span->begin);
+    const std::string block = edited->substr(span->begin, edited->size() - belowLength - span->begin);
+    std::string_view own = block;
+    size_t from = begin;
     // The line feed the block opens with ends the line above it, as written.
-    std::string out(input.substr(0, begin));
-    if (block.starts_with('\n')) {
+    std::string head(input.substr(0, begin));
+    if (own.starts_with('\n')) {
         const bool pair = input.substr(begin).starts_with("\r\n");
-        out += pair ? "\r\n" : "\n";
-        block.erase(0, 1);
-        begin += pair ? 2 : 1;
+        head += pair ? "\r\n" : "\n";
+        own.remove_prefix(1);
+        from += pair ? 2 : 1;
     }
-    if (input.substr(begin, end - begin).find("\r\n") != std::string_view::npos)
-        block = text::replaceAll(block, "\n", "\r\n");
-    out += block;
-    out += input.substr(end);
-    // Read as LF, the file must be the edit; else nothing is written.
-    if (text::normalizeCRLF(out) != *edited) return std::nullopt;
-    return out;
+    const auto written = [&](bool crlf) {
+        std::string out = head;
+        out += crlf ? text::replaceAll(own, "\n", "\r\n") : std::string(own);
+        out += input.substr(end);
+        return out;
+    };
+    // The file as it stands says whose the block is, and the edit must hand
+    // an engine's block to the user, and leave a foreign one foreign, there
+    // too. The ownership test takes a machine line only with a bare LF, so a
+    // block of mixed line ends written all in CR LF can lose its machine line;
+    // written in LF it reads as the edit.
+    const NotesOwnership::Kind wanted = NotesOwnership::classify(input).provenance ? NotesOwnership::Kind::user
+                                                                                   : NotesOwnership::Kind::foreign;
+    const auto sound = [&](const std::string& out) {
+        // Read as LF, the file must be the edit; else nothing is written.
+        return text::normalizeCRLF(out) == *edited && NotesOwnership::classify(out).kind == wanted;
+    };
+    if (input.substr(from, end - from).find("\r\n") != std::string_view::npos) {
+        if (std::string out = written(true); sound(out)) return out;
+    }
+    if (std::string out = written(false); sound(out)) return out;
+    return std::nullopt;
 }
 
 std::string_view NotesBlockEdit::rawValue(Section section) {

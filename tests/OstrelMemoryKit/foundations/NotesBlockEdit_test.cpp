@@ -95,10 +95,24 @@ TEST(NotesBlockEditTest, ACRLFFileIsEditedAndKeepsItsLineEnds) {
          NotesBlockEdit::Section::summary, "New summary.",
          crlf(lfSummary.substr(0, blockStart)) + lfSummary.substr(blockStart)},
         {"the same body", crlf(lfBefore), NotesBlockEdit::Section::summary, "Old summary.", std::nullopt},
+        // In CR LF throughout, the block's machine line, which ended in a
+        // bare LF and is not the block's last line, would no longer be read
+        // and the user's block would read as foreign: it is written in LF.
+        {"a block of mixed line ends",
+         text::replaceAll(file("Old summary.", "**You owe**\n- Send it", kMachine + "\n<!-- kept -->"),
+                          "Old summary.\n", "Old summary.\r\n"),
+         NotesBlockEdit::Section::summary, "New summary.",
+         file("New summary.", "**You owe**\n- Send it", kStamped + "\n<!-- kept -->")},
     };
     for (const auto& c : cases) {
         const auto after = NotesBlockEdit::replace(c.section, c.body, c.before, at("2026-03-06T09:00:00Z"));
         EXPECT_EQ(after, c.expected) << c.name;
+        if (after) {
+            EXPECT_EQ(NotesOwnership::classify(*after).kind, NotesOwnership::classify(c.before).provenance
+                                                                 ? NotesOwnership::Kind::user
+                                                                 : NotesOwnership::Kind::foreign)
+                << c.name;
+        }
     }
 }
 
