@@ -226,6 +226,57 @@ bool mayHoldSpelling(std::string_view s, size_t from, size_t to) {
     return false;
 }
 
+// How far past the texts the tests below may read: sixteen bytes from a
+// text's byte and from the two after it, or thirty-two from a byte walked.
+constexpr size_t spellingSlack = 32;
+
+// nextNonASCII() in s[from, n) where s has spellingSlack bytes of ASCII past
+// n: thirty-two bytes a step, as the texts of one transcript hold a byte
+// beyond ASCII every few dozen bytes and a step that finds none costs one test.
+inline size_t nextNonASCIIPadded(const char* s, size_t from, size_t n) {
+#if defined(__SSE2__)
+    for (; from < n; from += 32) {
+        const __m128i low = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + from));
+        const __m128i high = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + from + 16));
+        if (_mm_movemask_epi8(_mm_or_si128(low, high)) == 0) continue;
+        const uint32_t bits =
+            static_cast<uint32_t>(_mm_movemask_epi8(low)) | (static_cast<uint32_t>(_mm_movemask_epi8(high)) << 16);
+        return std::min(n, from + static_cast<size_t>(__builtin_ctz(bits)));
+    }
+    return n;
+#else
+    return nextNonASCII(std::string_view(s, n), from);
+#endif
+}
+
+// mayHoldSpelling() where spellingSlack bytes past s may be read: sixteen
+// bytes at a time up to its end, and a word spelling looked at only where
+// its "one" stands, as prose says "o" far more often.
+bool mayHoldSpellingPadded(std::string_view s, size_t from, size_t to) {
+#if defined(__SSE2__)
+    const __m128i caseBit = _mm_set1_epi8(0x20);
+    for (; from < to; from += 16) {
+        const char* p = s.data() + from;
+        const __m128i here = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+        const __m128i next = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 1));
+        const __m128i last = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 2));
+        const __m128i oneWord =
+            _mm_and_si128(_mm_and_si128(_mm_cmpeq_epi8(_mm_or_si128(here, caseBit), _mm_set1_epi8('o')),
+                                        _mm_cmpeq_epi8(_mm_or_si128(next, caseBit), _mm_set1_epi8('n'))),
+                          _mm_cmpeq_epi8(_mm_or_si128(last, caseBit), _mm_set1_epi8('e')));
+        unsigned starts =
+            static_cast<unsigned>(_mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(here, _mm_set1_epi8('1')), oneWord)));
+        if (to - from < 16) starts &= (1u << (to - from)) - 1;
+        for (; starts != 0; starts &= starts - 1) {
+            if (spellingAt(s, from + static_cast<size_t>(__builtin_ctz(starts)))) return true;
+        }
+    }
+    return false;
+#else
+    return mayHoldSpelling(s, from, to);
+#endif
+}
+
 } // namespace
 
 // No word runs over an ASCII blank, so the words of the pieces between
@@ -734,9 +785,13 @@ bool QueryTokenizer::KeywordCounter::countPlainEach(const std::vector<std::strin
         counts.assign(texts.size() * needles, 0);
         folding.assign(texts.size(), false);
         joinTexts(texts);
-        const std::string_view input(joined_);
+        // Zeros after the texts, for the reads past the last.
+        const size_t n = joined_.size();
+        joined_.append(spellingSlack, '\0');
+        const std::string_view input(joined_.data(), n);
         size_t t = 0;
-        for (size_t high = nextNonASCII(input, 0); high < input.size(); high = nextNonASCII(input, high)) {
+        for (size_t high = nextNonASCIIPadded(input.data(), 0, n); high < n;
+             high = nextNonASCIIPadded(input.data(), high, n)) {
             while (joinedStarts_[t + 1] <= high) ++t;
             const size_t own = joinedStarts_[t];
             const std::string_view text = input.substr(own, texts[t].size());
@@ -747,7 +802,7 @@ bool QueryTokenizer::KeywordCounter::countPlainEach(const std::vector<std::strin
             const std::string_view piece = text.substr(start, end - start);
             const PieceCount counted = countOfPiece(piece);
             if (counted.needle == PieceCount::undecided ||
-                mayHoldSpelling(text, start > spellingReach ? start - spellingReach : 0, end)) {
+                mayHoldSpellingPadded(text, start > spellingReach ? start - spellingReach : 0, end)) {
                 folding[t] = true;
                 std::fill_n(counts.begin() + static_cast<std::ptrdiff_t>(t * needles), needles, 0);
                 continue;

@@ -405,6 +405,13 @@ TEST(FoldedTextCounting, SpellingsBesidePiecesOfNeedlesBeyondASCII) {
         {"1:1" + std::string(9, ' ') + budget, false}, // starts twelve bytes before the piece
         {"1:1" + std::string(10, ' ') + budget, true}, // thirteen: out of reach
         {"one " + budget + " on one", true},           // spells nothing
+        // The spelling's place within the piece's neighbourhood, which is
+        // looked at sixteen bytes a step: in a later step, and just past it.
+        {"a " + budget + budget + "1-1", false},
+        {"a " + budget + budget + " 1-1", true},
+        {"a " + budget + budget + "\u00fc\u00fc one-on-one", true},
+        {budget + " on", true}, // with the next turn's "e on one" past its end
+        {"e on one", true},
     };
     const std::vector<Strings> needles = needlesOf({budget, meeting});
     QueryTokenizer::KeywordCounter counter(needles);
