@@ -189,8 +189,8 @@ std::optional<std::string> NotesBlockEdit::replace(Section section, std::string_
     // too. The ownership test takes a machine line only with a bare LF, so a
     // block of mixed line ends written all in CR LF can lose its machine line;
     // written in LF it reads as the edit.
-    const NotesOwnership::Kind wanted = NotesOwnership::classify(input).provenance ? NotesOwnership::Kind::user
-                                                                                   : NotesOwnership::Kind::foreign;
+    const NotesOwnership::Kind wanted =
+        NotesOwnership::classify(input).provenance ? NotesOwnership::Kind::user : NotesOwnership::Kind::foreign;
     const auto sound = [&](const std::string& out) {
         // Read as LF, the file must be the edit; else nothing is written.
         return text::normalizeCRLF(out) == *edited && NotesOwnership::classify(out).kind == wanted;
