@@ -1,14 +1,18 @@
 // Fuzzes the transcript Markdown reader: any bytes must parse or give nothing
 // without crashing, and the properties the scans rely on must hold: CR LF line
 // ends and a byte-order mark change nothing, no turn has an empty speaker, and
-// stripping comment lines twice strips nothing more.
+// stripping comment lines twice strips nothing more. The reader gives byte for
+// byte what its earlier, plainer form gives, parsed whole and parsed into a
+// document reused from the inputs before.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
+#include "MarkdownTranscriptParserReference.h"
 #include "OstrelMarkdownKit/MarkdownTranscriptParser.h"
 #include "OstrelPlatform/Text.h"
 
@@ -16,9 +20,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     using ostrel::MarkdownTranscriptParser;
     using ostrel::TranscriptDocument;
     namespace text = ostrel::platform::text;
+    namespace reference = ostrel::testing::parser_reference;
     const std::string_view bytes(reinterpret_cast<const char*>(data), size);
 
     const std::optional<TranscriptDocument> document = MarkdownTranscriptParser::parse(bytes);
+    const std::optional<TranscriptDocument> expected = reference::parse(bytes);
+    if (document.has_value() != expected.has_value()) std::abort();
+    if (document && !reference::identical(*document, *expected)) std::abort();
+    static TranscriptDocument reused;
+    if (MarkdownTranscriptParser::parseInto(bytes, reused) != expected.has_value()) std::abort();
+    if (!reference::identical(reused, expected.value_or(TranscriptDocument{}))) std::abort();
     if (document) {
         for (const TranscriptDocument::Turn& turn : document->turns) {
             if (turn.speaker.empty()) std::abort();
@@ -40,6 +51,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::string stripped = MarkdownTranscriptParser::stripCommentLines(bytes);
     if (MarkdownTranscriptParser::stripCommentLines(stripped) != stripped) std::abort();
 
-    MarkdownTranscriptParser::parseTurns(bytes);
+    const std::vector<TranscriptDocument::Turn> turns = MarkdownTranscriptParser::parseTurns(bytes);
+    const std::vector<TranscriptDocument::Turn> expectedTurns = reference::parseTurns(bytes);
+    if (turns.size() != expectedTurns.size()) std::abort();
+    for (size_t i = 0; i < turns.size(); ++i) {
+        if (turns[i].speaker != expectedTurns[i].speaker || turns[i].text != expectedTurns[i].text) std::abort();
+    }
     return 0;
 }

@@ -5,14 +5,20 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cmath>
 #include <cstddef>
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "OstrelPlatform/Numbers.h"
 #include "OstrelPlatform/Text.h"
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace ostrel {
 
@@ -87,12 +93,25 @@ std::optional<std::string_view> frontmatterValue(std::string_view keyAndColon, s
 }
 
 // Outer double quotes removed and \" read as ", for values of at least two
-// characters in double quotes; nothing else is unescaped.
-std::string unquoted(std::string_view value) {
-    if (value.size() < 2 || value.front() != '"' || value.back() != '"') return std::string(value);
+// characters in double quotes; nothing else is unescaped. Into `out`, whose
+// storage a document parsed into again keeps.
+void assignUnquoted(std::string& out, std::string_view value) {
+    if (value.size() < 2 || value.front() != '"' || value.back() != '"') {
+        out.assign(value);
+        return;
+    }
     const std::string_view inner = value.substr(1, value.size() - 2);
-    if (inner.find("\\\"") == npos) return std::string(inner);
-    return text::replaceAll(inner, "\\\"", "\"");
+    if (inner.find("\\\"") == npos) {
+        out.assign(inner);
+        return;
+    }
+    out = text::replaceAll(inner, "\\\"", "\"");
+}
+
+std::string unquoted(std::string_view value) {
+    std::string out;
+    assignUnquoted(out, value);
+    return out;
 }
 
 // The tags of a non-empty "tags:" value: a bracketed list split at every comma
@@ -118,22 +137,22 @@ std::vector<std::string> parseInlineTags(std::string_view value) {
 
 void setField(TranscriptDocument& document, Key key, std::string_view value) {
     switch (key) {
-        case Key::title: document.title = unquoted(value); break;
-        case Key::startedAt: document.startedAt = std::string(value); break;
-        case Key::date: document.date = std::string(value); break;
+        case Key::title: assignUnquoted(document.title, value); break;
+        case Key::startedAt: document.startedAt.assign(value); break;
+        case Key::date: document.date.assign(value); break;
         case Key::durationMin: document.durationMin = platform::parseInt64(value).value_or(0); break;
-        case Key::sourceApp: document.sourceApp = unquoted(value); break;
-        case Key::source: document.source = std::string(value); break;
-        case Key::asrSummary: document.asrSummary = unquoted(value); break;
-        case Key::asr: document.asr = std::string(value); break;
-        case Key::status: document.status = std::string(value); break;
+        case Key::sourceApp: assignUnquoted(document.sourceApp, value); break;
+        case Key::source: document.source.assign(value); break;
+        case Key::asrSummary: assignUnquoted(document.asrSummary, value); break;
+        case Key::asr: document.asr.assign(value); break;
+        case Key::status: document.status.assign(value); break;
         case Key::isPrivate: {
             const std::string lowered = text::lowercased(unquoted(value));
             document.isPrivate = lowered == "true" || lowered == "yes" || lowered == "1";
             break;
         }
-        case Key::calendarEventID: document.calendarEventID = unquoted(value); break;
-        case Key::spendID: document.spendID = unquoted(value); break;
+        case Key::calendarEventID: assignUnquoted(document.calendarEventID, value); break;
+        case Key::spendID: assignUnquoted(document.spendID, value); break;
         case Key::pendingOffset: {
             // Decimal notation, and also "inf" and "infinity" in any case, as the
             // platform's reader takes them; hexadecimal is refused. A "nan" counts
@@ -143,8 +162,8 @@ void setField(TranscriptDocument& document, Key key, std::string_view value) {
             document.hasPendingOffset = true;
             break;
         }
-        case Key::pendingReason: document.pendingReason = unquoted(value); break;
-        case Key::topicHint: document.topicHint = unquoted(value); break;
+        case Key::pendingReason: assignUnquoted(document.pendingReason, value); break;
+        case Key::topicHint: assignUnquoted(document.topicHint, value); break;
     }
 }
 
@@ -204,28 +223,37 @@ void readFrontMatter(std::string_view frontMatter, TranscriptDocument& document)
 // Where each section's text begins and ends in the body. One pass over the
 // line starts finds every line feed that is followed by a heading or the end
 // marker; a section ends at the first of those, from its heading's line feed
-// on, that is not its own heading.
+// on, that is not its own heading. Every such line feed comes after the
+// heading it may end, so each section is ended as the pass meets it, and
+// nothing is kept of the line feeds but the ends.
 std::array<std::string_view, sectionCount> findSections(std::string_view body) {
-    struct Boundary {
-        size_t lineFeed;
-        size_t kind; // a heading's index, or endMarkerKind
-    };
-    // Lines are many and headings few: the boundaries are found at the
-    // "#" and "<" that start a line, in line order.
-    std::vector<Boundary> boundaries;
     // Every heading line starts with a "#" at a line start, so the first
     // place of each is among those met on the way. A heading is its whole
     // line: "### Summary" or a line ending in "## Summary" is the user's text.
-    std::array<size_t, sectionCount> firstHeadingLine;
-    firstHeadingLine.fill(npos);
+    std::array<size_t, sectionCount> starts;
+    starts.fill(npos);
+    std::array<size_t, sectionCount> ends;
+    ends.fill(npos);
     auto noteHeadingLine = [&](size_t at) {
         if (at > 0 && body[at - 1] != '\n') return;
         const std::string_view next = body.substr(at);
         if (!next.starts_with("## ")) return;
         for (size_t h = 0; h < sectionCount; ++h) {
-            if (firstHeadingLine[h] == npos && next.starts_with(headingLines[h])) firstHeadingLine[h] = at;
+            if (starts[h] == npos && next.starts_with(headingLines[h])) starts[h] = at + headingLines[h].size();
         }
     };
+    // A line feed before a heading of `kind` (or the end marker) ends every
+    // section begun by its line feed and not yet ended, but one of that kind.
+    auto endSections = [&](size_t lineFeed, size_t kind) {
+        for (size_t h = 0; h < sectionCount; ++h) {
+            // From the heading's own line feed: a heading or end marker on the
+            // very next line ends the section there, empty.
+            if (h != kind && starts[h] != npos && ends[h] == npos && lineFeed + 1 >= starts[h])
+                ends[h] = std::max(lineFeed, starts[h]);
+        }
+    };
+    // Lines are many and headings few: the boundaries are found at the
+    // "#" and "<" that start a line, in line order.
     if (body.starts_with('#')) noteHeadingLine(0);
     size_t hash = body.find('#', 1);
     size_t angle = body.find('<', 1);
@@ -243,34 +271,89 @@ std::array<std::string_view, sectionCount> findSections(std::string_view body) {
             // No heading's name is a prefix of another's, so at most one fits.
             for (size_t h = 0; h < sectionCount; ++h) {
                 if (next.starts_with(headings[h])) {
-                    boundaries.push_back({at - 1, h});
+                    endSections(at - 1, h);
                     break;
                 }
             }
         } else if (next.starts_with(endMarker)) {
-            boundaries.push_back({at - 1, endMarkerKind});
+            endSections(at - 1, endMarkerKind);
         }
     }
 
     std::array<std::string_view, sectionCount> sections{};
     for (size_t h = 0; h < sectionCount; ++h) {
-        const size_t found = firstHeadingLine[h];
-        if (found == npos) continue;
-        const size_t start = found + headingLines[h].size();
-        // From the heading's own line feed: a heading or end marker on the
-        // very next line ends the section there, empty.
-        auto it = std::lower_bound(boundaries.begin(), boundaries.end(), start - 1,
-                                   [](const Boundary& b, size_t at) { return b.lineFeed < at; });
-        while (it != boundaries.end() && it->kind == h) ++it;
-        const size_t end = it == boundaries.end() ? body.size() : std::max(it->lineFeed, start);
-        sections[h] = body.substr(start, end - start);
+        if (starts[h] == npos) continue;
+        const size_t end = ends[h] == npos ? body.size() : ends[h];
+        sections[h] = body.substr(starts[h], end - starts[h]);
     }
     return sections;
 }
 
-std::string machineSection(std::string_view section) {
-    if (section.find("<!--") == npos) return std::string(text::trimWhitespaceAndNewlines(section));
-    return std::string(text::trimWhitespaceAndNewlines(MarkdownTranscriptParser::stripCommentLines(section)));
+// A machine-written section's text into `out`: trimmed, and without its
+// whole-line comments.
+void assignMachineSection(std::string& out, std::string_view section) {
+    if (section.find("<!--") == npos) {
+        out.assign(text::trimWhitespaceAndNewlines(section));
+        return;
+    }
+    out.assign(text::trimWhitespaceAndNewlines(MarkdownTranscriptParser::stripCommentLines(section)));
+}
+
+// Every field of `document` back to its default but the turns, which
+// readTurns() overwrites in place; texts and lists keep their storage for the
+// next file. The bindings name every field: a field added to the document
+// does not compile here until it is reset too.
+void resetAllButTurns(TranscriptDocument& document) {
+    auto& [title, date, participants, durationMin, source, notes, turns, startedAt, asr, status, calendarEventID,
+           pendingAudioPaths, pendingOffsetSeconds, hasPendingOffset, pendingReason, spendID, topicHint, asrSummary,
+           sourceApp, tags, isPrivate, summary, meetingNotes, actionItems, keyMoments] = document;
+    for (std::string* field :
+         {&title, &date, &source, &notes, &startedAt, &asr, &status, &calendarEventID, &pendingReason, &spendID,
+          &topicHint, &asrSummary, &sourceApp, &summary, &meetingNotes, &actionItems, &keyMoments}) {
+        field->clear();
+    }
+    participants.clear();
+    pendingAudioPaths.clear();
+    tags.clear();
+    durationMin = 0;
+    pendingOffsetSeconds = 0.0;
+    hasPendingOffset = false;
+    isPrivate = false;
+}
+
+// The bytes below 0x80 that the trim of white space and line breaks removes.
+constexpr bool isASCIISpace(unsigned char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
+
+// text::trimWhitespaceAndNewlines(), which decodes code points at both ends:
+// a paragraph that begins and ends in an ASCII byte it keeps, as nearly every
+// paragraph of a transcript does, comes back as it is without decoding.
+std::string_view trimmedParagraph(std::string_view paragraph) {
+    if (paragraph.empty()) return paragraph;
+    const auto first = static_cast<unsigned char>(paragraph.front());
+    const auto last = static_cast<unsigned char>(paragraph.back());
+    if (first < 0x80 && last < 0x80 && !isASCIISpace(first) && !isASCIISpace(last)) return paragraph;
+    return text::trimWhitespaceAndNewlines(paragraph);
+}
+
+// Where the first ":**" at or after offset 2 begins, else npos. A label is a
+// few bytes long: sixteen bytes tested at once mostly find its end without a
+// call of the library's search.
+size_t labelEndIn(std::string_view paragraph) {
+#if defined(__SSE2__)
+    // The sixteen bytes from offset 2 on, and the two after them, lie in the paragraph.
+    if (paragraph.size() >= 20) {
+        const char* p = paragraph.data();
+        const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 2));
+        auto colons = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, _mm_set1_epi8(':'))));
+        while (colons != 0) {
+            const size_t at = 2 + static_cast<size_t>(std::countr_zero(colons));
+            if (p[at + 1] == '*' && p[at + 2] == '*') return at;
+            colons &= colons - 1;
+        }
+        return paragraph.find(":**", 18);
+    }
+#endif
+    return paragraph.find(":**", 2);
 }
 
 // The turns of a transcript section into `turns`, whose elements are
@@ -282,11 +365,11 @@ void readTurns(std::string_view transcript, std::vector<Turn>& turns) {
     while (start <= transcript.size()) {
         size_t gap = transcript.find("\n\n", start);
         if (gap == npos) gap = transcript.size();
-        const std::string_view paragraph = text::trimWhitespaceAndNewlines(transcript.substr(start, gap - start));
+        const std::string_view paragraph = trimmedParagraph(transcript.substr(start, gap - start));
         start = gap + 2;
         if (paragraph.empty()) continue;
 
-        const size_t labelEnd = paragraph.starts_with("**") ? paragraph.find(":**", 2) : npos;
+        const size_t labelEnd = paragraph.starts_with("**") ? labelEndIn(paragraph) : npos;
         if (labelEnd != npos) {
             const std::string_view speaker = paragraph.substr(2, labelEnd - 2);
             if (speaker.empty()) continue;
@@ -353,23 +436,24 @@ std::optional<TranscriptDocument> MarkdownTranscriptParser::parse(std::string_vi
 }
 
 bool MarkdownTranscriptParser::parseInto(std::string_view input, TranscriptDocument& document) {
-    std::vector<Turn> turns = std::move(document.turns);
-    document = TranscriptDocument{};
+    resetAllButTurns(document);
     std::string normalized;
     const std::optional<Split> split = splitFrontMatter(parseSource(input, normalized));
-    if (!split) return false;
+    if (!split) {
+        document.turns.clear();
+        return false;
+    }
 
     document.source = "Ostrel";
     readFrontMatter(split->frontMatter, document);
 
     const std::array<std::string_view, sectionCount> sections = findSections(split->body);
-    document.notes = std::string(text::trimWhitespaceAndNewlines(sections[0]));
-    readTurns(sections[1], turns);
-    document.turns = std::move(turns);
-    document.summary = machineSection(sections[2]);
-    document.meetingNotes = machineSection(sections[3]);
-    document.actionItems = machineSection(sections[4]);
-    document.keyMoments = machineSection(sections[5]);
+    document.notes.assign(text::trimWhitespaceAndNewlines(sections[0]));
+    readTurns(sections[1], document.turns);
+    assignMachineSection(document.summary, sections[2]);
+    assignMachineSection(document.meetingNotes, sections[3]);
+    assignMachineSection(document.actionItems, sections[4]);
+    assignMachineSection(document.keyMoments, sections[5]);
     return true;
 }
 

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "MarkdownTranscriptParserReference.h"
 #include "OstrelMarkdownKit/OstrelTranscriptMarker.h"
 #include "OstrelPlatform/Text.h"
 #include "TestSupport.h"
@@ -541,6 +542,7 @@ TEST(MarkdownTranscriptParserTest, ParseIntoOneDocumentGivesWhatParseGives) {
         ASSERT_EQ(MarkdownTranscriptParser::parseInto(file, reused), expected.has_value());
         const TranscriptDocument& want = expected ? *expected : TranscriptDocument{};
         EXPECT_TRUE(reused == want);
+        EXPECT_TRUE(testing::parser_reference::identical(reused, want));
         ASSERT_EQ(reused.turns.size(), want.turns.size());
         for (size_t i = 0; i < want.turns.size(); ++i) {
             EXPECT_EQ(reused.turns[i].speaker, want.turns[i].speaker);
@@ -550,6 +552,108 @@ TEST(MarkdownTranscriptParserTest, ParseIntoOneDocumentGivesWhatParseGives) {
         EXPECT_EQ(reused.date, want.date);
         EXPECT_EQ(reused.participants, want.participants);
         EXPECT_EQ(reused.source, want.source);
+    }
+}
+
+// The transcripts the reader is held to its earlier, plainer form on: the
+// example transcripts, and files made to sit on the edges of its shortcuts:
+// labels of every length around the sixteen bytes it tests at once, with
+// their end whole, cut short or missing; paragraphs that begin or end in
+// every byte the trim takes or keeps, ASCII or not, valid UTF-8 or not; and
+// every pair of section headings and end marker, apart, adjacent or repeated.
+std::vector<std::string> edgeFiles() {
+    std::vector<std::string> files = {
+        fullFixture,
+        text::replaceAll(fullFixture, "\n", "\r\n"),
+        "\xEF\xBB\xBF" + fullFixture,
+        "",
+        "---\n",
+        "---\ntitle: A\n---",
+        "---\n---\ntitle: A\n---\n## Notes\nn\n",
+        "---\r\r\ntitle: A\n---\n",
+        file("title: \"a \\\"b\\\" c\"\nsource_app: \"\"\nspend_id: \"\nprivate: \"YES\"\n"),
+        file("tags: [a, \"b\", , \"\"]\ntags:\n  - \"c\"\n  - \nparticipants:\n  - \"P\"\n"),
+    };
+    const std::string head = "---\ntitle: T\n---\n\n## Transcript\n\n";
+    // Labels: the speaker's name of every length, a colon inside it, and
+    // the label's end in every state.
+    const std::vector<std::string> labelEnds = {":** said", ":**", ":*", ":* ** x", ":", " :** x", "**"};
+    for (size_t length = 0; length <= 24; ++length) {
+        for (const std::string& end : labelEnds) {
+            for (const std::string& said : {std::string(""), std::string("s"), std::string(40, 'w')}) {
+                const std::string name(length, 'n');
+                std::string withColon = name;
+                if (length > 2) withColon[length / 2] = ':';
+                files.push_back(head + "**Ana:** first\n\n**" + name + end + said + "\n\n**" + withColon + end + said +
+                                "\n\nlast\n");
+            }
+        }
+    }
+    // Paragraph ends: ASCII blanks and line ends, Unicode spaces and line
+    // separators, other characters beyond ASCII, and bytes that are no UTF-8.
+    const std::vector<std::string> ends = {" ",      "\t",     "\n",     "\v",     "\f",   "\r",   "\u00A0", "\u0085",
+                                           "\u2028", "\u2029", "\u3000", "\u00E9", "\xC3", "\xFF", "x",      "*"};
+    for (const std::string& before : ends) {
+        for (const std::string& after : ends) {
+            files.push_back(head + before + "**Ana:** said" + after + "\n\n" + before + "more" + after + "\n\n" +
+                            after + "**Ben:** " + before + "\n\n\n" + before + after);
+        }
+    }
+    // Sections: every pair of heading lines (and lines that only look like
+    // one), with text between them, with none, and with the first repeated.
+    const std::vector<std::string> lines = {
+        "## Notes",           "## Transcript", "## Summary", "## Meeting Notes",    "## Action Items", "## Key Moments",
+        "## Summary of call", "### Notes",     "## Notes ",  "<!-- /ostrel:ai -->", "<!-- c -->",      "#"};
+    for (const std::string& first : lines) {
+        for (const std::string& second : lines) {
+            const std::string turns = "\n\n**Ana:** a\n\n**Ben:** b <!-- c -->\n<!-- d -->\n";
+            files.push_back(file("title: T\n", first + "\n" + turns + second + "\n" + turns));
+            files.push_back(file("title: T\n", first + "\n" + second + "\nx\n"));
+            files.push_back(file("title: T\n", first + "\na\n" + first + "\nb\n" + second));
+            files.push_back(file("title: T\n", "#" + first + "\n" + second + "\n" + first + "\n"));
+        }
+    }
+    const std::filesystem::path examples = std::filesystem::path(testing::sourceDir()) / "examples" / "transcripts";
+    for (const auto& entry : std::filesystem::directory_iterator(examples)) {
+        if (entry.path().extension() == ".md") files.push_back(testing::readFile(entry.path().string()));
+    }
+    return files;
+}
+
+// Every file gives byte for byte what the earlier form gives, parsed whole,
+// parsed into one document after another, and parsed into a document the
+// full fixture has just filled, which would show any field a parse leaves
+// over from the file before. Its turns are read the same way too.
+TEST(MarkdownTranscriptParserTest, ParsesEveryEdgeFileAsTheReferenceDoes) {
+    namespace reference = testing::parser_reference;
+    TranscriptDocument oneAfterAnother;
+    TranscriptDocument afterTheFullFixture;
+    const std::vector<std::string> files = edgeFiles();
+    for (size_t i = 0; i < files.size(); ++i) {
+        const std::string& file = files[i];
+        SCOPED_TRACE("file " + std::to_string(i) + ": " + file.substr(0, 120));
+        const std::optional<TranscriptDocument> expected = reference::parse(file);
+        const TranscriptDocument& want = expected ? *expected : TranscriptDocument{};
+
+        const std::optional<TranscriptDocument> whole = MarkdownTranscriptParser::parse(file);
+        ASSERT_EQ(whole.has_value(), expected.has_value());
+        EXPECT_TRUE(reference::identical(whole.value_or(TranscriptDocument{}), want));
+
+        ASSERT_EQ(MarkdownTranscriptParser::parseInto(file, oneAfterAnother), expected.has_value());
+        EXPECT_TRUE(reference::identical(oneAfterAnother, want));
+
+        ASSERT_TRUE(MarkdownTranscriptParser::parseInto(fullFixture, afterTheFullFixture));
+        ASSERT_EQ(MarkdownTranscriptParser::parseInto(file, afterTheFullFixture), expected.has_value());
+        EXPECT_TRUE(reference::identical(afterTheFullFixture, want));
+
+        // Turns compare by canonical equivalence: these by their bytes.
+        const std::vector<Turn> turns = MarkdownTranscriptParser::parseTurns(file);
+        const std::vector<Turn> wantTurns = reference::parseTurns(file);
+        ASSERT_EQ(turns.size(), wantTurns.size());
+        for (size_t t = 0; t < turns.size(); ++t) {
+            EXPECT_EQ(turns[t].speaker, wantTurns[t].speaker) << "turn " << t;
+            EXPECT_EQ(turns[t].text, wantTurns[t].text) << "turn " << t;
+        }
     }
 }
 

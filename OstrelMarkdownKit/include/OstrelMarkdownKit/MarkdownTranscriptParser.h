@@ -27,9 +27,10 @@ struct MarkdownTranscriptParser {
     // on those fields alone. Nothing exactly when parse() gives nothing.
     static std::optional<TranscriptDocument> parseFrontMatter(std::string_view text);
     // parse() into `document`, for a caller that reads many files in turn:
-    // the storage of its turns is reused, so a scan does not allocate each
-    // turn's text anew. False, with `document` emptied, where parse() gives
-    // nothing; otherwise `document` equals what parse() gives.
+    // the storage of its turns, texts and lists is reused, so a scan does not
+    // allocate each turn's text anew. False, with `document` emptied, where
+    // parse() gives nothing; otherwise `document` is byte for byte what
+    // parse() gives.
     static bool parseInto(std::string_view text, TranscriptDocument& document);
 
     // The text without its whole-line HTML comments (lines that, trimmed of
