@@ -659,7 +659,8 @@ std::optional<std::string> dayAsWritten(std::string_view given) {
     int year = 0, month = 0, day = 0;
     if (!number(4, 4, year) || !dash() || !number(1, 2, month) || !dash() || !number(1, 2, day) || at != text.size())
         return std::nullopt;
-    char buffer[16];
+    // Room for any int, as the compiler cannot see the digit bounds above.
+    char buffer[40];
     std::snprintf(buffer, sizeof buffer, "%04d-%02d-%02d", year, month, day);
     return std::string(buffer);
 }
