@@ -161,6 +161,11 @@ std::optional<std::string> NotesBlockEdit::replace(Section section, std::string_
     // which then writes the file's own line ends back: the text around the
     // block as it was, the block in CR LF when it had them.
     const std::string lf = text::normalizeCRLF(input);
+    // A CR before a CR LF pair stays in its line for the file's readers, but
+    // leaves a pair in the LF text, which the same readers, judging the edit,
+    // would read as a line end: judged on another reading than the file's,
+    // the edit is not made.
+    if (lf.find("\r\n") != std::string::npos) return std::nullopt;
     const std::optional<std::string> edited = replacedInLF(section, text::normalizeCRLF(body), lf, now);
     const std::optional<TranscriptEditor::EnhancedBlockSpan> span = TranscriptEditor::enhancedBlockSpan(lf);
     if (!edited || !span) return std::nullopt;

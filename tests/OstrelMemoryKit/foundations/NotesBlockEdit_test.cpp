@@ -103,6 +103,16 @@ TEST(NotesBlockEditTest, ACRLFFileIsEditedAndKeepsItsLineEnds) {
                           "Old summary.\n", "Old summary.\r\n"),
          NotesBlockEdit::Section::summary, "New summary.",
          file("New summary.", "**You owe**\n- Send it", kStamped + "\n<!-- kept -->")},
+        // A CR before a CR LF pair stays in its line for the readers of the
+        // file, but the edit, reading the file's LF text, would take it for a
+        // line end: the stamped machine line would turn up in the action
+        // items the reader shows, and a block whose start the block finder
+        // cannot tell would be edited.
+        {"a CR before the machine line's CR LF",
+         text::replaceAll(crlf(lfBefore), kMachine + "\r\n", kMachine + "\r\r\n"), NotesBlockEdit::Section::summary,
+         "New summary.", std::nullopt},
+        {"a CR before a heading's CR LF", text::replaceAll(crlf(lfBefore), "## Summary\r\n", "## Summary\r\r\n"),
+         NotesBlockEdit::Section::actionItems, "- Do it", std::nullopt},
     };
     for (const auto& c : cases) {
         const auto after = NotesBlockEdit::replace(c.section, c.body, c.before, at("2026-03-06T09:00:00Z"));
