@@ -114,7 +114,8 @@ std::optional<std::string> replacedInLF(NotesBlockEdit::Section section, std::st
     }
 
     std::optional<std::string> stamped;
-    if (const std::optional<std::string> oldLine = TranscriptEditor::machineProvenance(result)) {
+    const std::optional<std::string> oldLine = TranscriptEditor::machineProvenance(result);
+    if (oldLine) {
         if (std::optional<EngineProvenance> provenance = EngineProvenance::parse(*oldLine)) {
             provenance->edited = now;
             stamped = provenance->machineLine();
@@ -125,7 +126,11 @@ std::optional<std::string> replacedInLF(NotesBlockEdit::Section section, std::st
     // block foreign; any other reading means the block was broken.
     const NotesOwnership owner = NotesOwnership::classify(result);
     if (before.provenance) {
-        if (owner.kind != NotesOwnership::Kind::user || TranscriptEditor::machineProvenance(result) != stamped) {
+        // The line stamped must be the block's own machine line: where the
+        // edit took that away, another machine line of the block, perhaps
+        // naming another writer, would be read as the block's.
+        if (owner.kind != NotesOwnership::Kind::user || oldLine != TranscriptEditor::machineProvenance(input) ||
+            TranscriptEditor::machineProvenance(result) != stamped) {
             return std::nullopt;
         }
     } else if (owner.kind != NotesOwnership::Kind::foreign) {

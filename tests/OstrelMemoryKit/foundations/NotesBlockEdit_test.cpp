@@ -350,6 +350,23 @@ TEST(NotesBlockEditTest, UnreadableMachineLineLeavesTheEditUnstamped) {
     EXPECT_EQ(*after, file("New.", "**You owe**\n- Send it", foreignLine));
 }
 
+// Below a comment line the block's provenance lines are not its tail, and an
+// edit of the last section takes them away. With a second machine line in
+// the summary, that one would be stamped and the block would name another
+// writer: the edit is refused, as it is where no other machine line is left.
+TEST(NotesBlockEditTest, AnEditThatTakesTheMachineLineAwayIsRefused) {
+    const std::string other =
+        "<!-- ostrel:written-by route=\"ownKey\" model=\"claude-opus-4-1\" "
+        "at=\"2025-01-01T00:00:00Z\" v=\"2\" -->";
+    for (const std::string& summary : {other + "\nOld summary.", std::string("Old summary.")}) {
+        SCOPED_TRACE(summary);
+        const std::string before = file(summary, "**You owe**\n- Send it", kMachine + "\n<!-- kept -->");
+        EXPECT_EQ(NotesBlockEdit::replace(NotesBlockEdit::Section::actionItems, "- Do it", before,
+                                          at("2026-03-06T09:00:00Z")),
+                  std::nullopt);
+    }
+}
+
 TEST(NotesBlockEditTest, APastedMarkerCannotBreakTheBlock) {
     const std::string before = file("S.", "**You owe**\n- Send it");
     const std::string pasted = "**You owe**\n- Send it\n<!-- /ostrel:ai -->\n" + kMachine + "\nafter";
