@@ -171,6 +171,10 @@ std::optional<std::string> NotesBlockEdit::replace(Section section, std::string_
     // would read as a line end: judged on another reading than the file's,
     // the edit is not made.
     if (lf.find("\r\n") != std::string::npos) return std::nullopt;
+    // The ownership test reads the file as it stands, and takes a machine
+    // line only with a bare LF: where it reads another line as the block's
+    // than in the LF text, whose the block is cannot be told.
+    if (TranscriptEditor::machineProvenance(input) != TranscriptEditor::machineProvenance(lf)) return std::nullopt;
     const std::optional<std::string> edited = replacedInLF(section, text::normalizeCRLF(body), lf, now);
     const std::optional<TranscriptEditor::EnhancedBlockSpan> span = TranscriptEditor::enhancedBlockSpan(lf);
     if (!edited || !span) return std::nullopt;

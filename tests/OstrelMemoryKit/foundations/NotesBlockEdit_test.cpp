@@ -111,6 +111,15 @@ TEST(NotesBlockEditTest, ACRLFFileIsEditedAndKeepsItsLineEnds) {
         {"a CR before the machine line's CR LF",
          text::replaceAll(crlf(lfBefore), kMachine + "\r\n", kMachine + "\r\r\n"), NotesBlockEdit::Section::summary,
          "New summary.", std::nullopt},
+        // Its last machine line ended in CR LF and another in a bare LF: the
+        // ownership test reads the file's block as the other line's, and the
+        // LF text's as the last's, which the edit would stamp.
+        {"two readings of the machine line",
+         file("Old summary.",
+              "**You owe**\n- Send it\n<!-- ostrel:written-by route=\"ownKey\" model=\"claude-opus-4-1\" "
+              "at=\"2025-01-01T00:00:00Z\" v=\"2\" -->",
+              kMachine + "\r\n<!-- kept -->"),
+         NotesBlockEdit::Section::summary, "New summary.", std::nullopt},
         {"a CR before a heading's CR LF", text::replaceAll(crlf(lfBefore), "## Summary\r\n", "## Summary\r\r\n"),
          NotesBlockEdit::Section::actionItems, "- Do it", std::nullopt},
     };
