@@ -114,7 +114,8 @@ std::optional<std::string> replacedInLF(NotesBlockEdit::Section section, std::st
     }
 
     std::optional<std::string> stamped;
-    if (const std::optional<std::string> oldLine = TranscriptEditor::machineProvenance(result)) {
+    const std::optional<std::string> oldLine = TranscriptEditor::machineProvenance(result);
+    if (oldLine) {
         if (std::optional<EngineProvenance> provenance = EngineProvenance::parse(*oldLine)) {
             provenance->edited = now;
             stamped = provenance->machineLine();
@@ -125,7 +126,11 @@ std::optional<std::string> replacedInLF(NotesBlockEdit::Section section, std::st
     // block foreign; any other reading means the block was broken.
     const NotesOwnership owner = NotesOwnership::classify(result);
     if (before.provenance) {
-        if (owner.kind != NotesOwnership::Kind::user || TranscriptEditor::machineProvenance(result) != stamped) {
+        // The line stamped must be the block's own machine line: where the
+        // edit took that away, another machine line of the block, perhaps
+        // naming another writer, would be read as the block's.
+        if (owner.kind != NotesOwnership::Kind::user || oldLine != TranscriptEditor::machineProvenance(input) ||
+            TranscriptEditor::machineProvenance(result) != stamped) {
             return std::nullopt;
         }
     } else if (owner.kind != NotesOwnership::Kind::foreign) {
@@ -161,6 +166,15 @@ std::optional<std::string> NotesBlockEdit::replace(Section section, std::string_
     // which then writes the file's own line ends back: the text around the
     // block as it was, the block in CR LF when it had them.
     const std::string lf = text::normalizeCRLF(input);
+    // A CR before a CR LF pair stays in its line for the file's readers, but
+    // leaves a pair in the LF text, which the same readers, judging the edit,
+    // would read as a line end: judged on another reading than the file's,
+    // the edit is not made.
+    if (lf.find("\r\n") != std::string::npos) return std::nullopt;
+    // The ownership test reads the file as it stands, and takes a machine
+    // line only with a bare LF: where it reads another line as the block's
+    // than in the LF text, whose the block is cannot be told.
+    if (TranscriptEditor::machineProvenance(input) != TranscriptEditor::machineProvenance(lf)) return std::nullopt;
     const std::optional<std::string> edited = replacedInLF(section, text::normalizeCRLF(body), lf, now);
     const std::optional<TranscriptEditor::EnhancedBlockSpan> span = TranscriptEditor::enhancedBlockSpan(lf);
     if (!edited || !span) return std::nullopt;

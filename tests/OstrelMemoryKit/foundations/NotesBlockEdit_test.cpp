@@ -103,6 +103,25 @@ TEST(NotesBlockEditTest, ACRLFFileIsEditedAndKeepsItsLineEnds) {
                           "Old summary.\n", "Old summary.\r\n"),
          NotesBlockEdit::Section::summary, "New summary.",
          file("New summary.", "**You owe**\n- Send it", kStamped + "\n<!-- kept -->")},
+        // A CR before a CR LF pair stays in its line for the readers of the
+        // file, but the edit, reading the file's LF text, would take it for a
+        // line end: the stamped machine line would turn up in the action
+        // items the reader shows, and a block whose start the block finder
+        // cannot tell would be edited.
+        {"a CR before the machine line's CR LF",
+         text::replaceAll(crlf(lfBefore), kMachine + "\r\n", kMachine + "\r\r\n"), NotesBlockEdit::Section::summary,
+         "New summary.", std::nullopt},
+        // Its last machine line ended in CR LF and another in a bare LF: the
+        // ownership test reads the file's block as the other line's, and the
+        // LF text's as the last's, which the edit would stamp.
+        {"two readings of the machine line",
+         file("Old summary.",
+              "**You owe**\n- Send it\n<!-- ostrel:written-by route=\"ownKey\" model=\"claude-opus-4-1\" "
+              "at=\"2025-01-01T00:00:00Z\" v=\"2\" -->",
+              kMachine + "\r\n<!-- kept -->"),
+         NotesBlockEdit::Section::summary, "New summary.", std::nullopt},
+        {"a CR before a heading's CR LF", text::replaceAll(crlf(lfBefore), "## Summary\r\n", "## Summary\r\r\n"),
+         NotesBlockEdit::Section::actionItems, "- Do it", std::nullopt},
     };
     for (const auto& c : cases) {
         const auto after = NotesBlockEdit::replace(c.section, c.body, c.before, at("2026-03-06T09:00:00Z"));
@@ -338,6 +357,23 @@ TEST(NotesBlockEditTest, UnreadableMachineLineLeavesTheEditUnstamped) {
         NotesBlockEdit::replace(NotesBlockEdit::Section::summary, "New.", before, at("2026-03-06T09:00:00Z"));
     ASSERT_TRUE(after);
     EXPECT_EQ(*after, file("New.", "**You owe**\n- Send it", foreignLine));
+}
+
+// Below a comment line the block's provenance lines are not its tail, and an
+// edit of the last section takes them away. With a second machine line in
+// the summary, that one would be stamped and the block would name another
+// writer: the edit is refused, as it is where no other machine line is left.
+TEST(NotesBlockEditTest, AnEditThatTakesTheMachineLineAwayIsRefused) {
+    const std::string other =
+        "<!-- ostrel:written-by route=\"ownKey\" model=\"claude-opus-4-1\" "
+        "at=\"2025-01-01T00:00:00Z\" v=\"2\" -->";
+    for (const std::string& summary : {other + "\nOld summary.", std::string("Old summary.")}) {
+        SCOPED_TRACE(summary);
+        const std::string before = file(summary, "**You owe**\n- Send it", kMachine + "\n<!-- kept -->");
+        EXPECT_EQ(NotesBlockEdit::replace(NotesBlockEdit::Section::actionItems, "- Do it", before,
+                                          at("2026-03-06T09:00:00Z")),
+                  std::nullopt);
+    }
 }
 
 TEST(NotesBlockEditTest, APastedMarkerCannotBreakTheBlock) {
