@@ -14,6 +14,12 @@
 // the file it is making. Each side spins a moment and then sleeps on a futex
 // with a bound, and sleeping threads are woken for a batch rather than for
 // each file.
+//
+// The calling thread takes a file in a fraction of the time a worker makes
+// one, so it would spend most of the call waiting for the next, on a
+// processor a worker could use. While it waits it claims and makes the next
+// file dealt itself, in a lane of its own with its own worker, and counts as
+// one of the threads asked for.
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -99,6 +105,7 @@ struct Lane {
     std::array<Result, ringSize> results;
     // Made and destroyed on the worker's thread.
     std::unique_ptr<OwnTranscriptScan::Worker> worker;
+    std::function<bool(std::string_view)> mayHold;
     std::exception_ptr makeError;
     std::thread thread;
 };
@@ -173,15 +180,16 @@ class Pool {
 public:
     Pool(const std::string& folder, std::string_view memoryFolderName, size_t workers,
          const OwnTranscriptScan::MakeWorker& makeWorker, bool filtered)
-        : folder_(folder), memoryFolderName_(memoryFolderName), filtered_(filtered), window_(workers * ringSize) {
-        lanes_.reserve(workers);
-        for (size_t w = 0; w < workers; ++w) lanes_.push_back(std::make_unique<Lane>());
+        : folder_(folder), memoryFolderName_(memoryFolderName), filtered_(filtered), makeWorker_(makeWorker),
+          window_((workers + 1) * ringSize) {
+        lanes_.reserve(workers + 1);
+        for (size_t w = 0; w <= workers; ++w) lanes_.push_back(std::make_unique<Lane>());
         // The workers start with every asynchronous signal blocked: a stop
         // signal reaches the calling thread, as with no pool.
         threads::SignalsBlocked blocked;
         try {
             for (size_t w = 0; w < workers; ++w) {
-                lanes_[w]->thread = std::thread([this, w, &makeWorker] { run(w, makeWorker); });
+                lanes_[w]->thread = std::thread([this, w] { run(w); });
             }
         } catch (...) {
             stop();
@@ -268,6 +276,10 @@ private:
         }
         for (int round = 0; round < takerSpinRounds; ++round) {
             if (entry.ready.load(std::memory_order_acquire) == number) return;
+            if (help()) {
+                round = 0;
+                continue;
+            }
             pause();
         }
         awaited_.store(number);
@@ -275,6 +287,40 @@ private:
             threads::waitWhile(entry.ready, seen, sleepBoundMicros);
         }
         awaited_.store(0, std::memory_order_relaxed);
+    }
+
+    // Makes the next file dealt on this thread, in its own lane, while the
+    // file it must take next is still being made: false when every file
+    // dealt is claimed or the lane's slots are all still to be taken.
+    bool help() {
+        Lane& lane = *lanes_.back();
+        if (lane.made - lane.returned.load(std::memory_order_relaxed) >= ringSize) return false;
+        uint32_t next = claimed_.load();
+        if (next == posted_.load() || !claimed_.compare_exchange_strong(next, next + 1)) return false;
+        if (!lane.worker && !lane.makeError) prepareLane(lane);
+        makeClaimed(lanes_.size() - 1, lane, next);
+        return true;
+    }
+
+    void prepareLane(Lane& lane) {
+        try {
+            lane.worker = makeWorker_();
+        } catch (...) {
+            lane.makeError = std::current_exception();
+        }
+        // A filtered scan asks the worker, as forEach asks its `mayHold`.
+        if (filtered_ && lane.worker)
+            lane.mayHold = [&lane](std::string_view bytes) { return lane.worker->mayHold(bytes); };
+    }
+
+    void makeClaimed(size_t w, Lane& lane, uint32_t number) {
+        Entry& entry = window_[number % window_.size()];
+        const uint32_t slot = lane.made % ringSize;
+        make(lane, lane.results[slot], entry, lane.mayHold);
+        entry.lane = static_cast<uint32_t>(w);
+        entry.slot = slot;
+        ++lane.made;
+        entry.ready.store(number + 1);
     }
 
     // Claims the next file dealt: its number, or nothing once the pool stops.
@@ -317,27 +363,14 @@ private:
         return !stopping_.load();
     }
 
-    void run(size_t w, const OwnTranscriptScan::MakeWorker& makeWorker) {
+    void run(size_t w) {
         Lane& lane = *lanes_[w];
-        try {
-            lane.worker = makeWorker();
-        } catch (...) {
-            lane.makeError = std::current_exception();
-        }
-        // A filtered scan asks the worker, as forEach asks its `mayHold`.
-        std::function<bool(std::string_view)> mayHold;
-        if (filtered_ && lane.worker) mayHold = [&lane](std::string_view bytes) { return lane.worker->mayHold(bytes); };
+        prepareLane(lane);
         while (awaitRoom(lane)) {
             const std::optional<uint32_t> number = claim();
             if (!number) break;
-            Entry& entry = window_[*number % window_.size()];
-            const uint32_t slot = lane.made % ringSize;
-            make(lane, lane.results[slot], entry, mayHold);
-            entry.lane = static_cast<uint32_t>(w);
-            entry.slot = slot;
-            ++lane.made;
-            entry.ready.store(*number + 1);
-            if (awaited_.load() == *number + 1) threads::wakeAll(entry.ready);
+            makeClaimed(w, lane, *number);
+            if (awaited_.load() == *number + 1) threads::wakeAll(window_[*number % window_.size()].ready);
         }
         // The worker's buffers go with the thread that made them.
         std::string().swap(lane.text);
@@ -389,6 +422,9 @@ private:
     const std::string& folder_;
     std::string_view memoryFolderName_;
     bool filtered_;
+    const OwnTranscriptScan::MakeWorker& makeWorker_;
+    // The workers' lanes, then the calling thread's own, which has no thread
+    // and whose worker is made, used and destroyed on the calling thread.
     std::vector<std::unique_ptr<Lane>> lanes_;
     std::vector<Entry> window_;
     alignas(64) std::atomic<uint32_t> posted_{0}; // files dealt
@@ -441,7 +477,9 @@ bool OwnTranscriptScan::forEachOnThreads(const std::string& folder, std::string_
                                          bool filtered, platform::WalkOrder order) {
     const platform::FileManager& fileManager = platform::files();
     if (scan_detail::holdsNul(folder) || !fileManager.isDirectory(folder)) return false;
-    Pool pool(folder, memoryFolderName, std::max<size_t>(threads, 1), makeWorker, filtered);
+    // The calling thread makes files too while it waits, so it is one of
+    // the `threads`.
+    Pool pool(folder, memoryFolderName, threads >= 2 ? threads - 1 : 1, makeWorker, filtered);
     platform::walkEach(
         folder,
         [&](const platform::WalkVisit& at) {

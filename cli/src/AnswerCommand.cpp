@@ -88,9 +88,7 @@ bool listsBefore(const std::string& idA, const TranscriptDocument& a, const std:
 std::vector<AskMeeting> scanMeetings(const std::string& folder, const std::string& memoryFolderName) {
     std::vector<AskMeeting> pool;
     // parseFrontMatter gives nothing exactly when parse does.
-    // Front matter alone is little work a file: as with a search, the pool
-    // pays for itself only from three processors.
-    OwnTranscriptScan::forEachFrontMatter(folder, memoryFolderName, platform::threads::scanThreadCount(3),
+    OwnTranscriptScan::forEachFrontMatter(folder, memoryFolderName, platform::threads::scanThreadCount(),
                                           [&](const std::string& entryPath, TranscriptDocument&& document) {
                                               pool.emplace_back(platform::path::standardized(entryPath), document,
                                                                 folder);

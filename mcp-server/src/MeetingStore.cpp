@@ -32,9 +32,6 @@ namespace text = platform::text;
 namespace {
 
 constexpr int64_t kMaxLimit = 100;
-// A search reads little of most files: on two processors its pool costs
-// about as much time as it saves, and half again the processor time.
-constexpr size_t fewestProcessorsForPool = 3;
 constexpr std::string_view kGenericLabelPrefix = "Speaker ";
 
 bool hasMarkdownExtension(std::string_view filePath) { return text::lowercased(path::extension(filePath)) == "md"; }
@@ -294,7 +291,7 @@ MeetingStore::SearchResult MeetingStore::search(const SearchFilters& filters) co
 
     using Depth = RankedTranscriptSearch::MatchDepth;
     const Depth depth = byScore ? Depth::score : Depth::presence;
-    if (const size_t threads = platform::threads::scanThreadCount(fewestProcessorsForPool); threads > 1) {
+    if (const size_t threads = platform::threads::scanThreadCount(); threads > 1) {
         // The same steps as below: each file's parse, scope and match made on
         // the workers, the offers here in walk order, a kept meeting's
         // document and text copied from the worker's slot.
@@ -395,7 +392,7 @@ std::vector<MeetingStore::ParticipantSummary> MeetingStore::participants() const
     std::vector<OwnTranscriptScan::Item> meetings;
     const MeetingIds ids(folder);
     if (!OwnTranscriptScan::forEachFrontMatter(
-            folder, memoryFolderName, platform::threads::scanThreadCount(fewestProcessorsForPool),
+            folder, memoryFolderName, platform::threads::scanThreadCount(),
             [&](const std::string& entryPath, TranscriptDocument&& document) {
                 meetings.emplace_back(ids(entryPath), std::move(document));
             },

@@ -45,11 +45,12 @@ struct OwnTranscriptScan {
                         const std::function<bool(std::string_view bytes)>& mayHold = {},
                         platform::WalkOrder order = platform::WalkOrder::byName);
 
-    // One worker of forEachOnThreads, made on its own thread and used by it
-    // alone, but for take(), which reads a slot while the worker leaves it
-    // be. Each of its `slotsPerWorker` slots holds what it made of one file;
-    // it keeps every buffer it fills there for the next file, so that no
-    // memory is made on one thread and freed on another.
+    // One worker of forEachOnThreads, made on its own thread (one of them on
+    // the calling thread) and used by it alone, but for take(), which reads
+    // a slot while the worker leaves it be. Each of its `slotsPerWorker`
+    // slots holds what it made of one file; it keeps every buffer it fills
+    // there for the next file, so that no memory is made on one thread and
+    // freed on another.
     class Worker {
     public:
         virtual ~Worker() = default;
@@ -67,12 +68,13 @@ struct OwnTranscriptScan {
 
     // forEach with the reads, the checks and prepare() spread over `threads`
     // workers, each made by `makeWorker` on a thread of its own that lives for
-    // this call only; `take` is called on the calling thread, in walk order,
-    // for each marked file with its worker, slot and (when prepare kept it)
-    // text. Every call and result is the one forEach would give: the walk's
-    // order is the order of record, never the order the workers finish in.
-    // What a read or prepare() throws is thrown here at that file's place in
-    // the walk, but for bad_alloc and length_error from prepare() or take(),
+    // this call only, one of them the calling thread, which makes files while
+    // it waits for the next to take; `take` is called on the calling thread, in
+    // walk order, for each marked file with its worker, slot and (when prepare
+    // kept it) text. Every call and result is the one forEach would give: the
+    // walk's order is the order of record, never the order the workers finish
+    // in. What a read or prepare() throws is thrown here at that file's place
+    // in the walk, but for bad_alloc and length_error from prepare() or take(),
     // which cost only their file. The threads are joined before it returns or
     // throws. A filtered scan asks the worker's mayHold() as forEach asks
     // `mayHold`; `order` is forEach's.

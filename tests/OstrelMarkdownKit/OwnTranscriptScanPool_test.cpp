@@ -1,0 +1,130 @@
+// The pool's own promises, with the calling thread making files while it
+// waits: every marked file is taken once, in walk order, with what a worker
+// made of it, and what prepare() throws is thrown at its file's place,
+// whichever thread made that file.
+#include <array>
+#include <chrono>
+#include <stdexcept>
+#include <thread>
+
+#include <gtest/gtest.h>
+
+#include "OstrelMarkdownKit/OwnTranscriptScan.h"
+#include "TestSupport.h"
+
+namespace {
+
+using ostrel::OwnTranscriptScan;
+using ostrel::testing::TempDir;
+using ostrel::testing::writeFile;
+
+constexpr size_t kFiles = 90;
+
+std::string fileName(size_t i) { return "m" + std::to_string(100 + i) + ".md"; }
+
+void writeFolder(const TempDir& dir) {
+    for (size_t i = 0; i < kFiles; ++i) {
+        writeFile(dir / ("T/" + std::string(i % 3 == 0 ? "a/" : "b/") + fileName(i)),
+                  "---\ntitle: meeting " + std::to_string(i) + "\nsource: Ostrel\n---\n\n## Transcript\n\n**Me:** " +
+                      std::string(i * 37 % 500, 'x') + "\n");
+        if (i % 10 == 0) writeFile(dir / ("T/unmarked" + std::to_string(i) + ".md"), "no front matter\n");
+    }
+}
+
+// What a worker makes of a file, and whether the calling thread made it.
+struct Made {
+    std::string path;
+    size_t length = 0;
+    bool byCaller = false;
+};
+
+class RecordingWorker final : public OwnTranscriptScan::Worker {
+public:
+    RecordingWorker(std::thread::id caller, bool slowWorkers, std::string failOn)
+        : caller_(caller), slowWorkers_(slowWorkers), failOn_(std::move(failOn)) {}
+
+    bool prepare(size_t slot, const std::string& path, std::string& contents) override {
+        const bool byCaller = std::this_thread::get_id() == caller_;
+        // Workers slower than the calling thread leave it files to make.
+        if (slowWorkers_ && !byCaller) std::this_thread::sleep_for(std::chrono::microseconds(300));
+        if (!failOn_.empty() && path.ends_with(failOn_)) throw std::runtime_error("could not make " + failOn_);
+        made[slot] = Made{path, contents.size(), byCaller};
+        contents.clear();
+        return false;
+    }
+
+    std::array<Made, OwnTranscriptScan::slotsPerWorker> made;
+
+private:
+    std::thread::id caller_;
+    bool slowWorkers_;
+    std::string failOn_;
+};
+
+struct Scanned {
+    std::vector<std::pair<std::string, size_t>> taken;
+    size_t byCaller = 0;
+    std::string error;
+};
+
+Scanned scanOnThreads(const TempDir& dir, size_t threads, bool slowWorkers, const std::string& failOn = "") {
+    Scanned run;
+    const std::thread::id caller = std::this_thread::get_id();
+    try {
+        EXPECT_TRUE(OwnTranscriptScan::forEachOnThreads(
+            dir / "T", "Memory", threads,
+            [&] { return std::make_unique<RecordingWorker>(caller, slowWorkers, failOn); },
+            [&](OwnTranscriptScan::Worker& worker, size_t slot, const std::string& path, std::string&) {
+                const Made& made = static_cast<RecordingWorker&>(worker).made[slot];
+                EXPECT_EQ(made.path, path);
+                run.taken.emplace_back(path, made.length);
+                if (made.byCaller) ++run.byCaller;
+            }));
+    } catch (const std::runtime_error& error) {
+        run.error = error.what();
+    }
+    return run;
+}
+
+TEST(OwnTranscriptScanPool, EveryFileIsTakenOnceInWalkOrderWhicheverThreadMadeIt) {
+    TempDir dir;
+    writeFolder(dir);
+    std::vector<std::pair<std::string, size_t>> walk;
+    ASSERT_TRUE(OwnTranscriptScan::forEach(dir / "T", "Memory", [&](const std::string& path, std::string&& contents) {
+        walk.emplace_back(path, contents.size());
+    }));
+    ASSERT_EQ(walk.size(), kFiles);
+    for (size_t threads : {2, 3, 4, 8, 16}) {
+        for (bool slowWorkers : {false, true}) {
+            SCOPED_TRACE(testing::Message() << threads << " threads, slow workers " << slowWorkers);
+            const Scanned run = scanOnThreads(dir, threads, slowWorkers);
+            EXPECT_EQ(run.error, "");
+            EXPECT_EQ(run.taken, walk);
+            if (slowWorkers) {
+                EXPECT_GT(run.byCaller, 0u);
+            }
+        }
+    }
+}
+
+TEST(OwnTranscriptScanPool, AFailedFileIsThrownAtItsPlaceAfterEveryFileBeforeIt) {
+    TempDir dir;
+    writeFolder(dir);
+    std::vector<std::string> walk;
+    ASSERT_TRUE(OwnTranscriptScan::forEach(dir / "T", "Memory",
+                                           [&](const std::string& path, std::string&&) { walk.push_back(path); }));
+    for (size_t failing : {size_t{0}, size_t{1}, size_t{17}, kFiles - 1}) {
+        const std::string name = walk[failing].substr(walk[failing].rfind('/') + 1);
+        for (size_t threads : {2, 4, 16}) {
+            for (bool slowWorkers : {false, true}) {
+                SCOPED_TRACE(testing::Message() << name << ", " << threads << " threads, slow workers " << slowWorkers);
+                const Scanned run = scanOnThreads(dir, threads, slowWorkers, "/" + name);
+                EXPECT_EQ(run.error, "could not make /" + name);
+                ASSERT_EQ(run.taken.size(), failing);
+                for (size_t i = 0; i < failing; ++i) EXPECT_EQ(run.taken[i].first, walk[i]);
+            }
+        }
+    }
+}
+
+} // namespace
