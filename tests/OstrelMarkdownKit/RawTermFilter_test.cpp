@@ -269,20 +269,21 @@ TEST(RawTermFilter, EveryBlockOfCharactersAgreesWithTheReference) {
 
 // The sixteen-byte finder answers as the plain caseless finder does, with the
 // needle at every offset of texts around the step size, upper-case and
-// non-letter bytes at its ends, and near misses.
+// non-letter bytes at its ends, and near misses; among them needles whose
+// ends are common letters, which it tests at a third byte too.
 TEST(RawTermFilter, CaselessFinderAgreesWithThePlainOne) {
     std::mt19937 random(11);
-    const std::string alphabet = "abkKAB @`[{\xC3\xA9";
     auto pick = [&](size_t n) { return std::uniform_int_distribution<size_t>(0, n - 1)(random); };
-    for (int round = 0; round < 3000; ++round) {
-        std::string hay;
-        for (size_t i = 0, n = pick(48); i < n; ++i) hay += alphabet[pick(alphabet.size())];
-        std::string needle;
-        for (size_t i = 0, n = 1 + pick(5); i < n; ++i) needle += alphabet[pick(alphabet.size())];
-        if (round % 2 == 0) needle = text::lowercased(needle);
-        SCOPED_TRACE(hay + " / " + needle);
-        ASSERT_EQ(RawTermFilter::holdsASCIICaseless(hay, needle), text::findASCIICaseless(hay, needle).has_value());
-    }
+    for (const std::string alphabet : {"abkKAB @`[{\xC3\xA9", "etaETA sqQ\xC3\xA9"})
+        for (int round = 0; round < 3000; ++round) {
+            std::string hay;
+            for (size_t i = 0, n = pick(48); i < n; ++i) hay += alphabet[pick(alphabet.size())];
+            std::string needle;
+            for (size_t i = 0, n = 1 + pick(5); i < n; ++i) needle += alphabet[pick(alphabet.size())];
+            if (round % 2 == 0) needle = text::lowercased(needle);
+            SCOPED_TRACE(hay + " / " + needle);
+            ASSERT_EQ(RawTermFilter::holdsASCIICaseless(hay, needle), text::findASCIICaseless(hay, needle).has_value());
+        }
 }
 
 TEST(RawTermFilter, JudgesOnlyTermsItCanJudgeCheaply) {
