@@ -5,6 +5,7 @@
 // text is all ASCII, so a field is read once to learn both.
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <optional>
 #include <string_view>
@@ -52,6 +53,35 @@ inline size_t nextASCII(std::string_view s, size_t from) {
     return from;
 }
 
+// How often a byte turns up in English prose, higher for more often: a
+// lower-case letter by its place in the usual order of frequency, a blank
+// most of all, and the rest seldom.
+inline int commonness(char c) {
+    static constexpr auto table = [] {
+        std::array<unsigned char, 128> out{};
+        constexpr std::string_view byFrequency = "zqjxkvbpygfwmucldrhsnioate";
+        for (size_t k = 0; k < byFrequency.size(); ++k) out[static_cast<size_t>(byFrequency[k])] = 1 + k;
+        out[' '] = 64;
+        return out;
+    }();
+    const auto byte = static_cast<unsigned char>(c);
+    return byte < 128 ? table[byte] : 0;
+}
+
+// Needles whose end bytes are both at least this common (among the fourteen
+// most common letters, or a blank) are tested at a third byte as well.
+constexpr int kCommonEnds = 13;
+
+// The place in `needle`, between its first and last byte, of the byte least
+// often met.
+inline size_t rarestInside(std::string_view needle) {
+    size_t best = 1;
+    for (size_t k = 2; k + 1 < needle.size(); ++k) {
+        if (commonness(needle[k]) < commonness(needle[best])) best = k;
+    }
+    return best;
+}
+
 inline bool matchesAt(const char* p, std::string_view needle) {
     for (size_t k = 0; k < needle.size(); ++k) {
         if (lowerByte(p[k]) != needle[k]) return false;
@@ -59,25 +89,22 @@ inline bool matchesAt(const char* p, std::string_view needle) {
     return true;
 }
 
-// Looks for `needle` in `hay` from 0 on; with `gather`, stops at the first
-// step holding a byte beyond ASCII, with `highBits` set. Returns where the
-// scan stopped: there, at a match (`found` set), or where the sixteen-byte
-// steps no longer fit, the tail left to the caller.
-inline size_t scanSteps(std::string_view hay, std::string_view needle, bool& found, bool gather, unsigned& highBits) {
-    found = false;
-    size_t i = 0;
 #if defined(__SSE2__)
+// Bytes of `x` equal to `wanted`, a lower-case letter matching its byte with
+// bit 0x20 set and any other byte only itself.
+inline __m128i sameCaseless(__m128i x, char wanted) {
+    return _mm_cmpeq_epi8(_mm_or_si128(x, _mm_set1_epi8(isLowerLetter(wanted) ? 0x20 : 0)), _mm_set1_epi8(wanted));
+}
+
+// scanSteps, with a candidate holding the first and last bytes of the needle
+// and, with `kThird`, the byte at `inside` as well, before it is compared in
+// full.
+template <bool kThird>
+inline size_t scanStepsTesting(std::string_view hay, std::string_view needle, size_t inside, bool& found, bool gather,
+                               unsigned& highBits) {
+    size_t i = 0;
     const size_t m = needle.size();
     const size_t n = hay.size();
-    if (m < 2 || m > n) return 0;
-    // A lower-case letter matches its byte with bit 0x20 set; any other byte
-    // only itself. Each candidate is then compared in full.
-    const char first = needle.front();
-    const char last = needle.back();
-    const __m128i firstFold = _mm_set1_epi8(isLowerLetter(first) ? 0x20 : 0);
-    const __m128i lastFold = _mm_set1_epi8(isLowerLetter(last) ? 0x20 : 0);
-    const __m128i firstWanted = _mm_set1_epi8(first);
-    const __m128i lastWanted = _mm_set1_epi8(last);
     const char* p = hay.data();
     for (; i + m - 1 + 16 <= n; i += 16) {
         const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
@@ -88,23 +115,43 @@ inline size_t scanSteps(std::string_view hay, std::string_view needle, bool& fou
                 return i;
             }
         }
-        const __m128i hits = _mm_and_si128(_mm_cmpeq_epi8(_mm_or_si128(a, firstFold), firstWanted),
-                                           _mm_cmpeq_epi8(_mm_or_si128(b, lastFold), lastWanted));
+        __m128i hits = _mm_and_si128(sameCaseless(a, needle.front()), sameCaseless(b, needle.back()));
+        if constexpr (kThird) {
+            const __m128i c = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i + inside));
+            hits = _mm_and_si128(hits, sameCaseless(c, needle[inside]));
+        }
         for (unsigned bits = static_cast<unsigned>(_mm_movemask_epi8(hits)); bits != 0; bits &= bits - 1) {
             if (matchesAt(p + i + static_cast<size_t>(__builtin_ctz(bits)), needle)) {
                 found = true;
-                break;
+                return i;
             }
         }
-        if (found) break;
     }
+    return i;
+}
+#endif
+
+// Looks for `needle` in `hay` from 0 on; with `gather`, stops at the first
+// step holding a byte beyond ASCII, with `highBits` set. Returns where the
+// scan stopped: there, at a match (`found` set), or where the sixteen-byte
+// steps no longer fit, the tail left to the caller.
+inline size_t scanSteps(std::string_view hay, std::string_view needle, bool& found, bool gather, unsigned& highBits) {
+    found = false;
+#if defined(__SSE2__)
+    const size_t m = needle.size();
+    if (m < 2 || m > hay.size()) return 0;
+    // Common letters at both ends leave many candidates, which the rarest
+    // byte between them mostly rules out.
+    if (m >= 3 && commonness(needle.front()) >= kCommonEnds && commonness(needle.back()) >= kCommonEnds)
+        return scanStepsTesting<true>(hay, needle, rarestInside(needle), found, gather, highBits);
+    return scanStepsTesting<false>(hay, needle, 0, found, gather, highBits);
 #else
     (void)hay;
     (void)needle;
     (void)gather;
     (void)highBits;
+    return 0;
 #endif
-    return i;
 }
 
 inline bool holdsASCIICaseless(std::string_view hay, std::string_view needle) {

@@ -338,6 +338,19 @@ RunKinds& runKinds() {
 
 } // namespace
 
+Character characterOf(int32_t c) {
+    const Entry& entry = table().at(c);
+    Character character;
+    character.alone = entry.state == Entry::State::alone;
+    character.noASCII = entry.noASCII;
+    character.leavesSome = entry.leavesSome;
+    character.length = entry.length;
+    character.folded = entry.bytes;
+    return character;
+}
+
+int32_t decodeAt(const unsigned char* p, size_t n, size_t& i) { return decode(p, n, i); }
+
 const RunKind& kindOfRunAt(std::string_view s, size_t from, size_t& end) {
     const auto* p = reinterpret_cast<const unsigned char*>(s.data());
     end = caseless_scan::nextASCII(s, from);

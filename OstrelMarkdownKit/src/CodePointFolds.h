@@ -30,6 +30,7 @@ struct ASCIISet {
     uint64_t high = 0;
 
     void add(unsigned char byte) { (byte < 64 ? low : high) |= uint64_t{1} << (byte & 63); }
+    bool has(unsigned char byte) const { return (((byte < 64 ? low : high) >> (byte & 63)) & 1) != 0; }
     bool meets(const ASCIISet& other) const { return ((low & other.low) | (high & other.high)) != 0; }
 };
 
@@ -51,6 +52,24 @@ struct RunKind {
     // run: the run's part of the folding is not empty and holds none of them.
     bool bars(const ASCIISet& term) const { return barsAll || (known && length != 0 && !ascii.meets(term)); }
 };
+
+// What one character beyond ASCII adds to a folding, from the table: whether
+// it stands alone as a cluster, with `folded` (`length` bytes) its folding;
+// and wherever it stands, whether its share of a cluster's folding can hold
+// no ASCII (`noASCII`) and is never empty (`leavesSome`). The bytes last as
+// long as the thread.
+struct Character {
+    bool alone = false;
+    bool noASCII = false;
+    bool leavesSome = false;
+    unsigned char length = 0;
+    const char* folded = nullptr;
+};
+Character characterOf(int32_t c);
+
+// The character beyond ASCII at `i` of the `n` bytes at `p`, with `i` moved
+// past it; -1 for bytes that are not well-formed UTF-8.
+int32_t decodeAt(const unsigned char* p, size_t n, size_t& i);
 
 // The run of bytes beyond ASCII that starts at `from` of `s`, with `end` set
 // to the first ASCII byte after it (or the size). Ill-formed bytes make a run

@@ -12,8 +12,10 @@
 #include "OstrelMarkdownKit/RawTermFilter.h"
 
 #include <algorithm>
+#include <array>
 #include <cstdint>
 #include <cstring>
+#include <memory>
 #include <unordered_set>
 
 #include "CaselessScan.h"
@@ -74,6 +76,153 @@ bool holdsAcross(std::string_view raw, size_t from, size_t start, size_t end, si
 
 } // namespace
 
+// What the scan of one folded term knows of the characters beyond ASCII, by
+// their first two bytes: those decide a character below U+0800 and a block
+// of 64 above it, so the measures of a text's few scripts fill a few lines
+// of a table of about 3 KB that stays in the cache, where the kinds of whole
+// runs take a look-up by all their bytes each.
+class RawTermFilter::Measures {
+public:
+    explicit Measures(std::string_view folded) : folded_(folded), ascii_(text::isASCII(folded)) {
+        for (char c : folded_) inTerm_.add(static_cast<unsigned char>(c));
+        if (!ascii_) {
+            const size_t at = nextNonASCII(folded_, 0);
+            size_t end = at + 1;
+            while (end < folded_.size() && (static_cast<unsigned char>(folded_[end]) & 0xC0) == 0x80) ++end;
+            lead_ = folded_.substr(at, end - at);
+        }
+    }
+
+    const std::string& term() const { return folded_; }
+    bool ascii() const { return ascii_; }
+    const code_point_folds::ASCIISet& inTerm() const { return inTerm_; }
+    std::string_view lead() const { return lead_; }
+
+    // Whether the run beyond ASCII that starts at `start` of the `n` bytes
+    // at `p` is one no match reaches into, as the run's kind would tell, with
+    // `end` set to the first ASCII byte after it (or `n`): for an ASCII term,
+    // its characters all add only bytes beyond ASCII and one adds some, or
+    // they all stand alone with foldings that hold none of the term's bytes
+    // and one folds to some; for a term beyond ASCII, they all stand alone
+    // with foldings that lack its lead. False also when the measures cannot
+    // tell.
+    bool bars(const unsigned char* p, size_t n, size_t start, size_t& end) {
+        // What holds for every character so far, and for some.
+        uint8_t every = 0xFF;
+        uint8_t some = 0;
+        const uint8_t barring = ascii_ ? kNoASCII | kFree : kFree;
+        size_t i = start;
+        while (i < n && p[i] >= 0x80) {
+            const unsigned char lead = p[i];
+            if (lead < kFirstLead || lead > kLastLead || i + 1 >= n || (p[i + 1] & 0xC0) != 0x80) break;
+            const size_t line = static_cast<size_t>(lead - kFirstLead) * 64 + (p[i + 1] & 0x3F);
+            uint8_t measure = measures_[line];
+            if (measure == 0) measure = filled(lead, p[i + 1]);
+            if ((measure & (kExact | kByThird)) != 0) {
+                // Two or three bytes: the third only has to continue it.
+                const size_t length = lead < 0xE0 ? 2 : 3;
+                if (length == 3 && (i + 2 >= n || (p[i + 2] & 0xC0) != 0x80)) break;
+                if ((measure & kByThird) != 0) measure = thirds_[byThird_[line]][p[i + 2] & 0x3F];
+                i += length;
+            } else {
+                const int32_t c = code_point_folds::decodeAt(p, n, i);
+                if (c < 0) break;
+                measure = flagsOf(c);
+            }
+            every &= measure;
+            some |= measure;
+            if ((every & barring) == 0) break;
+        }
+        if (i < n && p[i] >= 0x80) {
+            end = caseless_scan::nextASCII(std::string_view(reinterpret_cast<const char*>(p), n), i);
+            return false;
+        }
+        end = i;
+        if (!ascii_) return (every & kFree) != 0;
+        return ((every & kNoASCII) != 0 && (some & kGives) != 0) || ((every & kFree) != 0 && (some & kFreeFolds) != 0);
+    }
+
+private:
+    static constexpr unsigned char kFirstLead = 0xC2;
+    static constexpr unsigned char kLastLead = 0xF4;
+    // A measure: what holds for every character it covers. 0 is not worked
+    // out yet; with kExact, it is each one's own.
+    static constexpr uint8_t kSeen = 1;
+    static constexpr uint8_t kExact = 2;
+    static constexpr uint8_t kNoASCII = 4;    // its share holds no ASCII
+    static constexpr uint8_t kGives = 8;      // ... and is never empty
+    static constexpr uint8_t kFree = 16;      // alone, its folding lacks the term's bytes (ASCII) or lead
+    static constexpr uint8_t kFreeFolds = 32; // ... and is not empty
+    // Its block's characters differ, and each has its own measure in the
+    // block's line of `thirds_`, by its third byte.
+    static constexpr uint8_t kByThird = 64;
+    static constexpr size_t kMostBlocks = 255;
+
+    uint8_t flagsOf(int32_t c) const {
+        const code_point_folds::Character character = code_point_folds::characterOf(c);
+        uint8_t flags = kSeen;
+        if (character.noASCII) flags |= kNoASCII;
+        if (character.noASCII && character.leavesSome) flags |= kGives;
+        if (character.alone) {
+            const std::string_view folding(character.folded, character.length);
+            bool free = true;
+            if (ascii_) {
+                for (char byte : folding) {
+                    const auto b = static_cast<unsigned char>(byte);
+                    if (b < 0x80 && inTerm_.has(b)) free = false;
+                }
+            } else {
+                free = folding.find(lead_) == std::string_view::npos;
+            }
+            if (free) flags |= folding.empty() ? kFree : kFree | kFreeFolds;
+        }
+        return flags;
+    }
+
+    [[gnu::noinline]] uint8_t filled(unsigned char lead, unsigned char second) {
+        uint8_t& measure = measures_[static_cast<size_t>(lead - kFirstLead) * 64 + (second & 0x3F)];
+        if (lead < 0xE0) {
+            measure = flagsOf(((lead & 0x1F) << 6) | (second & 0x3F)) | kExact;
+        } else if (lead < 0xF0) {
+            const int32_t base = ((lead & 0x0F) << 12) | ((second & 0x3F) << 6);
+            if (base < 0x800 || (base >= 0xD800 && base <= 0xDFFF)) {
+                // Overlong or a surrogate: no such character is well-formed.
+                measure = kSeen | kExact;
+            } else {
+                // One measure for the block when its characters all agree,
+                // else one for each.
+                const uint8_t first = flagsOf(base);
+                bool same = true;
+                for (int32_t k = 1; k < 64 && same; ++k) same = flagsOf(base + k) == first;
+                if (same) {
+                    measure = first | kExact;
+                } else if (thirds_.size() < kMostBlocks) {
+                    byThird_[static_cast<size_t>(lead - kFirstLead) * 64 + (second & 0x3F)] =
+                        static_cast<uint8_t>(thirds_.size());
+                    std::array<uint8_t, 64>& line = thirds_.emplace_back();
+                    for (int32_t k = 0; k < 64; ++k) line[static_cast<size_t>(k)] = flagsOf(base + k);
+                    measure = kSeen | kByThird;
+                } else {
+                    measure = kSeen;
+                }
+            }
+        } else {
+            // A block of 4,096 is worth no look-up of each; its characters
+            // are measured one by one.
+            measure = kSeen;
+        }
+        return measure;
+    }
+
+    std::string folded_;
+    bool ascii_;
+    code_point_folds::ASCIISet inTerm_;
+    std::string lead_;
+    std::array<uint8_t, (kLastLead - kFirstLead + 1) * 64> measures_{};
+    std::array<uint8_t, (kLastLead - kFirstLead + 1) * 64> byThird_{};
+    std::vector<std::array<uint8_t, 64>> thirds_;
+};
+
 bool RawTermFilter::holdsASCIICaseless(std::string_view hay, std::string_view needle) {
     return caseless_scan::holdsASCIICaseless(hay, needle);
 }
@@ -89,13 +238,17 @@ RawTermFilter::RawTermFilter(const std::vector<std::string>& terms) {
         // A term given again rules out nothing more, and would cost another
         // pass over every file.
         if (!seen.insert(folded).second) continue;
-        folded_.push_back(std::move(folded));
+        measures_.push_back(std::make_unique<Measures>(folded));
     }
 }
 
+RawTermFilter::~RawTermFilter() = default;
+RawTermFilter::RawTermFilter(RawTermFilter&&) noexcept = default;
+RawTermFilter& RawTermFilter::operator=(RawTermFilter&&) noexcept = default;
+
 bool RawTermFilter::mayMatch(std::string_view raw) const {
-    return std::all_of(folded_.begin(), folded_.end(),
-                       [&](const std::string& folded) { return mayHoldFolded(raw, folded, scratch_); });
+    return std::all_of(measures_.begin(), measures_.end(),
+                       [&](const std::unique_ptr<Measures>& term) { return mayHold(raw, *term, scratch_); });
 }
 
 bool RawTermFilter::mayHoldFolded(std::string_view raw, std::string_view folded) {
@@ -104,29 +257,50 @@ bool RawTermFilter::mayHoldFolded(std::string_view raw, std::string_view folded)
 }
 
 bool RawTermFilter::mayHoldFolded(std::string_view raw, std::string_view folded, std::string& scratch) {
-    const bool asciiTerm = text::isASCII(folded);
+    // A document's fields are judged for a query's few terms, one after
+    // another or in turn, so the measures of the terms judged lately on this
+    // thread serve the next fields too.
+    constexpr size_t kRemembered = 8;
+    thread_local std::vector<std::unique_ptr<Measures>> lately;
+    auto known = std::find_if(lately.begin(), lately.end(),
+                              [&](const std::unique_ptr<Measures>& measures) { return measures->term() == folded; });
+    if (known == lately.end()) {
+        if (lately.size() >= kRemembered) lately.erase(lately.begin());
+        lately.push_back(std::make_unique<Measures>(folded));
+        known = lately.end() - 1;
+    }
+    return mayHold(raw, **known, scratch);
+}
+
+bool RawTermFilter::mayHold(std::string_view raw, Measures& measures, std::string& scratch) {
+    const std::string_view folded = measures.term();
+    const bool asciiTerm = measures.ascii();
     if (asciiTerm && holdsASCIICaseless(raw, folded)) return true;
+    const auto* bytes = reinterpret_cast<const unsigned char*>(raw.data());
     const size_t n = raw.size();
     const size_t pad = folded.size() + 1;
     // The run test of ASCII terms: a run whose folding holds none of the
     // term's bytes cannot be part of a match.
-    code_point_folds::ASCIISet inTerm;
-    for (char c : folded) inTerm.add(static_cast<unsigned char>(c));
+    const code_point_folds::ASCIISet& inTerm = measures.inTerm();
     // A term beyond ASCII has bytes beyond ASCII only a run's folding gives,
     // and ASCII stands between any two runs: the bytes of its first character
     // beyond ASCII lie within the folding of one run. A run that folds the
     // same wherever it stands and whose folding lacks them gives that
     // character to no match, and a window of such runs holds none.
-    std::string_view lead;
-    if (!asciiTerm) {
-        const size_t at = nextNonASCII(folded, 0);
-        size_t end = at + 1;
-        while (end < folded.size() && (static_cast<unsigned char>(folded[end]) & 0xC0) == 0x80) ++end;
-        lead = folded.substr(at, end - at);
-    }
+    const std::string_view lead = measures.lead();
     auto bars = [&](const code_point_folds::RunKind& kind) {
         if (asciiTerm) return kind.bars(inTerm);
         return kind.known && std::string_view(kind.folded, kind.length).find(lead) == std::string_view::npos;
+    };
+    // Whether the run at `from` is one no match reaches into, with `end` set
+    // to where it ends: by the measures of its characters, or else by its
+    // kind, then left in `kind`.
+    const code_point_folds::RunKind* kind = nullptr;
+    auto runBars = [&](size_t from, size_t& end) {
+        kind = nullptr;
+        if (measures.bars(bytes, n, from, end)) return true;
+        kind = &code_point_folds::kindOfRunAt(raw, from, end);
+        return bars(*kind);
     };
     auto foldWindow = [&](std::string_view window) {
         scratch.clear();
@@ -138,21 +312,32 @@ bool RawTermFilter::mayHoldFolded(std::string_view raw, std::string_view folded,
         // bytes after the last run that lies within reach of it; one whose
         // runs no match can reach into is not folded.
         size_t end = start;
-        const code_point_folds::RunKind* only = &code_point_folds::kindOfRunAt(raw, start, end);
-        bool barred = bars(*only);
+        bool barred = runBars(start, end);
+        bool single = true;
         size_t next = nextNonASCII(raw, end);
         while (next < n && next - end <= 2 * pad) {
-            only = nullptr; // the next look-up may reuse its entry
-            barred = bars(code_point_folds::kindOfRunAt(raw, next, end)) && barred;
+            single = false;
+            // Once one run is open to a match the window is folded whole,
+            // and the rest need only be passed.
+            if (barred) {
+                barred = runBars(next, end);
+            } else {
+                end = caseless_scan::nextASCII(raw, next);
+            }
             next = nextNonASCII(raw, end);
         }
         const size_t from = start > pad ? start - pad : 0;
         const size_t to = std::min(n, end + pad);
-        if (!barred && only != nullptr && only->known) {
-            if (holdsAcross(raw, from, start, end, to, *only, folded)) return true;
-        } else if (!barred) {
-            const std::string_view window = raw.substr(from, to - from);
-            if (spliced(window, scratch) ? scratch.find(folded) != std::string::npos : foldWindow(window)) return true;
+        if (!barred) {
+            // The kind of a window's one run is the last looked up.
+            const code_point_folds::RunKind* only = single ? kind : nullptr;
+            if (only != nullptr && only->known) {
+                if (holdsAcross(raw, from, start, end, to, *only, folded)) return true;
+            } else {
+                const std::string_view window = raw.substr(from, to - from);
+                if (spliced(window, scratch) ? scratch.find(folded) != std::string::npos : foldWindow(window))
+                    return true;
+            }
         }
         start = next;
     }

@@ -207,22 +207,83 @@ TEST(RawTermFilter, MultiScriptTextsAgreeWithTheReference) {
     EXPECT_EQ(differences, 0u) << "first: " << first;
 }
 
+std::string encoded(char32_t c) {
+    std::string out;
+    if (c < 0x800) {
+        out += static_cast<char>(0xC0 | (c >> 6));
+    } else if (c < 0x10000) {
+        out += static_cast<char>(0xE0 | (c >> 12));
+        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+    } else {
+        out += static_cast<char>(0xF0 | (c >> 18));
+        out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+    }
+    return out + static_cast<char>(0x80 | (c & 0x3F));
+}
+
+// A filter learns what the characters of each block it meets add to a
+// folding, block by block, and goes on character by character once it has
+// learnt many; every block of the two- and three-byte characters and some
+// beyond, met by one filter per term in texts where the characters stand
+// alone, in runs long and short, and beside the letters of the term, must
+// give the answers of the whole folding all along.
+TEST(RawTermFilter, EveryBlockOfCharactersAgreesWithTheReference) {
+    std::vector<std::string> texts;
+    auto block = [&](char32_t base) {
+        std::string run;
+        for (char32_t k : {0u, 1u, 17u, 33u, 63u}) run += encoded(base + k);
+        texts.push_back("s" + run + "e " + encoded(base + 5) + " " + run + run + run + run + run);
+    };
+    for (char32_t base = 0x80; base < 0x800; base += 64) block(base);
+    for (char32_t base = 0x800; base < 0x10000; base += 64) {
+        if (base < 0xD800 || base > 0xDFFF) block(base);
+    }
+    for (char32_t base : {0x10000u, 0x1D400u, 0x1F600u, 0x1F1E6u, 0xE0000u, 0x10FFC0u}) block(base);
+    std::vector<std::string> terms = {"ss", "k", "a", "fi", "se", "e ", "strasse"};
+    for (const char* term : {"\u03c3", "\u0431\u044e", "\u4f1a", "\u00e9", "\u0928\u093f"})
+        terms.push_back(text::folded(term));
+    std::vector<RawTermFilter> filters;
+    for (const std::string& term : terms) filters.emplace_back(std::vector<std::string>{term});
+    size_t differences = 0;
+    std::string first;
+    for (const std::string& raw : texts) {
+        const std::string folded = text::folded(raw);
+        std::vector<std::string> probes = terms;
+        // Pieces of the folding around the second character beyond ASCII.
+        size_t at = folded.find(' ') + 1;
+        for (size_t length : {1, 3, 5, 9}) {
+            size_t end = std::min(folded.size(), at + length);
+            while (end < folded.size() && (static_cast<unsigned char>(folded[end]) & 0xC0) == 0x80) ++end;
+            probes.push_back(folded.substr(at, end - at));
+        }
+        for (size_t t = 0; t < probes.size(); ++t) {
+            const bool expected = reference(raw, probes[t]);
+            bool differs = RawTermFilter::mayHoldFolded(raw, probes[t]) != expected;
+            if (t < filters.size()) differs = differs || filters[t].mayMatch(raw) != expected;
+            if (differs && differences++ == 0) first = raw + " / " + probes[t];
+        }
+    }
+    EXPECT_EQ(differences, 0u) << "first: " << first;
+}
+
 // The sixteen-byte finder answers as the plain caseless finder does, with the
 // needle at every offset of texts around the step size, upper-case and
-// non-letter bytes at its ends, and near misses.
+// non-letter bytes at its ends, and near misses; among them needles whose
+// ends are common letters, which it tests at a third byte too.
 TEST(RawTermFilter, CaselessFinderAgreesWithThePlainOne) {
     std::mt19937 random(11);
-    const std::string alphabet = "abkKAB @`[{\xC3\xA9";
     auto pick = [&](size_t n) { return std::uniform_int_distribution<size_t>(0, n - 1)(random); };
-    for (int round = 0; round < 3000; ++round) {
-        std::string hay;
-        for (size_t i = 0, n = pick(48); i < n; ++i) hay += alphabet[pick(alphabet.size())];
-        std::string needle;
-        for (size_t i = 0, n = 1 + pick(5); i < n; ++i) needle += alphabet[pick(alphabet.size())];
-        if (round % 2 == 0) needle = text::lowercased(needle);
-        SCOPED_TRACE(hay + " / " + needle);
-        ASSERT_EQ(RawTermFilter::holdsASCIICaseless(hay, needle), text::findASCIICaseless(hay, needle).has_value());
-    }
+    for (const std::string alphabet : {"abkKAB @`[{\xC3\xA9", "etaETA sqQ\xC3\xA9"})
+        for (int round = 0; round < 3000; ++round) {
+            std::string hay;
+            for (size_t i = 0, n = pick(48); i < n; ++i) hay += alphabet[pick(alphabet.size())];
+            std::string needle;
+            for (size_t i = 0, n = 1 + pick(5); i < n; ++i) needle += alphabet[pick(alphabet.size())];
+            if (round % 2 == 0) needle = text::lowercased(needle);
+            SCOPED_TRACE(hay + " / " + needle);
+            ASSERT_EQ(RawTermFilter::holdsASCIICaseless(hay, needle), text::findASCIICaseless(hay, needle).has_value());
+        }
 }
 
 TEST(RawTermFilter, JudgesOnlyTermsItCanJudgeCheaply) {

@@ -9,6 +9,7 @@
 #pragma once
 
 #include <cstddef>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -18,10 +19,14 @@ namespace ostrel {
 class RawTermFilter {
 public:
     explicit RawTermFilter(const std::vector<std::string>& terms);
+    ~RawTermFilter();
+    RawTermFilter(RawTermFilter&&) noexcept;
+    RawTermFilter& operator=(RawTermFilter&&) noexcept;
 
     // False only when some term cannot occur in any field of the document
     // parsed from `raw` (the whole file text, valid UTF-8). Not for use from
-    // two threads at once: it keeps one buffer for the foldings it makes.
+    // two threads at once: it keeps one buffer for the foldings it makes,
+    // and learns what the characters it meets add to them as it goes.
     bool mayMatch(std::string_view raw) const;
 
     // Whether the folded form of `raw` could hold the `folded` text; for a
@@ -35,7 +40,10 @@ public:
     static bool holdsASCIICaseless(std::string_view text, std::string_view loweredNeedle);
 
 private:
-    std::vector<std::string> folded_; // the terms it can judge
+    class Measures;
+    static bool mayHold(std::string_view raw, Measures& measures, std::string& scratch);
+
+    std::vector<std::unique_ptr<Measures>> measures_; // of the terms it can judge, filled as texts need them
     mutable std::string scratch_;
 };
 
