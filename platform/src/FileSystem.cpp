@@ -434,9 +434,9 @@ FileRead readWholeFileInto(int folderFd, const std::string& path, int extraFlags
     // the reported size is the end. Otherwise read on to the end rather than
     // trusting st_size: the file may grow, and some files report no size at
     // all. Either way no more than one byte past the bound is ever asked for.
-    // The room a reused string already has is taken as it stands, so only
-    // growth beyond it is cleared before the read overwrites it.
-    contents.resize(contents.capacity());
+    // A string grows by filling, so it is grown only as far as the read asks:
+    // grown to the room a reused string already has, every read of a small
+    // file after a large one would clear all of that room first.
     size_t filled = 0;
     size_t room = reported + 1;
     auto fail = [&](FileRead failed) {
