@@ -37,11 +37,6 @@ std::string snapshotPath() {
     return testing::sourceDir() + "/tests/OstrelMarkdownKit/fixtures/import/generated-outputs.tsv";
 }
 
-bool updatingGoldens() {
-    const char* value = std::getenv("OSTREL_UPDATE_GOLDENS");
-    return value != nullptr && std::string(value) == "1";
-}
-
 // TZ for the length of a conversion.
 class ZoneScope {
 public:
@@ -190,7 +185,7 @@ const std::map<std::string, std::string> kSamplesThatChanged = {
 
 TEST(TranscriptImportExports, OrdinaryExportsConvertAsBeforeAndEveryExportReadsBackWhole) {
     const std::vector<GeneratedExport> exports = testing::generatedExports(kSeed, kPerFormat, kHardRounds);
-    if (updatingGoldens()) {
+    if (testing::updatingGoldens()) {
         std::ofstream out(snapshotPath(), std::ios::binary | std::ios::trunc);
         out << "# id\tfingerprint of the converted files\twhether they read back as exported\n";
         for (const GeneratedExport& e : exports) {

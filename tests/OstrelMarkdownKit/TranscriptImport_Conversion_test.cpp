@@ -23,13 +23,6 @@ using FailureKind = TranscriptImport::Failure::Kind;
 
 std::string fixturesDir() { return testing::sourceDir() + "/tests/OstrelMarkdownKit/fixtures/import"; }
 
-// Set OSTREL_UPDATE_GOLDENS=1 to rewrite the expected files from the current
-// output (then review the diff).
-bool updatingGoldens() {
-    const char* value = std::getenv("OSTREL_UPDATE_GOLDENS");
-    return value != nullptr && std::string(value) == "1";
-}
-
 FailureKind failureOf(std::string_view text, std::string_view filename = "x.txt") {
     try {
         TranscriptImport::convertAll(text, filename, std::nullopt);
@@ -40,7 +33,7 @@ FailureKind failureOf(std::string_view text, std::string_view filename = "x.txt"
     return FailureKind::unrecognizedFormat;
 }
 
-struct ExpectedMeeting {
+struct GoldenMeeting {
     std::string title;
     std::optional<std::string> date;
     std::vector<std::string> participants;
@@ -51,7 +44,7 @@ struct GoldenCase {
     std::string file;
     Format detected;
     std::vector<Format> formats;
-    std::vector<ExpectedMeeting> meetings;
+    std::vector<GoldenMeeting> meetings;
 };
 
 TEST(TranscriptImportConversion, EachFormatConvertsToItsGolden) {
@@ -131,7 +124,7 @@ TEST(TranscriptImportConversion, EachFormatConvertsToItsGolden) {
 
             const std::string golden = fixturesDir() + "/expected/" + c.file +
                                        (results.size() > 1 ? "." + std::to_string(i + 1) : std::string()) + ".md";
-            if (updatingGoldens()) testing::writeFile(golden, result.markdown);
+            if (testing::updatingGoldens()) testing::writeFile(golden, result.markdown);
             EXPECT_EQ(result.markdown, testing::readFile(golden));
 
             // The file reads back as the meeting that was written.

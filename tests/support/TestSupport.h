@@ -122,4 +122,11 @@ inline std::string sourceDir() {
 #endif
 }
 
+// Set OSTREL_UPDATE_GOLDENS=1 to rewrite the expected files from the current
+// output (then review the diff).
+inline bool updatingGoldens() {
+    const char* value = std::getenv("OSTREL_UPDATE_GOLDENS");
+    return value != nullptr && std::string(value) == "1";
+}
+
 } // namespace ostrel::testing
