@@ -10,6 +10,7 @@
 
 #include "MultiScriptText.h"
 #include "OstrelPlatform/Text.h"
+#include "OstrelPlatform/UTF8.h"
 
 namespace ostrel {
 namespace {
@@ -207,21 +208,6 @@ TEST(RawTermFilter, MultiScriptTextsAgreeWithTheReference) {
     EXPECT_EQ(differences, 0u) << "first: " << first;
 }
 
-std::string encoded(char32_t c) {
-    std::string out;
-    if (c < 0x800) {
-        out += static_cast<char>(0xC0 | (c >> 6));
-    } else if (c < 0x10000) {
-        out += static_cast<char>(0xE0 | (c >> 12));
-        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-    } else {
-        out += static_cast<char>(0xF0 | (c >> 18));
-        out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-    }
-    return out + static_cast<char>(0x80 | (c & 0x3F));
-}
-
 // A filter learns what the characters of each block it meets add to a
 // folding, block by block, and goes on character by character once it has
 // learnt many; every block of the two- and three-byte characters and some
@@ -232,8 +218,8 @@ TEST(RawTermFilter, EveryBlockOfCharactersAgreesWithTheReference) {
     std::vector<std::string> texts;
     auto block = [&](char32_t base) {
         std::string run;
-        for (char32_t k : {0u, 1u, 17u, 33u, 63u}) run += encoded(base + k);
-        texts.push_back("s" + run + "e " + encoded(base + 5) + " " + run + run + run + run + run);
+        for (char32_t k : {0u, 1u, 17u, 33u, 63u}) run += text::fromCodePoint(base + k);
+        texts.push_back("s" + run + "e " + text::fromCodePoint(base + 5) + " " + run + run + run + run + run);
     };
     for (char32_t base = 0x80; base < 0x800; base += 64) block(base);
     for (char32_t base = 0x800; base < 0x10000; base += 64) {
