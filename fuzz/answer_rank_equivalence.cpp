@@ -3,7 +3,8 @@
 // field tokenised whole, every keyword counted in its tokens), and the ranker
 // fed one transcript at a time gives exactly answerRank's first hits, in the
 // order they were added and in scan order, and fed the transcripts' file
-// texts (in either order) the hits of the documents parsed from them.
+// texts (in either order), or readings of them made a few files ahead, the
+// hits of the documents parsed from them.
 //
 // Input: the question, then transcripts separated by NUL bytes. A transcript
 // is lines: "T:" title, "D:" date, "S:" start time, "P:" participant,
@@ -231,9 +232,32 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                 }
                 fingerprints.addRereadable(parsed[i].first, parsed[i].second, files[i]);
             }
+            // Read apart, as the scan's workers read: each file a few ahead
+            // of the ranker, so against the ranker as it stood then.
+            Ranker apart(question, *options, limit, Ranker::Order::newestFirst);
+            Ranker::Reader reader(apart);
+            constexpr size_t ahead = 3;
+            std::vector<Ranker::Reading> readings(ahead + 1);
+            std::vector<bool> readable(files.size());
+            auto readOne = [&](size_t n) {
+                const size_t i = files.size() - 1 - n;
+                readable[i] = reader.mayMatch(files[i]);
+                if (readable[i]) reader.read(parsed[i].second, readings[n % readings.size()], files[i]);
+            };
+            for (size_t n = 0; n < ahead && n < files.size(); ++n) readOne(n);
+            for (size_t n = 0; n < files.size(); ++n) {
+                if (n + ahead < files.size()) readOne(n + ahead);
+                const size_t i = files.size() - 1 - n;
+                if (!readable[i]) {
+                    apart.skip();
+                    continue;
+                }
+                apart.addRereadable(parsed[i].first, parsed[i].second, readings[n % readings.size()], files[i]);
+            }
             const Ranker::Result fromDocuments = documents.finish();
             const std::optional<Ranker::Result> fromFingerprints = fingerprints.finish(readFile);
             if (texts.finish() != fromDocuments || fromFingerprints != fromDocuments) std::abort();
+            if (apart.finish(readFile) != fromDocuments) std::abort();
         }
     }
     return 0;

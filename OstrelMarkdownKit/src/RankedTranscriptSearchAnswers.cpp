@@ -4,9 +4,11 @@
 #include "OstrelMarkdownKit/RankedTranscriptSearch.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <unordered_map>
 
@@ -151,6 +153,101 @@ void documentEvidenceInto(const TranscriptDocument& document, QueryTokenizer::Ke
     }
 }
 
+} // namespace
+
+// What the prune before counting reads of a transcript: which keywords its
+// text may hold, and then which it holds. Named, as TermEvidence is.
+namespace answer_detail {
+
+struct PresenceScratch {
+    std::vector<KeywordPrefilter> singles; // by keyword, made when first needed
+    std::vector<bool> ruledOut;            // by keyword: the text cannot hold it
+    bool judged = false;                   // ruledOut is this transcript's
+    std::vector<size_t> counts;
+    std::vector<std::string_view> texts;
+    std::vector<size_t> textCounts;
+    std::vector<bool> folding;
+};
+
+} // namespace answer_detail
+
+using answer_detail::PresenceScratch;
+
+namespace {
+
+// Which of several keywords `text` may hold, by a prefilter of each alone,
+// into `scratch.ruledOut`.
+void judgeEachKeyword(const std::vector<Keyword>& keywords, std::string_view text, PresenceScratch& scratch) {
+    if (scratch.singles.empty()) {
+        for (const Keyword& keyword : keywords) scratch.singles.emplace_back(std::vector<Keyword>{keyword});
+    }
+    scratch.ruledOut.assign(keywords.size(), false);
+    for (size_t k = 0; k < keywords.size(); ++k) scratch.ruledOut[k] = !scratch.singles[k].mayHoldAnywhere(text);
+    scratch.judged = true;
+}
+
+// Whether each keyword is in the fields documentEvidenceInto() counts, in
+// `present`: its evidence there is positive exactly when so. The short
+// fields are looked at first, then the turns a batch at a time, and the walk
+// stops once every keyword is found. Of several keywords, those the text the
+// document was parsed from cannot hold are not looked for: a rare one would
+// otherwise have every turn walked.
+void documentPresenceInto(const TranscriptDocument& document, std::optional<std::string_view> parsedFrom,
+                          QueryTokenizer::KeywordCounter& counter, const KeywordPrefilter& prefilter,
+                          PresenceScratch& scratch, std::vector<bool>& present) {
+    const std::vector<Keyword>& keywords = counter.needles();
+    const size_t needles = keywords.size();
+    present.assign(needles, false);
+    if (parsedFrom && needles > 1 && !scratch.judged) judgeEachKeyword(keywords, *parsedFrom, scratch);
+    if (!scratch.judged) scratch.ruledOut.assign(needles, false);
+    scratch.judged = false;
+    size_t missing = static_cast<size_t>(std::count(scratch.ruledOut.begin(), scratch.ruledOut.end(), false));
+    auto note = [&](const size_t* counts) {
+        for (size_t k = 0; k < needles; ++k) {
+            if (!present[k] && !scratch.ruledOut[k] && counts[k] > 0) {
+                present[k] = true;
+                --missing;
+            }
+        }
+    };
+    // documentEvidenceInto()'s count of one field.
+    auto countIn = [&](const std::string& field) {
+        if (!counter.countQuick(field, scratch.counts)) {
+            if (!prefilter.mayHold(field)) return;
+            counter.count(field, scratch.counts);
+        }
+        note(scratch.counts.data());
+    };
+    if (missing == 0) return;
+    countIn(document.title);
+    for (const std::string& name : document.participants) {
+        if (missing == 0) return;
+        countIn(name);
+    }
+    // Each turn's counts are its own whichever turns are walked with it.
+    for (size_t from = 0, batch = 4; from < document.turns.size() && missing > 0; batch *= 2) {
+        const size_t to = std::min(document.turns.size(), from + batch);
+        scratch.texts.clear();
+        for (size_t i = from; i < to; ++i) scratch.texts.emplace_back(document.turns[i].text);
+        if (counter.countPlainEach(scratch.texts, scratch.textCounts, scratch.folding)) {
+            for (size_t i = from; i < to && missing > 0; ++i) {
+                if (scratch.folding[i - from]) {
+                    countIn(document.turns[i].text);
+                } else {
+                    note(scratch.textCounts.data() + (i - from) * needles);
+                }
+            }
+        } else {
+            for (size_t i = from; i < to && missing > 0; ++i) countIn(document.turns[i].text);
+        }
+        from = to;
+    }
+    for (const std::string* field : bodyFields(document)) {
+        if (missing == 0) return;
+        countIn(*field);
+    }
+}
+
 std::vector<TermEvidence> documentEvidence(const TranscriptDocument& document, QueryTokenizer::KeywordCounter& counter,
                                            const KeywordPrefilter& prefilter, std::vector<size_t>& counts) {
     std::vector<TermEvidence> evidence;
@@ -273,6 +370,111 @@ double keywordRelevance(const std::vector<TermEvidence>& evidence, const std::ve
         relevance += weights[w] * e.tf * (k + 1) / (e.tf + k);
     }
     return relevance;
+}
+
+// Whether a transcript whose relevance is at most `ceiling` under any
+// weights is ranked below `limit` others whose relevance is at least `bar`
+// under any weights: strictly, with room for the rounding of the two
+// computations, and far from the numbers too small to round as others do.
+bool outOfReach(double bar, double ceiling) { return bar >= 1e-200 && ceiling >= 0 && bar > ceiling * (1 + 1e-9); }
+
+} // namespace
+
+namespace answer_detail {
+
+// The bars of the prune before counting, one for each set of keywords a
+// transcript may hold: every set of a few keywords, else only all of them.
+// A set's bar is the least of the `limit` largest least values of the
+// transcripts that hold every keyword of it, once there are `limit` (else
+// 0); each only rises, and is read from any thread.
+class ReachBars {
+public:
+    ReachBars(size_t keywords, size_t limit)
+        : keywords_(keywords), limit_(limit), bySet_(keywords <= mostBySet && limit <= mostBySetShown),
+          floors_(bySet_ ? size_t{1} << keywords : 1), bars_(std::make_unique<std::atomic<double>[]>(floors_.size())) {
+        for (size_t i = 0; i < floors_.size(); ++i) bars_[i].store(0, std::memory_order_relaxed);
+    }
+
+    // Whether bar() takes any set of keywords, as a mask, or only all().
+    bool bySet() const { return bySet_; }
+    size_t all() const { return bySet_ ? floors_.size() - 1 : 0; }
+    double bar(size_t set) const { return bars_[set].load(std::memory_order_relaxed); }
+    bool anyRaised() const { return raised_.load(std::memory_order_relaxed); }
+
+    // Takes a transcript whose evidence was counted: `scale` is its
+    // recency times its factor, gains[k] the saturated evidence of keyword k.
+    void offer(double scale, const std::vector<double>& gains) {
+        if (limit_ == 0) return;
+        if (!bySet_) {
+            const double least = *std::min_element(gains.begin(), gains.end());
+            push(0, scale * least);
+            return;
+        }
+        size_t held = 0;
+        for (size_t k = 0; k < keywords_; ++k) {
+            if (gains[k] > 0) held |= size_t{1} << k;
+        }
+        for (size_t set = held; set != 0; set = (set - 1) & held) {
+            double least = INFINITY;
+            for (size_t k = 0; k < keywords_; ++k) {
+                if (set & (size_t{1} << k)) least = std::min(least, gains[k]);
+            }
+            push(set, scale * least);
+        }
+    }
+
+private:
+    static constexpr size_t mostBySet = 6;
+    static constexpr size_t mostBySetShown = 1024;
+
+    void push(size_t set, double floor) {
+        if (!(floor > 0) || !std::isfinite(floor)) return;
+        std::vector<double>& floors = floors_[set];
+        const auto smallestOnTop = std::greater<double>();
+        if (floors.size() < limit_) {
+            floors.push_back(floor);
+            std::push_heap(floors.begin(), floors.end(), smallestOnTop);
+        } else if (floor > floors.front()) {
+            std::pop_heap(floors.begin(), floors.end(), smallestOnTop);
+            floors.back() = floor;
+            std::push_heap(floors.begin(), floors.end(), smallestOnTop);
+        } else {
+            return;
+        }
+        if (floors.size() < limit_) return;
+        bars_[set].store(floors.front(), std::memory_order_relaxed);
+        raised_.store(true, std::memory_order_relaxed);
+    }
+
+    size_t keywords_;
+    size_t limit_;
+    bool bySet_;
+    std::vector<std::vector<double>> floors_;
+    std::unique_ptr<std::atomic<double>[]> bars_;
+    std::atomic<bool> raised_{false};
+};
+
+} // namespace answer_detail
+
+using answer_detail::ReachBars;
+
+namespace {
+
+// Whether a transcript whose most is `ceiling` is out of reach of `bars`:
+// first against the bar of all the keywords, then, of several, against the
+// bar of those its text may hold, which is judged into `scratch` only then.
+bool outOfReachOf(const ReachBars& bars, double ceiling, const std::vector<Keyword>& keywords,
+                  std::optional<std::string_view> parsedFrom, PresenceScratch& scratch) {
+    scratch.judged = false;
+    if (outOfReach(bars.bar(bars.all()), ceiling)) return true;
+    if (!parsedFrom || keywords.size() < 2 || !bars.bySet()) return false;
+    if (!bars.anyRaised()) return false;
+    judgeEachKeyword(keywords, *parsedFrom, scratch);
+    size_t held = 0;
+    for (size_t k = 0; k < keywords.size(); ++k) {
+        if (!scratch.ruledOut[k]) held |= size_t{1} << k;
+    }
+    return held == 0 || outOfReach(bars.bar(held), ceiling);
 }
 
 } // namespace
@@ -404,6 +606,10 @@ RankedTranscriptSearch::ScopedAnswerResult RankedTranscriptSearch::answerRank(
 struct RankedTranscriptSearch::AnswerRanker::Reading::Data {
     std::vector<TermEvidence> evidence;
     bool spoke = false;
+    // Set when the transcript was out of the ranker's reach when read: then
+    // only which keywords it holds was read, into `present`.
+    bool bounded = false;
+    std::vector<bool> present;
 };
 
 struct RankedTranscriptSearch::AnswerRanker::State {
@@ -457,16 +663,67 @@ struct RankedTranscriptSearch::AnswerRanker::State {
         std::string canonical;
     };
     std::unordered_map<std::string, DateFacts> dates;
+    // A second prune, decided before a transcript's evidence is counted.
+    // Every weight is at least 0. A transcript's relevance is at most its
+    // recency, times the participation factor when it may be raised, times
+    // the most saturated evidence can give (its ceiling), times the sum of
+    // the weights of the keywords it holds. One that holds every keyword of
+    // a set has at least its recency and factor times its least saturated
+    // evidence among them (its least value) times the same sum. So a
+    // transcript whose ceiling is below the bar of a set that holds every
+    // keyword it may hold is beaten by `limit` others under any weights,
+    // and only which keywords it holds is read of it, for their
+    // frequencies. Read newest first, nearly every older transcript is so,
+    // by its recency alone. Readers on other threads read the bars as they
+    // stand, which are never above their final values.
+    ReachBars bars;
+    std::vector<double> gains;
+    PresenceScratch presence;
+    std::vector<bool> present;
 
     State(std::vector<Keyword> list, const AnswerRankOptions& given, size_t shown, Order ordered)
         : keywords(std::move(list)), prefilter(keywords), counter(keywords), options(given), k(saturationOf(given)),
-          limit(shown), order(ordered), documentFrequency(keywords.size(), 0) {
+          limit(shown), order(ordered), documentFrequency(keywords.size(), 0), bars(keywords.size(), shown) {
         if (options.participation) {
             user = SpeakerIdentity{options.participation->userAliases};
             participationFactor = 1 + options.participation->boost;
         }
         // Dropping relies on every factor being a finite number of at least 0.
         prunes = limit < SIZE_MAX && std::isfinite(k) && std::isfinite(participationFactor) && participationFactor >= 1;
+    }
+
+    const DateFacts& factsOf(const std::string& date) {
+        auto known = dates.find(date);
+        if (known == dates.end()) {
+            DateFacts facts{recencyFactor(date, options.now, options.recencyHalfLifeDays), text::nfc(date)};
+            known = dates.emplace(date, std::move(facts)).first;
+        }
+        return known->second;
+    }
+
+    // The ceiling of a transcript of this recency.
+    double ceiling(double recency, const TranscriptDocument& document) const {
+        return recency * (user && !document.turns.empty() ? participationFactor : 1) * (k + 1);
+    }
+
+    // Offers the least values of a transcript whose evidence was counted,
+    // its row's, with `factor` for who spoke.
+    void offerFloors(double factor) {
+        if (!prunes) return;
+        gains.resize(keywords.size());
+        for (size_t w = 0; w < keywords.size(); ++w) gains[w] = row[3 + 2 * w];
+        bars.offer(row[0] * factor, gains);
+    }
+
+    // What considerRead() counts of a transcript out of reach.
+    void countPresent(const std::vector<bool>& holds) {
+        bool any = false;
+        for (size_t w = 0; w < keywords.size(); ++w) {
+            if (!holds[w]) continue;
+            ++documentFrequency[w];
+            any = true;
+        }
+        if (any) ++matched;
     }
 
     // Whether `a` comes before `b` in the ranker's order.
@@ -507,9 +764,17 @@ struct RankedTranscriptSearch::AnswerRanker::State {
     // The transcript as a candidate, or nothing when it holds no keyword or
     // can never be shown; the caller stores its document. Candidates it beats
     // are counted and those beaten `limit` times dropped.
-    std::unique_ptr<Candidate> consider(std::string id, const TranscriptDocument& document) {
+    // `parsedFrom`, when known, is the text the document was parsed from.
+    std::unique_ptr<Candidate> consider(std::string id, const TranscriptDocument& document,
+                                        std::optional<std::string_view> parsedFrom = std::nullopt) {
         const size_t position = added++;
         if (keywords.empty()) return nullptr;
+        if (prunes &&
+            outOfReachOf(bars, ceiling(factsOf(document.date).recency, document), keywords, parsedFrom, presence)) {
+            documentPresenceInto(document, parsedFrom, counter, prefilter, presence, present);
+            countPresent(present);
+            return nullptr;
+        }
         return considerRead(position, std::move(id), document, documentEvidence(document, counter, prefilter, counts),
                             [&] { return Participation::spoke(document, *user, options.participation->minTurns); });
     }
@@ -532,14 +797,9 @@ struct RankedTranscriptSearch::AnswerRanker::State {
 
         auto made = std::make_unique<Candidate>();
         Candidate& candidate = *made;
-        auto known = dates.find(document.date);
-        if (known == dates.end()) {
-            DateFacts facts{recencyFactor(document.date, options.now, options.recencyHalfLifeDays),
-                            text::nfc(document.date)};
-            known = dates.emplace(document.date, std::move(facts)).first;
-        }
-        candidate.recency = known->second.recency;
-        candidate.canonicalDate = known->second.canonical;
+        const DateFacts& facts = factsOf(document.date);
+        candidate.recency = facts.recency;
+        candidate.canonicalDate = facts.canonical;
         if (order == Order::newestFirst) candidate.sortKey = document.newestFirstKey();
         candidate.added = position;
         candidate.id = std::forward<Id>(id);
@@ -577,8 +837,12 @@ struct RankedTranscriptSearch::AnswerRanker::State {
             row[1] = spoke ? participationFactor : 1;
         };
         setSpoke(mayBeRaised);
-        if (prunes && mayBeRaised && beatenByLimit()) return nullptr;
+        if (prunes && mayBeRaised && beatenByLimit()) {
+            offerFloors(1); // who spoke is not read
+            return nullptr;
+        }
         setSpoke(mayBeRaised && spoke());
+        offerFloors(row[1]);
         if (prunes) {
             if (beatenByLimit()) return nullptr;
             size_t kept = 0;
@@ -612,14 +876,14 @@ struct RankedTranscriptSearch::AnswerRanker::State {
     }
 
     void add(std::string id, const TranscriptDocument& document, std::string&& text) {
-        std::unique_ptr<Candidate> candidate = consider(std::move(id), document);
+        std::unique_ptr<Candidate> candidate = consider(std::move(id), document, text);
         if (!candidate) return;
         candidate->text = std::move(text);
         keep(std::move(candidate));
     }
 
     void addRereadable(std::string id, const TranscriptDocument& document, std::string_view text) {
-        std::unique_ptr<Candidate> candidate = consider(std::move(id), document);
+        std::unique_ptr<Candidate> candidate = consider(std::move(id), document, text);
         if (!candidate) return;
         candidate->reread = TextFingerprint(text);
         keep(std::move(candidate));
@@ -630,6 +894,10 @@ struct RankedTranscriptSearch::AnswerRanker::State {
                                                const Reading::Data& reading) {
         const size_t position = added++;
         if (keywords.empty()) return nullptr;
+        if (reading.bounded) {
+            countPresent(reading.present);
+            return nullptr;
+        }
         return considerRead(position, id, document, reading.evidence, [&] { return reading.spoke; });
     }
 
@@ -697,10 +965,29 @@ struct RankedTranscriptSearch::AnswerRanker::Reader::Tables {
     std::vector<size_t> counts;
     std::optional<SpeakerIdentity> user;
     int64_t minTurns = 0;
+    // The ranker's bars, and what its ceiling() reads, with recencies of
+    // this reader's own.
+    const ReachBars& bars;
+    bool prunes = false;
+    double k = 0;
+    double participationFactor = 1;
+    platform::Instant now;
+    std::optional<double> halfLifeDays;
+    std::unordered_map<std::string, double> recency;
+    PresenceScratch presence;
 
     explicit Tables(const State& state)
         : keywords(state.keywords), prefilter(keywords), counter(keywords), user(state.user),
-          minTurns(state.options.participation ? state.options.participation->minTurns : 0) {}
+          minTurns(state.options.participation ? state.options.participation->minTurns : 0), bars(state.bars),
+          prunes(state.prunes), k(state.k), participationFactor(state.participationFactor), now(state.options.now),
+          halfLifeDays(state.options.recencyHalfLifeDays) {}
+
+    double ceiling(const TranscriptDocument& document) {
+        auto known = recency.find(document.date);
+        if (known == recency.end())
+            known = recency.emplace(document.date, recencyFactor(document.date, now, halfLifeDays)).first;
+        return known->second * (user && !document.turns.empty() ? participationFactor : 1) * (k + 1);
+    }
 };
 
 RankedTranscriptSearch::AnswerRanker::Reader::Reader(const AnswerRanker& ranker)
@@ -713,11 +1000,22 @@ bool RankedTranscriptSearch::AnswerRanker::Reader::mayMatch(std::string_view tex
 }
 
 bool RankedTranscriptSearch::AnswerRanker::Reader::read(const TranscriptDocument& document, Reading& reading) {
+    return read(document, reading, std::nullopt);
+}
+
+bool RankedTranscriptSearch::AnswerRanker::Reader::read(const TranscriptDocument& document, Reading& reading,
+                                                        std::optional<std::string_view> parsedFrom) {
     Reading::Data& data = *reading.data_;
     Tables& t = *tables_;
     data.spoke = false;
+    data.bounded = false;
     if (t.keywords.empty()) {
         data.evidence.clear();
+        return false;
+    }
+    if (t.prunes && outOfReachOf(t.bars, t.ceiling(document), t.keywords, parsedFrom, t.presence)) {
+        documentPresenceInto(document, parsedFrom, t.counter, t.prefilter, t.presence, data.present);
+        data.bounded = true;
         return false;
     }
     documentEvidenceInto(document, t.counter, t.prefilter, t.counts, data.evidence);

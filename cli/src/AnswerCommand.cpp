@@ -343,7 +343,7 @@ public:
         }
         if (!MarkdownTranscriptParser::parseInto(text, m.document)) return false;
         if (!scope_.isAll() && !scope_.admits(m.id, m.document)) return false;
-        const bool mayBeKept = reader_.read(m.document, m.reading);
+        const bool mayBeKept = reader_.read(m.document, m.reading, text);
         m.outcome = Outcome::added;
         // The ranker copies a kept one's text, or makes its fingerprint.
         return mayBeKept;

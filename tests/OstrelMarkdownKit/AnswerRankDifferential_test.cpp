@@ -383,6 +383,120 @@ TEST(AnswerRankDifferential, RankerFedFileTextsGivesTheHitsOfTheirDocuments) {
     EXPECT_GT(skipped, 0u);
 }
 
+// Read apart from the ranker, as the scan's workers read, a transcript is
+// read against the ranker as it stood some files before: the hits are those
+// of the documents fed in turn, whatever the lag, also for questions where
+// one keyword is rare and the others are everywhere, and when the user's
+// turns raise an old transcript above newer ones.
+TEST(AnswerRankDifferential, RankerFedReadingsMadeAheadGivesTheHitsOfItsDocuments) {
+    Items items = withScanDetails(generated(9, 200), 9);
+    // Older years, where recency alone puts most transcripts out of reach,
+    // and a rare word in two of them.
+    for (size_t i = 0; i < items.size(); ++i) {
+        TranscriptDocument& document = items[i].second;
+        if (i % 3 == 0) document.date = "20" + std::to_string(18 + i % 8) + document.date.substr(4);
+        if (i == 40 || i == 150) document.turns.push_back({"Me", "quillwort pricing budget"});
+    }
+    // Many turns of the user's and many keywords in one old transcript.
+    items[7].second.date = "2025-11-30";
+    for (int t = 0; t < 12; ++t) items[7].second.turns.push_back({"Me", "pricing budget hiring finance Straße"});
+    Items scanOrder = items;
+    ostrel::OwnTranscriptScan::sortNewestFirst(scanOrder);
+    std::map<std::string, std::string> files;
+    Items parsed;
+    for (const auto& [id, document] : scanOrder) {
+        std::string text = ostrel::testing::transcriptMarkdown(document);
+        std::optional<TranscriptDocument> read = ostrel::MarkdownTranscriptParser::parse(text);
+        ASSERT_TRUE(read.has_value()) << text;
+        files[id] = std::move(text);
+        parsed.emplace_back(id, std::move(*read));
+    }
+    const auto readFile = [&](const std::string& id) -> std::optional<std::string> { return files.at(id); };
+    using Ranker = Search::AnswerRanker;
+    Search::AnswerRankOptions unsaturated = everyFactor();
+    unsaturated.tfSaturationK = 0;
+    Search::AnswerRankOptions raised = everyFactor();
+    raised.participation->boost = 40;
+    for (const auto* options : {&raised, &unsaturated}) {
+        for (const std::string question : {"pricing", "quillwort budget", "pricing hiring finance", "Strasse café",
+                                           "\"deja vu\" budget", "1:1 quillwort"}) {
+            for (size_t limit : {size_t{1}, size_t{3}, size_t{10}}) {
+                const auto expected = Search::answerRank(parsed, question, ostrel::AnswerScope::all(), *options);
+                for (size_t ahead : {size_t{0}, size_t{1}, size_t{7}}) {
+                    SCOPED_TRACE(question + ", limit " + std::to_string(limit) + ", read " + std::to_string(ahead) +
+                                 " ahead");
+                    Ranker ranker(question, *options, limit, Ranker::Order::newestFirst);
+                    Ranker::Reader reader(ranker);
+                    std::vector<Ranker::Reading> readings(ahead + 1);
+                    auto readOne = [&](size_t i) {
+                        reader.read(parsed[i].second, readings[i % readings.size()], files.at(parsed[i].first));
+                    };
+                    for (size_t i = 0; i < ahead && i < parsed.size(); ++i) readOne(i);
+                    for (size_t i = 0; i < parsed.size(); ++i) {
+                        if (i + ahead < parsed.size()) readOne(i + ahead);
+                        const auto& [id, document] = parsed[i];
+                        ranker.addRereadable(id, document, readings[i % readings.size()], files.at(id));
+                    }
+                    const std::optional<Ranker::Result> result = ranker.finish(readFile);
+                    ASSERT_TRUE(result.has_value());
+                    EXPECT_EQ(result->hits, firstOf(expected.hits, limit));
+                    EXPECT_EQ(result->scannedCount, expected.scannedCount);
+                    EXPECT_EQ(result->totalMatched, expected.totalMatched());
+                }
+            }
+        }
+    }
+}
+
+// An older transcript that holds much of a rare keyword outranks a newer
+// one that holds it once, under strong saturation: the newer one alone must
+// not put the older out of reach, however much it holds of the common one.
+TEST(AnswerRankDifferential, AnOlderTranscriptWithMoreOfARareKeywordIsNotPutOutOfReach) {
+    auto repeated = [](const std::string& word, int times) {
+        std::string out;
+        for (int i = 0; i < times; ++i) out += word + " ";
+        return out;
+    };
+    Items items;
+    TranscriptDocument newer;
+    newer.date = "2026-12-01";
+    newer.turns = {{"Ann", repeated("pricing", 100) + "budget"}};
+    items.emplace_back("newer", newer);
+    TranscriptDocument older;
+    older.date = "2026-10-31";
+    older.turns = {{"Ann", repeated("pricing", 100) + repeated("budget", 100)}};
+    items.emplace_back("older", older);
+    for (int i = 0; i < 20; ++i) {
+        TranscriptDocument filler;
+        filler.date = "2026-01-0" + std::to_string(1 + i % 9);
+        filler.turns = {{"Ann", "pricing"}};
+        items.emplace_back("filler" + std::to_string(i), filler);
+    }
+    Search::AnswerRankOptions options = everyFactor();
+    options.tfSaturationK = 10;
+    options.participation = std::nullopt;
+    const auto expected = Search::answerRank(items, "pricing budget", ostrel::AnswerScope::all(), options);
+    ASSERT_FALSE(expected.hits.empty());
+    ASSERT_EQ(expected.hits[0].id, "older");
+    using Ranker = Search::AnswerRanker;
+    Ranker ranker("pricing budget", options, 1, Ranker::Order::newestFirst);
+    Ranker apart("pricing budget", options, 1, Ranker::Order::newestFirst);
+    Ranker::Reader reader(apart);
+    for (const auto& [id, document] : items) {
+        ranker.add(id, document);
+        const std::string text = ostrel::testing::transcriptMarkdown(document);
+        const std::optional<TranscriptDocument> parsed = ostrel::MarkdownTranscriptParser::parse(text);
+        ASSERT_TRUE(parsed.has_value());
+        Ranker::Reading reading;
+        reader.read(*parsed, reading, text);
+        apart.add(id, *parsed, reading, text);
+    }
+    EXPECT_EQ(ranker.finish().hits, firstOf(expected.hits, 1));
+    const Ranker::Result fromReadings = apart.finish();
+    ASSERT_EQ(fromReadings.hits.size(), 1u);
+    EXPECT_EQ(fromReadings.hits[0].id, "older");
+}
+
 // A hit whose file changed, or went, after it was ranked gives no result:
 // its document would no longer be the one ranked.
 TEST(AnswerRankDifferential, RankerReadingAHitAgainRefusesAChangedText) {

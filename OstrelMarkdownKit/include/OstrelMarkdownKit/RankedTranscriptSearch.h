@@ -212,7 +212,9 @@ struct RankedTranscriptSearch {
         };
         // The ranker's reading of a transcript with tables of its own, for
         // another thread than the ranker's: once made from the ranker (which
-        // must outlive it), it reads none of the ranker's state.
+        // must outlive it), it reads none of the ranker's state but one
+        // number that only rises: what a transcript must be able to reach
+        // to be worth counting in full.
         class Reader {
         public:
             explicit Reader(const AnswerRanker& ranker);
@@ -225,6 +227,8 @@ struct RankedTranscriptSearch {
             // whether it holds some keyword, and so may be kept, which then
             // needs its text.
             bool read(const TranscriptDocument& document, Reading& reading);
+            // read() of the document parsed from `text`, which it may read too.
+            bool read(const TranscriptDocument& document, Reading& reading, std::optional<std::string_view> text);
 
         private:
             struct Tables;
