@@ -126,7 +126,9 @@ TEST(TxtTwinTidy, RefusedMovesAreNotCounted) {
     std::vector<std::string> asked;
     platform::setReopenHookForTesting([&](const std::string& path) {
         asked.push_back(path);
-        if (path.find("no") != std::string::npos) std::filesystem::remove(path);
+        // By the name alone: the temporary folder's own name may hold "no".
+        if (std::filesystem::path(path).filename().string().find("no") != std::string::npos)
+            std::filesystem::remove(path);
     });
     // A path outside the folder is neither asked for nor counted.
     EXPECT_EQ(TxtTwinTidy::trash(r, {r + "/no.txt", r + "/yes.txt", dir / "elsewhere/out.txt", r + "/not.txt"}), 1);
