@@ -4,6 +4,8 @@
 #include "OstrelAnswerKit/SkillRequestReader.h"
 
 #include <algorithm>
+#include <unordered_map>
+#include <unordered_set>
 
 #include "FoldedForm.h"
 #include "OstrelAnswerKit/AskContext.h"
@@ -334,13 +336,32 @@ struct PoolVocabulary {
 PoolVocabulary poolVocabulary(const std::vector<const AskMeeting*>& sorted, std::string_view userName) {
     PoolVocabulary vocabulary;
     vocabulary.meetings.reserve(sorted.size());
+    // Meetings share their people, and folding names is most of the work: the
+    // others of each list of participants are found once, and a name or
+    // folder met again, which would fold to a key already kept, is not kept
+    // again for the folding below.
+    std::unordered_map<std::string, std::vector<std::string>> othersOf;
+    std::unordered_set<std::string> peopleSeen;
+    std::unordered_set<std::string> foldersSeen;
+    std::string key;
     for (const AskMeeting* meeting : sorted) {
-        std::vector<std::string> others = Reader::others(meeting->participants, userName);
-        vocabulary.meetings.push_back(PoolMeeting{meeting, Reader::titleWords(*meeting), others.size()});
-        for (std::string& person : others) {
-            if (!QueryEntityResolver::isGenericLabel(person)) vocabulary.people.push_back(std::move(person));
+        key.clear();
+        for (const std::string& participant : meeting->participants) {
+            key += std::to_string(participant.size());
+            key += ':';
+            key += participant;
         }
-        if (!meeting->folder.empty()) vocabulary.folders.push_back(meeting->folder);
+        auto known = othersOf.find(key);
+        if (known == othersOf.end())
+            known = othersOf.emplace(key, Reader::others(meeting->participants, userName)).first;
+        const std::vector<std::string>& others = known->second;
+        vocabulary.meetings.push_back(PoolMeeting{meeting, Reader::titleWords(*meeting), others.size()});
+        for (const std::string& person : others) {
+            if (!QueryEntityResolver::isGenericLabel(person) && peopleSeen.insert(person).second)
+                vocabulary.people.push_back(person);
+        }
+        if (!meeting->folder.empty() && foldersSeen.insert(meeting->folder).second)
+            vocabulary.folders.push_back(meeting->folder);
     }
     vocabulary.people = QueryEntityResolver::uniqueFolded(vocabulary.people);
     vocabulary.folders = QueryEntityResolver::uniqueFolded(vocabulary.folders);

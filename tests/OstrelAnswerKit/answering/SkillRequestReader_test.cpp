@@ -137,6 +137,35 @@ TEST(SkillRequestReaderTest, Others) {
     for (const Case& c : cases) EXPECT_EQ(SkillRequestReader::others(c.participants, c.user), c.others) << c.user;
 }
 
+// Many meetings share their lists of people: a person is spelled as the
+// newest meeting spells them, and lists that join to the same words but
+// split them otherwise are read apart.
+TEST(SkillRequestReaderTest, PeopleAreReadFromEachListAndSpelledAsTheNewestMeetingSpellsThem) {
+    std::vector<AskMeeting> meetings;
+    for (int day = 1; day <= 9; ++day) {
+        const std::string date = "2024-05-0" + std::to_string(day);
+        const std::string tova = day == 9 ? "Tova Linn" : "TOVA LINN";
+        meetings.push_back(timedMeeting("m" + std::to_string(day), "Standup", date, {user, tova, "Orvane Valdt"}));
+    }
+    meetings.push_back(timedMeeting("a", "Sync", "2024-04-01", {user, "Ansel", "Brio Cade"}));
+    meetings.push_back(timedMeeting("b", "Sync", "2024-04-02", {user, "Ansel Brio", "Cade"}));
+    struct Case {
+        const char* request;
+        std::optional<std::string> person;
+        std::vector<std::string> material;
+    };
+    const Case cases[] = {
+        {"standups with Tova", "Tova Linn", {"m9", "m8", "m7", "m6", "m5", "m4", "m3", "m2", "m1"}},
+        {"syncs with Cade", "Cade", {"b", "a"}},
+        {"syncs with Brio Cade", "Brio Cade", {"a"}},
+    };
+    for (const Case& c : cases) {
+        const Read r = read(c.request, meetings);
+        EXPECT_EQ(r.person, c.person) << c.request;
+        EXPECT_EQ(r.material, c.material) << c.request;
+    }
+}
+
 // A user name from the settings may end in a line break: the asks read as for
 // the name without it.
 TEST(SkillRequestReaderTest, AUserNameEndingInALineBreakIsTheUser) {
