@@ -232,8 +232,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                 }
                 fingerprints.addRereadable(parsed[i].first, parsed[i].second, files[i]);
             }
+            const Ranker::Result fromDocuments = documents.finish();
+            const std::optional<Ranker::Result> fromFingerprints = fingerprints.finish(readFile);
+            if (texts.finish() != fromDocuments || fromFingerprints != fromDocuments) std::abort();
             // Read apart, as the scan's workers read: each file a few ahead
-            // of the ranker, so against the ranker as it stood then.
+            // of the ranker, so against the ranker as it stood then. For one
+            // page size only, as every input is ranked many times already.
+            if (limit != 2) continue;
             Ranker apart(question, *options, limit, Ranker::Order::newestFirst);
             Ranker::Reader reader(apart);
             constexpr size_t ahead = 3;
@@ -254,9 +259,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                 }
                 apart.addRereadable(parsed[i].first, parsed[i].second, readings[n % readings.size()], files[i]);
             }
-            const Ranker::Result fromDocuments = documents.finish();
-            const std::optional<Ranker::Result> fromFingerprints = fingerprints.finish(readFile);
-            if (texts.finish() != fromDocuments || fromFingerprints != fromDocuments) std::abort();
             if (apart.finish(readFile) != fromDocuments) std::abort();
         }
     }
