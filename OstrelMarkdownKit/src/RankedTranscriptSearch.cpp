@@ -55,8 +55,9 @@ public:
 private:
     // A field's folded form, worked out on its first test: ASCII folds to its
     // lower case, so such a field is searched in place instead of copied.
+    // One beyond ASCII is folded whole only when a test needs it.
     struct Field {
-        enum class State : unsigned char { unknown, ascii, folded };
+        enum class State : unsigned char { unknown, ascii, wide, folded };
         State state = State::unknown;
         std::string folded;
     };
@@ -69,13 +70,20 @@ private:
                 field.state = Field::State::ascii;
                 return *held;
             }
+            field.state = Field::State::wide;
+        }
+        if (field.state == Field::State::ascii) return caseless_scan::holdsASCIICaseless(original, foldedTerm);
+        if (field.state == Field::State::wide) {
             // A term beyond ASCII lies where the field's characters beyond
-            // ASCII fold, and only there is the field folded for it.
+            // ASCII fold, and only there is the field folded for it. So does
+            // an ASCII term the raw bytes do not hold, and one they hold
+            // between ASCII bytes is held as it stands.
             if (!text::isASCII(foldedTerm)) return RawTermFilter::mayHoldFolded(original, foldedTerm, scratch_);
+            if (std::optional<bool> held = RawTermFilter::holdsFoldedASCII(original, foldedTerm, scratch_))
+                return *held;
             field.folded = code_point_folds::folded(original);
             field.state = Field::State::folded;
         }
-        if (field.state == Field::State::ascii) return caseless_scan::holdsASCIICaseless(original, foldedTerm);
         return field.folded.find(foldedTerm) != std::string::npos;
     }
 

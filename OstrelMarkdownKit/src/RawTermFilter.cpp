@@ -256,7 +256,7 @@ bool RawTermFilter::mayHoldFolded(std::string_view raw, std::string_view folded)
     return mayHoldFolded(raw, folded, scratch);
 }
 
-bool RawTermFilter::mayHoldFolded(std::string_view raw, std::string_view folded, std::string& scratch) {
+RawTermFilter::Measures& RawTermFilter::lateMeasures(std::string_view folded) {
     // A document's fields are judged for a query's few terms, one after
     // another or in turn, so the measures of the terms judged lately on this
     // thread serve the next fields too.
@@ -269,13 +269,46 @@ bool RawTermFilter::mayHoldFolded(std::string_view raw, std::string_view folded,
         lately.push_back(std::make_unique<Measures>(folded));
         known = lately.end() - 1;
     }
-    return mayHold(raw, **known, scratch);
+    return **known;
+}
+
+bool RawTermFilter::mayHoldFolded(std::string_view raw, std::string_view folded, std::string& scratch) {
+    return mayHold(raw, lateMeasures(folded), scratch);
+}
+
+std::optional<bool> RawTermFilter::holdsFoldedASCII(std::string_view raw, std::string_view folded,
+                                                    std::string& scratch) {
+    // The folding cuts the text between any two ASCII bytes and lowers each
+    // ASCII byte that has ASCII after it (or ends the text) and no stretch
+    // beyond ASCII reaching it: a caseless match with ASCII (or an end) on
+    // both sides is lowered byte for byte, and so held. One against a byte
+    // beyond ASCII is folded with it, which is left to the whole folding.
+    const size_t m = folded.size();
+    bool againstWide = false;
+    for (size_t from = 0;;) {
+        const size_t at = caseless_scan::findCaseless(raw, folded, from);
+        if (at == std::string_view::npos) break;
+        const bool asciiBefore = at == 0 || static_cast<unsigned char>(raw[at - 1]) < 0x80;
+        const bool asciiAfter = at + m == raw.size() || static_cast<unsigned char>(raw[at + m]) < 0x80;
+        if (asciiBefore && asciiAfter) return true;
+        againstWide = true;
+        from = at + 1;
+    }
+    if (againstWide) return std::nullopt;
+    // With no caseless match at all, every match of the folding lies where
+    // some character beyond ASCII folds: in the neighbourhoods, which are
+    // folded exactly.
+    return holdsNearWide(raw, lateMeasures(folded), scratch);
 }
 
 bool RawTermFilter::mayHold(std::string_view raw, Measures& measures, std::string& scratch) {
+    if (measures.ascii() && holdsASCIICaseless(raw, measures.term())) return true;
+    return holdsNearWide(raw, measures, scratch);
+}
+
+bool RawTermFilter::holdsNearWide(std::string_view raw, Measures& measures, std::string& scratch) {
     const std::string_view folded = measures.term();
     const bool asciiTerm = measures.ascii();
-    if (asciiTerm && holdsASCIICaseless(raw, folded)) return true;
     const auto* bytes = reinterpret_cast<const unsigned char*>(raw.data());
     const size_t n = raw.size();
     const size_t pad = folded.size() + 1;
