@@ -96,13 +96,6 @@ private:
     std::string scratch_; // the foldings of a field's stretches beyond ASCII
 };
 
-std::vector<std::string> foldedTerms(const std::vector<std::string>& terms) {
-    std::vector<std::string> out;
-    out.reserve(terms.size());
-    for (const std::string& term : terms) out.push_back(text::folded(term));
-    return out;
-}
-
 std::optional<DocumentMatch> matchFolded(
     const TranscriptDocument& document, const std::vector<std::string>& terms, const std::vector<std::string>& folded,
     RankedTranscriptSearch::MatchDepth depth = RankedTranscriptSearch::MatchDepth::full) {
@@ -198,6 +191,13 @@ std::vector<std::string> RankedTranscriptSearch::terms(std::optional<std::string
     return QueryTokenizer::terms(query);
 }
 
+std::vector<std::string> RankedTranscriptSearch::foldedTerms(const std::vector<std::string>& terms) {
+    std::vector<std::string> out;
+    out.reserve(terms.size());
+    for (const std::string& term : terms) out.push_back(text::folded(term));
+    return out;
+}
+
 std::optional<DocumentMatch> RankedTranscriptSearch::match(const TranscriptDocument& document,
                                                            const std::vector<std::string>& terms) {
     return matchFolded(document, terms, foldedTerms(terms));
@@ -206,6 +206,12 @@ std::optional<DocumentMatch> RankedTranscriptSearch::match(const TranscriptDocum
 std::optional<DocumentMatch> RankedTranscriptSearch::match(const TranscriptDocument& document,
                                                            const std::vector<std::string>& terms, MatchDepth depth) {
     return matchFolded(document, terms, foldedTerms(terms), depth);
+}
+
+std::optional<DocumentMatch> RankedTranscriptSearch::match(const TranscriptDocument& document,
+                                                           const std::vector<std::string>& terms,
+                                                           const std::vector<std::string>& folded, MatchDepth depth) {
+    return matchFolded(document, terms, folded, depth);
 }
 
 std::string RankedTranscriptSearch::excerpt(std::string_view source, TextRange at, size_t context) {
