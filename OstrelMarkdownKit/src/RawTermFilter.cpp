@@ -298,15 +298,42 @@ std::optional<bool> RawTermFilter::holdsFoldedASCII(std::string_view raw, std::s
     // With no caseless match at all, every match of the folding lies where
     // some character beyond ASCII folds: in the neighbourhoods, which are
     // folded exactly.
-    return holdsNearWide(raw, lateMeasures(folded), scratch);
+    size_t start = nextNonASCII(raw, 0);
+    return holdsNearWide(raw, lateMeasures(folded), scratch, start, raw.size());
 }
 
 bool RawTermFilter::mayHold(std::string_view raw, Measures& measures, std::string& scratch) {
-    if (measures.ascii() && holdsASCIICaseless(raw, measures.term())) return true;
-    return holdsNearWide(raw, measures, scratch);
+    const std::string_view folded = measures.term();
+    const size_t n = raw.size();
+    size_t start = nextNonASCII(raw, 0);
+    if (!measures.ascii()) return holdsNearWide(raw, measures, scratch, start, n);
+    if (start == n) return holdsASCIICaseless(raw, folded);
+    if (folded.size() < 2) return holdsASCIICaseless(raw, folded) || holdsNearWide(raw, measures, scratch, start, n);
+    // An ASCII term that ß, ä or é fold into is found in a German text by
+    // the neighbourhoods, an English word by the caseless search: the two go
+    // through the text side by side, a stretch at a time, so that whichever
+    // meets a match first ends the test early in the text for both.
+    constexpr size_t kStretch = 2048;
+    static_assert(kStretch % 16 == 0, "the sixteen-byte steps cover a stretch whole");
+    for (size_t at = 0;; at += kStretch) {
+        // Reaching this far past the stretch, the steps look at every match
+        // that starts in it, and no step is left over for a slower search.
+        const std::string_view piece = raw.substr(at, kStretch + folded.size() + 14);
+        if (at + piece.size() >= n) {
+            return holdsASCIICaseless(piece, folded) || holdsNearWide(raw, measures, scratch, start, n);
+        }
+        bool found = false;
+        unsigned unused = 0;
+        const size_t stopped = caseless_scan::scanSteps(piece, folded, found, false, unused);
+        // Where there are no such steps, the plain search does it all.
+        if (!found && stopped < kStretch) found = text::findASCIICaseless(piece, folded, stopped).has_value();
+        if (found) return true;
+        if (start < at + kStretch && holdsNearWide(raw, measures, scratch, start, at + kStretch)) return true;
+    }
 }
 
-bool RawTermFilter::holdsNearWide(std::string_view raw, Measures& measures, std::string& scratch) {
+bool RawTermFilter::holdsNearWide(std::string_view raw, Measures& measures, std::string& scratch, size_t& start,
+                                  size_t until) {
     const std::string_view folded = measures.term();
     const bool asciiTerm = measures.ascii();
     const auto* bytes = reinterpret_cast<const unsigned char*>(raw.data());
@@ -340,7 +367,7 @@ bool RawTermFilter::holdsNearWide(std::string_view raw, Measures& measures, std:
         code_point_folds::appendFolded(window, scratch);
         return scratch.find(folded) != std::string::npos;
     };
-    for (size_t start = nextNonASCII(raw, 0); start < n;) {
+    while (start < n && start < until) {
         // A window from pad bytes before a run of non-ASCII bytes to pad
         // bytes after the last run that lies within reach of it; one whose
         // runs no match can reach into is not folded.

@@ -286,6 +286,46 @@ TEST(RawTermFilter, CaselessFinderAgreesWithThePlainOne) {
         }
 }
 
+// Long German texts, which the filter goes through a stretch at a time with
+// the caseless search and the folding of the neighbourhoods side by side,
+// with the term written in ASCII, with ß, or cut by a character that bars
+// it, wherever it lies: across the places a stretch could end, at the very
+// ends, or nowhere.
+TEST(RawTermFilter, LongTextsAgreeWithTheReferenceWhereverTheTermLies) {
+    std::string filler;
+    // Words beyond ASCII close together, then a long stretch of ASCII.
+    while (filler.size() < 6200)
+        filler +=
+            "L\u00F6sung f\u00FCr die Pr\u00FCfung, ein Budget und Gr\u00F6\u00DFe; the plan for the next quarter "
+            "stays as it was agreed in the last review. ";
+    const std::vector<std::string> writings = {"STRASSE", "Stra\u00DFe", "Stras\u00F6se", "strass"};
+    const std::vector<std::string> terms = {"strasse", "budget und"};
+    std::vector<RawTermFilter> filters;
+    for (const std::string& term : terms) filters.emplace_back(std::vector<std::string>{term});
+    size_t differences = 0;
+    std::string first;
+    for (size_t at = 0; at <= filler.size(); at += at % 512 < 24 || at % 512 > 500 ? 1 : 37) {
+        // Whole characters only: the text must stay UTF-8.
+        if (at < filler.size() && (static_cast<unsigned char>(filler[at]) & 0xC0) == 0x80) continue;
+        for (const std::string& writing : writings) {
+            const std::string raw = filler.substr(0, at) + writing + filler.substr(at);
+            const std::string folded = text::folded(raw);
+            for (size_t t = 0; t < terms.size(); ++t) {
+                const bool expected = folded.find(terms[t]) != std::string::npos;
+                if ((RawTermFilter::mayHoldFolded(raw, terms[t]) != expected || filters[t].mayMatch(raw) != expected ||
+                     sureAnswerDiffers(raw, terms[t], expected)) &&
+                    differences++ == 0)
+                    first = std::to_string(at) + " " + writing + " / " + terms[t];
+            }
+        }
+    }
+    EXPECT_EQ(differences, 0u) << "first: " << first;
+    const std::string without = filler.substr(0, 4000);
+    EXPECT_FALSE(RawTermFilter({"strasse"}).mayMatch(without));
+    EXPECT_TRUE(RawTermFilter({"strasse"}).mayMatch(without + "Stra\u00DFe"));
+    EXPECT_TRUE(RawTermFilter({"strasse"}).mayMatch(without + "Strasse"));
+}
+
 // An ASCII term is answered for without folding the text, except where a
 // caseless match of the raw bytes stands against a character beyond ASCII,
 // whose cluster the folding may change: there it gives no answer.

@@ -52,8 +52,12 @@ private:
     static bool mayHold(std::string_view raw, Measures& measures, std::string& scratch);
     // Whether a match of the term lies in the folding of the neighbourhood
     // of some character beyond ASCII; an ASCII term's matches elsewhere are
-    // caseless matches of the raw bytes, which this does not look for.
-    static bool holdsNearWide(std::string_view raw, Measures& measures, std::string& scratch);
+    // caseless matches of the raw bytes, which this does not look for. Only
+    // the neighbourhoods from the one at `start` (the first byte beyond
+    // ASCII of one) to those starting before `until` are looked at, with
+    // `start` moved to the next one after them.
+    static bool holdsNearWide(std::string_view raw, Measures& measures, std::string& scratch, size_t& start,
+                              size_t until);
 
     std::vector<std::unique_ptr<Measures>> measures_; // of the terms it can judge, filled as texts need them
     mutable std::string scratch_;
