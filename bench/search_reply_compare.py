@@ -2,7 +2,8 @@
 """Compares the `ostrel-mcp` search_meetings replies of two builds, byte for
 byte, over generated queries (single words, several words, quoted phrases,
 words beyond ASCII in both precomposed and decomposed form, with and without
-relevance order, paging, participant and date filters) on each folder given.
+relevance order, paging, participant and date filters), and a fixed set of
+words beyond ASCII, on each folder given.
 Both servers are started once per folder as a connection probe, so nothing is
 recorded, and are sent the same request lines. Prints the count of queries and
 of differences per folder and lists each query that differs on stderr.
@@ -63,6 +64,12 @@ def arguments():
 
 
 queries = [arguments() for _ in range(count)]
+# Words beyond ASCII that fold to ASCII or stand beside it, given whatever the
+# seed: each alone, newest first and by relevance, and one page in.
+FIXED = ["Stra\u00dfe", "STRASSE", "stra\u00dfe", "\u00df", "\u03a9\u03bc\u03ad\u03b3\u03b1", "\u0130stanbul",
+         "\ufb01le", "\ufb01nal", "Ma\u00dfnahme strasse", '"die Stra\u00dfe"', "Stra\u00dfe pricing", "Strasse\u0301"]
+for w in FIXED:
+    queries += [{"query": w}, {"query": w, "sort": "relevance"}, {"query": w, "sort": "relevance", "offset": 50}]
 lines = [json.dumps({"jsonrpc": "2.0", "id": i, "method": "tools/call",
                      "params": {"name": "search_meetings", "arguments": q}}, ensure_ascii=False)
          for i, q in enumerate(queries)]

@@ -3,8 +3,9 @@
 // characters is the Unicode folding byte for byte, the match of a parsed
 // document answers for each term as folding each field in full would, the
 // raw-text filter never rules out a document that matches and answers for
-// each term, in ASCII or beyond it, exactly as folding the whole text would,
-// the front-matter-only parse gives exactly the front-matter fields of the
+// each term, in ASCII or beyond it, exactly as folding the whole text would
+// (as does its answer for an ASCII term wherever it gives one), the
+// front-matter-only parse gives exactly the front-matter fields of the
 // whole parse, and parsing into a document reused from earlier inputs gives
 // the whole parse byte for byte. Input: the query, a NUL byte, the file text
 // (no NUL: the whole input is the text, with a query taken from its first
@@ -86,11 +87,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             if (alone && alone->matchingTurns != turns) std::abort();
         }
     }
+    // The answer for an ASCII term without the whole folding, where it gives one.
+    std::string scratch;
+    auto sureDiffers = [&](const std::string& folded, bool inFoldedText) {
+        if (!text::isASCII(folded)) return false;
+        const std::optional<bool> held = ostrel::RawTermFilter::holdsFoldedASCII(file, folded, scratch);
+        return held.has_value() && *held != inFoldedText;
+    };
     for (const std::string& term : terms) {
         const std::string folded = text::folded(term);
         if (folded.empty()) continue;
         const bool inFoldedText = text::folded(file).find(folded) != std::string::npos;
         if (ostrel::RawTermFilter::mayHoldFolded(file, folded) != inFoldedText) std::abort();
+        if (sureDiffers(folded, inFoldedText)) std::abort();
     }
     // Terms cut from the folded text, at the edges of its bytes beyond ASCII
     // and at evenly spaced places, which the filter must find, and the same
@@ -104,9 +113,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         while (to < foldedFile.size() && to - at <= after && ascii(to)) ++to;
         std::string piece = foldedFile.substr(from, to - from);
         if (piece.find_first_of("\r\n") != std::string::npos) return;
-        if (!ostrel::RawTermFilter::mayHoldFolded(file, piece)) std::abort();
+        if (!ostrel::RawTermFilter::mayHoldFolded(file, piece) || sureDiffers(piece, true)) std::abort();
         piece.back() = piece.back() == 'q' ? 'x' : 'q';
-        if (ostrel::RawTermFilter::mayHoldFolded(file, piece) != (foldedFile.find(piece) != std::string::npos))
+        const bool inFoldedText = foldedFile.find(piece) != std::string::npos;
+        if (ostrel::RawTermFilter::mayHoldFolded(file, piece) != inFoldedText || sureDiffers(piece, inFoldedText))
             std::abort();
     };
     size_t edges = 0;

@@ -162,6 +162,24 @@ inline bool holdsASCIICaseless(std::string_view hay, std::string_view needle) {
     return found || platform::text::findASCIICaseless(hay, needle, stopped).has_value();
 }
 
+// Where the first match of `needle` at or after `from` starts, with ASCII
+// letters compared ignoring case; npos when there is none.
+inline size_t findCaseless(std::string_view hay, std::string_view needle, size_t from) {
+    if (needle.empty() || from > hay.size() || needle.size() > hay.size() - from) return std::string_view::npos;
+    const std::string_view rest = hay.substr(from);
+    bool found = false;
+    unsigned unused = 0;
+    const size_t stopped = scanSteps(rest, needle, found, false, unused);
+    if (found) {
+        // The step holds a match, and those before it none: its first place
+        // that matches is the first match.
+        for (size_t k = stopped;; ++k)
+            if (matchesAt(rest.data() + k, needle)) return from + k;
+    }
+    const std::optional<size_t> at = platform::text::findASCIICaseless(rest, needle, stopped);
+    return at ? from + *at : std::string_view::npos;
+}
+
 // Nothing when `text` holds a byte beyond ASCII; otherwise holdsASCIICaseless.
 inline std::optional<bool> holdsIfASCII(std::string_view text, std::string_view needle) {
     bool found = false;

@@ -55,8 +55,9 @@ public:
 private:
     // A field's folded form, worked out on its first test: ASCII folds to its
     // lower case, so such a field is searched in place instead of copied.
+    // One beyond ASCII is folded whole only when a test needs it.
     struct Field {
-        enum class State : unsigned char { unknown, ascii, folded };
+        enum class State : unsigned char { unknown, ascii, wide, folded };
         State state = State::unknown;
         std::string folded;
     };
@@ -69,13 +70,20 @@ private:
                 field.state = Field::State::ascii;
                 return *held;
             }
+            field.state = Field::State::wide;
+        }
+        if (field.state == Field::State::ascii) return caseless_scan::holdsASCIICaseless(original, foldedTerm);
+        if (field.state == Field::State::wide) {
             // A term beyond ASCII lies where the field's characters beyond
-            // ASCII fold, and only there is the field folded for it.
+            // ASCII fold, and only there is the field folded for it. So does
+            // an ASCII term the raw bytes do not hold, and one they hold
+            // between ASCII bytes is held as it stands.
             if (!text::isASCII(foldedTerm)) return RawTermFilter::mayHoldFolded(original, foldedTerm, scratch_);
+            if (std::optional<bool> held = RawTermFilter::holdsFoldedASCII(original, foldedTerm, scratch_))
+                return *held;
             field.folded = code_point_folds::folded(original);
             field.state = Field::State::folded;
         }
-        if (field.state == Field::State::ascii) return caseless_scan::holdsASCIICaseless(original, foldedTerm);
         return field.folded.find(foldedTerm) != std::string::npos;
     }
 
@@ -87,13 +95,6 @@ private:
     std::vector<Field> participants_;
     std::string scratch_; // the foldings of a field's stretches beyond ASCII
 };
-
-std::vector<std::string> foldedTerms(const std::vector<std::string>& terms) {
-    std::vector<std::string> out;
-    out.reserve(terms.size());
-    for (const std::string& term : terms) out.push_back(text::folded(term));
-    return out;
-}
 
 std::optional<DocumentMatch> matchFolded(
     const TranscriptDocument& document, const std::vector<std::string>& terms, const std::vector<std::string>& folded,
@@ -190,6 +191,13 @@ std::vector<std::string> RankedTranscriptSearch::terms(std::optional<std::string
     return QueryTokenizer::terms(query);
 }
 
+std::vector<std::string> RankedTranscriptSearch::foldedTerms(const std::vector<std::string>& terms) {
+    std::vector<std::string> out;
+    out.reserve(terms.size());
+    for (const std::string& term : terms) out.push_back(text::folded(term));
+    return out;
+}
+
 std::optional<DocumentMatch> RankedTranscriptSearch::match(const TranscriptDocument& document,
                                                            const std::vector<std::string>& terms) {
     return matchFolded(document, terms, foldedTerms(terms));
@@ -198,6 +206,12 @@ std::optional<DocumentMatch> RankedTranscriptSearch::match(const TranscriptDocum
 std::optional<DocumentMatch> RankedTranscriptSearch::match(const TranscriptDocument& document,
                                                            const std::vector<std::string>& terms, MatchDepth depth) {
     return matchFolded(document, terms, foldedTerms(terms), depth);
+}
+
+std::optional<DocumentMatch> RankedTranscriptSearch::match(const TranscriptDocument& document,
+                                                           const std::vector<std::string>& terms,
+                                                           const std::vector<std::string>& folded, MatchDepth depth) {
+    return matchFolded(document, terms, folded, depth);
 }
 
 std::string RankedTranscriptSearch::excerpt(std::string_view source, TextRange at, size_t context) {

@@ -256,7 +256,7 @@ bool RawTermFilter::mayHoldFolded(std::string_view raw, std::string_view folded)
     return mayHoldFolded(raw, folded, scratch);
 }
 
-bool RawTermFilter::mayHoldFolded(std::string_view raw, std::string_view folded, std::string& scratch) {
+RawTermFilter::Measures& RawTermFilter::lateMeasures(std::string_view folded) {
     // A document's fields are judged for a query's few terms, one after
     // another or in turn, so the measures of the terms judged lately on this
     // thread serve the next fields too.
@@ -269,13 +269,73 @@ bool RawTermFilter::mayHoldFolded(std::string_view raw, std::string_view folded,
         lately.push_back(std::make_unique<Measures>(folded));
         known = lately.end() - 1;
     }
-    return mayHold(raw, **known, scratch);
+    return **known;
+}
+
+bool RawTermFilter::mayHoldFolded(std::string_view raw, std::string_view folded, std::string& scratch) {
+    return mayHold(raw, lateMeasures(folded), scratch);
+}
+
+std::optional<bool> RawTermFilter::holdsFoldedASCII(std::string_view raw, std::string_view folded,
+                                                    std::string& scratch) {
+    // The folding cuts the text between any two ASCII bytes and lowers each
+    // ASCII byte that has ASCII after it (or ends the text) and no stretch
+    // beyond ASCII reaching it: a caseless match with ASCII (or an end) on
+    // both sides is lowered byte for byte, and so held. One against a byte
+    // beyond ASCII is folded with it, which is left to the whole folding.
+    const size_t m = folded.size();
+    bool againstWide = false;
+    for (size_t from = 0;;) {
+        const size_t at = caseless_scan::findCaseless(raw, folded, from);
+        if (at == std::string_view::npos) break;
+        const bool asciiBefore = at == 0 || static_cast<unsigned char>(raw[at - 1]) < 0x80;
+        const bool asciiAfter = at + m == raw.size() || static_cast<unsigned char>(raw[at + m]) < 0x80;
+        if (asciiBefore && asciiAfter) return true;
+        againstWide = true;
+        from = at + 1;
+    }
+    if (againstWide) return std::nullopt;
+    // With no caseless match at all, every match of the folding lies where
+    // some character beyond ASCII folds: in the neighbourhoods, which are
+    // folded exactly.
+    size_t start = nextNonASCII(raw, 0);
+    return holdsNearWide(raw, lateMeasures(folded), scratch, start, raw.size());
 }
 
 bool RawTermFilter::mayHold(std::string_view raw, Measures& measures, std::string& scratch) {
     const std::string_view folded = measures.term();
+    const size_t n = raw.size();
+    size_t start = nextNonASCII(raw, 0);
+    if (!measures.ascii()) return holdsNearWide(raw, measures, scratch, start, n);
+    if (start == n) return holdsASCIICaseless(raw, folded);
+    if (folded.size() < 2) return holdsASCIICaseless(raw, folded) || holdsNearWide(raw, measures, scratch, start, n);
+    // An ASCII term that ß, ä or é fold into is found in a German text by
+    // the neighbourhoods, an English word by the caseless search: the two go
+    // through the text side by side, a stretch at a time, so that whichever
+    // meets a match first ends the test early in the text for both.
+    constexpr size_t kStretch = 2048;
+    static_assert(kStretch % 16 == 0, "the sixteen-byte steps cover a stretch whole");
+    for (size_t at = 0;; at += kStretch) {
+        // Reaching this far past the stretch, the steps look at every match
+        // that starts in it, and no step is left over for a slower search.
+        const std::string_view piece = raw.substr(at, kStretch + folded.size() + 14);
+        if (at + piece.size() >= n) {
+            return holdsASCIICaseless(piece, folded) || holdsNearWide(raw, measures, scratch, start, n);
+        }
+        bool found = false;
+        unsigned unused = 0;
+        const size_t stopped = caseless_scan::scanSteps(piece, folded, found, false, unused);
+        // Where there are no such steps, the plain search does it all.
+        if (!found && stopped < kStretch) found = text::findASCIICaseless(piece, folded, stopped).has_value();
+        if (found) return true;
+        if (start < at + kStretch && holdsNearWide(raw, measures, scratch, start, at + kStretch)) return true;
+    }
+}
+
+bool RawTermFilter::holdsNearWide(std::string_view raw, Measures& measures, std::string& scratch, size_t& start,
+                                  size_t until) {
+    const std::string_view folded = measures.term();
     const bool asciiTerm = measures.ascii();
-    if (asciiTerm && holdsASCIICaseless(raw, folded)) return true;
     const auto* bytes = reinterpret_cast<const unsigned char*>(raw.data());
     const size_t n = raw.size();
     const size_t pad = folded.size() + 1;
@@ -307,7 +367,7 @@ bool RawTermFilter::mayHold(std::string_view raw, Measures& measures, std::strin
         code_point_folds::appendFolded(window, scratch);
         return scratch.find(folded) != std::string::npos;
     };
-    for (size_t start = nextNonASCII(raw, 0); start < n;) {
+    while (start < n && start < until) {
         // A window from pad bytes before a run of non-ASCII bytes to pad
         // bytes after the last run that lies within reach of it; one whose
         // runs no match can reach into is not folded.

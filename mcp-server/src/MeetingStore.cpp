@@ -166,8 +166,8 @@ struct Judged {
 };
 
 bool judge(const std::string& path, const std::string& contents, const std::vector<std::string>& terms,
-           const AnswerScope& scope, const MeetingIds& ids, RankedTranscriptSearch::MatchDepth depth,
-           TranscriptDocument& document, Judged& judged) {
+           const std::vector<std::string>& folded, const AnswerScope& scope, const MeetingIds& ids,
+           RankedTranscriptSearch::MatchDepth depth, TranscriptDocument& document, Judged& judged) {
     if (terms.empty()) {
         std::optional<TranscriptDocument> head = MarkdownTranscriptParser::parseFrontMatter(contents);
         if (!head) return false;
@@ -181,7 +181,7 @@ bool judge(const std::string& path, const std::string& contents, const std::vect
     if (!terms.empty()) {
         // Newest first needs only whether it matches; relevance its score.
         std::optional<RankedTranscriptSearch::DocumentMatch> match =
-            RankedTranscriptSearch::match(document, terms, depth);
+            RankedTranscriptSearch::match(document, terms, folded, depth);
         if (!match) return false;
         judged.score = match->score;
     }
@@ -203,16 +203,16 @@ public:
     };
     std::array<Slot, OwnTranscriptScan::slotsPerWorker> slots;
 
-    SearchWorker(const std::vector<std::string>& terms, const AnswerScope& scope, const MeetingIds& ids,
-                 RankedTranscriptSearch::MatchDepth depth)
-        : terms_(terms), filter_(terms), scope_(scope), ids_(ids), depth_(depth) {}
+    SearchWorker(const std::vector<std::string>& terms, const std::vector<std::string>& folded,
+                 const AnswerScope& scope, const MeetingIds& ids, RankedTranscriptSearch::MatchDepth depth)
+        : terms_(terms), folded_(folded), filter_(terms), scope_(scope), ids_(ids), depth_(depth) {}
 
     bool mayHold(std::string_view bytes) override { return filter_.mayMatch(bytes); }
 
     bool prepare(size_t slot, const std::string& path, std::string& contents) override {
         Slot& m = slots[slot];
         if (!m.made) m.made = reused();
-        m.matched = judge(path, contents, terms_, scope_, ids_, depth_, m.made->document, m.judged);
+        m.matched = judge(path, contents, terms_, folded_, scope_, ids_, depth_, m.made->document, m.judged);
         // A kept meeting is parsed whole from its text at the end.
         if (m.matched && terms_.empty()) m.made->contents.swap(contents);
         return false;
@@ -238,6 +238,7 @@ private:
     }
 
     const std::vector<std::string>& terms_;
+    const std::vector<std::string>& folded_;
     RawTermFilter filter_;
     const AnswerScope& scope_;
     const MeetingIds& ids_;
@@ -249,7 +250,8 @@ private:
 
 template <class WorseFirst>
 MeetingStore::SearchResult page(std::vector<Candidate>& kept, int64_t total, int64_t offset,
-                                const std::vector<std::string>& terms, const WorseFirst& worseFirst);
+                                const std::vector<std::string>& terms, const std::vector<std::string>& folded,
+                                const WorseFirst& worseFirst);
 
 } // namespace
 
@@ -259,6 +261,8 @@ MeetingStore::SearchResult MeetingStore::search(const SearchFilters& filters) co
     std::optional<std::string_view> query;
     if (filters.query) query = *filters.query;
     const std::vector<std::string> terms = RankedTranscriptSearch::terms(query);
+    // Folded once for the call rather than once for each file matched.
+    const std::vector<std::string> folded = RankedTranscriptSearch::foldedTerms(terms);
     // Only blanks or quotes: nothing can match, and the folder need not exist.
     if (filters.query && !filters.query->empty() && terms.empty()) return SearchResult{0, offset, {}};
 
@@ -313,10 +317,10 @@ MeetingStore::SearchResult MeetingStore::search(const SearchFilters& filters) co
         };
         if (!OwnTranscriptScan::forEachOnThreads(
                 folder, memoryFolderName, threads,
-                [&] { return std::make_unique<SearchWorker>(terms, scope, ids, depth); }, take,
+                [&] { return std::make_unique<SearchWorker>(terms, folded, scope, ids, depth); }, take,
                 OwnTranscriptScan::UTF8Names::belowFolder, !terms.empty(), platform::WalkOrder::byNameDescending))
             throw StoreError(StoreError::Case::folderMissing, folder);
-        return page(kept, total, offset, terms, worseFirst);
+        return page(kept, total, offset, terms, folded, worseFirst);
     }
     // With terms each file is parsed into this one document, whose turn
     // storage the next file reuses; only a meeting that is kept takes it.
@@ -327,7 +331,7 @@ MeetingStore::SearchResult MeetingStore::search(const SearchFilters& filters) co
     if (!terms.empty()) mayHold = [&](std::string_view bytes) { return rawFilter.mayMatch(bytes); };
     Judged judged;
     auto visit = [&](const std::string& entryPath, std::string&& contents) {
-        if (!judge(entryPath, contents, terms, scope, ids, depth, scratch, judged)) return;
+        if (!judge(entryPath, contents, terms, folded, scope, ids, depth, scratch, judged)) return;
         Candidate candidate;
         candidate.key = std::move(judged.key);
         candidate.score = judged.score;
@@ -342,7 +346,7 @@ MeetingStore::SearchResult MeetingStore::search(const SearchFilters& filters) co
     // first, and an older one rarely displaces a kept meeting, so the one
     // document keeps its turns' storage for the next file.
     forEachOwnTranscript(visit, mayHold, platform::WalkOrder::byNameDescending);
-    return page(kept, total, offset, terms, worseFirst);
+    return page(kept, total, offset, terms, folded, worseFirst);
 }
 
 namespace {
@@ -351,7 +355,8 @@ namespace {
 // `offset` on, finished.
 template <class WorseFirst>
 MeetingStore::SearchResult page(std::vector<Candidate>& kept, int64_t total, int64_t offset,
-                                const std::vector<std::string>& terms, const WorseFirst& worseFirst) {
+                                const std::vector<std::string>& terms, const std::vector<std::string>& folded,
+                                const WorseFirst& worseFirst) {
     using Depth = RankedTranscriptSearch::MatchDepth;
     using SearchHit = MeetingStore::SearchHit;
     std::sort_heap(kept.begin(), kept.end(), worseFirst);
@@ -375,7 +380,7 @@ MeetingStore::SearchResult page(std::vector<Candidate>& kept, int64_t total, int
             continue;
         }
         std::optional<RankedTranscriptSearch::DocumentMatch> match =
-            RankedTranscriptSearch::match(candidate.meeting.doc, terms, Depth::full);
+            RankedTranscriptSearch::match(candidate.meeting.doc, terms, folded, Depth::full);
         SearchHit hit{std::move(candidate.meeting), match ? match->matchingTurns : 0, {}};
         if (match) hit.snippets = std::move(match->snippets);
         result.hits.push_back(std::move(hit));

@@ -251,6 +251,51 @@ TEST(RankedTranscriptSearch, MatchOverManyScriptsAgreesWithTheReference) {
     EXPECT_EQ(differences, 0u) << "first: " << first;
 }
 
+// Fields beyond ASCII met by ASCII terms (held only by a folding, held as
+// they stand, or held against a mark that joins the last letter) and by
+// terms beyond ASCII, in every order of terms and turns, so that each field
+// is tested first by either kind: every depth agrees with the reference, as
+// does matching with the terms folded once beforehand.
+TEST(RankedTranscriptSearch, FieldsBeyondASCIIAgreeWithTheReferenceForEitherKindOfTerm) {
+    Turns turns = {{"A", "Die Stra\u00DFe ist gesperrt."},
+                   {"B", "Strasse\u0301 und Ma\u00DFe"},
+                   {"C", "L\u00F6sung f\u00FCr die Gr\u00F6\u00DFe"},
+                   {"D", "plain ascii strasse"},
+                   {"E", "\u00C9tage, STRASSE und mehr"}};
+    const std::vector<Strings> queries = {{"strasse"},
+                                          {"Stra\u00DFe"},
+                                          {"gr\u00F6\u00DFe", "strasse"},
+                                          {"strasse", "gr\u00F6\u00DFe"},
+                                          {"STRASSE", "strasse"},
+                                          {"masse", "etage"},
+                                          {"gesperrt"},
+                                          {"l\u00F6sung", "ana"},
+                                          {"ss"},
+                                          {"jurgen"},
+                                          {"absent", "strasse"},
+                                          {"\u00E9tage strasse"}};
+    using Depth = Search::MatchDepth;
+    for (size_t rotation = 0; rotation < turns.size(); ++rotation) {
+        TranscriptDocument d = doc("Stra\u00DFenbau", turns, {"J\u00FCrgen Stra\u00DFer", "Ana"});
+        d.notes = "Ma\u00DFnahme: STRASSE";
+        for (const Strings& terms : queries) {
+            SCOPED_TRACE(std::to_string(rotation) + ": " + terms.front());
+            const std::optional<Search::DocumentMatch> expected = literalReference(d, terms);
+            EXPECT_EQ(Search::match(d, terms), expected);
+            const Strings folded = Search::foldedTerms(terms);
+            EXPECT_EQ(Search::match(d, terms, folded, Depth::full), expected);
+            const std::optional<Search::DocumentMatch> scored = Search::match(d, terms, folded, Depth::score);
+            ASSERT_EQ(scored.has_value(), expected.has_value());
+            if (scored) {
+                EXPECT_EQ(scored->score, expected->score);
+                EXPECT_EQ(scored->matchingTurns, expected->matchingTurns);
+            }
+            EXPECT_EQ(Search::match(d, terms, Depth::presence).has_value(), expected.has_value());
+        }
+        std::rotate(turns.begin(), turns.begin() + 1, turns.end());
+    }
+}
+
 // A query that gives its terms again (a pasted query, "budget budget ...",
 // forms that fold alike) matches, scores and cuts snippets as the reference
 // does, and a term given tens of thousands of times over a long transcript

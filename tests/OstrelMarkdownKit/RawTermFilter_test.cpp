@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <random>
 
 #include "MultiScriptText.h"
@@ -19,6 +20,15 @@ namespace text = platform::text;
 
 bool reference(std::string_view raw, std::string_view foldedTerm) {
     return text::folded(raw).find(foldedTerm) != std::string::npos;
+}
+
+// Whether the sure answer for an ASCII term, where there is one, is not the
+// reference's.
+bool sureAnswerDiffers(std::string_view raw, const std::string& foldedTerm, bool expected) {
+    if (foldedTerm.empty() || !text::isASCII(foldedTerm)) return false;
+    std::string scratch;
+    const std::optional<bool> held = RawTermFilter::holdsFoldedASCII(raw, foldedTerm, scratch);
+    return held.has_value() && *held != expected;
 }
 
 TEST(RawTermFilter, AgreesWithFoldingTheWholeText) {
@@ -78,6 +88,7 @@ TEST(RawTermFilter, AgreesWithFoldingTheWholeText) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.raw + " / " + c.term);
         EXPECT_EQ(RawTermFilter::mayHoldFolded(c.raw, c.term), reference(c.raw, c.term));
+        EXPECT_FALSE(sureAnswerDiffers(c.raw, c.term, reference(c.raw, c.term)));
         if (text::isASCII(c.term) && text::folded(c.term) == c.term) {
             EXPECT_EQ(RawTermFilter({c.term}).mayMatch(c.raw), reference(c.raw, c.term));
         }
@@ -128,6 +139,7 @@ TEST(RawTermFilter, RandomTextsAgreeWithTheReference) {
             SCOPED_TRACE(raw + " / " + term);
             const bool expected = reference(raw, term);
             ASSERT_EQ(RawTermFilter::mayHoldFolded(raw, term), expected);
+            ASSERT_FALSE(sureAnswerDiffers(raw, term, expected));
             if (t < filters.size()) {
                 ASSERT_EQ(filters[t].mayMatch(raw), expected);
             }
@@ -200,7 +212,8 @@ TEST(RawTermFilter, MultiScriptTextsAgreeWithTheReference) {
         for (size_t t = 0; t < probes.size(); ++t) {
             const std::string& term = probes[t];
             const bool expected = reference(raw, term);
-            bool differs = RawTermFilter::mayHoldFolded(raw, term) != expected;
+            bool differs =
+                RawTermFilter::mayHoldFolded(raw, term) != expected || sureAnswerDiffers(raw, term, expected);
             if (t < filters.size()) differs = differs || filters[t].mayMatch(raw) != expected;
             if (differs && differences++ == 0) first = raw + " / " + term;
         }
@@ -245,7 +258,8 @@ TEST(RawTermFilter, EveryBlockOfCharactersAgreesWithTheReference) {
         }
         for (size_t t = 0; t < probes.size(); ++t) {
             const bool expected = reference(raw, probes[t]);
-            bool differs = RawTermFilter::mayHoldFolded(raw, probes[t]) != expected;
+            bool differs =
+                RawTermFilter::mayHoldFolded(raw, probes[t]) != expected || sureAnswerDiffers(raw, probes[t], expected);
             if (t < filters.size()) differs = differs || filters[t].mayMatch(raw) != expected;
             if (differs && differences++ == 0) first = raw + " / " + probes[t];
         }
@@ -270,6 +284,81 @@ TEST(RawTermFilter, CaselessFinderAgreesWithThePlainOne) {
             SCOPED_TRACE(hay + " / " + needle);
             ASSERT_EQ(RawTermFilter::holdsASCIICaseless(hay, needle), text::findASCIICaseless(hay, needle).has_value());
         }
+}
+
+// Long German texts, which the filter goes through a stretch at a time with
+// the caseless search and the folding of the neighbourhoods side by side,
+// with the term written in ASCII, with ß, or cut by a character that bars
+// it, wherever it lies: across the places a stretch could end, at the very
+// ends, or nowhere.
+TEST(RawTermFilter, LongTextsAgreeWithTheReferenceWhereverTheTermLies) {
+    std::string filler;
+    // Words beyond ASCII close together, then a long stretch of ASCII.
+    while (filler.size() < 6200)
+        filler +=
+            "L\u00F6sung f\u00FCr die Pr\u00FCfung, ein Budget und Gr\u00F6\u00DFe; the plan for the next quarter "
+            "stays as it was agreed in the last review. ";
+    const std::vector<std::string> writings = {"STRASSE", "Stra\u00DFe", "Stras\u00F6se", "strass"};
+    const std::vector<std::string> terms = {"strasse", "budget und"};
+    std::vector<RawTermFilter> filters;
+    for (const std::string& term : terms) filters.emplace_back(std::vector<std::string>{term});
+    size_t differences = 0;
+    std::string first;
+    for (size_t at = 0; at <= filler.size(); at += at % 512 < 24 || at % 512 > 500 ? 1 : 37) {
+        // Whole characters only: the text must stay UTF-8.
+        if (at < filler.size() && (static_cast<unsigned char>(filler[at]) & 0xC0) == 0x80) continue;
+        for (const std::string& writing : writings) {
+            const std::string raw = filler.substr(0, at) + writing + filler.substr(at);
+            const std::string folded = text::folded(raw);
+            for (size_t t = 0; t < terms.size(); ++t) {
+                const bool expected = folded.find(terms[t]) != std::string::npos;
+                if ((RawTermFilter::mayHoldFolded(raw, terms[t]) != expected || filters[t].mayMatch(raw) != expected ||
+                     sureAnswerDiffers(raw, terms[t], expected)) &&
+                    differences++ == 0)
+                    first = std::to_string(at) + " " + writing + " / " + terms[t];
+            }
+        }
+    }
+    EXPECT_EQ(differences, 0u) << "first: " << first;
+    const std::string without = filler.substr(0, 4000);
+    EXPECT_FALSE(RawTermFilter({"strasse"}).mayMatch(without));
+    EXPECT_TRUE(RawTermFilter({"strasse"}).mayMatch(without + "Stra\u00DFe"));
+    EXPECT_TRUE(RawTermFilter({"strasse"}).mayMatch(without + "Strasse"));
+}
+
+// An ASCII term is answered for without folding the text, except where a
+// caseless match of the raw bytes stands against a character beyond ASCII,
+// whose cluster the folding may change: there it gives no answer.
+TEST(RawTermFilter, SureAnswerForAnASCIITermDefersOnlyToMatchesAgainstWideBytes) {
+    struct Case {
+        std::string raw;
+        std::optional<bool> held;
+    };
+    const std::vector<Case> cases = {
+        {"Strasse", true},                                       // the whole text
+        {"die STRASSE hier", true},                              // between ASCII
+        {"die Stra\u00DFe hier", true},                          // only the folding holds it
+        {"die Stra\u00DFe und Strasse", true},                   // both
+        {"Gr\u00F6\u00DFe und L\u00F6sung", false},              // characters beyond ASCII, no match
+        {"Strass und asse", false},                              // ASCII near misses
+        {"\u00E9strasse", std::nullopt},                         // a character beyond ASCII before it
+        {"strasse\u0301 hier", std::nullopt},                    // a mark after its last letter
+        {"strasse\u0301 and strasse", true},                     // one match stands clear
+        {"stra\u00DFe\u0301 hier", true},                        // the match touches the run, which is folded
+        {"\u0416strasse\u0416 and \u0416strasse", std::nullopt}, // every match against a run
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.raw);
+        std::string scratch;
+        EXPECT_EQ(RawTermFilter::holdsFoldedASCII(c.raw, "strasse", scratch), c.held);
+        if (c.held) {
+            EXPECT_EQ(*c.held, reference(c.raw, "strasse"));
+        }
+    }
+    // The scratch buffer a caller passes on from text to text carries nothing over.
+    std::string scratch;
+    EXPECT_EQ(RawTermFilter::holdsFoldedASCII("a Stra\u00DFe", "strasse", scratch), true);
+    EXPECT_EQ(RawTermFilter::holdsFoldedASCII("a Stra\u00DF", "strasse", scratch), false);
 }
 
 TEST(RawTermFilter, JudgesOnlyTermsItCanJudgeCheaply) {

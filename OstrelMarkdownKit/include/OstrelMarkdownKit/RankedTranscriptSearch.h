@@ -105,6 +105,12 @@ struct RankedTranscriptSearch {
     // match() up to `depth`; the fields it does not reach are left empty.
     static std::optional<DocumentMatch> match(const TranscriptDocument& document, const std::vector<std::string>& terms,
                                               MatchDepth depth);
+    // Each term folded as match() folds it, for a caller that matches many
+    // documents against one query and folds its terms once.
+    static std::vector<std::string> foldedTerms(const std::vector<std::string>& terms);
+    // match() up to `depth`, with `folded` the foldedTerms() of `terms`.
+    static std::optional<DocumentMatch> match(const TranscriptDocument& document, const std::vector<std::string>& terms,
+                                              const std::vector<std::string>& folded, MatchDepth depth);
     // `context` characters (grapheme clusters) each side of the byte range
     // `at`, trimmed, with "…" where the window does not reach the text's ends.
     static std::string excerpt(std::string_view text, platform::TextRange at, size_t context);

@@ -10,6 +10,7 @@
 
 #include <cstddef>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -35,13 +36,28 @@ public:
     // The same, making its foldings in `scratch`.
     static bool mayHoldFolded(std::string_view raw, std::string_view folded, std::string& scratch);
 
+    // Whether the folded form of `raw` holds the ASCII `folded` text, where
+    // that is sure without folding `raw` whole; nothing when some caseless
+    // match of the raw bytes stands against a byte beyond ASCII, which the
+    // folding of its cluster might change.
+    static std::optional<bool> holdsFoldedASCII(std::string_view raw, std::string_view folded, std::string& scratch);
+
     // Whether `text` holds `loweredNeedle` with ASCII letters compared
     // ignoring case: the answer of text::findASCIICaseless, found faster.
     static bool holdsASCIICaseless(std::string_view text, std::string_view loweredNeedle);
 
 private:
     class Measures;
+    static Measures& lateMeasures(std::string_view folded);
     static bool mayHold(std::string_view raw, Measures& measures, std::string& scratch);
+    // Whether a match of the term lies in the folding of the neighbourhood
+    // of some character beyond ASCII; an ASCII term's matches elsewhere are
+    // caseless matches of the raw bytes, which this does not look for. Only
+    // the neighbourhoods from the one at `start` (the first byte beyond
+    // ASCII of one) to those starting before `until` are looked at, with
+    // `start` moved to the next one after them.
+    static bool holdsNearWide(std::string_view raw, Measures& measures, std::string& scratch, size_t& start,
+                              size_t until);
 
     std::vector<std::unique_ptr<Measures>> measures_; // of the terms it can judge, filled as texts need them
     mutable std::string scratch_;
