@@ -677,6 +677,12 @@ struct RankedTranscriptSearch::AnswerRanker::State {
     // by its recency alone. Readers on other threads read the bars as they
     // stand, which are never above their final values.
     ReachBars bars;
+    // The bounds hold of the computed numbers only while the products stay
+    // finite and their roundings relative: past this a gain or a relevance
+    // overflows, or a least value rounds among the subnormal numbers, and
+    // ties what the exact numbers order. Dropping holds there: it compares
+    // each factor alone.
+    bool reaches = false;
     std::vector<double> gains;
     PresenceScratch presence;
     std::vector<bool> present;
@@ -690,6 +696,7 @@ struct RankedTranscriptSearch::AnswerRanker::State {
         }
         // Dropping relies on every factor being a finite number of at least 0.
         prunes = limit < SIZE_MAX && std::isfinite(k) && std::isfinite(participationFactor) && participationFactor >= 1;
+        reaches = prunes && (k + 1) * participationFactor <= 1e100;
     }
 
     const DateFacts& factsOf(const std::string& date) {
@@ -709,7 +716,7 @@ struct RankedTranscriptSearch::AnswerRanker::State {
     // Offers the least values of a transcript whose evidence was counted,
     // its row's, with `factor` for who spoke.
     void offerFloors(double factor) {
-        if (!prunes) return;
+        if (!reaches) return;
         gains.resize(keywords.size());
         for (size_t w = 0; w < keywords.size(); ++w) gains[w] = row[3 + 2 * w];
         bars.offer(row[0] * factor, gains);
@@ -769,7 +776,7 @@ struct RankedTranscriptSearch::AnswerRanker::State {
                                         std::optional<std::string_view> parsedFrom = std::nullopt) {
         const size_t position = added++;
         if (keywords.empty()) return nullptr;
-        if (prunes &&
+        if (reaches &&
             outOfReachOf(bars, ceiling(factsOf(document.date).recency, document), keywords, parsedFrom, presence)) {
             documentPresenceInto(document, parsedFrom, counter, prefilter, presence, present);
             countPresent(present);
@@ -968,7 +975,7 @@ struct RankedTranscriptSearch::AnswerRanker::Reader::Tables {
     // The ranker's bars, and what its ceiling() reads, with recencies of
     // this reader's own.
     const ReachBars& bars;
-    bool prunes = false;
+    bool reaches = false;
     double k = 0;
     double participationFactor = 1;
     platform::Instant now;
@@ -979,7 +986,7 @@ struct RankedTranscriptSearch::AnswerRanker::Reader::Tables {
     explicit Tables(const State& state)
         : keywords(state.keywords), prefilter(keywords), counter(keywords), user(state.user),
           minTurns(state.options.participation ? state.options.participation->minTurns : 0), bars(state.bars),
-          prunes(state.prunes), k(state.k), participationFactor(state.participationFactor), now(state.options.now),
+          reaches(state.reaches), k(state.k), participationFactor(state.participationFactor), now(state.options.now),
           halfLifeDays(state.options.recencyHalfLifeDays) {}
 
     double ceiling(const TranscriptDocument& document) {
@@ -1013,7 +1020,7 @@ bool RankedTranscriptSearch::AnswerRanker::Reader::read(const TranscriptDocument
         data.evidence.clear();
         return false;
     }
-    if (t.prunes && outOfReachOf(t.bars, t.ceiling(document), t.keywords, parsedFrom, t.presence)) {
+    if (t.reaches && outOfReachOf(t.bars, t.ceiling(document), t.keywords, parsedFrom, t.presence)) {
         documentPresenceInto(document, parsedFrom, t.counter, t.prefilter, t.presence, data.present);
         data.bounded = true;
         return false;

@@ -497,6 +497,78 @@ TEST(AnswerRankDifferential, AnOlderTranscriptWithMoreOfARareKeywordIsNotPutOutO
     EXPECT_EQ(fromReadings.hits[0].id, "older");
 }
 
+// Factors so large or small that the products of the ranking overflow, or
+// round among the subnormal numbers, where the exact numbers would rank the
+// newer transcript first: the older one ranks first, by an infinite
+// relevance or by a tie its date text wins (it sorts after the newer's),
+// and must not be put out of reach by the newer alone.
+TEST(AnswerRankDifferential, FactorsThatOverflowOrRoundToTiesKeepTheTieBreakersTranscript) {
+    struct Case {
+        std::string name;
+        double k;
+        double halfLifeDays;
+        double boost;
+        int nowYear, nowMonth, nowDay;
+        std::string question;
+        TranscriptDocument newer;
+        TranscriptDocument older;
+    };
+    auto turns = [](const std::string& text, int times) {
+        std::string out = "so we went over";
+        for (int i = 0; i < times; ++i) out += " " + text;
+        return std::vector<TranscriptDocument::Turn>{{"Me", out}};
+    };
+    auto document = [](std::string date, std::string title, std::vector<TranscriptDocument::Turn> spoken) {
+        TranscriptDocument made;
+        made.date = std::move(date);
+        made.title = std::move(title);
+        made.turns = std::move(spoken);
+        return made;
+    };
+    const std::vector<Case> cases = {
+        // A title's three counts saturate past the largest number: the older
+        // one's relevance is infinite, however small its recency.
+        {"saturated past the largest number", 1e308, 1, 0, 2026, 6, 1, "pricing",
+         document("2026-06-01", "", turns("pricing", 1)), document("2023-08-06", "pricing", {})},
+        // Both relevances are past the largest number, so tie.
+        {"raised past the largest number", 0, 1000, 1e308, 2026, 6, 1, "pricing budget",
+         document("2026-06-01", "", turns("pricing budget", 1)), document("2026-5-30", "", turns("pricing budget", 1))},
+        // Recencies of two and one of the least subnormal: 2.97 and 2.65 of
+        // it both round to 3 before the boost is applied.
+        {"rounded among the subnormals", 1.9, 1, 1e300, 2026, 6, 12, "pricing",
+         document("2023-07-05", "", turns("pricing", 2)), document("2023-7-4", "", turns("pricing", 20))},
+    };
+    using Ranker = Search::AnswerRanker;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Search::AnswerRankOptions options;
+        options.tfSaturationK = c.k;
+        options.recencyHalfLifeDays = c.halfLifeDays;
+        if (c.boost > 0) options.participation = Search::ParticipationBoost{{"Me"}, c.boost, 1};
+        options.now = ostrel::platform::Calendar::utc().date(c.nowYear, c.nowMonth, c.nowDay).value();
+        const Items items = {{"newer", c.newer}, {"older", c.older}};
+        const auto expected = Search::answerRank(items, c.question, ostrel::AnswerScope::all(), options);
+        ASSERT_FALSE(expected.hits.empty());
+        ASSERT_EQ(expected.hits[0].id, "older");
+        Ranker ranker(c.question, options, 1, Ranker::Order::newestFirst);
+        Ranker apart(c.question, options, 1, Ranker::Order::newestFirst);
+        Ranker::Reader reader(apart);
+        for (const auto& [id, item] : items) {
+            ranker.add(id, item);
+            const std::string text = ostrel::testing::transcriptMarkdown(item);
+            const std::optional<TranscriptDocument> parsed = ostrel::MarkdownTranscriptParser::parse(text);
+            ASSERT_TRUE(parsed.has_value());
+            Ranker::Reading reading;
+            reader.read(*parsed, reading, text);
+            apart.add(id, *parsed, reading, text);
+        }
+        EXPECT_EQ(ranker.finish().hits, firstOf(expected.hits, 1));
+        const Ranker::Result fromReadings = apart.finish();
+        ASSERT_EQ(fromReadings.hits.size(), 1u);
+        EXPECT_EQ(fromReadings.hits[0].id, "older");
+    }
+}
+
 // A hit whose file changed, or went, after it was ranked gives no result:
 // its document would no longer be the one ranked.
 TEST(AnswerRankDifferential, RankerReadingAHitAgainRefusesAChangedText) {
