@@ -14,7 +14,7 @@
 // whose folding or word breaks are special (see spelledOut()), so that
 // mutations reach the letters of many scripts in one step.
 //
-// Every input is ranked some forty times over, each ranker folding its text
+// Every input is ranked some sixty times over, each ranker folding its text
 // anew, so an input is kept small: a few hundred bytes give every shape
 // (many scripts in one word, several transcripts beaten and kept) and run
 // many times faster than the long ones the mutator also grows.
@@ -176,6 +176,36 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     full.participation = RankedTranscriptSearch::ParticipationBoost{{"Me", "You"}, 0.6, 2};
     full.unmatchedMassLimit = 0.5;
     full.now = ostrel::platform::Calendar::utc().date(2026, 6, 1).value();
+    // Factors at the edges of the numbers, one set an input, picked by its
+    // size: no saturation or saturation past the largest number, recencies
+    // that underflow, boosts that overflow or scale subnormal recencies.
+    RankedTranscriptSearch::AnswerRankOptions edge = full;
+    switch (size % 6) {
+        case 0: edge.tfSaturationK = 0; break;
+        case 1:
+            edge.tfSaturationK = 1e308;
+            edge.recencyHalfLifeDays = 1;
+            edge.participation.reset();
+            break;
+        case 2:
+            edge.tfSaturationK = 1.9;
+            edge.recencyHalfLifeDays = 1;
+            edge.participation->boost = 1e300;
+            break;
+        case 3:
+            edge.tfSaturationK = -1;
+            edge.recencyHalfLifeDays = 1000;
+            edge.participation->boost = 1e308;
+            edge.useIDF = false;
+            break;
+        case 4: edge.recencyHalfLifeDays = 1e-3; break;
+        default:
+            edge.tfSaturationK = 40;
+            edge.recencyHalfLifeDays = 2;
+            edge.participation->boost = 1e6;
+            edge.unmatchedMassLimit = 0.3;
+            break;
+    }
     Items scanOrder = items;
     ostrel::OwnTranscriptScan::sortNewestFirst(scanOrder);
     // The transcripts as the files a scan reads, and what it parses from them.
@@ -191,7 +221,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         parsed.emplace_back(id, std::move(*read));
     }
     const auto readFile = [&](const std::string& id) -> std::optional<std::string> { return files[fileOf.at(id)]; };
-    for (const auto* options : {&plain, &full}) {
+    for (const auto* options : {&plain, &full, &edge}) {
         const auto byAdded = RankedTranscriptSearch::answerRank(items, question, ostrel::AnswerScope::all(), *options);
         const auto byScan =
             RankedTranscriptSearch::answerRank(scanOrder, question, ostrel::AnswerScope::all(), *options);
