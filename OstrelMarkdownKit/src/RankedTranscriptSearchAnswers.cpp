@@ -378,6 +378,14 @@ double keywordRelevance(const std::vector<TermEvidence>& evidence, const std::ve
 // computations, and far from the numbers too small to round as others do.
 bool outOfReach(double bar, double ceiling) { return bar >= 1e-200 && ceiling >= 0 && bar > ceiling * (1 + 1e-9); }
 
+// The most relevance a transcript of this recency can have for each unit of
+// its keywords' weights: the factor when the user's turns may raise it,
+// times the most saturated evidence gives. One for the ranker and its
+// readers, so a transcript is judged alike wherever it is read.
+double reachCeiling(double recency, bool mayBeRaised, double participationFactor, double k) {
+    return recency * (mayBeRaised ? participationFactor : 1) * (k + 1);
+}
+
 } // namespace
 
 namespace answer_detail {
@@ -710,7 +718,7 @@ struct RankedTranscriptSearch::AnswerRanker::State {
 
     // The ceiling of a transcript of this recency.
     double ceiling(double recency, const TranscriptDocument& document) const {
-        return recency * (user && !document.turns.empty() ? participationFactor : 1) * (k + 1);
+        return reachCeiling(recency, user && !document.turns.empty(), participationFactor, k);
     }
 
     // Offers the least values of a transcript whose evidence was counted,
@@ -993,7 +1001,7 @@ struct RankedTranscriptSearch::AnswerRanker::Reader::Tables {
         auto known = recency.find(document.date);
         if (known == recency.end())
             known = recency.emplace(document.date, recencyFactor(document.date, now, halfLifeDays)).first;
-        return known->second * (user && !document.turns.empty() ? participationFactor : 1) * (k + 1);
+        return reachCeiling(known->second, user && !document.turns.empty(), participationFactor, k);
     }
 };
 
