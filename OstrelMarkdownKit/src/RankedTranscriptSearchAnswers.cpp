@@ -702,8 +702,11 @@ struct RankedTranscriptSearch::AnswerRanker::State {
             user = SpeakerIdentity{options.participation->userAliases};
             participationFactor = 1 + options.participation->boost;
         }
-        // Dropping relies on every factor being a finite number of at least 0.
-        prunes = limit < SIZE_MAX && std::isfinite(k) && std::isfinite(participationFactor) && participationFactor >= 1;
+        // Dropping relies on every factor being a finite number of at least
+        // 0, the gains too: a gain past the largest number times a recency of
+        // 0 is no number, which ranks last.
+        prunes = limit < SIZE_MAX && std::isfinite(k) && k + 1 <= 1e100 && std::isfinite(participationFactor) &&
+                 participationFactor >= 1;
         reaches = prunes && (k + 1) * participationFactor <= 1e100;
     }
 

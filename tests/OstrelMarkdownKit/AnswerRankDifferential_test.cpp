@@ -548,9 +548,10 @@ TEST(AnswerRankDifferential, ANewerTranscriptOfOneKeywordPutsNoneOfOthersOutOfRe
 // Factors so large or small that the products of the ranking overflow, or
 // round among the subnormal numbers, where the exact numbers would rank the
 // newer transcript first: the older one ranks first, by an infinite
-// relevance or by a tie its date text wins (it sorts after the newer's),
-// and must not be put out of reach by the newer alone.
-TEST(AnswerRankDifferential, FactorsThatOverflowOrRoundToTiesKeepTheTieBreakersTranscript) {
+// relevance, by a tie its date text wins (it sorts after the newer's), or
+// as the newer one's relevance is no number, and must be neither put out of
+// reach nor dropped for the newer.
+TEST(AnswerRankDifferential, FactorsThatOverflowOrRoundAwayKeepTheTranscriptTheyRankFirst) {
     struct Case {
         std::string name;
         double k;
@@ -578,6 +579,10 @@ TEST(AnswerRankDifferential, FactorsThatOverflowOrRoundToTiesKeepTheTieBreakersT
         // one's relevance is infinite, however small its recency.
         {"saturated past the largest number", 1e308, 1, 0, 2026, 6, 1, "pricing",
          document("2026-06-01", "", turns("pricing", 1)), document("2023-08-06", "pricing", {})},
+        // The same saturation at a recency of 0: the newer one's three
+        // counts give no number at all, which ranks below the older's 0.
+        {"saturated past the largest number at no recency", 1e308, 1, 0, 2026, 6, 1, "pricing",
+         document("2020-01-02", "pricing", {}), document("2020-01-01", "", turns("pricing", 1))},
         // Both relevances are past the largest number, so tie.
         {"raised past the largest number", 0, 1000, 1e308, 2026, 6, 1, "pricing budget",
          document("2026-06-01", "", turns("pricing budget", 1)), document("2026-5-30", "", turns("pricing budget", 1))},
