@@ -136,6 +136,28 @@ std::vector<RankedTranscriptSearch::AnswerHit<std::string>> firstOf(
     return hits;
 }
 
+// A relevance that is no number (a gain past the largest number times a
+// recency of 0) equals nothing, itself included, and is ranked last: hits
+// are compared with it as a number no relevance is.
+std::vector<RankedTranscriptSearch::AnswerHit<std::string>> numbered(
+    std::vector<RankedTranscriptSearch::AnswerHit<std::string>> hits) {
+    for (auto& hit : hits) {
+        if (std::isnan(hit.relevance)) hit.relevance = -1;
+    }
+    return hits;
+}
+
+RankedTranscriptSearch::AnswerRanker::Result numbered(RankedTranscriptSearch::AnswerRanker::Result result) {
+    result.hits = numbered(std::move(result.hits));
+    return result;
+}
+
+std::optional<RankedTranscriptSearch::AnswerRanker::Result> numbered(
+    std::optional<RankedTranscriptSearch::AnswerRanker::Result> result) {
+    if (result) result = numbered(std::move(*result));
+    return result;
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -235,7 +257,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             }
             const Ranker::Result a = added.finish();
             const Ranker::Result b = newest.finish();
-            if (a.hits != firstOf(byAdded.hits, limit) || b.hits != firstOf(byScan.hits, limit)) std::abort();
+            if (numbered(a.hits) != numbered(firstOf(byAdded.hits, limit)) ||
+                numbered(b.hits) != numbered(firstOf(byScan.hits, limit)))
+                std::abort();
             if (a.totalMatched != byAdded.totalMatched() || b.totalMatched != byAdded.totalMatched()) std::abort();
             if (a.scannedCount != byAdded.scannedCount || b.scannedCount != byAdded.scannedCount) std::abort();
 
@@ -286,8 +310,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             }
             const Ranker::Result fromDocuments = documents.finish();
             const std::optional<Ranker::Result> fromFingerprints = fingerprints.finish(readFile);
-            if (texts.finish() != fromDocuments || fromFingerprints != fromDocuments) std::abort();
-            if (apart.finish(readFile) != fromDocuments) std::abort();
+            if (numbered(texts.finish()) != numbered(fromDocuments) ||
+                numbered(fromFingerprints) != numbered(fromDocuments))
+                std::abort();
+            if (numbered(apart.finish(readFile)) != numbered(fromDocuments)) std::abort();
         }
     }
     return 0;
