@@ -686,10 +686,10 @@ struct RankedTranscriptSearch::AnswerRanker::State {
     // stand, which are never above their final values.
     ReachBars bars;
     // The bounds hold of the computed numbers only while the products stay
-    // finite and their roundings relative: past this a gain or a relevance
-    // overflows, or a least value rounds among the subnormal numbers, and
-    // ties what the exact numbers order. Dropping holds there: it compares
-    // each factor alone.
+    // finite and their roundings relative: past this a relevance overflows,
+    // or a least value rounds among the subnormal numbers, and ties what
+    // the exact numbers order. Dropping holds there: it compares each
+    // factor alone, and takes a tie only as the ranking breaks it.
     bool reaches = false;
     std::vector<double> gains;
     PresenceScratch presence;
