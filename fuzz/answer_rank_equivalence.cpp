@@ -14,7 +14,7 @@
 // whose folding or word breaks are special (see spelledOut()), so that
 // mutations reach the letters of many scripts in one step.
 //
-// Every input is ranked some forty times over, each ranker folding its text
+// Every input is ranked some sixty times over, each ranker folding its text
 // anew, so an input is kept small: a few hundred bytes give every shape
 // (many scripts in one word, several transcripts beaten and kept) and run
 // many times faster than the long ones the mutator also grows.
@@ -136,6 +136,28 @@ std::vector<RankedTranscriptSearch::AnswerHit<std::string>> firstOf(
     return hits;
 }
 
+// A relevance that is no number (a gain past the largest number times a
+// recency of 0) equals nothing, itself included, and is ranked last: hits
+// are compared with it as a number no relevance is.
+std::vector<RankedTranscriptSearch::AnswerHit<std::string>> numbered(
+    std::vector<RankedTranscriptSearch::AnswerHit<std::string>> hits) {
+    for (auto& hit : hits) {
+        if (std::isnan(hit.relevance)) hit.relevance = -1;
+    }
+    return hits;
+}
+
+RankedTranscriptSearch::AnswerRanker::Result numbered(RankedTranscriptSearch::AnswerRanker::Result result) {
+    result.hits = numbered(std::move(result.hits));
+    return result;
+}
+
+std::optional<RankedTranscriptSearch::AnswerRanker::Result> numbered(
+    std::optional<RankedTranscriptSearch::AnswerRanker::Result> result) {
+    if (result) result = numbered(std::move(*result));
+    return result;
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -176,6 +198,36 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     full.participation = RankedTranscriptSearch::ParticipationBoost{{"Me", "You"}, 0.6, 2};
     full.unmatchedMassLimit = 0.5;
     full.now = ostrel::platform::Calendar::utc().date(2026, 6, 1).value();
+    // Factors at the edges of the numbers, one set an input, picked by its
+    // size: no saturation or saturation past the largest number, recencies
+    // that underflow, boosts that overflow or scale subnormal recencies.
+    RankedTranscriptSearch::AnswerRankOptions edge = full;
+    switch (size % 6) {
+        case 0: edge.tfSaturationK = 0; break;
+        case 1:
+            edge.tfSaturationK = 1e308;
+            edge.recencyHalfLifeDays = 1;
+            edge.participation.reset();
+            break;
+        case 2:
+            edge.tfSaturationK = 1.9;
+            edge.recencyHalfLifeDays = 1;
+            edge.participation->boost = 1e300;
+            break;
+        case 3:
+            edge.tfSaturationK = -1;
+            edge.recencyHalfLifeDays = 1000;
+            edge.participation->boost = 1e308;
+            edge.useIDF = false;
+            break;
+        case 4: edge.recencyHalfLifeDays = 1e-3; break;
+        default:
+            edge.tfSaturationK = 40;
+            edge.recencyHalfLifeDays = 2;
+            edge.participation->boost = 1e6;
+            edge.unmatchedMassLimit = 0.3;
+            break;
+    }
     Items scanOrder = items;
     ostrel::OwnTranscriptScan::sortNewestFirst(scanOrder);
     // The transcripts as the files a scan reads, and what it parses from them.
@@ -191,11 +243,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         parsed.emplace_back(id, std::move(*read));
     }
     const auto readFile = [&](const std::string& id) -> std::optional<std::string> { return files[fileOf.at(id)]; };
-    for (const auto* options : {&plain, &full}) {
+    for (const auto* options : {&plain, &full, &edge}) {
         const auto byAdded = RankedTranscriptSearch::answerRank(items, question, ostrel::AnswerScope::all(), *options);
         const auto byScan =
             RankedTranscriptSearch::answerRank(scanOrder, question, ostrel::AnswerScope::all(), *options);
+        // The factors at the edges are ranked for one page size, as each
+        // input is ranked many times already.
+        const size_t firstLimit = options == &edge ? 1 : 2;
         for (size_t limit : {size_t{1}, size_t{2}, size_t{5}}) {
+            if (options == &edge && limit != firstLimit) continue;
             using Ranker = RankedTranscriptSearch::AnswerRanker;
             Ranker added(question, *options, limit);
             Ranker newest(question, *options, limit, Ranker::Order::newestFirst);
@@ -205,7 +261,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             }
             const Ranker::Result a = added.finish();
             const Ranker::Result b = newest.finish();
-            if (a.hits != firstOf(byAdded.hits, limit) || b.hits != firstOf(byScan.hits, limit)) std::abort();
+            if (numbered(a.hits) != numbered(firstOf(byAdded.hits, limit)) ||
+                numbered(b.hits) != numbered(firstOf(byScan.hits, limit)))
+                std::abort();
             if (a.totalMatched != byAdded.totalMatched() || b.totalMatched != byAdded.totalMatched()) std::abort();
             if (a.scannedCount != byAdded.scannedCount || b.scannedCount != byAdded.scannedCount) std::abort();
 
@@ -234,11 +292,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             }
             const Ranker::Result fromDocuments = documents.finish();
             const std::optional<Ranker::Result> fromFingerprints = fingerprints.finish(readFile);
-            if (texts.finish() != fromDocuments || fromFingerprints != fromDocuments) std::abort();
+            if (numbered(texts.finish()) != numbered(fromDocuments) ||
+                numbered(fromFingerprints) != numbered(fromDocuments))
+                std::abort();
             // Read apart, as the scan's workers read: each file a few ahead
             // of the ranker, so against the ranker as it stood then. For one
             // page size only, as every input is ranked many times already.
-            if (limit != 2) continue;
+            if (limit != firstLimit) continue;
             Ranker apart(question, *options, limit, Ranker::Order::newestFirst);
             Ranker::Reader reader(apart);
             constexpr size_t ahead = 3;
@@ -259,7 +319,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                 }
                 apart.addRereadable(parsed[i].first, parsed[i].second, readings[n % readings.size()], files[i]);
             }
-            if (apart.finish(readFile) != fromDocuments) std::abort();
+            if (numbered(apart.finish(readFile)) != numbered(fromDocuments)) std::abort();
         }
     }
     return 0;

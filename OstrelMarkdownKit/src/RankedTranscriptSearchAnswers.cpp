@@ -378,6 +378,14 @@ double keywordRelevance(const std::vector<TermEvidence>& evidence, const std::ve
 // computations, and far from the numbers too small to round as others do.
 bool outOfReach(double bar, double ceiling) { return bar >= 1e-200 && ceiling >= 0 && bar > ceiling * (1 + 1e-9); }
 
+// The most relevance a transcript of this recency can have for each unit of
+// its keywords' weights: the factor when the user's turns may raise it,
+// times the most saturated evidence gives. One for the ranker and its
+// readers, so a transcript is judged alike wherever it is read.
+double reachCeiling(double recency, bool mayBeRaised, double participationFactor, double k) {
+    return recency * (mayBeRaised ? participationFactor : 1) * (k + 1);
+}
+
 } // namespace
 
 namespace answer_detail {
@@ -677,6 +685,12 @@ struct RankedTranscriptSearch::AnswerRanker::State {
     // by its recency alone. Readers on other threads read the bars as they
     // stand, which are never above their final values.
     ReachBars bars;
+    // The bounds hold of the computed numbers only while the products stay
+    // finite and their roundings relative: past this a relevance overflows,
+    // or a least value rounds among the subnormal numbers, and ties what
+    // the exact numbers order. Dropping holds there: it compares each
+    // factor alone, and takes a tie only as the ranking breaks it.
+    bool reaches = false;
     std::vector<double> gains;
     PresenceScratch presence;
     std::vector<bool> present;
@@ -688,8 +702,12 @@ struct RankedTranscriptSearch::AnswerRanker::State {
             user = SpeakerIdentity{options.participation->userAliases};
             participationFactor = 1 + options.participation->boost;
         }
-        // Dropping relies on every factor being a finite number of at least 0.
-        prunes = limit < SIZE_MAX && std::isfinite(k) && std::isfinite(participationFactor) && participationFactor >= 1;
+        // Dropping relies on every factor being a finite number of at least
+        // 0, the gains too: a gain past the largest number times a recency of
+        // 0 is no number, which ranks last.
+        prunes = limit < SIZE_MAX && std::isfinite(k) && k + 1 <= 1e100 && std::isfinite(participationFactor) &&
+                 participationFactor >= 1;
+        reaches = prunes && (k + 1) * participationFactor <= 1e100;
     }
 
     const DateFacts& factsOf(const std::string& date) {
@@ -703,13 +721,13 @@ struct RankedTranscriptSearch::AnswerRanker::State {
 
     // The ceiling of a transcript of this recency.
     double ceiling(double recency, const TranscriptDocument& document) const {
-        return recency * (user && !document.turns.empty() ? participationFactor : 1) * (k + 1);
+        return reachCeiling(recency, user && !document.turns.empty(), participationFactor, k);
     }
 
     // Offers the least values of a transcript whose evidence was counted,
     // its row's, with `factor` for who spoke.
     void offerFloors(double factor) {
-        if (!prunes) return;
+        if (!reaches) return;
         gains.resize(keywords.size());
         for (size_t w = 0; w < keywords.size(); ++w) gains[w] = row[3 + 2 * w];
         bars.offer(row[0] * factor, gains);
@@ -769,7 +787,7 @@ struct RankedTranscriptSearch::AnswerRanker::State {
                                         std::optional<std::string_view> parsedFrom = std::nullopt) {
         const size_t position = added++;
         if (keywords.empty()) return nullptr;
-        if (prunes &&
+        if (reaches &&
             outOfReachOf(bars, ceiling(factsOf(document.date).recency, document), keywords, parsedFrom, presence)) {
             documentPresenceInto(document, parsedFrom, counter, prefilter, presence, present);
             countPresent(present);
@@ -968,7 +986,7 @@ struct RankedTranscriptSearch::AnswerRanker::Reader::Tables {
     // The ranker's bars, and what its ceiling() reads, with recencies of
     // this reader's own.
     const ReachBars& bars;
-    bool prunes = false;
+    bool reaches = false;
     double k = 0;
     double participationFactor = 1;
     platform::Instant now;
@@ -979,14 +997,14 @@ struct RankedTranscriptSearch::AnswerRanker::Reader::Tables {
     explicit Tables(const State& state)
         : keywords(state.keywords), prefilter(keywords), counter(keywords), user(state.user),
           minTurns(state.options.participation ? state.options.participation->minTurns : 0), bars(state.bars),
-          prunes(state.prunes), k(state.k), participationFactor(state.participationFactor), now(state.options.now),
+          reaches(state.reaches), k(state.k), participationFactor(state.participationFactor), now(state.options.now),
           halfLifeDays(state.options.recencyHalfLifeDays) {}
 
     double ceiling(const TranscriptDocument& document) {
         auto known = recency.find(document.date);
         if (known == recency.end())
             known = recency.emplace(document.date, recencyFactor(document.date, now, halfLifeDays)).first;
-        return known->second * (user && !document.turns.empty() ? participationFactor : 1) * (k + 1);
+        return reachCeiling(known->second, user && !document.turns.empty(), participationFactor, k);
     }
 };
 
@@ -1013,7 +1031,7 @@ bool RankedTranscriptSearch::AnswerRanker::Reader::read(const TranscriptDocument
         data.evidence.clear();
         return false;
     }
-    if (t.prunes && outOfReachOf(t.bars, t.ceiling(document), t.keywords, parsedFrom, t.presence)) {
+    if (t.reaches && outOfReachOf(t.bars, t.ceiling(document), t.keywords, parsedFrom, t.presence)) {
         documentPresenceInto(document, parsedFrom, t.counter, t.prefilter, t.presence, data.present);
         data.bounded = true;
         return false;

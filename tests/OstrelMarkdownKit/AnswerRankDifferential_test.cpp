@@ -497,6 +497,215 @@ TEST(AnswerRankDifferential, AnOlderTranscriptWithMoreOfARareKeywordIsNotPutOutO
     EXPECT_EQ(fromReadings.hits[0].id, "older");
 }
 
+// A newer transcript bounds only what holds no keyword it lacks: an older
+// one that shares one of its keywords and holds much of two others
+// outranks it, whether the question has few keywords, each set with a bar
+// of its own, or so many that only all of them together have one.
+TEST(AnswerRankDifferential, ANewerTranscriptOfOneKeywordPutsNoneOfOthersOutOfReach) {
+    auto repeated = [](const std::string& words, int times) {
+        std::string out;
+        for (int i = 0; i < times; ++i) out += words + " ";
+        return out;
+    };
+    Items items;
+    TranscriptDocument newer;
+    newer.date = "2026-12-10";
+    newer.turns = {{"Ann", repeated("pricing budget", 100)}};
+    items.emplace_back("newer", newer);
+    TranscriptDocument older;
+    older.date = "2026-12-07";
+    older.turns = {{"Ann", repeated("budget hiring finance", 100)}};
+    items.emplace_back("older", older);
+    Search::AnswerRankOptions options = everyFactor();
+    options.participation = std::nullopt;
+    options.unmatchedMassLimit = 1; // most of the many keywords are in neither
+    using Ranker = Search::AnswerRanker;
+    for (const std::string question :
+         {"pricing budget hiring finance", "pricing budget hiring finance policy launch roadmap istanbul"}) {
+        SCOPED_TRACE(question);
+        const auto expected = Search::answerRank(items, question, ostrel::AnswerScope::all(), options);
+        ASSERT_FALSE(expected.hits.empty());
+        ASSERT_EQ(expected.hits[0].id, "older");
+        Ranker ranker(question, options, 1, Ranker::Order::newestFirst);
+        Ranker apart(question, options, 1, Ranker::Order::newestFirst);
+        Ranker::Reader reader(apart);
+        for (const auto& [id, document] : items) {
+            ranker.add(id, document);
+            const std::string text = ostrel::testing::transcriptMarkdown(document);
+            const std::optional<TranscriptDocument> parsed = ostrel::MarkdownTranscriptParser::parse(text);
+            ASSERT_TRUE(parsed.has_value());
+            Ranker::Reading reading;
+            reader.read(*parsed, reading, text);
+            apart.add(id, *parsed, reading, text);
+        }
+        EXPECT_EQ(ranker.finish().hits, firstOf(expected.hits, 1));
+        const Ranker::Result fromReadings = apart.finish();
+        ASSERT_EQ(fromReadings.hits.size(), 1u);
+        EXPECT_EQ(fromReadings.hits[0].id, "older");
+    }
+}
+
+// Factors so large or small that the products of the ranking overflow, or
+// round among the subnormal numbers, where the exact numbers would rank the
+// newer transcript first: the older one ranks first, by an infinite
+// relevance, by a tie its date text wins (it sorts after the newer's), or
+// as the newer one's relevance is no number, and must be neither put out of
+// reach nor dropped for the newer.
+TEST(AnswerRankDifferential, FactorsThatOverflowOrRoundAwayKeepTheTranscriptTheyRankFirst) {
+    struct Case {
+        std::string name;
+        double k;
+        double halfLifeDays;
+        double boost;
+        int nowYear, nowMonth, nowDay;
+        std::string question;
+        TranscriptDocument newer;
+        TranscriptDocument older;
+    };
+    auto turns = [](const std::string& text, int times) {
+        std::string out = "so we went over";
+        for (int i = 0; i < times; ++i) out += " " + text;
+        return std::vector<TranscriptDocument::Turn>{{"Me", out}};
+    };
+    auto document = [](std::string date, std::string title, std::vector<TranscriptDocument::Turn> spoken) {
+        TranscriptDocument made;
+        made.date = std::move(date);
+        made.title = std::move(title);
+        made.turns = std::move(spoken);
+        return made;
+    };
+    const std::vector<Case> cases = {
+        // A title's three counts saturate past the largest number: the older
+        // one's relevance is infinite, however small its recency.
+        {"saturated past the largest number", 1e308, 1, 0, 2026, 6, 1, "pricing",
+         document("2026-06-01", "", turns("pricing", 1)), document("2023-08-06", "pricing", {})},
+        // The same saturation at a recency of 0: the newer one's three
+        // counts give no number at all, which ranks below the older's 0.
+        {"saturated past the largest number at no recency", 1e308, 1, 0, 2026, 6, 1, "pricing",
+         document("2020-01-02", "pricing", {}), document("2020-01-01", "", turns("pricing", 1))},
+        // Both relevances are past the largest number, so tie.
+        {"raised past the largest number", 0, 1000, 1e308, 2026, 6, 1, "pricing budget",
+         document("2026-06-01", "", turns("pricing budget", 1)), document("2026-5-30", "", turns("pricing budget", 1))},
+        // Recencies of two and one of the least subnormal: 2.97 and 2.65 of
+        // it both round to 3 before the boost is applied.
+        {"rounded among the subnormals", 1.9, 1, 1e300, 2026, 6, 12, "pricing",
+         document("2023-07-05", "", turns("pricing", 2)), document("2023-7-4", "", turns("pricing", 20))},
+    };
+    using Ranker = Search::AnswerRanker;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Search::AnswerRankOptions options;
+        options.tfSaturationK = c.k;
+        options.recencyHalfLifeDays = c.halfLifeDays;
+        if (c.boost > 0) options.participation = Search::ParticipationBoost{{"Me"}, c.boost, 1};
+        options.now = ostrel::platform::Calendar::utc().date(c.nowYear, c.nowMonth, c.nowDay).value();
+        const Items items = {{"newer", c.newer}, {"older", c.older}};
+        const auto expected = Search::answerRank(items, c.question, ostrel::AnswerScope::all(), options);
+        ASSERT_FALSE(expected.hits.empty());
+        ASSERT_EQ(expected.hits[0].id, "older");
+        Ranker ranker(c.question, options, 1, Ranker::Order::newestFirst);
+        Ranker apart(c.question, options, 1, Ranker::Order::newestFirst);
+        Ranker::Reader reader(apart);
+        for (const auto& [id, item] : items) {
+            ranker.add(id, item);
+            const std::string text = ostrel::testing::transcriptMarkdown(item);
+            const std::optional<TranscriptDocument> parsed = ostrel::MarkdownTranscriptParser::parse(text);
+            ASSERT_TRUE(parsed.has_value());
+            Ranker::Reading reading;
+            reader.read(*parsed, reading, text);
+            apart.add(id, *parsed, reading, text);
+        }
+        EXPECT_EQ(ranker.finish().hits, firstOf(expected.hits, 1));
+        const Ranker::Result fromReadings = apart.finish();
+        ASSERT_EQ(fromReadings.hits.size(), 1u);
+        EXPECT_EQ(fromReadings.hits[0].id, "older");
+    }
+}
+
+// Long transcripts, whose turns the walk for which keywords a transcript
+// holds reads a batch at a time, questions of more keywords than have a bar
+// of each set, files with carriage returns and a byte order mark, and
+// factors at their edges: read ahead of the ranker, the hits, counts and
+// totals are answerRank's.
+TEST(AnswerRankDifferential, RankerReadingAheadMatchesOverLongTranscriptsManyKeywordsAndEdgeFactors) {
+    Items items = withScanDetails(generated(12, 160), 12);
+    std::mt19937 random(12);
+    for (size_t i = 0; i < items.size(); ++i) {
+        TranscriptDocument& document = items[i].second;
+        if (i % 2 == 0) document.date = "20" + std::to_string(14 + i % 13) + document.date.substr(4);
+        if (i % 4 == 1) {
+            for (size_t t = 6 + random() % 40; t > 0; --t)
+                document.turns.push_back({random() % 2 ? "Me" : "Ann", sentence(random, random() % 10)});
+        }
+        if (i % 9 == 4) document.turns.push_back({"Ann", "quillwort"});
+    }
+    std::map<std::string, std::string> files;
+    Items parsed;
+    for (const auto& [id, document] : items) {
+        std::string text = ostrel::testing::transcriptMarkdown(document);
+        if (parsed.size() % 3 == 0) text = "\xef\xbb\xbf" + ostrel::platform::text::replaceAll(text, "\n", "\r\n");
+        std::optional<TranscriptDocument> read = ostrel::MarkdownTranscriptParser::parse(text);
+        ASSERT_TRUE(read.has_value()) << text;
+        files[id] = std::move(text);
+        parsed.emplace_back(id, std::move(*read));
+    }
+    ostrel::OwnTranscriptScan::sortNewestFirst(parsed);
+    auto with = [](auto change) {
+        Search::AnswerRankOptions options = everyFactor();
+        change(options);
+        return options;
+    };
+    const std::vector<std::pair<std::string, Search::AnswerRankOptions>> optionSets = {
+        {"every factor", everyFactor()},
+        {"unsaturated", with([](auto& o) { o.tfSaturationK = 0; })},
+        {"negative saturation", with([](auto& o) { o.tfSaturationK = -3; })},
+        {"barely saturated", with([](auto& o) { o.tfSaturationK = 1e6; })},
+        {"half a day", with([](auto& o) { o.recencyHalfLifeDays = 0.5; })},
+        {"no recency", with([](auto& o) { o.recencyHalfLifeDays = std::nullopt; })},
+        {"no boost", with([](auto& o) { o.participation->boost = 0; })},
+        {"strong boost", with([](auto& o) { o.participation->boost = 1e6; })},
+        {"no IDF", with([](auto& o) { o.useIDF = false; })},
+        {"tight mass", with([](auto& o) { o.unmatchedMassLimit = 0.2; })},
+    };
+    using Ranker = Search::AnswerRanker;
+    const auto readFile = [&](const std::string& id) -> std::optional<std::string> { return files.at(id); };
+    for (const auto& [name, options] : optionSets) {
+        for (const std::string question :
+             {"pricing", "quillwort budget hiring", "\"deja vu\" strasse 1:1",
+              "pricing budget hiring finance strasse café policy istanbul", "ohm naive launch x"}) {
+            const auto expected = Search::answerRank(parsed, question, ostrel::AnswerScope::all(), options);
+            for (size_t limit : {size_t{1}, size_t{4}}) {
+                SCOPED_TRACE(name + ", " + question + ", limit " + std::to_string(limit));
+                Ranker ranker(question, options, limit, Ranker::Order::newestFirst);
+                Ranker::Reader reader(ranker);
+                constexpr size_t ahead = 2;
+                std::vector<Ranker::Reading> readings(ahead + 1);
+                std::vector<bool> readable(parsed.size());
+                auto readOne = [&](size_t i) {
+                    const std::string& text = files.at(parsed[i].first);
+                    readable[i] = reader.mayMatch(text);
+                    if (readable[i]) reader.read(parsed[i].second, readings[i % readings.size()], text);
+                };
+                for (size_t i = 0; i < ahead && i < parsed.size(); ++i) readOne(i);
+                for (size_t i = 0; i < parsed.size(); ++i) {
+                    if (i + ahead < parsed.size()) readOne(i + ahead);
+                    if (!readable[i]) {
+                        ranker.skip();
+                        continue;
+                    }
+                    const auto& [id, document] = parsed[i];
+                    ranker.addRereadable(id, document, readings[i % readings.size()], files.at(id));
+                }
+                const std::optional<Ranker::Result> result = ranker.finish(readFile);
+                ASSERT_TRUE(result.has_value());
+                EXPECT_EQ(result->hits, firstOf(expected.hits, limit));
+                EXPECT_EQ(result->scannedCount, expected.scannedCount);
+                EXPECT_EQ(result->totalMatched, expected.totalMatched());
+            }
+        }
+    }
+}
+
 // A hit whose file changed, or went, after it was ranked gives no result:
 // its document would no longer be the one ranked.
 TEST(AnswerRankDifferential, RankerReadingAHitAgainRefusesAChangedText) {

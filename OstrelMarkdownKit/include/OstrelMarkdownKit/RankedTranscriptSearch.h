@@ -202,7 +202,8 @@ struct RankedTranscriptSearch {
         void skip();
 
         // What the ranker reads of one transcript that a Reader read apart
-        // from it: the keywords' evidence and whether the user spoke. One
+        // from it: the keywords' evidence and whether the user spoke, or, of
+        // one out of the ranker's reach, only which keywords it holds. One
         // Reading is meant to be reused from transcript to transcript.
         class Reading {
         public:
@@ -218,9 +219,9 @@ struct RankedTranscriptSearch {
         };
         // The ranker's reading of a transcript with tables of its own, for
         // another thread than the ranker's: once made from the ranker (which
-        // must outlive it), it reads none of the ranker's state but one
-        // number that only rises: what a transcript must be able to reach
-        // to be worth counting in full.
+        // must outlive it), it reads none of the ranker's state but numbers
+        // that only rise: what a transcript that may hold some set of the
+        // keywords must be able to reach to be worth counting in full.
         class Reader {
         public:
             explicit Reader(const AnswerRanker& ranker);
@@ -230,8 +231,8 @@ struct RankedTranscriptSearch {
             // mayMatch() of the ranker.
             bool mayMatch(std::string_view text) const;
             // What add() of `document` would read of it, into `reading`;
-            // whether it holds some keyword, and so may be kept, which then
-            // needs its text.
+            // whether it may be kept, holding some keyword within the
+            // ranker's reach, which then needs its text.
             bool read(const TranscriptDocument& document, Reading& reading);
             // read() of the document parsed from `text`, which it may read too.
             bool read(const TranscriptDocument& document, Reading& reading, std::optional<std::string_view> text);
