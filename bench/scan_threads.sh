@@ -7,7 +7,8 @@
 # 20,000-transcript folders named by OSTREL_CORPUS (default /work/corpus:
 # transcripts, transcripts-german, transcripts-mixed). OSTREL_FIRST_CPU
 # (default 0) is the first processor of each set. The load average is
-# printed with each set, as the machine may be shared.
+# printed with each set, as the machine may be shared. Each set ends with
+# what reading the folders' files alone costs on its processors.
 set -euo pipefail
 build="$1"
 runs="${2:-3}"
@@ -26,4 +27,8 @@ for n in "${counts[@]}"; do
   taskset -c "$cpus" "$build/bench/mcp_bench" "$runs" --folder "$corpus/transcripts" \
     --folder "$corpus/transcripts-german" --folder "$corpus/transcripts-mixed" --rg-threads "$n"
   echo "-- load $(cut -d' ' -f1-3 /proc/loadavg)"
+  # The floor under both: the files read alone, by as many threads.
+  for folder in transcripts transcripts-german transcripts-mixed; do
+    taskset -c "$cpus" "$build/bench/read_floor_bench" "$corpus/$folder" "$runs" "$n"
+  done
 done
