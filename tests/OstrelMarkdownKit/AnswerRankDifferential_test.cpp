@@ -383,6 +383,38 @@ TEST(AnswerRankDifferential, RankerFedFileTextsGivesTheHitsOfTheirDocuments) {
     EXPECT_GT(skipped, 0u);
 }
 
+// The ranker's result for `parsed`, in its order, each transcript read
+// apart from the ranker `ahead` transcripts before it is added, as the
+// scan's workers read; with `skipping`, one whose text cannot hold a keyword
+// is skipped unread.
+std::optional<Search::AnswerRanker::Result> rankReadAhead(const Items& parsed,
+                                                          const std::map<std::string, std::string>& files,
+                                                          const std::string& question,
+                                                          const Search::AnswerRankOptions& options, size_t limit,
+                                                          size_t ahead, bool skipping) {
+    using Ranker = Search::AnswerRanker;
+    Ranker ranker(question, options, limit, Ranker::Order::newestFirst);
+    Ranker::Reader reader(ranker);
+    std::vector<Ranker::Reading> readings(ahead + 1);
+    std::vector<bool> readable(parsed.size(), true);
+    auto readOne = [&](size_t i) {
+        const std::string& text = files.at(parsed[i].first);
+        if (skipping) readable[i] = reader.mayMatch(text);
+        if (readable[i]) reader.read(parsed[i].second, readings[i % readings.size()], text);
+    };
+    for (size_t i = 0; i < ahead && i < parsed.size(); ++i) readOne(i);
+    for (size_t i = 0; i < parsed.size(); ++i) {
+        if (i + ahead < parsed.size()) readOne(i + ahead);
+        if (!readable[i]) {
+            ranker.skip();
+            continue;
+        }
+        const auto& [id, document] = parsed[i];
+        ranker.addRereadable(id, document, readings[i % readings.size()], files.at(id));
+    }
+    return ranker.finish([&](const std::string& id) -> std::optional<std::string> { return files.at(id); });
+}
+
 // Read apart from the ranker, as the scan's workers read, a transcript is
 // read against the ranker as it stood some files before: the hits are those
 // of the documents fed in turn, whatever the lag, also for questions where
@@ -411,8 +443,6 @@ TEST(AnswerRankDifferential, RankerFedReadingsMadeAheadGivesTheHitsOfItsDocument
         files[id] = std::move(text);
         parsed.emplace_back(id, std::move(*read));
     }
-    const auto readFile = [&](const std::string& id) -> std::optional<std::string> { return files.at(id); };
-    using Ranker = Search::AnswerRanker;
     Search::AnswerRankOptions unsaturated = everyFactor();
     unsaturated.tfSaturationK = 0;
     Search::AnswerRankOptions raised = everyFactor();
@@ -425,19 +455,8 @@ TEST(AnswerRankDifferential, RankerFedReadingsMadeAheadGivesTheHitsOfItsDocument
                 for (size_t ahead : {size_t{0}, size_t{1}, size_t{7}}) {
                     SCOPED_TRACE(question + ", limit " + std::to_string(limit) + ", read " + std::to_string(ahead) +
                                  " ahead");
-                    Ranker ranker(question, *options, limit, Ranker::Order::newestFirst);
-                    Ranker::Reader reader(ranker);
-                    std::vector<Ranker::Reading> readings(ahead + 1);
-                    auto readOne = [&](size_t i) {
-                        reader.read(parsed[i].second, readings[i % readings.size()], files.at(parsed[i].first));
-                    };
-                    for (size_t i = 0; i < ahead && i < parsed.size(); ++i) readOne(i);
-                    for (size_t i = 0; i < parsed.size(); ++i) {
-                        if (i + ahead < parsed.size()) readOne(i + ahead);
-                        const auto& [id, document] = parsed[i];
-                        ranker.addRereadable(id, document, readings[i % readings.size()], files.at(id));
-                    }
-                    const std::optional<Ranker::Result> result = ranker.finish(readFile);
+                    const std::optional<Search::AnswerRanker::Result> result =
+                        rankReadAhead(parsed, files, question, *options, limit, ahead, false);
                     ASSERT_TRUE(result.has_value());
                     EXPECT_EQ(result->hits, firstOf(expected.hits, limit));
                     EXPECT_EQ(result->scannedCount, expected.scannedCount);
@@ -448,15 +467,43 @@ TEST(AnswerRankDifferential, RankerFedReadingsMadeAheadGivesTheHitsOfItsDocument
     }
 }
 
+// `words` said `times` times over, each followed by a blank.
+std::string repeated(const std::string& words, int times) {
+    std::string out;
+    for (int i = 0; i < times; ++i) out += words + " ";
+    return out;
+}
+
+// Ranks `items` for a page of one, fed as documents and as readings of their
+// files made apart from the ranker: both give answerRank's first hit, the
+// transcript named "older".
+void expectTheOlderFirst(const Items& items, const std::string& question, const Search::AnswerRankOptions& options) {
+    const auto expected = Search::answerRank(items, question, ostrel::AnswerScope::all(), options);
+    ASSERT_FALSE(expected.hits.empty());
+    ASSERT_EQ(expected.hits[0].id, "older");
+    using Ranker = Search::AnswerRanker;
+    Ranker ranker(question, options, 1, Ranker::Order::newestFirst);
+    Ranker apart(question, options, 1, Ranker::Order::newestFirst);
+    Ranker::Reader reader(apart);
+    for (const auto& [id, document] : items) {
+        ranker.add(id, document);
+        const std::string text = ostrel::testing::transcriptMarkdown(document);
+        const std::optional<TranscriptDocument> parsed = ostrel::MarkdownTranscriptParser::parse(text);
+        ASSERT_TRUE(parsed.has_value());
+        Ranker::Reading reading;
+        reader.read(*parsed, reading, text);
+        apart.add(id, *parsed, reading, text);
+    }
+    EXPECT_EQ(ranker.finish().hits, firstOf(expected.hits, 1));
+    const Ranker::Result fromReadings = apart.finish();
+    ASSERT_EQ(fromReadings.hits.size(), 1u);
+    EXPECT_EQ(fromReadings.hits[0].id, "older");
+}
+
 // An older transcript that holds much of a rare keyword outranks a newer
 // one that holds it once, under strong saturation: the newer one alone must
 // not put the older out of reach, however much it holds of the common one.
 TEST(AnswerRankDifferential, AnOlderTranscriptWithMoreOfARareKeywordIsNotPutOutOfReach) {
-    auto repeated = [](const std::string& word, int times) {
-        std::string out;
-        for (int i = 0; i < times; ++i) out += word + " ";
-        return out;
-    };
     Items items;
     TranscriptDocument newer;
     newer.date = "2026-12-01";
@@ -475,26 +522,7 @@ TEST(AnswerRankDifferential, AnOlderTranscriptWithMoreOfARareKeywordIsNotPutOutO
     Search::AnswerRankOptions options = everyFactor();
     options.tfSaturationK = 10;
     options.participation = std::nullopt;
-    const auto expected = Search::answerRank(items, "pricing budget", ostrel::AnswerScope::all(), options);
-    ASSERT_FALSE(expected.hits.empty());
-    ASSERT_EQ(expected.hits[0].id, "older");
-    using Ranker = Search::AnswerRanker;
-    Ranker ranker("pricing budget", options, 1, Ranker::Order::newestFirst);
-    Ranker apart("pricing budget", options, 1, Ranker::Order::newestFirst);
-    Ranker::Reader reader(apart);
-    for (const auto& [id, document] : items) {
-        ranker.add(id, document);
-        const std::string text = ostrel::testing::transcriptMarkdown(document);
-        const std::optional<TranscriptDocument> parsed = ostrel::MarkdownTranscriptParser::parse(text);
-        ASSERT_TRUE(parsed.has_value());
-        Ranker::Reading reading;
-        reader.read(*parsed, reading, text);
-        apart.add(id, *parsed, reading, text);
-    }
-    EXPECT_EQ(ranker.finish().hits, firstOf(expected.hits, 1));
-    const Ranker::Result fromReadings = apart.finish();
-    ASSERT_EQ(fromReadings.hits.size(), 1u);
-    EXPECT_EQ(fromReadings.hits[0].id, "older");
+    expectTheOlderFirst(items, "pricing budget", options);
 }
 
 // A newer transcript bounds only what holds no keyword it lacks: an older
@@ -502,11 +530,6 @@ TEST(AnswerRankDifferential, AnOlderTranscriptWithMoreOfARareKeywordIsNotPutOutO
 // outranks it, whether the question has few keywords, each set with a bar
 // of its own, or so many that only all of them together have one.
 TEST(AnswerRankDifferential, ANewerTranscriptOfOneKeywordPutsNoneOfOthersOutOfReach) {
-    auto repeated = [](const std::string& words, int times) {
-        std::string out;
-        for (int i = 0; i < times; ++i) out += words + " ";
-        return out;
-    };
     Items items;
     TranscriptDocument newer;
     newer.date = "2026-12-10";
@@ -519,29 +542,10 @@ TEST(AnswerRankDifferential, ANewerTranscriptOfOneKeywordPutsNoneOfOthersOutOfRe
     Search::AnswerRankOptions options = everyFactor();
     options.participation = std::nullopt;
     options.unmatchedMassLimit = 1; // most of the many keywords are in neither
-    using Ranker = Search::AnswerRanker;
     for (const std::string question :
          {"pricing budget hiring finance", "pricing budget hiring finance policy launch roadmap istanbul"}) {
         SCOPED_TRACE(question);
-        const auto expected = Search::answerRank(items, question, ostrel::AnswerScope::all(), options);
-        ASSERT_FALSE(expected.hits.empty());
-        ASSERT_EQ(expected.hits[0].id, "older");
-        Ranker ranker(question, options, 1, Ranker::Order::newestFirst);
-        Ranker apart(question, options, 1, Ranker::Order::newestFirst);
-        Ranker::Reader reader(apart);
-        for (const auto& [id, document] : items) {
-            ranker.add(id, document);
-            const std::string text = ostrel::testing::transcriptMarkdown(document);
-            const std::optional<TranscriptDocument> parsed = ostrel::MarkdownTranscriptParser::parse(text);
-            ASSERT_TRUE(parsed.has_value());
-            Ranker::Reading reading;
-            reader.read(*parsed, reading, text);
-            apart.add(id, *parsed, reading, text);
-        }
-        EXPECT_EQ(ranker.finish().hits, firstOf(expected.hits, 1));
-        const Ranker::Result fromReadings = apart.finish();
-        ASSERT_EQ(fromReadings.hits.size(), 1u);
-        EXPECT_EQ(fromReadings.hits[0].id, "older");
+        expectTheOlderFirst(items, question, options);
     }
 }
 
@@ -591,7 +595,6 @@ TEST(AnswerRankDifferential, FactorsThatOverflowOrRoundAwayKeepTheTranscriptThey
         {"rounded among the subnormals", 1.9, 1, 1e300, 2026, 6, 12, "pricing",
          document("2023-07-05", "", turns("pricing", 2)), document("2023-7-4", "", turns("pricing", 20))},
     };
-    using Ranker = Search::AnswerRanker;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         Search::AnswerRankOptions options;
@@ -600,25 +603,7 @@ TEST(AnswerRankDifferential, FactorsThatOverflowOrRoundAwayKeepTheTranscriptThey
         if (c.boost > 0) options.participation = Search::ParticipationBoost{{"Me"}, c.boost, 1};
         options.now = ostrel::platform::Calendar::utc().date(c.nowYear, c.nowMonth, c.nowDay).value();
         const Items items = {{"newer", c.newer}, {"older", c.older}};
-        const auto expected = Search::answerRank(items, c.question, ostrel::AnswerScope::all(), options);
-        ASSERT_FALSE(expected.hits.empty());
-        ASSERT_EQ(expected.hits[0].id, "older");
-        Ranker ranker(c.question, options, 1, Ranker::Order::newestFirst);
-        Ranker apart(c.question, options, 1, Ranker::Order::newestFirst);
-        Ranker::Reader reader(apart);
-        for (const auto& [id, item] : items) {
-            ranker.add(id, item);
-            const std::string text = ostrel::testing::transcriptMarkdown(item);
-            const std::optional<TranscriptDocument> parsed = ostrel::MarkdownTranscriptParser::parse(text);
-            ASSERT_TRUE(parsed.has_value());
-            Ranker::Reading reading;
-            reader.read(*parsed, reading, text);
-            apart.add(id, *parsed, reading, text);
-        }
-        EXPECT_EQ(ranker.finish().hits, firstOf(expected.hits, 1));
-        const Ranker::Result fromReadings = apart.finish();
-        ASSERT_EQ(fromReadings.hits.size(), 1u);
-        EXPECT_EQ(fromReadings.hits[0].id, "older");
+        expectTheOlderFirst(items, c.question, options);
     }
 }
 
@@ -667,8 +652,6 @@ TEST(AnswerRankDifferential, RankerReadingAheadMatchesOverLongTranscriptsManyKey
         {"no IDF", with([](auto& o) { o.useIDF = false; })},
         {"tight mass", with([](auto& o) { o.unmatchedMassLimit = 0.2; })},
     };
-    using Ranker = Search::AnswerRanker;
-    const auto readFile = [&](const std::string& id) -> std::optional<std::string> { return files.at(id); };
     for (const auto& [name, options] : optionSets) {
         for (const std::string question :
              {"pricing", "quillwort budget hiring", "\"deja vu\" strasse 1:1",
@@ -676,27 +659,8 @@ TEST(AnswerRankDifferential, RankerReadingAheadMatchesOverLongTranscriptsManyKey
             const auto expected = Search::answerRank(parsed, question, ostrel::AnswerScope::all(), options);
             for (size_t limit : {size_t{1}, size_t{4}}) {
                 SCOPED_TRACE(name + ", " + question + ", limit " + std::to_string(limit));
-                Ranker ranker(question, options, limit, Ranker::Order::newestFirst);
-                Ranker::Reader reader(ranker);
-                constexpr size_t ahead = 2;
-                std::vector<Ranker::Reading> readings(ahead + 1);
-                std::vector<bool> readable(parsed.size());
-                auto readOne = [&](size_t i) {
-                    const std::string& text = files.at(parsed[i].first);
-                    readable[i] = reader.mayMatch(text);
-                    if (readable[i]) reader.read(parsed[i].second, readings[i % readings.size()], text);
-                };
-                for (size_t i = 0; i < ahead && i < parsed.size(); ++i) readOne(i);
-                for (size_t i = 0; i < parsed.size(); ++i) {
-                    if (i + ahead < parsed.size()) readOne(i + ahead);
-                    if (!readable[i]) {
-                        ranker.skip();
-                        continue;
-                    }
-                    const auto& [id, document] = parsed[i];
-                    ranker.addRereadable(id, document, readings[i % readings.size()], files.at(id));
-                }
-                const std::optional<Ranker::Result> result = ranker.finish(readFile);
+                const std::optional<Search::AnswerRanker::Result> result =
+                    rankReadAhead(parsed, files, question, options, limit, 2, true);
                 ASSERT_TRUE(result.has_value());
                 EXPECT_EQ(result->hits, firstOf(expected.hits, limit));
                 EXPECT_EQ(result->scannedCount, expected.scannedCount);
