@@ -309,6 +309,24 @@ DocumentMatch documentMatch(const TranscriptDocument& document, const std::vecto
 // first ten characters are three hyphen-separated decimal numbers.
 std::optional<platform::Instant> utcMidnight(std::string_view date) {
     static const platform::Calendar utcCalendar = platform::Calendar::utc();
+    // The form transcripts are written in, "2024-05-01" and an end or a byte
+    // below 0x80 (which begins a character of its own after a digit), is
+    // read in place: the grapheme cut and split below give the same numbers.
+    auto digits = [&](size_t from, size_t count) {
+        int value = 0;
+        for (size_t i = from; i < from + count; ++i) {
+            if (date[i] < '0' || date[i] > '9') return -1;
+            value = value * 10 + (date[i] - '0');
+        }
+        return value;
+    };
+    if (date.size() >= 10 && date[4] == '-' && date[7] == '-' &&
+        (date.size() == 10 || static_cast<unsigned char>(date[10]) < 0x80)) {
+        const int year = digits(0, 4);
+        const int month = digits(5, 2);
+        const int day = digits(8, 2);
+        if (year >= 0 && month >= 0 && day >= 0) return utcCalendar.date(year, month, day);
+    }
     std::string head = text::graphemePrefix(date, 10);
     std::vector<int> parts;
     for (const std::string& piece : text::split(head, "-")) {

@@ -239,6 +239,14 @@ std::optional<Instant> Calendar::date(int year, int month, int day, int hour, in
     if (month < 1 || month > 12 || day < 1 || hour < 0 || hour > 23 || minute < 0 || minute > 59 || second < 0 ||
         second > 59)
         return std::nullopt;
+    // In UTC, from the year after the Gregorian reform on, a date is plain
+    // day arithmetic, as ICU's calendar gives it there: callers that date
+    // every transcript of a folder need no calendar for each.
+    if (zone_ == "UTC" && year >= 1583 && year <= 9999) {
+        if (static_cast<unsigned>(day) > daysInMonth(year, static_cast<unsigned>(month))) return std::nullopt;
+        const int64_t days = daysFromCivil(year, static_cast<unsigned>(month), static_cast<unsigned>(day));
+        return Instant{static_cast<double>(days * 86400 + hour * 3600 + minute * 60 + second)};
+    }
     auto calendar = makeCalendar(zone_, firstWeekday_);
     calendar->clear();
     calendar->set(year, month - 1, 1);

@@ -570,10 +570,28 @@ TEST(RankedTranscriptSearch, AnswerSnippets) {
 TEST(RankedTranscriptSearch, RecencyFactor) {
     platform::Instant now = platform::Calendar::utc().date(2026, 12, 14).value();
     const std::vector<std::tuple<std::string, std::optional<double>, double>> cases = {
-        {"2026-11-30", 14, 0.5},         {"2026-11-16", 14, 0.25}, {"2026-11-30 10:00", 14, 0.5},
-        {"2026-12-20", 14, 1},           {"2026/11/30", 14, 1},    {"", 14, 1},
-        {"2026-11-30", std::nullopt, 1}, {"2026-11-30", 0, 1},     {"2026-11-30", -3, 1},
-        {"2026-12-14", 14, 1},           {"30-11-2026", 14, 1},
+        {"2026-11-30", 14, 0.5},
+        {"2026-11-16", 14, 0.25},
+        {"2026-11-30 10:00", 14, 0.5},
+        {"2026-12-20", 14, 1},
+        {"2026/11/30", 14, 1},
+        {"", 14, 1},
+        {"2026-11-30", std::nullopt, 1},
+        {"2026-11-30", 0, 1},
+        {"2026-11-30", -3, 1},
+        {"2026-12-14", 14, 1},
+        {"30-11-2026", 14, 1},
+        // The plain form is read in place; what follows the day must not
+        // join its last digit, and a gap in it is read as the split reads it.
+        {"2026-11-30T09:00:00Z", 14, 0.5},
+        {"2026-11-30\u0301", 14, 1},
+        {"2026-11-3\u00e9", 14, 1},
+        {"2026-02-30", 14, 1},
+        {"2026-13-01", 14, 1},
+        {"2026-1-300", 14, 1},
+        {"2026--11-30", 14, std::exp2(-41.0 / 14)},
+        {"2026-11-3", 14, std::exp2(-41.0 / 14)},
+        {"1582-10-14", 14, 0},
     };
     for (const auto& [date, halfLife, factor] : cases) {
         EXPECT_NEAR(Search::recencyFactor(date, now, halfLife), factor, 1e-12) << date;

@@ -118,6 +118,42 @@ TEST(Calendar, CurrentTakesTheLocaleFromLCAllThenLCTimeThenLang) {
     }
 }
 
+// UTC dates are worked out without ICU's calendar from 1583 on; another name
+// of the same zone still goes through it, and the two must agree everywhere,
+// refusals included, and at the edges where the shortcut hands over.
+TEST(Calendar, UTCDatesAgreeWithTheCalendarOfTheSameZone) {
+    const Calendar plain = Calendar::utc();
+    const Calendar viaICU("Etc/UTC");
+    ASSERT_EQ(viaICU.timeZoneID(), "Etc/UTC");
+    struct Row {
+        int year, month, day, hour, minute, second;
+    };
+    std::vector<Row> rows = {
+        {1582, 10, 15, 0, 0, 0}, {1582, 12, 31, 23, 59, 59}, {1583, 1, 1, 0, 0, 0},      {1600, 2, 29, 0, 0, 0},
+        {1700, 2, 29, 0, 0, 0},  {1900, 2, 29, 0, 0, 0},     {1969, 12, 31, 23, 59, 59}, {1970, 1, 1, 0, 0, 0},
+        {2000, 2, 29, 12, 0, 0}, {2024, 2, 29, 13, 14, 15},  {2026, 2, 29, 0, 0, 0},     {2026, 4, 31, 0, 0, 0},
+        {2026, 12, 31, 0, 0, 0}, {2038, 1, 19, 3, 14, 8},    {9999, 12, 31, 23, 59, 59}, {10000, 1, 1, 0, 0, 0},
+        {2026, 1, 32, 0, 0, 0},  {2026, 6, 0, 0, 0, 0},
+    };
+    // Every day of a leap and a common year, and the first of each month across centuries.
+    for (int year : {2023, 2024}) {
+        for (int month = 1; month <= 12; ++month) {
+            for (int day = 1; day <= 31; ++day) rows.push_back({year, month, day, 0, 0, 0});
+        }
+    }
+    for (int year = 1583; year <= 9999; year += 37) {
+        for (int month = 1; month <= 12; ++month) rows.push_back({year, month, 1, 6, 30, 0});
+        rows.push_back({year, 2, 29, 0, 0, 0});
+    }
+    for (const Row& r : rows) {
+        EXPECT_EQ(plain.date(r.year, r.month, r.day, r.hour, r.minute, r.second),
+                  viaICU.date(r.year, r.month, r.day, r.hour, r.minute, r.second))
+            << r.year << "-" << r.month << "-" << r.day << " " << r.hour << ":" << r.minute << ":" << r.second;
+    }
+    EXPECT_EQ(plain.date(2024, 2, 29, 13, 14, 15), utc("2024-02-29T13:14:15Z"));
+    EXPECT_EQ(plain.date(2026, 2, 29), std::nullopt);
+}
+
 TEST(Calendar, DateRefusesImpossibleComponents) {
     EXPECT_EQ(newYork.date(2026, 3, 5), utc("2026-03-05T05:00:00Z"));
     EXPECT_EQ(newYork.date(2024, 2, 29, 13, 14, 15), utc("2024-02-29T18:14:15Z"));
