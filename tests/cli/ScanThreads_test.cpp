@@ -5,6 +5,10 @@
 #include <algorithm>
 #include <chrono>
 #include <csignal>
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <optional>
 #include <regex>
 #include <string>
 #include <vector>
@@ -172,6 +176,15 @@ TEST(ScanThreads, SmallAndEmptyFoldersAnswerAsWithOneThread) {
     expectSameAtEveryThreadCount(few.path(), {"pricing", "what did I commit to", "Omar in my last 2 meetings"});
 }
 
+// The bytes a running process has read so far, from /proc.
+std::optional<uintmax_t> bytesRead(pid_t pid) {
+    std::ifstream io("/proc/" + std::to_string(pid) + "/io");
+    for (std::string line; std::getline(io, line);) {
+        if (line.rfind("rchar: ", 0) == 0) return std::stoull(line.substr(7));
+    }
+    return std::nullopt;
+}
+
 // A stop signal in the middle of a scan on several threads ends the run by
 // that signal, at once and with no output, as it does on one thread.
 TEST(ScanThreads, AStopSignalDuringTheScanEndsTheRunByThatSignal) {
@@ -180,15 +193,24 @@ TEST(ScanThreads, AStopSignalDuringTheScanEndsTheRunByThatSignal) {
     ostrel::testing::writeScanFolder(folder, 3000, 21);
     writeFile(home.path("support/config.json"),
               nlohmann::json({{"output_folder_display_path", folder}, {"user_name", "Hannah Cole"}}).dump());
+    uintmax_t folderBytes = 0;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(folder)) {
+        if (entry.is_regular_file()) folderBytes += entry.file_size();
+    }
     for (const char* threads : {"1", "4"}) {
         auto env = home.environment();
         env["OSTREL_SCAN_THREADS"] = threads;
         ostrel::testing::RunWatch watch;
         watch.limit = 60;
-        // The signal comes once the run is well into the folder.
+        // The signal comes once the run has read a quarter of the folder, so
+        // it lands in the scan however fast the machine is; where the bytes
+        // read cannot be seen, after a moment.
         const auto started = std::chrono::steady_clock::now();
         watch.poke = [&](pid_t pid) {
-            if (std::chrono::steady_clock::now() - started < std::chrono::milliseconds(30)) return false;
+            const std::optional<uintmax_t> read = bytesRead(pid);
+            if (read ? *read < folderBytes / 4
+                     : std::chrono::steady_clock::now() - started < std::chrono::milliseconds(30))
+                return false;
             ::kill(pid, SIGTERM);
             return true;
         };
