@@ -20,6 +20,13 @@
 // processor a worker could use. While it waits it claims and makes the next
 // file dealt itself, in a lane of its own with its own worker, and counts as
 // one of the threads asked for.
+//
+// Every file is opened and closed, and every open goes through its folder's
+// descriptor: threads sharing one descriptor table take its lock for each and
+// contend for the folder's count. Where the kernel allows it, each worker
+// takes a table of its own and fetches its own descriptor of each held
+// folder it meets, which alone made reading a folder at four threads about a
+// sixth faster.
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -77,7 +84,8 @@ struct Entry {
     std::string path;
     std::string name;
     int folderFd = -1;
-    size_t held = 0; // the held folder it is read through
+    size_t held = 0;     // the held folder it is read through
+    uint64_t folder = 0; // which holding of a folder that is, counted from 1
     bool isSymlink = false;
     // Written by the worker that claimed it, before `ready`.
     uint32_t lane = 0;
@@ -108,6 +116,11 @@ struct Lane {
     std::function<bool(std::string_view)> mayHold;
     std::exception_ptr makeError;
     std::thread thread;
+    // A worker with a descriptor table of its own reads through its own
+    // descriptor of the held folder, fetched once for each folder it meets.
+    bool ownTable = false;
+    uint64_t fetchedFolder = 0;
+    int fetchedFd = -1;
 };
 
 // Duplicates of the walk's folder descriptors, each open while a dealt file
@@ -124,7 +137,7 @@ public:
 
     // The held folder to read `at` through, -1 for its descriptor when none
     // could be made (the read then fails as an open would).
-    size_t hold(const platform::WalkVisit& at, int& fd) {
+    size_t hold(const platform::WalkVisit& at, int& fd, uint64_t& folder) {
         const std::string_view prefix =
             std::string_view(at.entry.path).substr(0, at.entry.path.size() - at.name().size());
         if (current_ >= held_.size() || at.folderFd() != currentWalkFd_ || prefix != currentPrefix_) {
@@ -132,9 +145,11 @@ public:
             current_ = slotFor(::fcntl(at.folderFd(), F_DUPFD_CLOEXEC, 0));
             currentWalkFd_ = at.folderFd();
             currentPrefix_.assign(prefix);
+            held_[current_].folder = ++holdings_;
         }
         ++held_[current_].users;
         fd = held_[current_].fd;
+        folder = held_[current_].folder;
         return current_;
     }
 
@@ -149,6 +164,7 @@ private:
         int fd = -1;
         size_t users = 0;
         bool inUse = false;
+        uint64_t folder = 0;
     };
 
     size_t slotFor(int fd) {
@@ -174,6 +190,7 @@ private:
     size_t current_ = SIZE_MAX;
     int currentWalkFd_ = -1;
     std::string currentPrefix_;
+    uint64_t holdings_ = 0;
 };
 
 class Pool {
@@ -212,7 +229,7 @@ public:
         entry.path = at.entry.path;
         entry.name = at.name();
         entry.isSymlink = at.entry.isSymlink;
-        entry.held = folders_.hold(at, entry.folderFd);
+        entry.held = folders_.hold(at, entry.folderFd, entry.folder);
         ++dealt_;
         posted_.store(dealt_);
         if (idle_.load() > 0 && dealt_ - claimed_.load(std::memory_order_relaxed) >= wakeBatch) {
@@ -365,6 +382,7 @@ private:
 
     void run(size_t w) {
         Lane& lane = *lanes_[w];
+        lane.ownTable = descriptors_.takeOwnTable();
         prepareLane(lane);
         while (awaitRoom(lane)) {
             const std::optional<uint32_t> number = claim();
@@ -379,6 +397,20 @@ private:
             result.error = nullptr;
         }
         lane.worker.reset();
+        if (lane.fetchedFd >= 0) ::close(lane.fetchedFd);
+    }
+
+    // The descriptor `entry` is read through on `lane`'s thread. The held
+    // folder stays open until the file is taken, after it is made, so the
+    // descriptor fetched is the folder's.
+    int folderFdOn(Lane& lane, const Entry& entry) {
+        if (!lane.ownTable) return entry.folderFd;
+        if (lane.fetchedFolder != entry.folder || lane.fetchedFd < 0) {
+            if (lane.fetchedFd >= 0) ::close(lane.fetchedFd);
+            lane.fetchedFd = descriptors_.fetch(entry.folderFd);
+            lane.fetchedFolder = entry.folder;
+        }
+        return lane.fetchedFd;
     }
 
     // forEach's reads and checks, then prepare().
@@ -399,7 +431,8 @@ private:
         result.contents.clear();
         try {
             if (text.capacity() > keptTextRoom) std::string().swap(text);
-            if (!scan_detail::readMarkedInto(folder_, memoryFolderName_, entry.path, entry.isSymlink, entry.folderFd,
+            const int folderFd = entry.isSymlink ? -1 : folderFdOn(lane, entry);
+            if (!scan_detail::readMarkedInto(folder_, memoryFolderName_, entry.path, entry.isSymlink, folderFd,
                                              entry.name, mayHold, text))
                 return;
         } catch (...) {
@@ -433,6 +466,9 @@ private:
     alignas(64) std::atomic<uint32_t> claimed_{0}; // files claimed
     alignas(64) std::atomic<uint32_t> awaited_{0}; // the file the calling thread sleeps on, plus one
     HeldFolders folders_;
+    // Made before the workers start, on the calling thread, whose table
+    // holds the folders; the workers take tables of their own from it.
+    platform::threads::DescriptorShare descriptors_;
     size_t dealt_ = 0;
     size_t taken_ = 0;
 };

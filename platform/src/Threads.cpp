@@ -1,9 +1,12 @@
-// Thread counts from the process's affinity, bounded futex waits, and the
-// signal mask a pool's threads start with.
+// Thread counts from the process's affinity, bounded futex waits, the
+// signal mask a pool's threads start with, and descriptors fetched into a
+// worker's own table.
 #include "OstrelPlatform/Threads.h"
 
+#include <fcntl.h>
 #include <linux/futex.h>
 #include <sched.h>
+#include <sys/eventfd.h>
 #include <sys/syscall.h>
 #include <unistd.h>
 
@@ -66,5 +69,44 @@ SignalsBlocked::SignalsBlocked() {
 }
 
 SignalsBlocked::~SignalsBlocked() { pthread_sigmask(SIG_SETMASK, &earlier_, nullptr); }
+
+DescriptorShare::DescriptorShare() {
+#if defined(SYS_pidfd_open) && defined(SYS_pidfd_getfd)
+    // A descriptor for this very thread (Linux 6.9 on); before that only
+    // one for the process, whose table is this thread's when it is the
+    // first thread.
+    constexpr unsigned thisThreadOnly = O_EXCL;
+    const auto self = static_cast<pid_t>(::syscall(SYS_gettid));
+    long pidfd = ::syscall(SYS_pidfd_open, self, thisThreadOnly);
+    if (pidfd < 0 && self == ::getpid()) pidfd = ::syscall(SYS_pidfd_open, self, 0);
+    if (pidfd < 0) return;
+    const int probe = ::eventfd(0, EFD_CLOEXEC);
+    const long fetched = probe >= 0 ? ::syscall(SYS_pidfd_getfd, pidfd, probe, 0) : -1;
+    if (probe >= 0) ::close(probe);
+    if (fetched < 0) {
+        ::close(static_cast<int>(pidfd));
+        return;
+    }
+    ::close(static_cast<int>(fetched));
+    pidfd_ = static_cast<int>(pidfd);
+#endif
+}
+
+DescriptorShare::~DescriptorShare() {
+    if (pidfd_ >= 0) ::close(pidfd_);
+}
+
+bool DescriptorShare::takeOwnTable() const { return usable() && ::unshare(CLONE_FILES) == 0; }
+
+int DescriptorShare::fetch(int fd) const {
+#if defined(SYS_pidfd_getfd)
+    if (pidfd_ < 0 || fd < 0) return -1;
+    const long fetched = ::syscall(SYS_pidfd_getfd, pidfd_, fd, 0);
+    return fetched < 0 ? -1 : static_cast<int>(fetched);
+#else
+    (void)fd;
+    return -1;
+#endif
+}
 
 } // namespace ostrel::platform::threads

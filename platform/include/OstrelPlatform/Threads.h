@@ -1,6 +1,7 @@
 // What a call that spreads its work over a few threads of its own needs from
 // the operating system: how many threads to use, a wait on a word that
-// always ends within a bound, and signals kept away from those threads.
+// always ends within a bound, signals kept away from those threads, and
+// descriptor tables of their own.
 #pragma once
 
 #include <atomic>
@@ -46,6 +47,35 @@ public:
 
 private:
     sigset_t earlier_;
+};
+
+// A pool's workers open and close a file for each item. Sharing one
+// descriptor table, they queue on its lock and contend for the count of
+// every folder they read through. A worker may instead take a table of its
+// own and fetch into it, from the thread that made this share, the few
+// folder descriptors it reads through.
+class DescriptorShare {
+public:
+    // Made on the thread whose descriptors the workers fetch. Usable where
+    // the kernel has the calls and nothing in the way (a sandbox) refuses a
+    // fetch, which is tried once here.
+    DescriptorShare();
+    ~DescriptorShare();
+    DescriptorShare(const DescriptorShare&) = delete;
+    DescriptorShare& operator=(const DescriptorShare&) = delete;
+
+    bool usable() const { return pidfd_ >= 0; }
+    // On a worker thread: gives it a table of its own, a copy of the shared
+    // one, which goes when the thread ends. False, and the thread still
+    // shares, when not usable() or refused.
+    bool takeOwnTable() const;
+    // On a thread with a table of its own: its own descriptor (close-on-exec)
+    // of what `fd` is in the maker's table, which must keep it open
+    // meanwhile; -1 when that fails.
+    int fetch(int fd) const;
+
+private:
+    int pidfd_ = -1;
 };
 
 } // namespace ostrel::platform::threads
