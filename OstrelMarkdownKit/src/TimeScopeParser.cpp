@@ -339,12 +339,39 @@ std::string TimeScopeParser::dateString(Instant moment, const Calendar& calendar
     return platform::formatDate(moment, "yyyy-MM-dd", calendar);
 }
 
+namespace {
+
+// Every pattern above holds one of these words, matched in any case ("in
+// march" a month's name): an ASCII question holds a phrase only if its
+// lower-cased text holds one of them. Most questions hold none and then
+// compile and run no pattern. A new pattern puts its word here.
+bool mayHoldPhraseASCII(std::string_view question) {
+    static const std::vector<std::string> words = [] {
+        std::vector<std::string> list = {"next", "coming", "end",   "tomorrow",  "last",
+                                         "past", "this",   "since", "yesterday", "today"};
+        list.insert(list.end(), TimeScopeParser::monthNames().begin(), TimeScopeParser::monthNames().end());
+        return list;
+    }();
+    std::string lowered(question);
+    for (char& c : lowered) c = text::lowerASCII(c);
+    return std::any_of(words.begin(), words.end(),
+                       [&](const std::string& word) { return lowered.find(word) != std::string::npos; });
+}
+
+} // namespace
+
 TimeScopeParser::Parse TimeScopeParser::parse(std::string_view input, Instant now, const Calendar& calendar) {
     // Match positions are only meaningful over valid UTF-8.
     std::string repaired;
     if (!text::isValidUTF8(input)) {
         repaired = text::repairUTF8(input);
         input = repaired;
+    }
+    if (text::isASCII(input) && !mayHoldPhraseASCII(input)) {
+        Parse unscoped;
+        unscoped.scope = AnswerScope::all();
+        unscoped.strippedQuestion = std::string(input);
+        return unscoped;
     }
     const std::u16string utf16 = text::toUTF16(input);
     const std::vector<TextRange> quoted = quotedRanges(utf16);

@@ -171,6 +171,26 @@ TEST(TimeScopeParser, QuestionWithoutPhraseComesBackUntouched) {
     EXPECT_EQ(parse, (TimeScopeParser::Parse{AnswerScope::all(), question, {}, std::nullopt}));
 }
 
+// ASCII questions without one of the phrases' words skip the patterns: each
+// kind of phrase, spelt with only its own such word, is still found, and as
+// the patterns find it (a blank beyond ASCII at the end sends it through them).
+TEST(TimeScopeParser, EveryKindOfPhraseIsFoundInASCIIQuestions) {
+    Calendar calendar("UTC", 1);
+    const Instant now = at(calendar, 2026, 12, 14);
+    for (const char* question :
+         {"over the Next 3 days", "the upcoming month", "by the END of the month", "by tomorrow", "the past 3 meetings",
+          "the last meeting", "PAST 2 weeks", "this year", "yesterday's notes", "today", "since 2026-01-05",
+          "since march", "in June 2025", "what shipped in may"}) {
+        const TimeScopeParser::Parse plain = TimeScopeParser::parse(question, now, calendar);
+        const TimeScopeParser::Parse viaPatterns =
+            TimeScopeParser::parse(std::string(question) + " \u00a0", now, calendar);
+        EXPECT_FALSE(plain.matchedPhrases.empty()) << question;
+        EXPECT_EQ(plain.matchedPhrases, viaPatterns.matchedPhrases) << question;
+        EXPECT_EQ(plain.scope, viaPatterns.scope) << question;
+        EXPECT_EQ(plain.horizonDays, viaPatterns.horizonDays) << question;
+    }
+}
+
 TEST(TimeScopeParser, QuotedTextIsNeverAPhrase) {
     Calendar calendar("UTC", 1);
     Instant now = at(calendar, 2026, 12, 14);

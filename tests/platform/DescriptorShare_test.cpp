@@ -7,9 +7,9 @@
 #include <unistd.h>
 
 #include <atomic>
-#include <utility>
 #include <string>
 #include <thread>
+#include <utility>
 
 #include <gtest/gtest.h>
 

@@ -41,6 +41,26 @@ const std::vector<std::vector<std::unique_ptr<platform::Regex>>>& cuePatterns() 
     return patterns;
 }
 
+bool isWordByte(char c) {
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_';
+}
+
+// The cue pattern's match in ASCII text, where a word character is a letter,
+// a digit or "_" and no character combines with the one before: the phrase
+// as it stands, with a word boundary (a word character on exactly one side)
+// at both ends. Classifying an ASCII question then compiles no pattern.
+bool cueInASCII(std::string_view text, std::string_view phrase) {
+    auto boundaryAt = [&](size_t at) {
+        const bool before = at > 0 && isWordByte(text[at - 1]);
+        const bool after = at < text.size() && isWordByte(text[at]);
+        return before != after;
+    };
+    for (size_t at = text.find(phrase); at != std::string_view::npos; at = text.find(phrase, at + 1)) {
+        if (boundaryAt(at) && boundaryAt(at + phrase.size())) return true;
+    }
+    return false;
+}
+
 std::string straightenedLowercase(std::string_view question) {
     std::string lowered = text::lowercased(question);
     lowered = text::replaceAll(lowered, "\u2019", "'");
@@ -95,11 +115,13 @@ const std::vector<AskIntentRouter::Row>& AskIntentRouter::table() {
 
 AskIntentRouter::Classification AskIntentRouter::classify(std::string_view question) {
     std::string normalised = straightenedLowercase(question);
-    const auto& patterns = cuePatterns();
     const auto& rows = table();
+    const bool ascii = text::isASCII(normalised);
     for (size_t r = 0; r < rows.size(); ++r) {
         for (size_t p = 0; p < rows[r].phrases.size(); ++p) {
-            if (patterns[r][p]->matchesAnywhere(normalised)) return Classification{rows[r].intent, rows[r].phrases[p]};
+            const bool cued =
+                ascii ? cueInASCII(normalised, rows[r].phrases[p]) : cuePatterns()[r][p]->matchesAnywhere(normalised);
+            if (cued) return Classification{rows[r].intent, rows[r].phrases[p]};
         }
     }
     return Classification{AskIntent::freeform, std::nullopt};

@@ -1,6 +1,9 @@
 // Intent classification by cue phrases and the plans built from it.
 #include "OstrelAnswerKit/AskIntentRouter.h"
 
+#include <string>
+#include <vector>
+
 #include <gtest/gtest.h>
 
 #include "OstrelAnswerKit/AnswerShapePlanner.h"
@@ -50,6 +53,76 @@ TEST(AskIntentRouterTest, ClassifyTable) {
         auto found = AskIntentRouter::classify(c.question);
         EXPECT_EQ(found.intent, c.intent) << c.question;
         EXPECT_EQ(found.cue, c.cue) << c.question;
+    }
+}
+
+// An ASCII question is matched without the compiled patterns; a blank
+// beyond ASCII at its end, which changes no cue's match, sends the same
+// question through them. Both must agree at every kind of word edge.
+TEST(AskIntentRouterTest, ASCIIQuestionsMatchAsThePatternsDo) {
+    std::vector<std::string> questions = {
+        "decide",
+        "DECIDE",
+        "we decided",
+        "undecided",
+        "undecided, decide",
+        "_decide",
+        "decide_",
+        "decide9",
+        "9decide",
+        "re-decide",
+        "decide-ish",
+        "(decide)",
+        "i'd",
+        "i said i'd've",
+        "i said i'dx",
+        "to-do",
+        "to-dos",
+        "a to-do-list",
+        "todo_list",
+        "mytodo",
+        "owes me",
+        "who owes me?",
+        "owes med",
+        "catch me up!",
+        "summary of x",
+        "summary ofx",
+        "tackle\tit",
+        "on my plate\n",
+        "priority1",
+        "priorities.",
+        "self-review",
+        "self review",
+        "self  review",
+        "be better at",
+        "x land on y",
+        "landed on",
+        "  recap  ",
+        "recaps",
+        "fill me in",
+        "what did i miss",
+        "what did i missed",
+        "i owe",
+        "do i owe you",
+        "i owed",
+        "",
+    };
+    // Every cue on its own and between letters, digits, underscores and marks.
+    for (const AskIntentRouter::Row& row : AskIntentRouter::table()) {
+        for (const std::string& phrase : row.phrases) {
+            for (const char* edge : {"", " ", "a", "1", "_", "-", "'"}) {
+                questions.push_back(phrase);
+                questions.push_back(edge + phrase);
+                questions.push_back(phrase + edge);
+                questions.push_back(std::string(edge) + phrase + edge);
+            }
+        }
+    }
+    for (const std::string& question : questions) {
+        const auto plain = AskIntentRouter::classify(question);
+        const auto viaPatterns = AskIntentRouter::classify(question + " \u00a0");
+        EXPECT_EQ(plain.intent, viaPatterns.intent) << question;
+        EXPECT_EQ(plain.cue, viaPatterns.cue) << question;
     }
 }
 
