@@ -3,9 +3,12 @@
 // folder opened, its size asked, read whole and closed, by 1, 2 and 4 threads
 // in one process (or the counts given), beside `rg -j1 -i` for a word no file
 // holds, taken in turn in the same run. The walk is done once, before any
-// timing, so only the reads are timed.
+// timing, so only the reads are timed. Each count is read twice: with the
+// threads sharing one descriptor table, and with a table of their own each,
+// as the scan's workers take one.
 //   read_floor_bench FOLDER [runs] [thread counts...]
 #include <fcntl.h>
+#include <sched.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -26,13 +29,14 @@ using namespace ostrel::bench;
 
 // Milliseconds for `threads` threads to read every file once; the bytes read
 // go to `total`, so the reads cannot be left out.
-double readAll(const std::vector<std::string>& paths, size_t threads, size_t& total) {
+double readAll(const std::vector<std::string>& paths, size_t threads, bool ownTables, size_t& total) {
     std::atomic<size_t> next{0};
     std::atomic<size_t> bytes{0};
     const auto start = Clock::now();
     std::vector<std::thread> pool;
     for (size_t t = 0; t < threads; ++t) {
         pool.emplace_back([&] {
+            if (ownTables) ::unshare(CLONE_FILES);
             std::string buffer;
             size_t mine = 0;
             for (size_t i; (i = next.fetch_add(1)) < paths.size();) {
@@ -74,18 +78,24 @@ int main(int argc, char** argv) {
     std::printf("%zu files in %s; medians (and fastest) of %d runs, taken in turn with rg\n", paths.size(),
                 folder.c_str(), runs);
     std::vector<std::vector<double>> reads(counts.size());
+    std::vector<std::vector<double>> ownReads(counts.size());
     std::vector<double> rg;
     size_t total = 0;
     for (int r = 0; r < runs; ++r) {
-        for (size_t c = 0; c < counts.size(); ++c) reads[c].push_back(readAll(paths, counts[c], total));
+        for (size_t c = 0; c < counts.size(); ++c) {
+            reads[c].push_back(readAll(paths, counts[c], false, total));
+            ownReads[c].push_back(readAll(paths, counts[c], true, total));
+        }
         rg.push_back(runChild({"rg", "-j1", "-i", "--no-messages", "zzqxjvwk", folder}).milliseconds);
     }
     const double rgMs = median(rg);
     std::printf("rg -j1 -i: %.1f ms (%.1f)\n", rgMs, fastest(rg));
-    std::printf("%8s %10s %8s %14s\n", "threads", "read ms", "(min)", "/ rg -j1");
+    std::printf("%8s %10s %8s %10s | %14s %8s %10s\n", "threads", "read ms", "(min)", "/ rg -j1", "own tables ms",
+                "(min)", "/ rg -j1");
     for (size_t c = 0; c < counts.size(); ++c) {
-        std::printf("%8zu %10.1f %8.1f %14.2f\n", counts[c], median(reads[c]), fastest(reads[c]),
-                    rgMs > 0 ? median(reads[c]) / rgMs : 0.0);
+        std::printf("%8zu %10.1f %8.1f %10.2f | %14.1f %8.1f %10.2f\n", counts[c], median(reads[c]), fastest(reads[c]),
+                    rgMs > 0 ? median(reads[c]) / rgMs : 0.0, median(ownReads[c]), fastest(ownReads[c]),
+                    rgMs > 0 ? median(ownReads[c]) / rgMs : 0.0);
     }
     std::printf("%zu bytes a read of the folder\n", total);
     return 0;
