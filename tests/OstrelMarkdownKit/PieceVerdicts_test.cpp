@@ -170,5 +170,42 @@ TEST(KeywordPrefilter, AnywhereIsMayHoldOfEveryPiece) {
     EXPECT_LT(held, 3500);
 }
 
+// Pieces whose characters beyond ASCII give letters of the probes, give
+// only other letters, give none, or cannot be told without folding, set
+// among the probes' letters or in place of one: the answer is the
+// definition's for every kind.
+TEST(KeywordPrefilter, AnywhereIsTheDefinitionForEveryKindOfCharacter) {
+    const std::vector<std::string> keywords = QueryTokenizer::keywords("zephyrine Stra\u00dfe");
+    ASSERT_EQ(keywords.size(), 2u);
+    const search_detail::KeywordPrefilter prefilter({{keywords[0]}, {keywords[1]}});
+    const Strings inserts = {"\u00e9", "\u00eb", "\u00fc", "\u00e4", "\u00df", "\u017f", "\u0131", "\u0130",
+                             "\u044f", "\u4e88", "\u0301", "\u200d", "\ufb01", "\uff45", "\u0600", "\u00ad"};
+    const Strings words = {"zephyrine", "strasse", "zephyr", "strase"};
+    Strings pieces;
+    for (const std::string& word : words) {
+        for (size_t at = 0; at <= word.size(); ++at) {
+            for (const std::string& insert : inserts) {
+                pieces.push_back(word.substr(0, at) + insert + word.substr(at));
+                if (at < word.size()) pieces.push_back(word.substr(0, at) + insert + word.substr(at + 1));
+            }
+        }
+    }
+    std::mt19937 random(5);
+    int held = 0;
+    for (int round = 0; round < 4000; ++round) {
+        std::string text;
+        const size_t count = 1 + random() % 3;
+        for (size_t k = 0; k < count; ++k) {
+            text += (random() % 2 == 0 ? "Gr\u00f6\u00dfe " : "plan ") + pieces[random() % pieces.size()] + "\n";
+        }
+        SCOPED_TRACE(text);
+        const bool may = mayHoldSomewhere(prefilter, text);
+        ASSERT_EQ(prefilter.mayHoldAnywhere(text), may);
+        held += may ? 1 : 0;
+    }
+    EXPECT_GT(held, 500);
+    EXPECT_LT(held, 3500);
+}
+
 } // namespace
 } // namespace ostrel
