@@ -18,6 +18,14 @@
 #include "OstrelPlatform/Environment.h"
 #include "OstrelPlatform/Numbers.h"
 
+#if defined(__SANITIZE_THREAD__)
+#define OSTREL_THREAD_SANITIZER 1
+#elif defined(__has_feature)
+#if __has_feature(thread_sanitizer)
+#define OSTREL_THREAD_SANITIZER 1
+#endif
+#endif
+
 namespace ostrel::platform::threads {
 
 namespace {
@@ -71,7 +79,12 @@ SignalsBlocked::SignalsBlocked() {
 SignalsBlocked::~SignalsBlocked() { pthread_sigmask(SIG_SETMASK, &earlier_, nullptr); }
 
 DescriptorShare::DescriptorShare() {
-#if defined(SYS_pidfd_open) && defined(SYS_pidfd_getfd)
+#if defined(OSTREL_THREAD_SANITIZER)
+    // ThreadSanitizer models one descriptor table for the whole process, and
+    // would take a worker's own descriptors for the shared ones of the same
+    // numbers: under it the workers share the table.
+    return;
+#elif defined(SYS_pidfd_open) && defined(SYS_pidfd_getfd)
     // A descriptor for this very thread (Linux 6.9 on); before that only
     // one for the process, whose table is this thread's when it is the
     // first thread.
