@@ -386,21 +386,32 @@ TEST(AnswerRankDifferential, RankerFedFileTextsGivesTheHitsOfTheirDocuments) {
 // The ranker's result for `parsed`, in its order, each transcript read
 // apart from the ranker `ahead` transcripts before it is added, as the
 // scan's workers read; with `skipping`, one whose text cannot hold a keyword
-// is skipped unread.
+// is skipped unread; with `deferring`, as the workers parse, each file is
+// parsed again into the document of its slot with its turns read only as
+// far as the reading asks, and that document added.
 std::optional<Search::AnswerRanker::Result> rankReadAhead(const Items& parsed,
                                                           const std::map<std::string, std::string>& files,
                                                           const std::string& question,
                                                           const Search::AnswerRankOptions& options, size_t limit,
-                                                          size_t ahead, bool skipping) {
+                                                          size_t ahead, bool skipping, bool deferring = false) {
     using Ranker = Search::AnswerRanker;
     Ranker ranker(question, options, limit, Ranker::Order::newestFirst);
     Ranker::Reader reader(ranker);
     std::vector<Ranker::Reading> readings(ahead + 1);
+    std::vector<TranscriptDocument> documents(ahead + 1);
+    std::vector<ostrel::MarkdownTranscriptParser::DeferredTurns> turns(ahead + 1);
     std::vector<bool> readable(parsed.size(), true);
     auto readOne = [&](size_t i) {
         const std::string& text = files.at(parsed[i].first);
         if (skipping) readable[i] = reader.mayMatch(text);
-        if (readable[i]) reader.read(parsed[i].second, readings[i % readings.size()], text);
+        if (!readable[i]) return;
+        const size_t slot = i % readings.size();
+        if (!deferring) {
+            reader.read(parsed[i].second, readings[slot], text);
+            return;
+        }
+        EXPECT_TRUE(ostrel::MarkdownTranscriptParser::parseIntoDeferringTurns(text, documents[slot], turns[slot]));
+        reader.read(documents[slot], readings[slot], text, turns[slot]);
     };
     for (size_t i = 0; i < ahead && i < parsed.size(); ++i) readOne(i);
     for (size_t i = 0; i < parsed.size(); ++i) {
@@ -409,8 +420,9 @@ std::optional<Search::AnswerRanker::Result> rankReadAhead(const Items& parsed,
             ranker.skip();
             continue;
         }
+        const size_t slot = i % readings.size();
         const auto& [id, document] = parsed[i];
-        ranker.addRereadable(id, document, readings[i % readings.size()], files.at(id));
+        ranker.addRereadable(id, deferring ? documents[slot] : document, readings[slot], files.at(id));
     }
     return ranker.finish([&](const std::string& id) -> std::optional<std::string> { return files.at(id); });
 }
@@ -453,14 +465,16 @@ TEST(AnswerRankDifferential, RankerFedReadingsMadeAheadGivesTheHitsOfItsDocument
             for (size_t limit : {size_t{1}, size_t{3}, size_t{10}}) {
                 const auto expected = Search::answerRank(parsed, question, ostrel::AnswerScope::all(), *options);
                 for (size_t ahead : {size_t{0}, size_t{1}, size_t{7}}) {
-                    SCOPED_TRACE(question + ", limit " + std::to_string(limit) + ", read " + std::to_string(ahead) +
-                                 " ahead");
-                    const std::optional<Search::AnswerRanker::Result> result =
-                        rankReadAhead(parsed, files, question, *options, limit, ahead, false);
-                    ASSERT_TRUE(result.has_value());
-                    EXPECT_EQ(result->hits, firstOf(expected.hits, limit));
-                    EXPECT_EQ(result->scannedCount, expected.scannedCount);
-                    EXPECT_EQ(result->totalMatched, expected.totalMatched());
+                    for (bool deferring : {false, true}) {
+                        SCOPED_TRACE(question + ", limit " + std::to_string(limit) + ", read " + std::to_string(ahead) +
+                                     " ahead" + (deferring ? ", turns on demand" : ""));
+                        const std::optional<Search::AnswerRanker::Result> result =
+                            rankReadAhead(parsed, files, question, *options, limit, ahead, false, deferring);
+                        ASSERT_TRUE(result.has_value());
+                        EXPECT_EQ(result->hits, firstOf(expected.hits, limit));
+                        EXPECT_EQ(result->scannedCount, expected.scannedCount);
+                        EXPECT_EQ(result->totalMatched, expected.totalMatched());
+                    }
                 }
             }
         }
@@ -658,13 +672,16 @@ TEST(AnswerRankDifferential, RankerReadingAheadMatchesOverLongTranscriptsManyKey
               "pricing budget hiring finance strasse café policy istanbul", "ohm naive launch x"}) {
             const auto expected = Search::answerRank(parsed, question, ostrel::AnswerScope::all(), options);
             for (size_t limit : {size_t{1}, size_t{4}}) {
-                SCOPED_TRACE(name + ", " + question + ", limit " + std::to_string(limit));
-                const std::optional<Search::AnswerRanker::Result> result =
-                    rankReadAhead(parsed, files, question, options, limit, 2, true);
-                ASSERT_TRUE(result.has_value());
-                EXPECT_EQ(result->hits, firstOf(expected.hits, limit));
-                EXPECT_EQ(result->scannedCount, expected.scannedCount);
-                EXPECT_EQ(result->totalMatched, expected.totalMatched());
+                for (bool deferring : {false, true}) {
+                    SCOPED_TRACE(name + ", " + question + ", limit " + std::to_string(limit) +
+                                 (deferring ? ", turns on demand" : ""));
+                    const std::optional<Search::AnswerRanker::Result> result =
+                        rankReadAhead(parsed, files, question, options, limit, 2, true, deferring);
+                    ASSERT_TRUE(result.has_value());
+                    EXPECT_EQ(result->hits, firstOf(expected.hits, limit));
+                    EXPECT_EQ(result->scannedCount, expected.scannedCount);
+                    EXPECT_EQ(result->totalMatched, expected.totalMatched());
+                }
             }
         }
     }
