@@ -347,8 +347,8 @@ public:
         }
         if (!MarkdownTranscriptParser::parseIntoDeferringTurns(text, m.document, m.turns)) return false;
         if (!scope_.isAll()) {
-            // A scope may read the turns (the speaker filter does).
-            m.turns.readAll(m.document);
+            // The speaker filter alone reads the turns.
+            if (scope_.speaker) m.turns.readAll(m.document);
             if (!scope_.admits(m.id, m.document)) return false;
         }
         const bool mayBeKept = reader_.read(m.document, m.reading, text, m.turns);
