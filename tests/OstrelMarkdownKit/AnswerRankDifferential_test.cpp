@@ -481,6 +481,57 @@ TEST(AnswerRankDifferential, RankerFedReadingsMadeAheadGivesTheHitsOfItsDocument
     }
 }
 
+// A reading of a transcript out of reach reads its turns only as far as its
+// keywords are found: none past the first (which the ceiling asks for) when
+// the title holds one, the first batch when the first turn does, the batches
+// up to the one that does, and all when none does; one in reach, or of a
+// question without keywords, reads them all.
+TEST(AnswerRankDifferential, AReadingOutOfReachReadsTheTurnsOnlyAsFarAsItsKeywords) {
+    using Ranker = Search::AnswerRanker;
+    constexpr size_t nowhere = SIZE_MAX;
+    constexpr size_t turnCount = 40;
+    auto transcript = [](const std::string& date, const std::string& title, size_t keywordAt) {
+        TranscriptDocument document;
+        document.date = date;
+        document.title = title;
+        for (size_t t = 0; t < turnCount; ++t)
+            document.turns.push_back({"Ann", t == keywordAt ? "the pricing plan" : "nothing of note"});
+        return ostrel::testing::transcriptMarkdown(document);
+    };
+    struct Case {
+        const char* name;
+        const char* question;
+        std::string text;
+        size_t read;
+    };
+    const Case cases[] = {
+        {"out of reach, the title holding it", "pricing", transcript("2019-01-01", "pricing", nowhere), 1},
+        {"out of reach, the first turn holding it", "pricing", transcript("2019-01-01", "", 0), 4},
+        {"out of reach, the sixth turn holding it", "pricing", transcript("2019-01-01", "", 5), 12},
+        // The title makes the text seem to hold it.
+        {"out of reach, no turn holding it", "pricing", transcript("2019-01-01", "repricing", nowhere), turnCount},
+        {"in reach", "pricing", transcript("2026-12-13", "", 0), turnCount},
+        {"no keywords", "", transcript("2019-01-01", "pricing", 0), turnCount},
+    };
+    TranscriptDocument newest;
+    newest.date = "2026-12-13";
+    for (int t = 0; t < 20; ++t) newest.turns.push_back({"Ann", "pricing budget pricing"});
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Ranker ranker(c.question, everyFactor(), 1, Ranker::Order::newestFirst);
+        ranker.add("newest", newest);
+        Ranker::Reader reader(ranker);
+        TranscriptDocument document;
+        ostrel::MarkdownTranscriptParser::DeferredTurns turns;
+        ASSERT_TRUE(ostrel::MarkdownTranscriptParser::parseIntoDeferringTurns(c.text, document, turns));
+        Ranker::Reading reading;
+        reader.read(document, reading, c.text, turns);
+        EXPECT_EQ(document.turns.size(), c.read);
+        turns.readAll(document);
+        EXPECT_TRUE(document == ostrel::MarkdownTranscriptParser::parse(c.text).value());
+    }
+}
+
 // `words` said `times` times over, each followed by a blank.
 std::string repeated(const std::string& words, int times) {
     std::string out;
