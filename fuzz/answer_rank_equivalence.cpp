@@ -3,8 +3,9 @@
 // field tokenised whole, every keyword counted in its tokens), and the ranker
 // fed one transcript at a time gives exactly answerRank's first hits, in the
 // order they were added and in scan order, and fed the transcripts' file
-// texts (in either order), or readings of them made a few files ahead, the
-// hits of the documents parsed from them.
+// texts (in either order), or readings of them made a few files ahead (of
+// documents parsed whole, or with their turns read only as far as each
+// reading asks), the hits of the documents parsed from them.
 //
 // Input: the question, then transcripts separated by NUL bytes. A transcript
 // is lines: "T:" title, "D:" date, "S:" start time, "P:" participant,
@@ -320,6 +321,33 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                 apart.addRereadable(parsed[i].first, parsed[i].second, readings[n % readings.size()], files[i]);
             }
             if (numbered(apart.finish(readFile)) != numbered(fromDocuments)) std::abort();
+            // The same, each file parsed again into its slot's document with
+            // its turns read only as far as its reading asks, as the workers
+            // parse, and that document added.
+            Ranker deferring(question, *options, limit, Ranker::Order::newestFirst);
+            Ranker::Reader deferringReader(deferring);
+            std::vector<ostrel::TranscriptDocument> slots(ahead + 1);
+            std::vector<ostrel::MarkdownTranscriptParser::DeferredTurns> slotTurns(ahead + 1);
+            auto readDeferring = [&](size_t n) {
+                const size_t i = files.size() - 1 - n;
+                const size_t slot = n % readings.size();
+                if (!readable[i]) return;
+                if (!ostrel::MarkdownTranscriptParser::parseIntoDeferringTurns(files[i], slots[slot], slotTurns[slot]))
+                    std::abort();
+                deferringReader.read(slots[slot], readings[slot], files[i], slotTurns[slot]);
+            };
+            for (size_t n = 0; n < ahead && n < files.size(); ++n) readDeferring(n);
+            for (size_t n = 0; n < files.size(); ++n) {
+                if (n + ahead < files.size()) readDeferring(n + ahead);
+                const size_t i = files.size() - 1 - n;
+                if (!readable[i]) {
+                    deferring.skip();
+                    continue;
+                }
+                const size_t slot = n % readings.size();
+                deferring.addRereadable(parsed[i].first, slots[slot], readings[slot], files[i]);
+            }
+            if (numbered(deferring.finish(readFile)) != numbered(fromDocuments)) std::abort();
         }
     }
     return 0;

@@ -3,7 +3,10 @@
 // ends and a byte-order mark change nothing, no turn has an empty speaker, and
 // stripping comment lines twice strips nothing more. The reader gives byte for
 // byte what its earlier, plainer form gives, parsed whole and parsed into a
-// document reused from the inputs before.
+// document reused from the inputs before; and so do its turns read on demand,
+// as far as a schedule the input's bytes make asks at each step, into a
+// document whose turns the input before may have left read in part.
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -30,6 +33,38 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static TranscriptDocument reused;
     if (MarkdownTranscriptParser::parseInto(bytes, reused) != expected.has_value()) std::abort();
     if (!reference::identical(reused, expected.value_or(TranscriptDocument{}))) std::abort();
+
+    static TranscriptDocument deferred;
+    static MarkdownTranscriptParser::DeferredTurns deferredTurns;
+    if (MarkdownTranscriptParser::parseIntoDeferringTurns(bytes, deferred, deferredTurns) != expected.has_value())
+        std::abort();
+    const TranscriptDocument want = expected.value_or(TranscriptDocument{});
+    TranscriptDocument allButTurns = want;
+    allButTurns.turns.clear();
+    if (!reference::identical(deferred, allButTurns)) std::abort();
+    const size_t total = want.turns.size();
+    size_t held = 0;
+    for (size_t step = 0; held < total; ++step) {
+        const auto b = static_cast<unsigned char>(bytes[step % bytes.size()]);
+        // Asking for fewer than are held reads nothing.
+        if (b % 7 == 0 && deferredTurns.readUpTo(deferred, held / 2) != held) std::abort();
+        const size_t asked = held + 1 + b % 5;
+        const size_t now = deferredTurns.readUpTo(deferred, asked);
+        if (now != std::min(asked, total) || deferred.turns.size() != now) std::abort();
+        // The turns read before this step stay as they were, the last one too.
+        for (size_t i = held > 0 ? held - 1 : 0; i < now; ++i) {
+            if (deferred.turns[i].speaker != want.turns[i].speaker || deferred.turns[i].text != want.turns[i].text)
+                std::abort();
+        }
+        held = now;
+        // Now and then left read in part, for the next input to read into.
+        if (b % 13 == 0) break;
+    }
+    if (held == total) {
+        if (deferredTurns.readUpTo(deferred, total + 1) != total) std::abort();
+        if (!reference::identical(deferred, want)) std::abort();
+    }
+
     if (document) {
         for (const TranscriptDocument::Turn& turn : document->turns) {
             if (turn.speaker.empty()) std::abort();

@@ -356,38 +356,61 @@ size_t labelEndIn(std::string_view paragraph) {
     return paragraph.find(":**", 2);
 }
 
-// The turns of a transcript section into `turns`, whose elements are
-// overwritten in place (keeping their storage) and which ends with exactly
-// the section's turns.
-void readTurns(std::string_view transcript, std::vector<Turn>& turns) {
-    size_t used = 0;
-    size_t start = 0;
+// The turns of a transcript section from the paragraph at `at` on, into
+// `turns`, whose first `used` elements are the section's turns read so far;
+// `place(used)` gives the element the next turn is written into. It stops
+// once `want` turns are whole, at the label of the next one (`at` left on
+// that paragraph, where reading resumes: a turn takes in the unlabelled
+// paragraphs that follow it), or at the section's end, `at` then past it.
+template <class Place>
+void readTurnsOn(std::string_view transcript, size_t& at, std::vector<Turn>& turns, size_t& used, size_t want,
+                 const Place& place) {
+    size_t start = at;
     while (start <= transcript.size()) {
         size_t gap = transcript.find("\n\n", start);
         if (gap == npos) gap = transcript.size();
         const std::string_view paragraph = trimmedParagraph(transcript.substr(start, gap - start));
-        start = gap + 2;
-        if (paragraph.empty()) continue;
+        const size_t next = gap + 2;
+        if (paragraph.empty()) {
+            start = next;
+            continue;
+        }
 
         const size_t labelEnd = paragraph.starts_with("**") ? labelEndIn(paragraph) : npos;
         if (labelEnd != npos) {
             const std::string_view speaker = paragraph.substr(2, labelEnd - 2);
-            if (speaker.empty()) continue;
+            if (speaker.empty()) {
+                start = next;
+                continue;
+            }
+            if (used >= want) break;
+            start = next;
             std::string_view said = paragraph.substr(labelEnd + 3);
             if (said.starts_with(' ')) said.remove_prefix(1);
-            if (used < turns.size()) {
-                turns[used].speaker.assign(speaker);
-                turns[used].text.assign(said);
-            } else {
-                turns.push_back(Turn{std::string(speaker), std::string(said)});
-            }
+            Turn& turn = place(used);
+            turn.speaker.assign(speaker);
+            turn.text.assign(said);
             ++used;
-        } else if (used > 0) {
-            std::string& text = turns[used - 1].text;
-            text.append("\n\n");
-            text.append(paragraph);
+        } else {
+            start = next;
+            if (used > 0) {
+                std::string& text = turns[used - 1].text;
+                text.append("\n\n");
+                text.append(paragraph);
+            }
         }
     }
+    at = start;
+}
+
+// The turns of a transcript section into `turns`, whose elements are
+// overwritten in place (keeping their storage) and which ends with exactly
+// the section's turns.
+void readTurns(std::string_view transcript, std::vector<Turn>& turns) {
+    size_t at = 0;
+    size_t used = 0;
+    readTurnsOn(transcript, at, turns, used, SIZE_MAX,
+                [&](size_t next) -> Turn& { return next < turns.size() ? turns[next] : turns.emplace_back(); });
     turns.resize(used);
 }
 
@@ -435,26 +458,62 @@ std::optional<TranscriptDocument> MarkdownTranscriptParser::parse(std::string_vi
     return document;
 }
 
-bool MarkdownTranscriptParser::parseInto(std::string_view input, TranscriptDocument& document) {
+namespace {
+
+// Every field of `document` as parse() gives it but the turns, and the text
+// of its transcript section (in `input` or `normalized`, which holds the text
+// with LF line ends where it has CR LF); nothing where parse() gives nothing.
+std::optional<std::string_view> readAllButTurns(std::string_view input, std::string& normalized,
+                                                TranscriptDocument& document) {
     resetAllButTurns(document);
-    std::string normalized;
     const std::optional<Split> split = splitFrontMatter(parseSource(input, normalized));
-    if (!split) {
-        document.turns.clear();
-        return false;
-    }
+    if (!split) return std::nullopt;
 
     document.source = "Ostrel";
     readFrontMatter(split->frontMatter, document);
 
     const std::array<std::string_view, sectionCount> sections = findSections(split->body);
     document.notes.assign(text::trimWhitespaceAndNewlines(sections[0]));
-    readTurns(sections[1], document.turns);
     assignMachineSection(document.summary, sections[2]);
     assignMachineSection(document.meetingNotes, sections[3]);
     assignMachineSection(document.actionItems, sections[4]);
     assignMachineSection(document.keyMoments, sections[5]);
+    return sections[1];
+}
+
+} // namespace
+
+bool MarkdownTranscriptParser::parseInto(std::string_view input, TranscriptDocument& document) {
+    std::string normalized;
+    const std::optional<std::string_view> transcript = readAllButTurns(input, normalized, document);
+    if (!transcript) {
+        document.turns.clear();
+        return false;
+    }
+    readTurns(*transcript, document.turns);
     return true;
+}
+
+bool MarkdownTranscriptParser::parseIntoDeferringTurns(std::string_view input, TranscriptDocument& document,
+                                                       DeferredTurns& turns) {
+    // The last file's turns become the room this one's are read into.
+    turns.room_.swap(document.turns);
+    document.turns.clear();
+    turns.normalized_.clear();
+    const std::optional<std::string_view> transcript = readAllButTurns(input, turns.normalized_, document);
+    turns.transcript_ = transcript.value_or(std::string_view{});
+    turns.at_ = transcript ? 0 : npos;
+    return transcript.has_value();
+}
+
+size_t MarkdownTranscriptParser::DeferredTurns::readUpTo(TranscriptDocument& document, size_t count) {
+    std::vector<Turn>& turns = document.turns;
+    if (turns.size() >= count || at_ > transcript_.size()) return turns.size();
+    size_t used = turns.size();
+    readTurnsOn(transcript_, at_, turns, used, count, [&](size_t next) -> Turn& {
+        return next < room_.size() ? turns.emplace_back(std::move(room_[next])) : turns.emplace_back();
+    });
+    return turns.size();
 }
 
 std::optional<TranscriptDocument> MarkdownTranscriptParser::parseFrontMatter(std::string_view input) {

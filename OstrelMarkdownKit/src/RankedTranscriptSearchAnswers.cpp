@@ -191,10 +191,13 @@ void judgeEachKeyword(const std::vector<Keyword>& keywords, std::string_view tex
 // fields are looked at first, then the turns a batch at a time, and the walk
 // stops once every keyword is found. Of several keywords, those the text the
 // document was parsed from cannot hold are not looked for: a rare one would
-// otherwise have every turn walked.
+// otherwise have every turn walked. `turnsUpTo(n)` reads the document's
+// turns on until it holds n of them or all, and tells how many it holds: a
+// document whose turns are read on demand is read no further than the walk.
+template <class TurnsUpTo>
 void documentPresenceInto(const TranscriptDocument& document, std::optional<std::string_view> parsedFrom,
                           QueryTokenizer::KeywordCounter& counter, const KeywordPrefilter& prefilter,
-                          PresenceScratch& scratch, std::vector<bool>& present) {
+                          PresenceScratch& scratch, std::vector<bool>& present, const TurnsUpTo& turnsUpTo) {
     const std::vector<Keyword>& keywords = counter.needles();
     const size_t needles = keywords.size();
     present.assign(needles, false);
@@ -225,8 +228,9 @@ void documentPresenceInto(const TranscriptDocument& document, std::optional<std:
         countIn(name);
     }
     // Each turn's counts are its own whichever turns are walked with it.
-    for (size_t from = 0, batch = 4; from < document.turns.size() && missing > 0; batch *= 2) {
-        const size_t to = std::min(document.turns.size(), from + batch);
+    for (size_t from = 0, batch = 4; missing > 0; batch *= 2) {
+        const size_t to = std::min(turnsUpTo(from + batch), from + batch);
+        if (to <= from) break;
         scratch.texts.clear();
         for (size_t i = from; i < to; ++i) scratch.texts.emplace_back(document.turns[i].text);
         if (counter.countPlainEach(scratch.texts, scratch.textCounts, scratch.folding)) {
@@ -807,7 +811,8 @@ struct RankedTranscriptSearch::AnswerRanker::State {
         if (keywords.empty()) return nullptr;
         if (reaches &&
             outOfReachOf(bars, ceiling(factsOf(document.date).recency, document), keywords, parsedFrom, presence)) {
-            documentPresenceInto(document, parsedFrom, counter, prefilter, presence, present);
+            documentPresenceInto(document, parsedFrom, counter, prefilter, presence, present,
+                                 [&](size_t) { return document.turns.size(); });
             countPresent(present);
             return nullptr;
         }
@@ -1024,6 +1029,35 @@ struct RankedTranscriptSearch::AnswerRanker::Reader::Tables {
             known = recency.emplace(document.date, recencyFactor(document.date, now, halfLifeDays)).first;
         return reachCeiling(known->second, user && !document.turns.empty(), participationFactor, k);
     }
+
+    // Reader::read(), with the document's turns read on through `turnsUpTo`
+    // as documentPresenceInto() reads them: whether there is one first, for
+    // the ceiling; then, for a transcript out of reach, only as far as its
+    // keywords are found; else every one.
+    template <class TurnsUpTo>
+    bool read(const TranscriptDocument& document, Reading::Data& data, std::optional<std::string_view> parsedFrom,
+              const TurnsUpTo& turnsUpTo) {
+        data.spoke = false;
+        data.bounded = false;
+        if (keywords.empty()) {
+            data.evidence.clear();
+            return false;
+        }
+        turnsUpTo(1);
+        if (reaches && outOfReachOf(bars, ceiling(document), keywords, parsedFrom, presence)) {
+            documentPresenceInto(document, parsedFrom, counter, prefilter, presence, data.present, turnsUpTo);
+            data.bounded = true;
+            return false;
+        }
+        turnsUpTo(SIZE_MAX);
+        documentEvidenceInto(document, counter, prefilter, counts, data.evidence);
+        const bool any =
+            std::any_of(data.evidence.begin(), data.evidence.end(), [](const TermEvidence& e) { return e.tf > 0; });
+        if (!any) return false;
+        // The ranker asks who spoke only when the user is known and the turns are there.
+        if (user && !document.turns.empty()) data.spoke = Participation::spoke(document, *user, minTurns);
+        return true;
+    }
 };
 
 RankedTranscriptSearch::AnswerRanker::Reader::Reader(const AnswerRanker& ranker)
@@ -1041,26 +1075,18 @@ bool RankedTranscriptSearch::AnswerRanker::Reader::read(const TranscriptDocument
 
 bool RankedTranscriptSearch::AnswerRanker::Reader::read(const TranscriptDocument& document, Reading& reading,
                                                         std::optional<std::string_view> parsedFrom) {
-    Reading::Data& data = *reading.data_;
-    Tables& t = *tables_;
-    data.spoke = false;
-    data.bounded = false;
-    if (t.keywords.empty()) {
-        data.evidence.clear();
-        return false;
-    }
-    if (t.reaches && outOfReachOf(t.bars, t.ceiling(document), t.keywords, parsedFrom, t.presence)) {
-        documentPresenceInto(document, parsedFrom, t.counter, t.prefilter, t.presence, data.present);
-        data.bounded = true;
-        return false;
-    }
-    documentEvidenceInto(document, t.counter, t.prefilter, t.counts, data.evidence);
-    const bool any =
-        std::any_of(data.evidence.begin(), data.evidence.end(), [](const TermEvidence& e) { return e.tf > 0; });
-    if (!any) return false;
-    // The ranker asks who spoke only when the user is known and the turns are there.
-    if (t.user && !document.turns.empty()) data.spoke = Participation::spoke(document, *t.user, t.minTurns);
-    return true;
+    return tables_->read(document, *reading.data_, parsedFrom, [&](size_t) { return document.turns.size(); });
+}
+
+bool RankedTranscriptSearch::AnswerRanker::Reader::read(TranscriptDocument& document, Reading& reading,
+                                                        std::string_view text,
+                                                        MarkdownTranscriptParser::DeferredTurns& turns) {
+    const bool mayBeKept =
+        tables_->read(document, *reading.data_, text, [&](size_t count) { return turns.readUpTo(document, count); });
+    // Only the presence walk of a transcript out of reach stops early, and
+    // the ranker reads nothing of such a document: any other is left whole.
+    if (!reading.data_->bounded) turns.readAll(document);
+    return mayBeKept;
 }
 
 // Read newest first, most transcripts that hold a keyword are beaten at

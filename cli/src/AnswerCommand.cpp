@@ -316,7 +316,11 @@ public:
         Outcome outcome = Outcome::none;
         std::string id;
         std::optional<TranscriptDocument> head;
+        // Whole but for a transcript out of the ranker's reach that nothing
+        // lists: the ranker reads nothing of it, and its turns are read only
+        // as far as the reading needed.
         TranscriptDocument document;
+        MarkdownTranscriptParser::DeferredTurns turns;
         Ranker::Reading reading;
     };
     std::array<Made, OwnTranscriptScan::slotsPerWorker> made;
@@ -341,9 +345,15 @@ public:
             // parses it only when it does.
             return lists_;
         }
-        if (!MarkdownTranscriptParser::parseInto(text, m.document)) return false;
-        if (!scope_.isAll() && !scope_.admits(m.id, m.document)) return false;
-        const bool mayBeKept = reader_.read(m.document, m.reading, text);
+        if (!MarkdownTranscriptParser::parseIntoDeferringTurns(text, m.document, m.turns)) return false;
+        if (!scope_.isAll()) {
+            // The speaker filter alone reads the turns.
+            if (scope_.speaker) m.turns.readAll(m.document);
+            if (!scope_.admits(m.id, m.document)) return false;
+        }
+        const bool mayBeKept = reader_.read(m.document, m.reading, text, m.turns);
+        // A listing keeps the document as it stands.
+        if (lists_) m.turns.readAll(m.document);
         m.outcome = Outcome::added;
         // The ranker copies a kept one's text, or makes its fingerprint.
         return mayBeKept;

@@ -386,21 +386,32 @@ TEST(AnswerRankDifferential, RankerFedFileTextsGivesTheHitsOfTheirDocuments) {
 // The ranker's result for `parsed`, in its order, each transcript read
 // apart from the ranker `ahead` transcripts before it is added, as the
 // scan's workers read; with `skipping`, one whose text cannot hold a keyword
-// is skipped unread.
+// is skipped unread; with `deferring`, as the workers parse, each file is
+// parsed again into the document of its slot with its turns read only as
+// far as the reading asks, and that document added.
 std::optional<Search::AnswerRanker::Result> rankReadAhead(const Items& parsed,
                                                           const std::map<std::string, std::string>& files,
                                                           const std::string& question,
                                                           const Search::AnswerRankOptions& options, size_t limit,
-                                                          size_t ahead, bool skipping) {
+                                                          size_t ahead, bool skipping, bool deferring = false) {
     using Ranker = Search::AnswerRanker;
     Ranker ranker(question, options, limit, Ranker::Order::newestFirst);
     Ranker::Reader reader(ranker);
     std::vector<Ranker::Reading> readings(ahead + 1);
+    std::vector<TranscriptDocument> documents(ahead + 1);
+    std::vector<ostrel::MarkdownTranscriptParser::DeferredTurns> turns(ahead + 1);
     std::vector<bool> readable(parsed.size(), true);
     auto readOne = [&](size_t i) {
         const std::string& text = files.at(parsed[i].first);
         if (skipping) readable[i] = reader.mayMatch(text);
-        if (readable[i]) reader.read(parsed[i].second, readings[i % readings.size()], text);
+        if (!readable[i]) return;
+        const size_t slot = i % readings.size();
+        if (!deferring) {
+            reader.read(parsed[i].second, readings[slot], text);
+            return;
+        }
+        EXPECT_TRUE(ostrel::MarkdownTranscriptParser::parseIntoDeferringTurns(text, documents[slot], turns[slot]));
+        reader.read(documents[slot], readings[slot], text, turns[slot]);
     };
     for (size_t i = 0; i < ahead && i < parsed.size(); ++i) readOne(i);
     for (size_t i = 0; i < parsed.size(); ++i) {
@@ -409,8 +420,9 @@ std::optional<Search::AnswerRanker::Result> rankReadAhead(const Items& parsed,
             ranker.skip();
             continue;
         }
+        const size_t slot = i % readings.size();
         const auto& [id, document] = parsed[i];
-        ranker.addRereadable(id, document, readings[i % readings.size()], files.at(id));
+        ranker.addRereadable(id, deferring ? documents[slot] : document, readings[slot], files.at(id));
     }
     return ranker.finish([&](const std::string& id) -> std::optional<std::string> { return files.at(id); });
 }
@@ -453,17 +465,70 @@ TEST(AnswerRankDifferential, RankerFedReadingsMadeAheadGivesTheHitsOfItsDocument
             for (size_t limit : {size_t{1}, size_t{3}, size_t{10}}) {
                 const auto expected = Search::answerRank(parsed, question, ostrel::AnswerScope::all(), *options);
                 for (size_t ahead : {size_t{0}, size_t{1}, size_t{7}}) {
-                    SCOPED_TRACE(question + ", limit " + std::to_string(limit) + ", read " + std::to_string(ahead) +
-                                 " ahead");
-                    const std::optional<Search::AnswerRanker::Result> result =
-                        rankReadAhead(parsed, files, question, *options, limit, ahead, false);
-                    ASSERT_TRUE(result.has_value());
-                    EXPECT_EQ(result->hits, firstOf(expected.hits, limit));
-                    EXPECT_EQ(result->scannedCount, expected.scannedCount);
-                    EXPECT_EQ(result->totalMatched, expected.totalMatched());
+                    for (bool deferring : {false, true}) {
+                        SCOPED_TRACE(question + ", limit " + std::to_string(limit) + ", read " + std::to_string(ahead) +
+                                     " ahead" + (deferring ? ", turns on demand" : ""));
+                        const std::optional<Search::AnswerRanker::Result> result =
+                            rankReadAhead(parsed, files, question, *options, limit, ahead, false, deferring);
+                        ASSERT_TRUE(result.has_value());
+                        EXPECT_EQ(result->hits, firstOf(expected.hits, limit));
+                        EXPECT_EQ(result->scannedCount, expected.scannedCount);
+                        EXPECT_EQ(result->totalMatched, expected.totalMatched());
+                    }
                 }
             }
         }
+    }
+}
+
+// A reading of a transcript out of reach reads its turns only as far as its
+// keywords are found: none past the first (which the ceiling asks for) when
+// the title holds one, the first batch when the first turn does, the batches
+// up to the one that does, and all when none does; one in reach, or of a
+// question without keywords, reads them all.
+TEST(AnswerRankDifferential, AReadingOutOfReachReadsTheTurnsOnlyAsFarAsItsKeywords) {
+    using Ranker = Search::AnswerRanker;
+    constexpr size_t nowhere = SIZE_MAX;
+    constexpr size_t turnCount = 40;
+    auto transcript = [](const std::string& date, const std::string& title, size_t keywordAt) {
+        TranscriptDocument document;
+        document.date = date;
+        document.title = title;
+        for (size_t t = 0; t < turnCount; ++t)
+            document.turns.push_back({"Ann", t == keywordAt ? "the pricing plan" : "nothing of note"});
+        return ostrel::testing::transcriptMarkdown(document);
+    };
+    struct Case {
+        const char* name;
+        const char* question;
+        std::string text;
+        size_t read;
+    };
+    const Case cases[] = {
+        {"out of reach, the title holding it", "pricing", transcript("2019-01-01", "pricing", nowhere), 1},
+        {"out of reach, the first turn holding it", "pricing", transcript("2019-01-01", "", 0), 4},
+        {"out of reach, the sixth turn holding it", "pricing", transcript("2019-01-01", "", 5), 12},
+        // The title makes the text seem to hold it.
+        {"out of reach, no turn holding it", "pricing", transcript("2019-01-01", "repricing", nowhere), turnCount},
+        {"in reach", "pricing", transcript("2026-12-13", "", 0), turnCount},
+        {"no keywords", "", transcript("2019-01-01", "pricing", 0), turnCount},
+    };
+    TranscriptDocument newest;
+    newest.date = "2026-12-13";
+    for (int t = 0; t < 20; ++t) newest.turns.push_back({"Ann", "pricing budget pricing"});
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Ranker ranker(c.question, everyFactor(), 1, Ranker::Order::newestFirst);
+        ranker.add("newest", newest);
+        Ranker::Reader reader(ranker);
+        TranscriptDocument document;
+        ostrel::MarkdownTranscriptParser::DeferredTurns turns;
+        ASSERT_TRUE(ostrel::MarkdownTranscriptParser::parseIntoDeferringTurns(c.text, document, turns));
+        Ranker::Reading reading;
+        reader.read(document, reading, c.text, turns);
+        EXPECT_EQ(document.turns.size(), c.read);
+        turns.readAll(document);
+        EXPECT_TRUE(document == ostrel::MarkdownTranscriptParser::parse(c.text).value());
     }
 }
 
@@ -658,13 +723,16 @@ TEST(AnswerRankDifferential, RankerReadingAheadMatchesOverLongTranscriptsManyKey
               "pricing budget hiring finance strasse café policy istanbul", "ohm naive launch x"}) {
             const auto expected = Search::answerRank(parsed, question, ostrel::AnswerScope::all(), options);
             for (size_t limit : {size_t{1}, size_t{4}}) {
-                SCOPED_TRACE(name + ", " + question + ", limit " + std::to_string(limit));
-                const std::optional<Search::AnswerRanker::Result> result =
-                    rankReadAhead(parsed, files, question, options, limit, 2, true);
-                ASSERT_TRUE(result.has_value());
-                EXPECT_EQ(result->hits, firstOf(expected.hits, limit));
-                EXPECT_EQ(result->scannedCount, expected.scannedCount);
-                EXPECT_EQ(result->totalMatched, expected.totalMatched());
+                for (bool deferring : {false, true}) {
+                    SCOPED_TRACE(name + ", " + question + ", limit " + std::to_string(limit) +
+                                 (deferring ? ", turns on demand" : ""));
+                    const std::optional<Search::AnswerRanker::Result> result =
+                        rankReadAhead(parsed, files, question, options, limit, 2, true, deferring);
+                    ASSERT_TRUE(result.has_value());
+                    EXPECT_EQ(result->hits, firstOf(expected.hits, limit));
+                    EXPECT_EQ(result->scannedCount, expected.scannedCount);
+                    EXPECT_EQ(result->totalMatched, expected.totalMatched());
+                }
             }
         }
     }

@@ -36,6 +36,13 @@ std::string file(const std::string& frontMatter, const std::string& body = "") {
     return "---\n" + frontMatter + "---\n" + body;
 }
 
+// `count` turns of alternating speakers, each saying `said`.
+std::string repeatedTurns(size_t count, const std::string& said) {
+    std::string out;
+    for (size_t i = 0; i < count; ++i) out += (i % 2 == 0 ? "**Ana:** " : "**Ben:** ") + said + "\n\n";
+    return out;
+}
+
 const std::string fullFixture = R"(---
 title: "Pricing review: \"Pro\" tier"
 started_at: 2026-11-12T10:00:00+01:00
@@ -555,6 +562,86 @@ TEST(MarkdownTranscriptParserTest, ParseIntoOneDocumentGivesWhatParseGives) {
     }
 }
 
+// `document`'s turns, byte for byte, are the first of `all`'s.
+void expectFirstTurns(const TranscriptDocument& document, const std::vector<Turn>& all, size_t count) {
+    ASSERT_EQ(document.turns.size(), count);
+    for (size_t i = 0; i < count; ++i) {
+        EXPECT_EQ(document.turns[i].speaker, all[i].speaker) << "turn " << i;
+        EXPECT_EQ(document.turns[i].text, all[i].text) << "turn " << i;
+    }
+}
+
+// Turns read on demand are the eagerly parsed ones, whatever is asked when:
+// each count alone and one more at a time. A turn read is whole, with the
+// paragraphs that continue it, though its section goes on. Every other
+// field is there before any turn is read, and the one document and its
+// turns carry nothing over from the file before, read whole or in part.
+TEST(MarkdownTranscriptParserTest, DeferredTurnsAreTheEagerTurnsAsFarAsAsked) {
+    const std::string head = "---\ntitle: T\nparticipants:\n  - Ana\n---\n\n";
+    struct Case {
+        const char* name;
+        std::string text;
+        size_t turns;
+    };
+    const Case cases[] = {
+        {"turns of several paragraphs",
+         head +
+             "## Transcript\n\n**Ana:** one\n\nstill Ana\n\nand more\n\n**Ben:** two\n\nstill Ben\n\n**Ana:** three\n",
+         3},
+        {"a paragraph without a label first", head + "## Transcript\n\nIntro.\n\n**Ana:** one\n\n**Ben:** two\n", 2},
+        {"an empty speaker between a turn and its continuation",
+         head + "## Transcript\n\n**Ana:** one\n\n**:** dropped\n\nstill Ana\n\n**Ben:** two\n", 2},
+        {"CR LF line ends",
+         text::replaceAll(head + "## Transcript\n\n**Ana:** one\n\nmore\n\n**Ben:** two\n", "\n", "\r\n"), 2},
+        {"a byte-order mark", "\xEF\xBB\xBF" + head + "## Transcript\n\n**Ana:** one\n\nmore\n\n**Ben:** two\n", 2},
+        {"the section ends within a turn",
+         head + "## Transcript\n\n**Ana:** one\n\n**Ben:** two\n\nmore\n## Summary\n\n**Cy:** not a turn\n", 2},
+        {"trailing blank lines", head + "## Transcript\n\n**Ana:** one\n\n**Ben:** two\n\n\n\n  \n\n\n", 2},
+        {"the full fixture", fullFixture, 2},
+        {"no transcript section", head + "## Notes\n\n**Ana:** a note\n", 0},
+        {"no turn in the section", head + "## Transcript\n\nJust words.\n", 0},
+        {"no front matter", "**Ana:** one\n", 0},
+    };
+    TranscriptDocument document;
+    MarkdownTranscriptParser::DeferredTurns turns;
+    // A file of many long turns, so each case reads into room left by it.
+    const std::string before =
+        head + "## Transcript\n\n" + repeatedTurns(6, std::string(40, 'x') + "\n\n" + std::string(40, 'y'));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::optional<TranscriptDocument> eager = MarkdownTranscriptParser::parse(c.text);
+        const TranscriptDocument want = eager.value_or(TranscriptDocument{});
+        ASSERT_EQ(want.turns.size(), c.turns);
+        TranscriptDocument allButTurns = want;
+        allButTurns.turns.clear();
+        for (size_t count = 0; count <= c.turns + 1; ++count) {
+            SCOPED_TRACE("read up to " + std::to_string(count));
+            ASSERT_TRUE(MarkdownTranscriptParser::parseIntoDeferringTurns(before, document, turns));
+            turns.readUpTo(document, 3);
+            ASSERT_EQ(MarkdownTranscriptParser::parseIntoDeferringTurns(c.text, document, turns), eager.has_value());
+            EXPECT_TRUE(testing::parser_reference::identical(document, allButTurns));
+            EXPECT_EQ(turns.readUpTo(document, count), std::min(count, c.turns));
+            expectFirstTurns(document, want.turns, std::min(count, c.turns));
+            // Asking for fewer reads nothing and takes nothing back.
+            EXPECT_EQ(turns.readUpTo(document, count / 2), std::min(count, c.turns));
+            turns.readAll(document);
+            expectSameDocument(document, want);
+            EXPECT_TRUE(testing::parser_reference::identical(document, want));
+        }
+        ASSERT_EQ(MarkdownTranscriptParser::parseIntoDeferringTurns(c.text, document, turns), eager.has_value());
+        for (size_t count = 1; count <= c.turns + 1; ++count) {
+            EXPECT_EQ(turns.readUpTo(document, count), std::min(count, c.turns));
+            expectFirstTurns(document, want.turns, std::min(count, c.turns));
+        }
+        EXPECT_TRUE(testing::parser_reference::identical(document, want));
+        // An eager parse into the document after turns read in part.
+        ASSERT_TRUE(MarkdownTranscriptParser::parseIntoDeferringTurns(before, document, turns));
+        turns.readUpTo(document, 2);
+        ASSERT_EQ(MarkdownTranscriptParser::parseInto(c.text, document), eager.has_value());
+        EXPECT_TRUE(testing::parser_reference::identical(document, want));
+    }
+}
+
 // The transcripts the reader is held to its earlier, plainer form on: the
 // example transcripts, and files made to sit on the edges of its shortcuts:
 // labels of every length around the sixteen bytes it tests at once, with
@@ -621,13 +708,16 @@ std::vector<std::string> edgeFiles() {
 }
 
 // Every file gives byte for byte what the earlier form gives, parsed whole,
-// parsed into one document after another, and parsed into a document the
+// parsed into one document after another, parsed into a document the
 // full fixture has just filled, which would show any field a parse leaves
-// over from the file before. Its turns are read the same way too.
+// over from the file before, and parsed with its turns read on demand. Its
+// turns are read the same way too.
 TEST(MarkdownTranscriptParserTest, ParsesEveryEdgeFileAsTheReferenceDoes) {
     namespace reference = testing::parser_reference;
     TranscriptDocument oneAfterAnother;
     TranscriptDocument afterTheFullFixture;
+    TranscriptDocument deferred;
+    MarkdownTranscriptParser::DeferredTurns deferredTurns;
     const std::vector<std::string> files = edgeFiles();
     for (size_t i = 0; i < files.size(); ++i) {
         const std::string& file = files[i];
@@ -645,6 +735,17 @@ TEST(MarkdownTranscriptParserTest, ParsesEveryEdgeFileAsTheReferenceDoes) {
         ASSERT_TRUE(MarkdownTranscriptParser::parseInto(fullFixture, afterTheFullFixture));
         ASSERT_EQ(MarkdownTranscriptParser::parseInto(file, afterTheFullFixture), expected.has_value());
         EXPECT_TRUE(reference::identical(afterTheFullFixture, want));
+
+        // Its turns read on demand, one at a time, after the file before
+        // was left with the first of its own read.
+        ASSERT_EQ(MarkdownTranscriptParser::parseIntoDeferringTurns(file, deferred, deferredTurns),
+                  expected.has_value());
+        for (size_t count = 1; count <= want.turns.size(); ++count) {
+            ASSERT_EQ(deferredTurns.readUpTo(deferred, count), count);
+        }
+        EXPECT_TRUE(reference::identical(deferred, want));
+        ASSERT_TRUE(MarkdownTranscriptParser::parseIntoDeferringTurns(fullFixture, deferred, deferredTurns));
+        deferredTurns.readUpTo(deferred, 1);
 
         // Turns compare by canonical equivalence: these by their bytes.
         const std::vector<Turn> turns = MarkdownTranscriptParser::parseTurns(file);

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "OstrelMarkdownKit/AnswerScope.h"
+#include "OstrelMarkdownKit/MarkdownTranscriptParser.h"
 #include "OstrelMarkdownKit/SpeakerIdentity.h"
 #include "OstrelMarkdownKit/TranscriptDocument.h"
 #include "OstrelPlatform/Text.h"
@@ -236,6 +237,15 @@ struct RankedTranscriptSearch {
             bool read(const TranscriptDocument& document, Reading& reading);
             // read() of the document parsed from `text`, which it may read too.
             bool read(const TranscriptDocument& document, Reading& reading, std::optional<std::string_view> text);
+            // read() of the document MarkdownTranscriptParser::
+            // parseIntoDeferringTurns() gave from `text` with `turns`, which
+            // reads its turns only as far as the reading needs them. It
+            // reads them all but where the reading finds the transcript out
+            // of the ranker's reach: of such a reading, add() and
+            // addRereadable() read nothing of the document, whose turns may
+            // be left partly read (readAll() before any other use).
+            bool read(TranscriptDocument& document, Reading& reading, std::string_view text,
+                      MarkdownTranscriptParser::DeferredTurns& turns);
 
         private:
             struct Tables;
