@@ -528,6 +528,11 @@ std::optional<TranscriptDocument> MarkdownTranscriptParser::parseFrontMatter(std
     return document;
 }
 
+bool MarkdownTranscriptParser::parses(std::string_view input) {
+    std::string normalized;
+    return splitFrontMatter(parseSource(input, normalized)).has_value();
+}
+
 std::string MarkdownTranscriptParser::stripCommentLines(std::string_view input) {
     if (input.find("<!--") == npos) return std::string(input);
     std::string out;

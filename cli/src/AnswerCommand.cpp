@@ -331,20 +331,34 @@ public:
     bool prepare(size_t slot, const std::string& path, std::string& text) override {
         Made& m = made[slot];
         m.outcome = Outcome::none;
-        m.id = platform::path::standardized(path);
         m.head.reset();
+        bool named = false;
+        auto name = [&] {
+            if (!named) m.id = platform::path::standardized(path);
+            named = true;
+        };
         if (!scope_.isAll()) {
+            name();
             m.head = MarkdownTranscriptParser::parseFrontMatter(text);
             if (!m.head || (!scope_.speaker && !scope_.admits(m.id, *m.head))) return false;
         }
         if (!scope_.speaker && !reader_.mayMatch(text)) {
+            // Of one that cannot match and lists nowhere, only whether it
+            // parses is needed, for the count of those scanned.
+            if (!lists_) {
+                if (!m.head && !MarkdownTranscriptParser::parses(text)) return false;
+                m.outcome = Outcome::skipped;
+                return false;
+            }
+            name();
             if (!m.head) m.head = MarkdownTranscriptParser::parseFrontMatter(text);
             if (!m.head) return false;
             m.outcome = Outcome::skipped;
             // Whether it lists depends on the files before it: the caller
             // parses it only when it does.
-            return lists_;
+            return true;
         }
+        name();
         if (!MarkdownTranscriptParser::parseIntoDeferringTurns(text, m.document, m.turns)) return false;
         if (!scope_.isAll()) {
             // The speaker filter alone reads the turns.
@@ -430,6 +444,10 @@ RankedAsk rankAsRead(const std::string& folder, const std::string& memoryFolderN
             // A transcript that cannot hold a keyword is counted unparsed: its
             // front matter says whether it parses at all, and where it lists.
             if (!scope.speaker && !ranker.mayMatch(text)) {
+                if (!lists) {
+                    if (head || MarkdownTranscriptParser::parses(text)) ranker.skip();
+                    return;
+                }
                 if (!head) head = MarkdownTranscriptParser::parseFrontMatter(text);
                 if (!head) return;
                 if (lists) {

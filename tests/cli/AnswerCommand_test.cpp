@@ -392,6 +392,29 @@ TEST(AnswerCommand, PassesOverAFileNameThatIsNotUTF8) {
 
 } // namespace
 
+// A transcript that cannot hold a keyword is counted as scanned when it
+// parses, whether its front matter is read or not: one whose front matter
+// never closes is not, and line ends of either kind count alike, on one
+// thread and on several.
+TEST(AnswerCommand, TranscriptsWithoutTheKeywordsCountWhenTheyParse) {
+    CLIHome home;
+    std::string root = home.path("t");
+    writeFile(root + "/a.md", transcript("Pricing", "2026-11-19", "pricing at last"));
+    writeFile(root + "/b.md", transcript("Budget", "2026-11-18", "the budget only"));
+    std::string crlf = transcript("Budget again", "2026-11-17", "the budget again");
+    for (size_t at = crlf.find('\n'); at != std::string::npos; at = crlf.find('\n', at + 2)) crlf.insert(at, "\r");
+    writeFile(root + "/c.md", crlf);
+    writeFile(root + "/d.md", "---\ntitle: Open\ndate: 2026-11-16\nsource: Ostrel\n\n## Transcript\n\n**A:** budget\n");
+    std::string support = supportFor(home, root);
+    for (const char* threads : {"1", "4"}) {
+        auto run = home.run({"answer", "pricing", "--json", "--support-dir", support, "--now", "2026-11-20"}, "",
+                            {{"OSTREL_SCAN_THREADS", threads}});
+        ASSERT_EQ(run.status, 0) << run.err;
+        EXPECT_EQ(run.envelope()["data"]["scannedCount"], 3) << threads;
+        EXPECT_EQ(run.envelope()["data"]["totalMatched"], 1) << threads;
+    }
+}
+
 // An ask about the last N meetings reads them in scan order (start time, else
 // date) whatever order the folder lists its files in, and past twice N
 // admitted meetings; one without a keyword still counts as scanned, and a

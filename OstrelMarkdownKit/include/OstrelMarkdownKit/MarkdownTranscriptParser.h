@@ -28,6 +28,9 @@ struct MarkdownTranscriptParser {
     // notes, turns and sections left empty), for callers that filter or sort
     // on those fields alone. Nothing exactly when parse() gives nothing.
     static std::optional<TranscriptDocument> parseFrontMatter(std::string_view text);
+    // Whether parse() gives a document, its fields unread: for a caller that
+    // only counts the transcripts.
+    static bool parses(std::string_view text);
     // parse() into `document`, for a caller that reads many files in turn:
     // the storage of its turns, texts and lists is reused, so a scan does not
     // allocate each turn's text anew. False, with `document` emptied, where
