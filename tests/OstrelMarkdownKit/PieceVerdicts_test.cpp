@@ -135,6 +135,22 @@ bool mayHoldSomewhere(const search_detail::KeywordPrefilter& prefilter, const st
     return false;
 }
 
+// 4,000 texts from `textOf`, each answered as the definition answers it,
+// and both answers given often: neither side could pass by always giving one.
+template <typename TextOf>
+void expectAnywhereIsTheDefinition(const search_detail::KeywordPrefilter& prefilter, TextOf textOf) {
+    int held = 0;
+    for (int round = 0; round < 4000; ++round) {
+        const std::string text = textOf();
+        SCOPED_TRACE(text);
+        const bool may = mayHoldSomewhere(prefilter, text);
+        ASSERT_EQ(prefilter.mayHoldAnywhere(text), may);
+        held += may ? 1 : 0;
+    }
+    EXPECT_GT(held, 500);
+    EXPECT_LT(held, 3500);
+}
+
 TEST(KeywordPrefilter, AnywhereIsMayHoldOfEveryPiece) {
     const search_detail::KeywordPrefilter prefilter({{QueryTokenizer::keywords("pricing").at(0)}});
     // Pieces beyond ASCII that fold to the probe or not, alike but for their
@@ -151,8 +167,7 @@ TEST(KeywordPrefilter, AnywhereIsMayHoldOfEveryPiece) {
         pieces.push_back("\u041c" + std::to_string(i) + (i % 7 == 0 ? "pr\u00edce" : "pr\u00e1ce"));
     }
     std::mt19937 random(3);
-    int held = 0;
-    for (int round = 0; round < 4000; ++round) {
+    expectAnywhereIsTheDefinition(prefilter, [&] {
         std::string text;
         const size_t count = 1 + random() % 4;
         for (size_t k = 0; k < count; ++k) {
@@ -160,14 +175,8 @@ TEST(KeywordPrefilter, AnywhereIsMayHoldOfEveryPiece) {
             // The piece alone, or with words and line ends around it.
             text += random() % 3 == 0 ? piece : "Budget review " + piece + (random() % 2 == 0 ? "\n" : " plan");
         }
-        SCOPED_TRACE(text);
-        const bool may = mayHoldSomewhere(prefilter, text);
-        ASSERT_EQ(prefilter.mayHoldAnywhere(text), may);
-        held += may ? 1 : 0;
-    }
-    // Both answers, often: neither side could pass by always giving one.
-    EXPECT_GT(held, 500);
-    EXPECT_LT(held, 3500);
+        return text;
+    });
 }
 
 // Pieces whose characters beyond ASCII give letters of the probes, give
@@ -191,20 +200,14 @@ TEST(KeywordPrefilter, AnywhereIsTheDefinitionForEveryKindOfCharacter) {
         }
     }
     std::mt19937 random(5);
-    int held = 0;
-    for (int round = 0; round < 4000; ++round) {
+    expectAnywhereIsTheDefinition(prefilter, [&] {
         std::string text;
         const size_t count = 1 + random() % 3;
         for (size_t k = 0; k < count; ++k) {
             text += (random() % 2 == 0 ? "Gr\u00f6\u00dfe " : "plan ") + pieces[random() % pieces.size()] + "\n";
         }
-        SCOPED_TRACE(text);
-        const bool may = mayHoldSomewhere(prefilter, text);
-        ASSERT_EQ(prefilter.mayHoldAnywhere(text), may);
-        held += may ? 1 : 0;
-    }
-    EXPECT_GT(held, 500);
-    EXPECT_LT(held, 3500);
+        return text;
+    });
 }
 
 } // namespace
