@@ -1,4 +1,4 @@
-// Fuzzes UTF-8 validation differentially: the block validator, the scalar one,
+// Fuzzes UTF-8 validation differentially: the block validators, the scalar one,
 // text::isValidUTF8 and ICU's decoder must agree on every input, read as it
 // comes and shifted behind runs of ASCII (and after a letter beyond ASCII), so
 // every byte falls at each kind of place in a block.
@@ -21,6 +21,7 @@ void agree(std::string_view s) {
     if (text::detail::isValidUTF8Scalar(s) != expected) std::abort();
     if (text::isValidUTF8(s) != expected) std::abort();
     if (text::detail::hasBlockUTF8Validator() && text::detail::isValidUTF8Blocks(s) != expected) std::abort();
+    if (text::detail::hasWideBlockUTF8Validator() && text::detail::isValidUTF8WideBlocks(s) != expected) std::abort();
 }
 
 } // namespace
@@ -30,7 +31,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::string_view input(reinterpret_cast<const char*>(data), size);
     agree(input);
     std::string shifted;
-    for (size_t shift : {1u, 31u, 63u, 97u, 127u}) {
+    for (size_t shift : {1u, 31u, 63u, 97u, 127u, 191u, 255u}) {
         shifted.assign(shift, 'x');
         shifted.append(input);
         agree(shifted);

@@ -149,6 +149,62 @@ constexpr uint8_t kTooLarge1000 = 0x40; // F5..FF 80..8F, and (overlong) F0 80..
 constexpr uint8_t kTwoConts = 0x80;     // a continuation after a continuation: fine only inside a sequence
 constexpr uint8_t kAnyLow = kTooShort | kTooLong | kTwoConts;
 constexpr uint8_t kCont = kTooLong | kOverlong2 | kTwoConts;
+// The pair faults by nibble: of the byte before, high and low, and of the
+// byte itself, high.
+constexpr uint8_t prevHigh[16] = {
+    kTooLong,
+    kTooLong,
+    kTooLong,
+    kTooLong,
+    kTooLong,
+    kTooLong,
+    kTooLong,
+    kTooLong, // 0..7: ASCII
+    kTwoConts,
+    kTwoConts,
+    kTwoConts,
+    kTwoConts,                             // 8..B: continuations
+    kTooShort | kOverlong2,                // C
+    kTooShort,                             // D
+    kTooShort | kOverlong3 | kSurrogate,   // E
+    kTooShort | kTooLarge | kTooLarge1000, // F
+};
+constexpr uint8_t prevLow[16] = {
+    kAnyLow | kOverlong2 | kOverlong3 | kTooLarge1000, // 0: C0, E0, F0
+    kAnyLow | kOverlong2,                              // 1: C1
+    kAnyLow,
+    kAnyLow,
+    kAnyLow | kTooLarge,                 // 4: F4
+    kAnyLow | kTooLarge | kTooLarge1000, // 5..F: F5..FF
+    kAnyLow | kTooLarge | kTooLarge1000,
+    kAnyLow | kTooLarge | kTooLarge1000,
+    kAnyLow | kTooLarge | kTooLarge1000,
+    kAnyLow | kTooLarge | kTooLarge1000,
+    kAnyLow | kTooLarge | kTooLarge1000,
+    kAnyLow | kTooLarge | kTooLarge1000,
+    kAnyLow | kTooLarge | kTooLarge1000,
+    kAnyLow | kTooLarge | kTooLarge1000 | kSurrogate, // D: also ED
+    kAnyLow | kTooLarge | kTooLarge1000,
+    kAnyLow | kTooLarge | kTooLarge1000,
+};
+constexpr uint8_t curHigh[16] = {
+    kTooShort,
+    kTooShort,
+    kTooShort,
+    kTooShort,
+    kTooShort,
+    kTooShort,
+    kTooShort,
+    kTooShort,                          // 0..7
+    kCont | kOverlong3 | kTooLarge1000, // 8
+    kCont | kOverlong3 | kTooLarge,     // 9
+    kCont | kSurrogate | kTooLarge,     // A
+    kCont | kSurrogate | kTooLarge,     // B
+    kTooShort,
+    kTooShort,
+    kTooShort,
+    kTooShort, // C..F
+};
 } // namespace pairFault
 
 #define OSTREL_AVX2 __attribute__((target("avx2")))
@@ -164,62 +220,7 @@ struct PairTables {
 };
 
 OSTREL_AVX2 inline PairTables pairTables() {
-    using namespace pairFault;
-    static constexpr uint8_t prevHigh[16] = {
-        kTooLong,
-        kTooLong,
-        kTooLong,
-        kTooLong,
-        kTooLong,
-        kTooLong,
-        kTooLong,
-        kTooLong, // 0..7: ASCII
-        kTwoConts,
-        kTwoConts,
-        kTwoConts,
-        kTwoConts,                             // 8..B: continuations
-        kTooShort | kOverlong2,                // C
-        kTooShort,                             // D
-        kTooShort | kOverlong3 | kSurrogate,   // E
-        kTooShort | kTooLarge | kTooLarge1000, // F
-    };
-    static constexpr uint8_t prevLow[16] = {
-        kAnyLow | kOverlong2 | kOverlong3 | kTooLarge1000, // 0: C0, E0, F0
-        kAnyLow | kOverlong2,                              // 1: C1
-        kAnyLow,
-        kAnyLow,
-        kAnyLow | kTooLarge,                 // 4: F4
-        kAnyLow | kTooLarge | kTooLarge1000, // 5..F: F5..FF
-        kAnyLow | kTooLarge | kTooLarge1000,
-        kAnyLow | kTooLarge | kTooLarge1000,
-        kAnyLow | kTooLarge | kTooLarge1000,
-        kAnyLow | kTooLarge | kTooLarge1000,
-        kAnyLow | kTooLarge | kTooLarge1000,
-        kAnyLow | kTooLarge | kTooLarge1000,
-        kAnyLow | kTooLarge | kTooLarge1000,
-        kAnyLow | kTooLarge | kTooLarge1000 | kSurrogate, // D: also ED
-        kAnyLow | kTooLarge | kTooLarge1000,
-        kAnyLow | kTooLarge | kTooLarge1000,
-    };
-    static constexpr uint8_t curHigh[16] = {
-        kTooShort,
-        kTooShort,
-        kTooShort,
-        kTooShort,
-        kTooShort,
-        kTooShort,
-        kTooShort,
-        kTooShort,                          // 0..7
-        kCont | kOverlong3 | kTooLarge1000, // 8
-        kCont | kOverlong3 | kTooLarge,     // 9
-        kCont | kSurrogate | kTooLarge,     // A
-        kCont | kSurrogate | kTooLarge,     // B
-        kTooShort,
-        kTooShort,
-        kTooShort,
-        kTooShort, // C..F
-    };
-    return {table16(prevHigh), table16(prevLow), table16(curHigh)};
+    return {table16(pairFault::prevHigh), table16(pairFault::prevLow), table16(pairFault::curHigh)};
 }
 
 // The bytes of `in` moved up by `k` (1..3) places, the last `k` bytes of
@@ -303,9 +304,105 @@ OSTREL_AVX2 bool validBlocksAVX2(const unsigned char* p, size_t n) {
 
 #undef OSTREL_AVX2
 
+// The same checks 64 bytes at a time, for half the instructions, where the
+// machine has AVX-512 with byte operations: each 128-bit lane is looked up
+// as in the 32-byte blocks, and the bytes before a block come from the lane
+// before, or the last lane of the block before.
+#define OSTREL_AVX512 __attribute__((target("avx512f,avx512bw")))
+
+struct WideTables {
+    __m512i prevHigh, prevLow, curHigh;
+};
+
+OSTREL_AVX512 inline __m512i wideTable16(const uint8_t (&t)[16]) {
+    // The zero-masked forms: GCC 12 warns of the unmasked ones' undefined source.
+    return _mm512_maskz_broadcast_i32x4(0xFFFF, _mm_loadu_si128(reinterpret_cast<const __m128i*>(t)));
+}
+
+template <int k>
+OSTREL_AVX512 inline __m512i wideBytesBefore(__m512i in, __m512i prev) {
+    // Lane j of `straddle` is lane j - 1 of `in`, lane 0's the last of `prev`.
+    const __m512i straddle = _mm512_maskz_alignr_epi64(0xFF, in, prev, 6);
+    return _mm512_alignr_epi8(in, straddle, 16 - k);
+}
+
+OSTREL_AVX512 inline __m512i wideBlockErrors(__m512i in, __m512i prev, const WideTables& t) {
+    const __m512i nibble = _mm512_set1_epi8(0x0F);
+    const __m512i prev1 = wideBytesBefore<1>(in, prev);
+    const __m512i pairs = _mm512_and_si512(
+        _mm512_and_si512(_mm512_shuffle_epi8(t.prevHigh, _mm512_and_si512(_mm512_srli_epi16(prev1, 4), nibble)),
+                         _mm512_shuffle_epi8(t.prevLow, _mm512_and_si512(prev1, nibble))),
+        _mm512_shuffle_epi8(t.curHigh, _mm512_and_si512(_mm512_srli_epi16(in, 4), nibble)));
+    const __m512i third =
+        _mm512_subs_epu8(wideBytesBefore<2>(in, prev), _mm512_set1_epi8(static_cast<char>(0xE0 - 0x80)));
+    const __m512i fourth =
+        _mm512_subs_epu8(wideBytesBefore<3>(in, prev), _mm512_set1_epi8(static_cast<char>(0xF0 - 0x80)));
+    const __m512i mustContinue =
+        _mm512_and_si512(_mm512_or_si512(third, fourth), _mm512_set1_epi8(static_cast<char>(0x80)));
+    return _mm512_xor_si512(pairs, mustContinue);
+}
+
+// Nonzero where the block's last three bytes begin a sequence it does not finish.
+OSTREL_AVX512 inline __m512i wideUnfinishedAtEnd(__m512i in) {
+    alignas(64) static constexpr uint8_t most[64] = {
+        0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF,     0xFF,     0xFF,
+        0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF,     0xFF,     0xFF,
+        0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF,     0xFF,     0xFF,
+        0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xF0 - 1, 0xE0 - 1, 0xC0 - 1};
+    return _mm512_subs_epu8(in, _mm512_load_si512(most));
+}
+
+OSTREL_AVX512 inline bool anySet(__m512i v) { return _mm512_test_epi64_mask(v, v) != 0; }
+
+OSTREL_AVX512 bool validBlocksAVX512(const unsigned char* p, size_t n) {
+    const WideTables tables{wideTable16(pairFault::prevHigh), wideTable16(pairFault::prevLow),
+                            wideTable16(pairFault::curHigh)};
+    __m512i errors = _mm512_setzero_si512();
+    __m512i prev = _mm512_setzero_si512(); // the block before, read as ASCII before the text
+    size_t i = 0;
+    // Four blocks at a time, with one branch on whether they are all ASCII,
+    // as in the 32-byte blocks.
+    for (; i + 256 <= n; i += 256) {
+        const __m512i a = _mm512_loadu_si512(p + i), b = _mm512_loadu_si512(p + i + 64);
+        const __m512i c = _mm512_loadu_si512(p + i + 128), d = _mm512_loadu_si512(p + i + 192);
+        const __m512i all = _mm512_or_si512(_mm512_or_si512(a, b), _mm512_or_si512(c, d));
+        if (_mm512_movepi8_mask(all) == 0) {
+            errors = _mm512_or_si512(errors, wideUnfinishedAtEnd(prev));
+        } else {
+            const __m512i ab = _mm512_or_si512(wideBlockErrors(a, prev, tables), wideBlockErrors(b, a, tables));
+            const __m512i cd = _mm512_or_si512(wideBlockErrors(c, b, tables), wideBlockErrors(d, c, tables));
+            errors = _mm512_or_si512(errors, _mm512_or_si512(ab, cd));
+            if (anySet(errors)) return false;
+        }
+        prev = d;
+    }
+    for (; i + 64 <= n; i += 64) {
+        const __m512i in = _mm512_loadu_si512(p + i);
+        errors = _mm512_or_si512(errors, wideBlockErrors(in, prev, tables));
+        prev = in;
+    }
+    if (i < n) {
+        // The last partial block, its missing bytes read as zeros without
+        // touching memory past the end; the zeros end any sequence it leaves
+        // open as an error.
+        const __m512i in = _mm512_maskz_loadu_epi8(~uint64_t{0} >> (64 - (n - i)), p + i);
+        errors = _mm512_or_si512(errors, wideBlockErrors(in, prev, tables));
+        prev = in;
+    }
+    errors = _mm512_or_si512(errors, wideUnfinishedAtEnd(prev));
+    return !anySet(errors);
+}
+
+#undef OSTREL_AVX512
+
 bool machineHasAVX2() {
     __builtin_cpu_init();
     return __builtin_cpu_supports("avx2");
+}
+
+bool machineHasAVX512() {
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw");
 }
 
 } // namespace
@@ -327,10 +424,26 @@ bool detail::isValidUTF8Blocks(std::string_view bytes) {
     return isValidUTF8Scalar(bytes); // no block validator on this machine
 }
 
+bool detail::hasWideBlockUTF8Validator() {
+#if defined(OSTREL_UTF8_BLOCKS)
+    static const bool has = machineHasAVX512();
+    return has;
+#else
+    return false;
+#endif
+}
+
+bool detail::isValidUTF8WideBlocks(std::string_view bytes) {
+#if defined(OSTREL_UTF8_BLOCKS)
+    if (hasWideBlockUTF8Validator()) return validBlocksAVX512(bytesOf(bytes), bytes.size());
+#endif
+    return isValidUTF8Blocks(bytes);
+}
+
 bool isValidUTF8(std::string_view bytes) {
     // Short texts (names, terms, lines) are done sooner by the scalar walk.
-    // isValidUTF8Blocks() takes the scalar walk itself where there is no block validator.
-    return bytes.size() >= 64 ? detail::isValidUTF8Blocks(bytes) : detail::isValidUTF8Scalar(bytes);
+    // Each block validator hands on to the narrower one where the machine lacks it.
+    return bytes.size() >= 64 ? detail::isValidUTF8WideBlocks(bytes) : detail::isValidUTF8Scalar(bytes);
 }
 
 std::string repairUTF8(std::string_view bytes) {

@@ -1,7 +1,7 @@
-// The two UTF-8 validators behind text::isValidUTF8, open to the tests so each
+// The UTF-8 validators behind text::isValidUTF8, open to the tests so each
 // can be checked against the other. Not part of the platform's interface.
 //
-// Both accept exactly the well-formed UTF-8 of the Unicode standard: no
+// All accept exactly the well-formed UTF-8 of the Unicode standard: no
 // overlong forms, no surrogates (U+D800..U+DFFF), nothing above U+10FFFF, no
 // stray continuation bytes, no sequence cut short by the end of the input.
 #pragma once
@@ -21,5 +21,13 @@ namespace ostrel::platform::text::detail {
 // Checks 32 bytes at a time, ASCII or not, without decoding sequence by
 // sequence; the scalar walk where hasBlockUTF8Validator() is false.
 [[nodiscard]] bool isValidUTF8Blocks(std::string_view bytes);
+
+// True when the machine also has AVX-512 with byte operations (chosen once
+// at run time), for the validator of 64-byte blocks.
+[[nodiscard]] bool hasWideBlockUTF8Validator();
+
+// The same checks 64 bytes at a time; isValidUTF8Blocks() where
+// hasWideBlockUTF8Validator() is false.
+[[nodiscard]] bool isValidUTF8WideBlocks(std::string_view bytes);
 
 } // namespace ostrel::platform::text::detail

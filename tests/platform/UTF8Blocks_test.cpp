@@ -1,4 +1,4 @@
-// The block UTF-8 validator against the scalar one (and ICU): every byte, every
+// The block UTF-8 validators against the scalar one (and ICU): every byte, every
 // pair of bytes and every three-byte form, and a dense sampling of four-byte
 // ones, at every offset of the first 64 bytes of an ASCII text and around the
 // later block edges, so each position in a block and each carry from one
@@ -47,14 +47,16 @@ public:
         const bool scalar = text::detail::isValidUTF8Scalar(s);
         const bool dispatched = text::isValidUTF8(s);
         const bool blocks = blocksHere_ ? text::detail::isValidUTF8Blocks(s) : scalar;
+        const bool wide = wideHere_ ? text::detail::isValidUTF8WideBlocks(s) : scalar;
         const bool icu = withICU_ ? ostrel::testing::validByICU(s) : scalar;
-        if (scalar == dispatched && scalar == blocks && scalar == icu) {
+        if (scalar == dispatched && scalar == blocks && scalar == wide && scalar == icu) {
             (scalar ? valid_ : invalid_) += 1;
             return;
         }
         if (failures_.size() < 8)
             failures_.push_back(shown(s) + " scalar " + std::to_string(scalar) + " blocks " + std::to_string(blocks) +
-                                " isValidUTF8 " + std::to_string(dispatched) + " icu " + std::to_string(icu));
+                                " wide " + std::to_string(wide) + " isValidUTF8 " + std::to_string(dispatched) +
+                                " icu " + std::to_string(icu));
         ++mismatches_;
     }
 
@@ -68,6 +70,7 @@ public:
 private:
     bool withICU_;
     bool blocksHere_ = text::detail::hasBlockUTF8Validator();
+    bool wideHere_ = text::detail::hasWideBlockUTF8Validator();
     size_t checked_ = 0, valid_ = 0, invalid_ = 0, mismatches_ = 0;
     std::vector<std::string> failures_;
 };
@@ -100,21 +103,27 @@ private:
     size_t lastOffset_ = 0, lastLen_ = 0;
 };
 
-// Where a sequence is put: every offset in the first two blocks of 32 bytes,
-// and those around the edges of the third and fourth block and of the second
-// step of 128 bytes (the validator reads 128 bytes at a time, then 32).
+// Where a sequence is put: every offset in the first two blocks of 32 bytes
+// (the first of 64), and those around the later edges of blocks and steps:
+// the narrow validator reads 128 bytes at a time, then 32; the wide one 256,
+// then 64.
 const std::vector<size_t>& kOffsets() {
     static const std::vector<size_t> offsets = [] {
         std::vector<size_t> out;
         for (size_t o = 0; o < 64; ++o) out.push_back(o);
         for (size_t o = 92; o <= 99; ++o) out.push_back(o);
         for (size_t o = 122; o <= 133; ++o) out.push_back(o);
-        for (size_t o = 252; o <= 260; ++o) out.push_back(o);
+        // A sequence of up to four bytes crosses the edge from four before it.
+        for (size_t edge : {192u, 256u, 320u, 384u, 416u}) {
+            for (size_t o = edge - 4; o <= edge + 1; ++o) out.push_back(o);
+        }
         return out;
     }();
     return offsets;
 }
-constexpr size_t kLongText = 300; // two steps of 128 bytes, a block of 32 and a part of one
+// Three steps of 128 bytes, a block of 32 and a part of one; a step of 256
+// bytes, two blocks of 64 and a part of one.
+constexpr size_t kLongText = 430;
 
 // Bytes at the edges of each range a continuation or lead is judged by.
 const std::vector<unsigned char> kEdgeBytes = {0x00, 0x7F, 0x80, 0x8F, 0x90, 0x9F, 0xA0,
@@ -122,16 +131,20 @@ const std::vector<unsigned char> kEdgeBytes = {0x00, 0x7F, 0x80, 0x8F, 0x90, 0x9
 
 TEST(UTF8Blocks, TheBlockValidatorIsThereOnThisMachine) {
 #if defined(__x86_64__)
+    EXPECT_EQ(text::detail::hasWideBlockUTF8Validator(),
+              __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw"));
     if (!__builtin_cpu_supports("avx2")) GTEST_SKIP() << "no AVX2 here: the scalar validator alone is used";
     EXPECT_TRUE(text::detail::hasBlockUTF8Validator());
 #else
     EXPECT_FALSE(text::detail::hasBlockUTF8Validator());
+    EXPECT_FALSE(text::detail::hasWideBlockUTF8Validator());
 #endif
 }
 
 TEST(UTF8Blocks, EveryByteAtEveryOffsetOfTextsOfManyLengths) {
     Differ differ(true);
-    for (size_t length : {1u, 2u, 31u, 32u, 33u, 63u, 64u, 65u, 95u, 96u, 97u, 127u, 128u, 129u, 200u, 300u}) {
+    for (size_t length : {1u,   2u,   31u,  32u,  33u,  63u,  64u,  65u,  95u,  96u, 97u,
+                          127u, 128u, 129u, 200u, 255u, 256u, 257u, 300u, 430u, 600u}) {
         Placer placer(length);
         for (size_t offset = 0; offset < length; ++offset)
             for (unsigned b = 0; b < 256; ++b) {
@@ -206,7 +219,7 @@ TEST(UTF8Blocks, EveryFourByteCharacterAcrossBlockEdges) {
                                                   static_cast<unsigned char>(b2), static_cast<unsigned char>(b3)};
                     // One offset that walks round the blocks, and one astride a block edge.
                     differ.check(placer.at(kOffsets()[k++ % kOffsets().size()], seq, 4));
-                    differ.check(placer.at(125 + k % 4, seq, 4));
+                    differ.check(placer.at((k % 2 == 0 ? 125 : 253) + k % 4, seq, 4));
                 }
     differ.expectAgreement();
 }
@@ -234,7 +247,9 @@ TEST(UTF8Blocks, SequencesAtTheVeryEnd) {
     for (size_t length = 0; length <= 70; ++length) lengths.push_back(length);
     for (size_t length : {92u, 93u, 94u, 95u, 96u, 97u}) lengths.push_back(length);
     for (size_t length = 122; length <= 130; ++length) lengths.push_back(length);
-    for (size_t length = 250; length <= 258; ++length) lengths.push_back(length);
+    for (size_t edge : {192u, 256u, 320u, 384u, 416u}) {
+        for (size_t length = edge - 6; length <= edge + 2; ++length) lengths.push_back(length);
+    }
     std::string s;
     for (size_t length : lengths) {
         for (const auto& seq : sequences) {
