@@ -352,10 +352,8 @@ bool mayHoldPhraseASCII(std::string_view question) {
         list.insert(list.end(), TimeScopeParser::monthNames().begin(), TimeScopeParser::monthNames().end());
         return list;
     }();
-    std::string lowered(question);
-    for (char& c : lowered) c = text::lowerASCII(c);
     return std::any_of(words.begin(), words.end(),
-                       [&](const std::string& word) { return lowered.find(word) != std::string::npos; });
+                       [&](const std::string& word) { return text::findASCIICaseless(question, word).has_value(); });
 }
 
 } // namespace

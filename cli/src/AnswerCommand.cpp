@@ -332,10 +332,10 @@ public:
         Made& m = made[slot];
         m.outcome = Outcome::none;
         m.head.reset();
-        bool named = false;
+        // The name is made only for a transcript something reads it of.
+        m.id.clear();
         auto name = [&] {
-            if (!named) m.id = platform::path::standardized(path);
-            named = true;
+            if (m.id.empty()) m.id = platform::path::standardized(path);
         };
         if (!scope_.isAll()) {
             name();
@@ -434,9 +434,14 @@ RankedAsk rankAsRead(const std::string& folder, const std::string& memoryFolderN
             OwnTranscriptScan::UTF8Names::wholePath, false, platform::WalkOrder::byNameDescending);
     } else {
         auto each = [&](const std::string& entryPath, std::string&& text) {
-            std::string id = platform::path::standardized(entryPath);
+            // The name is made only for a transcript something reads it of.
+            std::string id;
+            auto name = [&] {
+                if (id.empty()) id = platform::path::standardized(entryPath);
+            };
             std::optional<TranscriptDocument> head;
             if (!scope.isAll()) {
+                name();
                 // Scopes test front matter only, but for the speaker filter, which reads the turns.
                 head = MarkdownTranscriptParser::parseFrontMatter(text);
                 if (!head || (!scope.speaker && !scope.admits(id, *head))) return;
@@ -450,14 +455,14 @@ RankedAsk rankAsRead(const std::string& folder, const std::string& memoryFolderN
                 }
                 if (!head) head = MarkdownTranscriptParser::parseFrontMatter(text);
                 if (!head) return;
-                if (lists) {
-                    const size_t at = listingPlace(id, *head);
-                    if (at < cut && MarkdownTranscriptParser::parseInto(text, document)) list(at, id, document);
-                }
+                name();
+                const size_t at = listingPlace(id, *head);
+                if (at < cut && MarkdownTranscriptParser::parseInto(text, document)) list(at, id, document);
                 ranker.skip();
                 return;
             }
             if (!MarkdownTranscriptParser::parseInto(text, document)) return;
+            name();
             if (!scope.isAll() && !scope.admits(id, document)) return;
             if (lists) {
                 const size_t at = listingPlace(id, document);
