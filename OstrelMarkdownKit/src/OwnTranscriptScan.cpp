@@ -44,21 +44,11 @@ bool visits(const std::string& folder, const platform::WalkEntry& entry, std::st
     return !SkillsFolder::holds(entry.path, memoryFolderName);
 }
 
-std::optional<std::string> readMarked(const std::string& folder, std::string_view memoryFolderName,
-                                      const std::string& path, bool isSymlink, int folderFd, const std::string& name,
-                                      const std::function<bool(std::string_view bytes)>& mayHold) {
-    std::string text;
-    if (!readMarkedInto(folder, memoryFolderName, path, isSymlink, folderFd, name, mayHold, text)) return std::nullopt;
-    return text;
-}
-
 bool readMarkedInto(const std::string& folder, std::string_view memoryFolderName, const std::string& path,
                     bool isSymlink, int folderFd, const std::string& name,
                     const std::function<bool(std::string_view bytes)>& mayHold, std::string& text) {
-    auto refuse = [&] {
-        text.clear();
-        return false;
-    };
+    // What a refused file leaves in `text` is room, not its text.
+    auto refuse = [] { return false; };
     bool held = false;
     if (isSymlink) {
         std::optional<std::string> target = OwnTranscriptScan::resolveInside(folder, path, memoryFolderName);
@@ -111,15 +101,17 @@ bool OwnTranscriptScan::forEach(const std::string& folder, std::string_view memo
     if (holdsNul(folder) || !fileManager.isDirectory(folder)) return false;
     // Each plain file is opened through the folder the walk listed it in,
     // while that folder is open: no path is looked up again from the root.
+    // One text for every file, its room kept but where `visit` takes it.
+    std::string text;
     auto each = [&](const platform::WalkVisit& at) {
         const platform::WalkEntry& entry = at.entry;
         if (!visits(folder, entry, memoryFolderName, utf8Names)) return;
-        std::optional<std::string> text = scan_detail::readMarked(folder, memoryFolderName, entry.path, entry.isSymlink,
-                                                                  at.folderFd(), at.name(), mayHold);
-        if (!text) return;
+        if (!scan_detail::readMarkedInto(folder, memoryFolderName, entry.path, entry.isSymlink, at.folderFd(),
+                                         at.name(), mayHold, text))
+            return;
         // A file too large for the memory left costs only its own entry.
         try {
-            visit(entry.path, std::move(*text));
+            visit(entry.path, std::move(text));
         } catch (const std::bad_alloc&) {
         } catch (const std::length_error&) {
         }

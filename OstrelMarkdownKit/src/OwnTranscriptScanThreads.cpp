@@ -96,7 +96,8 @@ struct Entry {
 // What a worker made of one file, in its own ring.
 struct Result {
     bool present = false; // a marked file that prepare() made
-    std::string contents;
+    bool kept = false;    // and its text, which prepare() kept for take()
+    std::string contents; // that text when kept; room otherwise
     std::exception_ptr error;
 };
 
@@ -273,7 +274,8 @@ private:
         if (!result.present) return;
         // A file too large for the memory left costs only its own entry.
         try {
-            take(*lane.worker, entry.slot, entry.path, result.contents);
+            std::string none;
+            take(*lane.worker, entry.slot, entry.path, result.kept ? result.contents : none);
         } catch (const std::bad_alloc&) {
         } catch (const std::length_error&) {
         }
@@ -428,7 +430,7 @@ private:
         // buffers do, unless one large file grew it.
         std::string& text = lane.text;
         if (result.contents.capacity() > keptTextRoom) std::string().swap(result.contents);
-        result.contents.clear();
+        result.kept = false;
         try {
             if (text.capacity() > keptTextRoom) std::string().swap(text);
             const int folderFd = entry.isSymlink ? -1 : folderFdOn(lane, entry);
@@ -442,8 +444,8 @@ private:
         try {
             // A text take() needs goes to the slot, and the slot's earlier
             // room becomes the worker's for its next read.
-            if (worker.prepare(slot, entry.path, text)) result.contents.swap(text);
-            text.clear();
+            result.kept = worker.prepare(slot, entry.path, text);
+            if (result.kept) result.contents.swap(text);
             result.present = true;
         } catch (const std::bad_alloc&) {
         } catch (const std::length_error&) {

@@ -404,14 +404,15 @@ FileRead readWholeFile(int folderFd, const std::string& path, int extraFlags, si
 }
 
 // readWholeFile with the bytes read into `contents` (nothing on failure) and
-// the result's own left empty.
+// the result's own left empty. What `contents` holds beforehand is room for
+// the read, its bytes overwritten rather than cleared first.
 FileRead readWholeFileInto(int folderFd, const std::string& path, int extraFlags, size_t bound, std::string& contents) {
     bound = std::min<size_t>(bound, SIZE_MAX - 1); // one byte past it must be countable
-    contents.clear();
     // O_NONBLOCK: opening a FIFO must not wait for a writer; it is refused below.
     int fd = ::openat(folderFd, path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY | extraFlags);
     FileRead result;
     if (fd < 0) {
+        contents.clear();
         result.status =
             (errno == ENOENT || errno == ENOTDIR) ? FileRead::Status::missing : FileRead::Status::unreadable;
         return result;
@@ -419,6 +420,7 @@ FileRead readWholeFileInto(int folderFd, const std::string& path, int extraFlags
     struct stat st {};
     if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
         ::close(fd);
+        contents.clear();
         result.status = FileRead::Status::unreadable;
         return result;
     }
@@ -427,6 +429,7 @@ FileRead readWholeFileInto(int folderFd, const std::string& path, int extraFlags
     const size_t reported = st.st_size > 0 ? static_cast<size_t>(st.st_size) : 0;
     if (st.st_size > 0 && static_cast<uintmax_t>(st.st_size) > bound) {
         ::close(fd);
+        contents.clear();
         return tooLarge();
     }
     // Read straight into the string, asking for one byte more than the size,
@@ -434,9 +437,10 @@ FileRead readWholeFileInto(int folderFd, const std::string& path, int extraFlags
     // the reported size is the end. Otherwise read on to the end rather than
     // trusting st_size: the file may grow, and some files report no size at
     // all. Either way no more than one byte past the bound is ever asked for.
-    // A string grows by filling, so it is grown only as far as the read asks:
-    // grown to the room a reused string already has, every read of a small
-    // file after a large one would clear all of that room first.
+    // A string grows by filling, so it is grown only as far as the read asks,
+    // from the size it already has: grown to a reused string's whole
+    // capacity, every read of a small file after a large one would clear all
+    // of that room first, and grown from empty, every byte read.
     size_t filled = 0;
     size_t room = reported + 1;
     auto fail = [&](FileRead failed) {

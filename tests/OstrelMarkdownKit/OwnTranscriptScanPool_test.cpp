@@ -4,6 +4,7 @@
 // whichever thread made that file.
 #include <array>
 #include <chrono>
+#include <map>
 #include <stdexcept>
 #include <thread>
 
@@ -15,6 +16,7 @@
 namespace {
 
 using ostrel::OwnTranscriptScan;
+using ostrel::testing::readFile;
 using ostrel::testing::TempDir;
 using ostrel::testing::writeFile;
 
@@ -124,6 +126,89 @@ TEST(OwnTranscriptScanPool, AFailedFileIsThrownAtItsPlaceAfterEveryFileBeforeIt)
                 for (size_t i = 0; i < failing; ++i) EXPECT_EQ(run.taken[i].first, walk[i]);
             }
         }
+    }
+}
+
+// A folder whose files grow and shrink from one to the next, every third
+// one refused by the filter after its read (long ones among them): the bytes
+// of each file, by its walk path.
+std::map<std::string, std::string> writeRoomFolder(const TempDir& dir) {
+    std::map<std::string, std::string> bytes;
+    for (size_t i = 0; i < 60; ++i) {
+        const std::string path = dir / ("R/" + fileName(i));
+        writeFile(path, "---\ntitle: m" + std::to_string(i) + "\nsource: Ostrel\n---\n\n" +
+                            (i % 3 == 1 ? "refused " : "") +
+                            std::string(i * 7919 % 3000 + (i % 5 == 0 ? 70000 : 0), static_cast<char>('a' + i % 26)) +
+                            "\n");
+        bytes[path] = readFile(path);
+    }
+    return bytes;
+}
+
+bool admitted(std::string_view text) { return text.find("refused") == std::string_view::npos; }
+
+// Whether prepare() keeps a file's text for take(): for about half the files,
+// by the file's name.
+bool keeps(const std::string& path) {
+    const std::string name = path.substr(path.rfind('/') + 1);
+    return name.find('0') != std::string::npos || name.find('4') != std::string::npos;
+}
+
+class RoomWorker final : public OwnTranscriptScan::Worker {
+public:
+    explicit RoomWorker(const std::map<std::string, std::string>& bytes) : bytes_(bytes) {}
+
+    bool mayHold(std::string_view text) override { return admitted(text); }
+
+    bool prepare(size_t slot, const std::string& path, std::string& contents) override {
+        seen[slot] = contents == bytes_.at(path);
+        return keeps(path);
+    }
+
+    std::array<bool, OwnTranscriptScan::slotsPerWorker> seen{};
+
+private:
+    const std::map<std::string, std::string>& bytes_;
+};
+
+// The room a text is read into is kept from file to file, on one thread and
+// on the pool's: each text is still its own file's bytes and no more, though
+// the room held a longer file or a refused one just before; a text prepare()
+// did not keep reaches take() empty.
+TEST(OwnTranscriptScanPool, EveryTextIsItsOwnFilesBytesWhateverItsRoomHeldBefore) {
+    TempDir dir;
+    const std::map<std::string, std::string> bytes = writeRoomFolder(dir);
+    std::vector<std::string> expected;
+    for (const auto& [path, text] : bytes) {
+        if (admitted(text)) expected.push_back(path);
+    }
+    for (bool visitorTakesEveryOther : {false, true}) {
+        SCOPED_TRACE(testing::Message() << "visitor takes every other text " << visitorTakesEveryOther);
+        std::vector<std::string> visited;
+        std::vector<std::string> taken;
+        ASSERT_TRUE(OwnTranscriptScan::forEach(
+            dir / "R", "Memory",
+            [&](const std::string& path, std::string&& contents) {
+                EXPECT_EQ(contents, bytes.at(path)) << path;
+                visited.push_back(path);
+                if (visitorTakesEveryOther && visited.size() % 2 == 0) taken.push_back(std::move(contents));
+            },
+            OwnTranscriptScan::UTF8Names::wholePath, admitted));
+        EXPECT_EQ(visited, expected);
+        for (size_t i = 0; i < taken.size(); ++i) EXPECT_EQ(taken[i], bytes.at(visited[2 * i + 1]));
+    }
+    for (size_t threads : {2, 4}) {
+        SCOPED_TRACE(testing::Message() << threads << " threads");
+        std::vector<std::string> taken;
+        ASSERT_TRUE(OwnTranscriptScan::forEachOnThreads(
+            dir / "R", "Memory", threads, [&] { return std::make_unique<RoomWorker>(bytes); },
+            [&](OwnTranscriptScan::Worker& worker, size_t slot, const std::string& path, std::string& contents) {
+                EXPECT_TRUE(static_cast<RoomWorker&>(worker).seen[slot]) << path;
+                EXPECT_EQ(contents, keeps(path) ? bytes.at(path) : "") << path;
+                taken.push_back(path);
+            },
+            OwnTranscriptScan::UTF8Names::wholePath, true));
+        EXPECT_EQ(taken, expected);
     }
 }
 

@@ -58,8 +58,8 @@ struct OwnTranscriptScan {
         virtual bool mayHold(std::string_view bytes);
         // The part of the call that one file decides alone, made into slot
         // `slot` from the file's walk path and text. True when take() needs
-        // the text too; it is cleared here otherwise, its room kept for the
-        // slot's next file.
+        // the text too; take() is given an empty text otherwise, and the
+        // room goes to the worker's next file.
         virtual bool prepare(size_t slot, const std::string& path, std::string& contents) = 0;
     };
     static constexpr size_t slotsPerWorker = 8;
