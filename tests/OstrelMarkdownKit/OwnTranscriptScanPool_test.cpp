@@ -136,10 +136,9 @@ std::map<std::string, std::string> writeRoomFolder(const TempDir& dir) {
     std::map<std::string, std::string> bytes;
     for (size_t i = 0; i < 60; ++i) {
         const std::string path = dir / ("R/" + fileName(i));
-        writeFile(path, "---\ntitle: m" + std::to_string(i) + "\nsource: Ostrel\n---\n\n" +
-                            (i % 3 == 1 ? "refused " : "") +
-                            std::string(i * 7919 % 3000 + (i % 5 == 0 ? 70000 : 0), static_cast<char>('a' + i % 26)) +
-                            "\n");
+        writeFile(path,
+                  "---\ntitle: m" + std::to_string(i) + "\nsource: Ostrel\n---\n\n" + (i % 3 == 1 ? "refused " : "") +
+                      std::string(i * 7919 % 3000 + (i % 5 == 0 ? 70000 : 0), static_cast<char>('a' + i % 26)) + "\n");
         bytes[path] = readFile(path);
     }
     return bytes;
