@@ -87,8 +87,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const bool asciiField = text::isASCII(field);
 
     const bool before = ostrel::query_words::useWideChunks(true);
-    for (const bool wide : {true, false}) {
-        ostrel::query_words::useWideChunks(wide);
+    const bool widestBefore = ostrel::search_detail::detail::useProbeSearchAVX512(true);
+    // Each form of the chunk test the machine has: sixty-four bytes a step
+    // where it has AVX-512, thirty-two, sixteen.
+    for (const int form : {2, 1, 0}) {
+        if (form == 2 && !ostrel::search_detail::detail::probeSearchHasAVX512()) continue;
+        ostrel::query_words::useWideChunks(form > 0);
+        ostrel::search_detail::detail::useProbeSearchAVX512(form == 2);
         const ostrel::search_detail::ASCIIProbeSearch search(probes);
         for (const auto& [from, to] : stretchesOf(field)) {
             if (search.meets(field, from, to) != reference::meets(probes, field, from, to)) std::abort();
@@ -100,5 +105,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         }
     }
     ostrel::query_words::useWideChunks(before);
+    ostrel::search_detail::detail::useProbeSearchAVX512(widestBefore);
     return 0;
 }

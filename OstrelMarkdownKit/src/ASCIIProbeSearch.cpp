@@ -1,8 +1,9 @@
 // The ASCII probe search: anchors chosen by letter frequency, the chunk test
-// in its AVX2 and SSE2 forms, and the check of each place it leaves.
+// in its AVX-512, AVX2 and SSE2 forms, and the check of each place it leaves.
 #include "ASCIIProbeSearch.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstdint>
 #include <cstring>
 
@@ -250,6 +251,93 @@ OSTREL_PROBES_AVX2 bool placesMeetAVX2(std::string_view field, size_t from, size
 #undef OSTREL_PROBES_AVX2
 #endif
 
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+#define OSTREL_PROBES_AVX512 __attribute__((target("avx512f,avx512bw")))
+namespace {
+namespace chunk_test {
+
+// Where the bytes lie in [low, high], as unsigned bytes.
+OSTREL_PROBES_AVX512 inline __mmask64 within64(__m512i x, char low, char high) {
+    return _mm512_cmple_epu8_mask(_mm512_sub_epi8(x, _mm512_set1_epi8(low)),
+                                  _mm512_set1_epi8(static_cast<char>(high - low)));
+}
+
+OSTREL_PROBES_AVX512 inline __mmask64 is64(__m512i x, char c) { return _mm512_cmpeq_epi8_mask(x, _mm512_set1_epi8(c)); }
+
+struct Bytes64 {
+    __m512i here, lowerBefore, lowerAfter;
+    __mmask64 alnumBefore, alnumAfter;
+};
+
+OSTREL_PROBES_AVX512 inline Bytes64 bytes64(const char* q) {
+    const __m512i caseBit = _mm512_set1_epi8(0x20);
+    const __m512i before = _mm512_loadu_si512(q - 1);
+    const __m512i after = _mm512_loadu_si512(q + 1);
+    Bytes64 b;
+    b.here = _mm512_loadu_si512(q);
+    b.lowerBefore = _mm512_or_si512(before, caseBit);
+    b.lowerAfter = _mm512_or_si512(after, caseBit);
+    b.alnumBefore = within64(b.lowerBefore, 'a', 'z') | within64(before, '0', '9');
+    b.alnumAfter = within64(b.lowerAfter, 'a', 'z') | within64(after, '0', '9');
+    return b;
+}
+
+OSTREL_PROBES_AVX512 inline uint64_t places64(const Bytes64& b, const ASCIIProbeSearch::ChunkTest& t) {
+    __mmask64 hits = is64(_mm512_or_si512(b.here, _mm512_set1_epi8(t.fold)), t.letter);
+    if (t.before != 0) hits &= ~(b.alnumBefore & ~is64(b.lowerBefore, t.before));
+    if (t.after != 0) hits &= ~(b.alnumAfter & ~is64(b.lowerAfter, t.after));
+    return hits;
+}
+
+// placesMeetSSE2() with the whole chunk in one register: the same places bit
+// for bit, from masks with no gathering of lanes.
+template <typename Check>
+OSTREL_PROBES_AVX512 bool placesMeetAVX512(std::string_view field, size_t from, size_t to,
+                                           const ASCIIProbeSearch::ChunkTest* tests, size_t count, const Check& check) {
+    char padded[chunkBytes + 2];
+    uint64_t places[passAnchors];
+    for (size_t at = from; at < to; at += chunkBytes) {
+        const Bytes64 b = bytes64(chunkAt(field, at, padded));
+        for (size_t k = 0; k < count; ++k) places[k] = places64(b, tests[k]);
+        const uint64_t live = inside(at, to);
+        for (size_t k = 0; k < count; ++k) {
+            for (uint64_t bits = places[k] & live; bits != 0; bits &= bits - 1) {
+                if (check(k, at + static_cast<size_t>(__builtin_ctzll(bits)))) return true;
+            }
+        }
+    }
+    return false;
+}
+
+bool machineHasAVX512() {
+    static const bool has = __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw");
+    return has;
+}
+
+} // namespace chunk_test
+} // namespace
+#undef OSTREL_PROBES_AVX512
+#endif
+
+namespace {
+
+std::atomic<bool>& avx512Allowed() {
+    static std::atomic<bool> allowed{true};
+    return allowed;
+}
+
+} // namespace
+
+bool detail::probeSearchHasAVX512() {
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+    return chunk_test::machineHasAVX512();
+#else
+    return false;
+#endif
+}
+
+bool detail::useProbeSearchAVX512(bool use) { return avx512Allowed().exchange(use, std::memory_order_relaxed); }
+
 ASCIIProbeSearch::ASCIIProbeSearch(std::vector<std::string> probes) : probes_(std::move(probes)) {
     for (size_t i = 0; i < probes_.size(); ++i) {
         const std::string& probe = probes_[i];
@@ -278,6 +366,8 @@ bool ASCIIProbeSearch::meets(std::string_view field, size_t from, size_t to) con
 bool ASCIIProbeSearch::meetsByChunks(std::string_view field, size_t from, size_t to) const {
 #if defined(__SSE2__)
     const bool wide = query_words::wideChunksInUse();
+    [[maybe_unused]] const bool widest =
+        wide && detail::probeSearchHasAVX512() && avx512Allowed().load(std::memory_order_relaxed);
     for (size_t first = 0; first < chunked_.size(); first += passAnchors) {
         const size_t count = std::min(passAnchors, chunked_.size() - first);
         auto check = [&](size_t k, size_t j) {
@@ -286,8 +376,9 @@ bool ASCIIProbeSearch::meetsByChunks(std::string_view field, size_t from, size_t
         };
         const ChunkTest* tests = chunkTests_.data() + first;
 #if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
-        if (wide ? chunk_test::placesMeetAVX2(field, from, to, tests, count, check)
-                 : chunk_test::placesMeetSSE2(field, from, to, tests, count, check))
+        if (widest ? chunk_test::placesMeetAVX512(field, from, to, tests, count, check)
+            : wide ? chunk_test::placesMeetAVX2(field, from, to, tests, count, check)
+                   : chunk_test::placesMeetSSE2(field, from, to, tests, count, check))
             return true;
 #else
         (void)wide;

@@ -51,4 +51,14 @@ private:
     std::vector<Anchor> byBytes_;
 };
 
+namespace detail {
+// Whether this machine can take the chunk test sixty-four bytes in one step
+// (AVX-512 with byte operations), which the search then does wherever wide
+// chunks are in use.
+bool probeSearchHasAVX512();
+// For tests and fuzzing: false puts the thirty-two-byte form in its place.
+// Gives the setting before.
+bool useProbeSearchAVX512(bool use);
+} // namespace detail
+
 } // namespace ostrel::search_detail

@@ -1,4 +1,4 @@
-// The field prefilter's ASCII probe search, in both forms of its chunk test,
+// The field prefilter's ASCII probe search, in every form of its chunk test,
 // held to the search it replaced (memchr for each anchor letter's two cases,
 // each hit checked around): the same verdict for every field, stretch and
 // probe set.
@@ -26,6 +26,36 @@ bool meets(const search_detail::ASCIIProbeSearch& search, const std::string& fie
     const std::vector<char> copy(field.begin(), field.end());
     return search.meets(std::string_view(copy.data(), copy.size()), from, to);
 }
+
+// The forms of the chunk test this machine has: the whole chunk in one step
+// (where it has AVX-512), thirty-two bytes a step, sixteen.
+struct Form {
+    const char* name;
+    bool wide;
+    bool widest;
+};
+
+std::vector<Form> forms() {
+    std::vector<Form> all;
+    if (search_detail::detail::probeSearchHasAVX512()) all.push_back({"sixty-four-byte steps", true, true});
+    all.push_back({"wide chunks", true, false});
+    all.push_back({"sixteen-byte chunks", false, false});
+    return all;
+}
+
+// One form in use for a scope, the one before put back after it.
+class ProbeForm {
+public:
+    explicit ProbeForm(const Form& form)
+        : chunks_(form.wide), before_(search_detail::detail::useProbeSearchAVX512(form.widest)) {}
+    ~ProbeForm() { search_detail::detail::useProbeSearchAVX512(before_); }
+    ProbeForm(const ProbeForm&) = delete;
+    ProbeForm& operator=(const ProbeForm&) = delete;
+
+private:
+    testing::ChunkForm chunks_;
+    bool before_;
+};
 
 struct Case {
     const char* name;
@@ -83,10 +113,10 @@ TEST(ASCIIProbeSearch, MeetsAsTheSearchAtEveryAnchorByte) {
         {"a probe the chunk test does not take", {"o'b"}, "O'Brien", true},
         {"upper case in a probe", {"oMar"}, "oMar", true},
     };
-    for (const bool wide : {true, false}) {
-        const testing::ChunkForm form(wide);
+    for (const Form& f : forms()) {
+        const ProbeForm form(f);
         for (const Case& c : cases) {
-            SCOPED_TRACE(std::string(c.name) + (wide ? ", wide chunks" : ", sixteen-byte chunks"));
+            SCOPED_TRACE(std::string(c.name) + ", " + f.name);
             const search_detail::ASCIIProbeSearch search(c.probes);
             EXPECT_EQ(reference::meets(c.probes, c.field, 0, c.field.size()), c.meets);
             EXPECT_EQ(meets(search, c.field, 0, c.field.size()), c.meets);
@@ -111,8 +141,8 @@ TEST(ASCIIProbeSearch, RandomFieldsAndProbesMeetAsTheReference) {
     const std::string oddLetters = "OMQ@`[{-' \n._";
     std::mt19937 random(7);
     size_t met = 0;
-    for (const bool wide : {true, false}) {
-        const testing::ChunkForm form(wide);
+    for (const Form& f : forms()) {
+        const ProbeForm form(f);
         for (int round = 0; round < 6000; ++round) {
             Strings probes;
             const size_t count = 1 + random() % (round % 10 == 0 ? 12 : 3);
@@ -132,14 +162,15 @@ TEST(ASCIIProbeSearch, RandomFieldsAndProbesMeetAsTheReference) {
             const size_t to = from + random() % (length - from + 1);
             const bool whole = reference::meets(probes, field, 0, length);
             met += whole ? 1 : 0;
-            ASSERT_EQ(meets(search, field, 0, length), whole) << round << (wide ? " wide" : " narrow");
+            ASSERT_EQ(meets(search, field, 0, length), whole) << round << " " << f.name;
             ASSERT_EQ(meets(search, field, from, to), reference::meets(probes, field, from, to))
-                << round << " " << from << ".." << to << (wide ? " wide" : " narrow");
+                << round << " " << from << ".." << to << " " << f.name;
         }
     }
     // Both verdicts are common enough to matter.
-    EXPECT_GT(met, 1000u);
-    EXPECT_LT(met, 11000u);
+    const size_t runs = 6000 * forms().size();
+    EXPECT_GT(met, runs / 12);
+    EXPECT_LT(met, runs * 11 / 12);
 }
 
 } // namespace
