@@ -3,6 +3,7 @@
 // made of it, and what prepare() throws is thrown at its file's place,
 // whichever thread made that file.
 #include <array>
+#include <atomic>
 #include <chrono>
 #include <map>
 #include <stdexcept>
@@ -42,13 +43,24 @@ struct Made {
 
 class RecordingWorker final : public OwnTranscriptScan::Worker {
 public:
-    RecordingWorker(std::thread::id caller, bool slowWorkers, std::string failOn)
-        : caller_(caller), slowWorkers_(slowWorkers), failOn_(std::move(failOn)) {}
+    RecordingWorker(std::thread::id caller, std::atomic<bool>& callerMade, bool slowWorkers, std::string failOn)
+        : caller_(caller), callerMade_(callerMade), slowWorkers_(slowWorkers), failOn_(std::move(failOn)) {}
 
     bool prepare(size_t slot, const std::string& path, std::string& contents) override {
         const bool byCaller = std::this_thread::get_id() == caller_;
-        // Workers slower than the calling thread leave it files to make.
-        if (slowWorkers_ && !byCaller) std::this_thread::sleep_for(std::chrono::microseconds(300));
+        if (byCaller) callerMade_.store(true);
+        // Workers slower than the calling thread leave it files to make. A
+        // sleep alone leaves it none on a loaded machine that runs it late,
+        // so each slow worker also holds its file until the calling thread
+        // has made one, within a bound past which the count fails, not the
+        // run hangs.
+        if (slowWorkers_ && !byCaller) {
+            const auto bound = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+            while (!callerMade_.load() && std::chrono::steady_clock::now() < bound) {
+                std::this_thread::sleep_for(std::chrono::microseconds(100));
+            }
+            std::this_thread::sleep_for(std::chrono::microseconds(300));
+        }
         if (!failOn_.empty() && path.ends_with(failOn_)) throw std::runtime_error("could not make " + failOn_);
         made[slot] = Made{path, contents.size(), byCaller};
         contents.clear();
@@ -59,6 +71,7 @@ public:
 
 private:
     std::thread::id caller_;
+    std::atomic<bool>& callerMade_;
     bool slowWorkers_;
     std::string failOn_;
 };
@@ -72,10 +85,11 @@ struct Scanned {
 Scanned scanOnThreads(const TempDir& dir, size_t threads, bool slowWorkers, const std::string& failOn = "") {
     Scanned run;
     const std::thread::id caller = std::this_thread::get_id();
+    std::atomic<bool> callerMade{false};
     try {
         EXPECT_TRUE(OwnTranscriptScan::forEachOnThreads(
             dir / "T", "Memory", threads,
-            [&] { return std::make_unique<RecordingWorker>(caller, slowWorkers, failOn); },
+            [&] { return std::make_unique<RecordingWorker>(caller, callerMade, slowWorkers, failOn); },
             [&](OwnTranscriptScan::Worker& worker, size_t slot, const std::string& path, std::string&) {
                 const Made& made = static_cast<RecordingWorker&>(worker).made[slot];
                 EXPECT_EQ(made.path, path);
